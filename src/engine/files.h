@@ -1,0 +1,47 @@
+// The four base folders and the file operations on paths relative to them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class BaseDir { Resources, Documents, Caches, Temporary };
+
+const char* baseDirName(BaseDir b);  // "ResourceDirectory", "DocumentsDirectory", ...
+
+namespace files {
+
+// Resources are read-only; documents, caches and temporary live under dataRoot
+// ("documents", "caches", "tmp"), created when missing. Without a dataRoot the
+// user's XDG data and cache folders are used.
+void configure(const std::string& resourcesRoot, const std::string& dataRoot = "");
+const std::string& root(BaseDir base);
+
+// Absolute path of rel in base; rel may be empty (the folder itself). Gives
+// nothing for a path that would leave the base folder (absolute, "..").
+std::optional<std::string> path(std::string_view rel, BaseDir base);
+
+bool exists(std::string_view rel, BaseDir base);
+bool isDirectory(std::string_view rel, BaseDir base);
+std::optional<std::string> readFile(std::string_view rel, BaseDir base);
+// Written to a temporary name in the same folder and renamed, so a reader never
+// sees half a file. Missing parent folders are created.
+bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool userPrivate = false);
+// Names in a folder, sorted, without "." and "..".
+std::vector<std::string> list(std::string_view rel, BaseDir base);
+bool makeDir(std::string_view rel, BaseDir base);  // with parents
+// Removes a file or an empty folder; on failure gives the system's reason.
+bool remove(std::string_view rel, BaseDir base, std::string* reason = nullptr);
+// Removes a folder with everything in it.
+bool removeTree(std::string_view rel, BaseDir base);
+long long fileSize(std::string_view rel, BaseDir base);  // -1 when missing
+
+// Cloud-backup flag of a documents file, kept as state (no cloud here).
+void setExcludedFromBackup(std::string_view rel, BaseDir base, bool excluded);
+bool isExcludedFromBackup(std::string_view rel, BaseDir base);
+
+}  // namespace files
+}  // namespace engine
