@@ -6,21 +6,21 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     // unixStart: Unix seconds at ms 0 (0 takes the real time now).
     explicit Clock(bool isVirtual, double unixStart = 0);
 
     bool isVirtual() const { return virtual_; }
     // Milliseconds since start. Virtual: only set() and advance() move it.
     double now() const;
-    void set(double ms);  // virtual only
+    void set(double ms);      // virtual only
     void advance(double ms);  // virtual only
 
     // Unix seconds and the local weekday (1 = Sunday .. 7 = Saturday) follow now().
     double unixTime() const;
     int weekday() const;
 
-private:
+  private:
     bool virtual_;
     double virtualMs_ = 0;
     double unixStart_;

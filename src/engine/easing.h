@@ -10,9 +10,9 @@ using Easing = double (*)(double t, double d, double b, double c);
 
 namespace easing {
 double linear(double t, double d, double b, double c);
-#define KIDSAPP_EASING_FAMILY(N) \
-    double in##N(double t, double d, double b, double c); \
-    double out##N(double t, double d, double b, double c); \
+#define KIDSAPP_EASING_FAMILY(N)                             \
+    double in##N(double t, double d, double b, double c);    \
+    double out##N(double t, double d, double b, double c);   \
     double inOut##N(double t, double d, double b, double c); \
     double outIn##N(double t, double d, double b, double c);
 KIDSAPP_EASING_FAMILY(Quad)

@@ -48,8 +48,8 @@ struct SystemEvent {
 };
 
 struct FrameEvent {
-    double time = 0;   // runtime ms of this frame
-    double dtMs = 0;   // since the previous frame
+    double time = 0;  // runtime ms of this frame
+    double dtMs = 0;  // since the previous frame
     std::int64_t frame = 0;
 };
 

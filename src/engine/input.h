@@ -19,7 +19,7 @@ using TouchListener = std::function<bool(const TouchEvent&)>;  // true: handled,
 using TapListener = std::function<bool(const TapEvent&)>;
 
 class Input {
-public:
+  public:
     // Listeners on objects live until removed or until the object is gone.
     ListenerId addTouchListener(const std::shared_ptr<DisplayObject>& obj, TouchListener fn);
     ListenerId addTapListener(const std::shared_ptr<DisplayObject>& obj, TapListener fn);
@@ -52,7 +52,7 @@ public:
     double multiTapInterval = 350;
     double multiTapDistance = 40;
 
-private:
+  private:
     struct ObjListener {
         ListenerId id;
         std::weak_ptr<DisplayObject> obj;

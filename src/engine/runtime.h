@@ -26,14 +26,12 @@ enum class FramePhase { Input, EnterFrame, Timers, Tweens, Sprites, Physics, Net
 
 struct RuntimeOptions {
     bool virtualClock = true;
-    double unixStart = 0;       // Unix seconds at ms 0 (0: real time)
-    std::uint64_t seed = 0;     // 0: seeded from the real time
-    double contentWidth = 1200;
-    double contentHeight = 800;
+    double unixStart = 0;    // Unix seconds at ms 0 (0: real time)
+    std::uint64_t seed = 0;  // 0: seeded from the real time
 };
 
 class Runtime {
-public:
+  public:
     static constexpr double kFps = 30;
     static constexpr double kFrameMs = 1000.0 / kFps;
 
@@ -59,20 +57,24 @@ public:
 
     // --- Random (seedable; the same seed gives the same sequence)
     void seed(std::uint64_t s);
-    double random();                                  // [0, 1)
-    long long random(long long lo, long long hi);     // lo..hi inclusive
+    double random();                               // [0, 1)
+    long long random(long long lo, long long hi);  // lo..hi inclusive
     std::mt19937_64& rng() { return rng_; }
 
-    // --- Content area (content units) and the display root
-    double contentWidth() const { return contentW_; }
-    double contentHeight() const { return contentH_; }
-    void setContentSize(double w, double h);
-    std::shared_ptr<Group> stage();
+    // --- Content area (content units, display::configure sets it) and the display root
+    double contentWidth() const;
+    double contentHeight() const;
+    Group& stage();
+
+    // Headless frame loop: before a frame, waits (real time, at most timeoutMs)
+    // while a pending check reports work, running the network hooks meanwhile.
+    void waitForPending(double timeoutMs = 30000);
 
     // --- Listeners. Every add returns an id for removeListener (of any kind).
     ListenerId addEnterFrameListener(std::function<void(const FrameEvent&)> fn);
     // A service's step at its place in the frame (network poll, sprite animation, physics...).
-    ListenerId addFrameHook(FramePhase phase, std::string name, std::function<void(double dtMs)> fn);
+    ListenerId addFrameHook(FramePhase phase, std::string name,
+                            std::function<void(double dtMs)> fn);
     // A service that has work under way (a transfer, a decode) tells the headless
     // frame loop to wait for it before the next frame.
     ListenerId addPendingCheck(std::string name, std::function<bool()> busy);
@@ -102,25 +104,37 @@ public:
     Input& input() { return *input_; }
     SceneManager& scenes() { return *scenes_; }
 
-private:
-    struct Slot;
-    void runFrameAt(double t);
-    ListenerId addSlot(int kind, FramePhase phase, std::string name, std::shared_ptr<void> fn);
+  private:
     template <class Fn>
-    std::vector<std::shared_ptr<Fn>> snapshot(int kind, FramePhase phase = FramePhase::Input) const;
+    struct Slot {
+        ListenerId id;
+        std::string name;
+        FramePhase phase;
+        std::shared_ptr<std::function<Fn>> fn;
+    };
+    template <class Fn>
+    using Slots = std::vector<Slot<Fn>>;
+    void runFrameAt(double t);
+    void runHooks(FramePhase phase, double dt);
+    template <class Fn, class... A>
+    void each(const Slots<Fn>& slots, const char* where, A&&... args);
 
     Clock clock_;
     std::mt19937_64 rng_;
-    double contentW_, contentH_;
     std::int64_t frames_ = 0;
     double lastFrameTime_ = 0;
     bool quit_ = false;
     bool inFrame_ = false;
     ListenerId nextId_ = 1;
-    std::vector<std::unique_ptr<Slot>> slots_;
+    double advanceTarget_ = 0;
+    Slots<void(const FrameEvent&)> enterFrame_;
+    Slots<void(double)> hooks_;
+    Slots<bool()> pending_;
+    Slots<void(const SystemEvent&)> system_;
+    Slots<bool(const KeyEvent&)> keys_;
+    Slots<void()> memory_;
     ErrorHandler errorHandler_;
     int errorCount_ = 0;
-    std::shared_ptr<Group> stage_;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<Input> input_;

@@ -19,16 +19,16 @@ class Tween;
 enum class ScenePhase { None, Will, Did };
 
 struct SceneEvent {
-    std::string name;                    // "create", "show", "hide", "destroy"
+    std::string name;                     // "create", "show", "hide", "destroy"
     ScenePhase phase = ScenePhase::None;  // Will/Did for show and hide
-    Value params;                        // the params given to gotoScene
+    Value params;                         // the params given to gotoScene
     bool isWill() const { return phase == ScenePhase::Will; }
     bool isDid() const { return phase == ScenePhase::Did; }
     const char* phaseName() const;  // "will", "did" or ""
 };
 
 class Scene {
-public:
+  public:
     virtual ~Scene();
     virtual void create(const SceneEvent& e) {}
     virtual void show(const SceneEvent& e) {}
@@ -39,7 +39,7 @@ public:
     std::shared_ptr<Group> view;
     const std::string& sceneName() const { return name_; }
 
-private:
+  private:
     friend class SceneManager;
     std::string name_;
 };
@@ -55,14 +55,25 @@ std::vector<std::string> registeredScenes();
 // In a scene's .cpp: KIDSAPP_SCENE("scenes.games.memory", MemoryScene);
 #define KIDSAPP_SCENE_CAT2(a, b) a##b
 #define KIDSAPP_SCENE_CAT(a, b) KIDSAPP_SCENE_CAT2(a, b)
-#define KIDSAPP_SCENE(NAME, TYPE)                                                  \
-    static const bool KIDSAPP_SCENE_CAT(kidsappSceneReg_, __LINE__) =              \
+#define KIDSAPP_SCENE(NAME, TYPE)                                     \
+    static const bool KIDSAPP_SCENE_CAT(kidsappSceneReg_, __LINE__) = \
         (::engine::registerScene(NAME, [] { return std::make_unique<TYPE>(); }), true)
 
 enum class SceneEffect {
-    None, Fade, CrossFade, Zoom, ZoomOutIn, ZoomInOut,
-    SlideLeft, SlideRight, SlideUp, SlideDown,
-    FromLeft, FromRight, FromTop, FromBottom,
+    None,
+    Fade,
+    CrossFade,
+    Zoom,
+    ZoomOutIn,
+    ZoomInOut,
+    SlideLeft,
+    SlideRight,
+    SlideUp,
+    SlideDown,
+    FromLeft,
+    FromRight,
+    FromTop,
+    FromBottom,
 };
 // "fade", "crossFade", "slideLeft", "fromRight", "zoomOutIn", ...; unknown: None.
 SceneEffect sceneEffectByName(const std::string& name);
@@ -74,7 +85,7 @@ struct GotoOptions {
 };
 
 class SceneManager {
-public:
+  public:
     SceneManager();
     ~SceneManager();
 
@@ -107,12 +118,13 @@ public:
     std::shared_ptr<Group> sceneLayer();
     std::shared_ptr<Group> overlayLayer();
 
-    // Lifecycle events as "name:event[:phase]" lines, for tests ("menu:show:will").
+    // The last lifecycle events as "name:event[:phase]" ("menu:show:will"), for tests.
     std::vector<std::string> history;
 
-    void attach(const std::shared_ptr<Group>& stage);  // by the runtime
+    // Steps a running transition; called by the runtime each frame.
+    void update(double now);
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<Scene> scene;
         bool created = false;
@@ -121,13 +133,16 @@ private:
     Entry* entry(const std::string& name) const;
     void send(Scene& s, const char* event, ScenePhase phase, const Value& params);
     void finishTransition();
-    void destroyView(Entry& e, bool keepObject);
+    void destroyView(const std::string& name, bool keepObject);
+    void flushRemovals();
+    void ensureLayers();
 
     std::map<std::string, Entry> loaded_;
     std::string current_, previous_;
     std::unique_ptr<Transition> transition_;
     std::shared_ptr<Group> sceneLayer_, overlayLayer_;
-    std::vector<std::string> pendingRemoval_;
+    std::vector<std::pair<std::string, bool>> pendingRemoval_;  // name, keep object
+    int dispatching_ = 0;
 };
 
 // Shorthands on the process-wide runtime.

@@ -15,16 +15,16 @@ class Timer;
 using TimerHandle = std::shared_ptr<Timer>;
 
 struct TimerEvent {
-    int count = 0;      // 1 on the first call
-    double time = 0;    // runtime ms of the call
+    int count = 0;    // 1 on the first call
+    double time = 0;  // runtime ms of the call
     Timer* source = nullptr;
 };
 
 class Timer {
-public:
-    bool cancel();                 // false when already cancelled or expired
-    double pause();                // ms left until the next call; 0 when not running
-    double resume();               // ms left; 0 when not paused
+  public:
+    bool cancel();    // false when already cancelled or expired
+    double pause();   // ms left until the next call; 0 when not running
+    double resume();  // ms left; 0 when not paused
     TimerState state() const { return state_; }
     const char* stateName() const { return timerStateName(state_); }
     int count() const { return count_; }
@@ -32,7 +32,7 @@ public:
     double delay() const { return delay_; }
     std::string tag;  // free for the caller (e.g. the scene that started it)
 
-private:
+  private:
     friend class Timers;
     double delay_ = 0;
     int iterations_ = 1;
@@ -44,7 +44,7 @@ private:
 };
 
 class Timers {
-public:
+  public:
     // Calls fn after delay ms, iterations times (0 or negative: endless). The
     // first call comes at the first frame at least delay ms after now; a timer
     // that falls behind catches up, one call per delay passed.
@@ -60,7 +60,7 @@ public:
     // Called by the runtime at the timers' place in the frame.
     void update(double now);
 
-private:
+  private:
     std::vector<TimerHandle> timers_;
 };
 

@@ -43,7 +43,7 @@ struct TweenTarget {
 };
 
 class Tween {
-public:
+  public:
     void cancel();
     void pause();
     void resume();
@@ -52,7 +52,7 @@ public:
     bool isCompleted() const { return completed_; }
     const std::string& tag() const { return params_.tag; }
 
-private:
+  private:
     friend class Tweens;
     struct Track {
         std::string name;
@@ -74,7 +74,7 @@ private:
 using TweenHandle = std::shared_ptr<Tween>;
 
 class Tweens {
-public:
+  public:
     // From the object's current values to the given ones.
     TweenHandle to(const std::shared_ptr<DisplayObject>& obj, TweenParams p);
     // From the given values (set at once) back to the object's current ones.
@@ -97,7 +97,7 @@ public:
     // Called by the runtime at the tweens' place in the frame.
     void update(double now);
 
-private:
+  private:
     TweenHandle add(TweenTarget target, TweenParams p, bool isFrom);
     void step(Tween& t, double now);
     void finishCancel(Tween& t);
