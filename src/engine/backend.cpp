@@ -234,13 +234,17 @@ class CairoBackend : public RenderBackend {
             cairo_matrix_init_translate(&pm, src.xMin, src.yMin);
             cairo_pattern_set_matrix(pat, &pm);
         }
-        // Pixel-aligned copies at 1:1 take the nearest filter, which pixman blits directly.
+        // Unscaled, unrotated copies snap to whole pixels and take the nearest
+        // filter, which pixman blits directly (at most half a pixel off).
         Matrix m = matrix();
-        bool exact = m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 &&
-                     std::abs(m.tx - std::round(m.tx)) < 1e-6 &&
-                     std::abs(m.ty - std::round(m.ty)) < 1e-6;
+        bool exact = m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9;
+        if (exact) {
+            m.tx = std::round(m.tx);
+            m.ty = std::round(m.ty);
+            setMatrix(m);
+        }
         cairo_pattern_set_filter(pat, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-        cairo_pattern_set_extend(pat, s ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        cairo_pattern_set_extend(pat, s && !exact ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
         cairo_set_source(cr_, pat);
         cairo_rectangle(cr_, 0, 0, src.width(), src.height());
         if (a >= 1) {
@@ -283,6 +287,18 @@ class CairoBackend : public RenderBackend {
             cairo_move_to(cr_, q0.x, q0.y);
             cairo_line_to(cr_, q1.x, q1.y);
             cairo_line_to(cr_, q2.x, q2.y);
+            if (&t == &tris[0]) {
+                // The first triangle reaches a little over the shared diagonal so that
+                // the two antialiased edges leave no seam.
+                Point far = c[3];
+                double dx = far.x - (q0.x + q2.x) / 2, dy = far.y - (q0.y + q2.y) / 2;
+                double len = std::hypot(dx, dy);
+                if (len > 0) {
+                    double k = 1.0 / len;
+                    cairo_line_to(cr_, q2.x + dx * k, q2.y + dy * k);
+                    cairo_line_to(cr_, q0.x + dx * k, q0.y + dy * k);
+                }
+            }
             cairo_close_path(cr_);
             cairo_clip(cr_);
             cairo_matrix_t cm = toCairo(lin);

@@ -83,12 +83,20 @@ Renderer::~Renderer() = default;
 void Renderer::render() {
     auto t0 = std::chrono::steady_clock::now();
     root_ = letterbox(display::contentWidth(), display::contentHeight(), w_, h_);
-    backend_->clear({0, 0, 0, 1});
     // The background fills the content area; outside it is the letterbox's black.
-    backend_->setMatrix(root_);
-    backend_->fillPath(
-        rectPath({0, 0, double(display::contentWidth()), double(display::contentHeight())}),
-        Paint::solid(display::defaultBackground()), {}, 1);
+    Bounds area =
+        root_.map({0, 0, double(display::contentWidth()), double(display::contentHeight())});
+    Color bg = display::defaultBackground();
+    if (area.xMin <= 0.5 && area.yMin <= 0.5 && area.xMax >= w_ - 0.5 && area.yMax >= h_ - 0.5 &&
+        bg.a >= 1) {
+        backend_->clear(bg);  // one pass when the content area covers the surface
+    } else {
+        backend_->clear({0, 0, 0, 1});
+        backend_->setMatrix(root_);
+        backend_->fillPath(
+            rectPath({0, 0, double(display::contentWidth()), double(display::contentHeight())}),
+            Paint::solid(bg), {}, 1);
+    }
     drawTree(*backend_, display::stage(), root_, 1);
     backend_->finish();
     lastMs_ =
