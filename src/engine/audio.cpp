@@ -110,6 +110,7 @@ void finish(int ch, bool completed) {
 // Length of the first audio stream in ms, or a negative value when the file does not open
 // or holds no decodable audio.
 double probeDurationMs(const std::string& path) {
+    av_log_set_level(AV_LOG_FATAL);  // our own log line says why a file failed
     AVFormatContext* fmt = nullptr;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
