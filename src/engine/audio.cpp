@@ -294,6 +294,20 @@ void update(double nowMs) {
 SoundHandle loadSound(const std::string& absolutePath) { return load(absolutePath, false); }
 SoundHandle loadStream(const std::string& absolutePath) { return load(absolutePath, true); }
 
+namespace {
+SoundHandle loadIn(std::string_view rel, BaseDir base, bool stream) {
+    auto p = files::path(rel, base);
+    if (!p) {
+        llog("cannot load " + std::string(rel) + ": not a path in " + baseDirName(base));
+        return nullptr;
+    }
+    return load(*p, stream);
+}
+}  // namespace
+
+SoundHandle loadSound(std::string_view rel, BaseDir base) { return loadIn(rel, base, false); }
+SoundHandle loadStream(std::string_view rel, BaseDir base) { return loadIn(rel, base, true); }
+
 void dispose(const SoundHandle& sound) {
     if (!sound || sound->disposed()) return;
     for (int ch = 1; ch <= kChannels; ++ch)

@@ -92,6 +92,15 @@ TEST_F(AudioTest, LoadGivesDecodedLengthAndNothingForBadFiles) {
     EXPECT_TRUE(logcapture::contains("[SOUND] cannot load " + file("garbage.wav")));
 }
 
+TEST_F(AudioTest, LoadsByBaseFolderAndRefusesPathsLeavingIt) {
+    files::configure(dir().string(), (dir() / "data").string());
+    auto s = audio::loadSound("half.wav", BaseDir::Resources);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(fs::path(s->path()), dir() / "half.wav");
+    EXPECT_FALSE(audio::loadStream("../half.wav", BaseDir::Documents));
+    EXPECT_FALSE(audio::loadSound("half.wav", BaseDir::Caches));
+}
+
 TEST_F(AudioTest, PlayEndsAfterItsLengthOnTheClock) {
     auto s = audio::loadSound(file("half.wav"));
     int ch = audio::play(s, recordTo());
