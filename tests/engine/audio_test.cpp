@@ -244,3 +244,44 @@ TEST_F(AudioTest, VolumesAreClampedAndMasterIsChannelZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixer path, on SDL's dummy driver (nothing is heard).
+TEST(AudioDeviceTest, MixerPathLoadsPlaysAndStops) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fs::path d = fs::temp_directory_path() / ("kidsapp_audiodev_" + std::to_string(getpid()));
+    fs::create_directories(d);
+    writeWav(d / "tone.wav", 1000);
+    audio::init(audio::Mode::Device);
+    if (audio::mode() != audio::Mode::Device) {
+        audio::shutdown();
+        fs::remove_all(d);
+        GTEST_SKIP() << "no mixer on the dummy driver";
+    }
+    auto s = audio::loadSound((d / "tone.wav").string());
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->durationMs(), 1000, 2);
+    EXPECT_FALSE(audio::loadSound((d / "none.wav").string()));
+    std::vector<bool> done;
+    audio::PlayOptions o;
+    o.loops = -1;
+    o.onComplete = [&](const audio::Completion& c) { done.push_back(c.completed); };
+    int ch = audio::play(s, o);
+    EXPECT_GE(ch, 1);
+    audio::setVolume(0.5, ch);
+    audio::setVolume(0.8);
+    audio::pause(ch);
+    EXPECT_TRUE(audio::isChannelPaused(ch));
+    audio::resume(ch);
+    audio::update(10);
+    EXPECT_TRUE(audio::isChannelPlaying(ch));
+    audio::stop(ch);
+    EXPECT_EQ(done, std::vector<bool>{false});
+    audio::dispose(s);
+    audio::shutdown();
+    unsetenv("SDL_AUDIODRIVER");
+    fs::remove_all(d);
+}
+
+}  // namespace
