@@ -20,7 +20,7 @@ using nlohmann::json;
 enum class Kind { Blank, Hold, Ref, Pic };
 enum class Place { Centre, At, Point, Bottom };
 
-struct RowSpec {
+struct RowDef {
     Kind kind = Kind::Pic;
     int ref = 0;
     Size pic;
@@ -32,8 +32,8 @@ struct RowSpec {
     std::string name;
 };
 
-RowSpec rowOf(Kind kind, int ref = 0) {
-    RowSpec r;
+RowDef rowOf(Kind kind, int ref = 0) {
+    RowDef r;
     r.kind = kind;
     r.ref = ref;
     return r;
@@ -72,12 +72,12 @@ int parseCount(const std::string& s, const std::string& where) {
 }
 
 // One row string, possibly expanding to several rows.
-std::vector<RowSpec> parseRowString(const std::string& s, const std::string& where) {
+std::vector<RowDef> parseRowString(const std::string& s, const std::string& where) {
     auto star = s.rfind('*');
     auto repeated = [&](Kind kind) {
         int n = 1;
         if (star != std::string::npos) n = parseCount(s.substr(star + 1), where);
-        return std::vector<RowSpec>(n, rowOf(kind));
+        return std::vector<RowDef>(n, rowOf(kind));
     };
     if (s.rfind("blank", 0) == 0) return repeated(Kind::Blank);
     if (s.rfind("hold", 0) == 0) return repeated(Kind::Hold);
@@ -87,7 +87,7 @@ std::vector<RowSpec> parseRowString(const std::string& s, const std::string& whe
     size_t end = s.find_first_of("!@~");
     std::string sizes = s.substr(0, end);
     std::string suffix = end == std::string::npos ? "" : s.substr(end);
-    RowSpec base;
+    RowDef base;
     if (suffix == "!") {
         base.exact = true;
     } else if (suffix == "@bottom") {
@@ -112,10 +112,10 @@ std::vector<RowSpec> parseRowString(const std::string& s, const std::string& whe
     Size a = parseSize(sizes.substr(0, dots), where);
     Size b = parseSize(sizes.substr(dots + 2, st - dots - 2), where);
     int k = parseCount(sizes.substr(st + 1), where);
-    std::vector<RowSpec> out;
+    std::vector<RowDef> out;
     for (int i = 0; i < k; ++i) {
         double t = k == 1 ? 1.0 : double(i) / (k - 1);
-        RowSpec r = base;
+        RowDef r = base;
         r.pic = {int(std::lround(a.w + (b.w - a.w) * t)), int(std::lround(a.h + (b.h - a.h) * t))};
         out.push_back(r);
     }
@@ -123,8 +123,8 @@ std::vector<RowSpec> parseRowString(const std::string& s, const std::string& whe
 }
 
 // Drawings of an animation: "N", "N*K", "N=R", "b".
-std::vector<RowSpec> parseRuns(const std::string& runs, Size pic, const std::string& where) {
-    std::vector<RowSpec> out;
+std::vector<RowDef> parseRuns(const std::string& runs, Size pic, const std::string& where) {
+    std::vector<RowDef> out;
     int drawing = 0;
     std::stringstream in(runs);
     std::string item;
@@ -132,7 +132,7 @@ std::vector<RowSpec> parseRuns(const std::string& runs, Size pic, const std::str
         // Sizes vary a little from drawing to drawing so that each is told apart.
         double f = 0.8 + 0.2 * ((drawing * 7) % 5) / 4.0;
         ++drawing;
-        RowSpec r;
+        RowDef r;
         r.pic = {std::max(1, int(pic.w * f)), std::max(1, int(pic.h * f))};
         out.push_back(r);
         for (int i = 1; i < rows; ++i) out.push_back(rowOf(Kind::Hold));
@@ -155,13 +155,13 @@ std::vector<RowSpec> parseRuns(const std::string& runs, Size pic, const std::str
     return out;
 }
 
-std::vector<RowSpec> parseRowObject(const json& o, const std::string& where) {
+std::vector<RowDef> parseRowObject(const json& o, const std::string& where) {
     if (o.is_string()) return parseRowString(o.get<std::string>(), where);
     if (!o.is_object() || !o.contains("pic")) throw Error(where + ": a row object needs \"pic\"");
     auto rows = parseRowString(o.at("pic").get<std::string>(), where);
     if (rows.size() != 1 || rows[0].kind != Kind::Pic)
         throw Error(where + ": a row object holds one picture");
-    RowSpec& r = rows[0];
+    RowDef& r = rows[0];
     r.name = o.value("name", "");
     if (o.contains("full")) r.full = parseSize(o.at("full").get<std::string>(), where);
     if (o.contains("src")) r.source = o.at("src").get<std::string>() != "none";
@@ -253,7 +253,7 @@ SheetPlan planOne(const json& s) {
     if (s.contains("full")) sheetFull = parseSize(s.at("full").get<std::string>(), where);
     bool sheetSource = s.value("src", std::string("trim")) != "none";
 
-    std::vector<RowSpec> specs;
+    std::vector<RowDef> specs;
     if (s.contains("runs")) {
         specs = parseRuns(s.at("runs").get<std::string>(),
                           parseSize(s.at("pic").get<std::string>(), where), where);
@@ -296,7 +296,7 @@ SheetPlan planOne(const json& s) {
     std::vector<bool> exact;
     bool anyBlank = false;
     for (size_t i = 0; i < specs.size(); ++i) {
-        const RowSpec& sp = specs[i];
+        const RowDef& sp = specs[i];
         std::string rw = where + " row " + std::to_string(i + 1);
         if (sp.kind == Kind::Hold || sp.kind == Kind::Ref) {
             size_t from = sp.kind == Kind::Hold ? i : size_t(sp.ref);
