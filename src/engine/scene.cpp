@@ -69,6 +69,15 @@ SceneEffect sceneEffectByName(const std::string& name) {
     return SceneEffect::None;
 }
 
+GotoOptions gotoOptions(const Value& record) {
+    GotoOptions o;
+    if (record.get("effect").isString())
+        o.effect = sceneEffectByName(record.get("effect").strRef());
+    o.time = record.get("time").asNumber(o.time);
+    o.params = record.get("params");
+    return o;
+}
+
 struct SceneManager::Transition {
     SceneEffect effect;
     double start, time;

@@ -84,6 +84,9 @@ struct GotoOptions {
     Value params;
 };
 
+// From a loose record {effect = "fade", time = 400, params = {...}}.
+GotoOptions gotoOptions(const Value& record);
+
 class SceneManager {
   public:
     SceneManager();

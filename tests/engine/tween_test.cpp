@@ -185,3 +185,32 @@ TEST(Tween, AnyTargetThroughAccessors) {
     h.advance(100);
     EXPECT_DOUBLE_EQ(volume, 0);
 }
+
+TEST(Tween, ParamsFromARecord) {
+    testsupport::Harness h;
+    auto r = box();
+    r->x = 100;
+    int done = 0;
+    auto rec = Value(Table::object({{"x", "+=50"},
+                                    {"y", 30},
+                                    {"alpha", "-=0.5"},
+                                    {"time", 300},
+                                    {"delay", 100},
+                                    {"transition", "easing.inOutQuad"},
+                                    {"onComplete", Value([&](const Args&) -> Value {
+                                         ++done;
+                                         return {};
+                                     })},
+                                    {"bogus", "+=abc"}}));
+    TweenParams p = tweenParams(rec);
+    ASSERT_EQ(p.props.size(), 3u);
+    EXPECT_EQ(p.easing, easing::inOutQuad);
+    tweenTo(r, p);
+    h.advance(400);
+    EXPECT_NEAR(r->x, 150, 1e-6);
+    EXPECT_NEAR(r->y, 30, 1e-6);
+    EXPECT_NEAR(r->alpha, 0.5, 1e-6);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(tweenParams(Value(Table::object({{"transition", "wobble"}}))).easing, easing::linear);
+    EXPECT_TRUE(h.logged("unknown easing \"wobble\""));
+}
