@@ -207,3 +207,20 @@ TEST(Input, AThrowingListenerIsCaught) {
     h.tap(300, 300);
     EXPECT_TRUE(h.logged("unhandled error in touch: bad touch"));
 }
+
+TEST(Input, ObjectsOwnListenersGetRecords) {
+    testsupport::Harness h;
+    auto r = square(300, 300, "r");
+    std::vector<std::string> got;
+    r->addEventListener("touch", [&](const Value& e) {
+        got.push_back(e.get("phase").asString() + "@" + e.get("x").asString());
+        EXPECT_EQ(e.get("target").handleAs<DisplayObject>(), r);
+        return true;
+    });
+    r->addEventListener("tap", [&](const Value& e) {
+        got.push_back("tap" + e.get("numTaps").asString());
+        return true;
+    });
+    h.tap(310, 300);
+    EXPECT_EQ(got, (std::vector<std::string>{"began@310", "ended@310", "tap1"}));
+}

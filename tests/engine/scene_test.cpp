@@ -183,3 +183,35 @@ TEST(Scene, EffectNames) {
     EXPECT_EQ(sceneEffectByName("zoomOutInFade"), SceneEffect::Zoom);
     EXPECT_EQ(sceneEffectByName("sparkle"), SceneEffect::None);
 }
+
+namespace {
+// A splash that moves on at once from its create, and a screen that moves on when shown.
+class Splash : public Scene {
+  public:
+    void create(const SceneEvent&) override { runtime().scenes().gotoScene("test.a"); }
+};
+class Bouncer : public Scene {
+  public:
+    void show(const SceneEvent& e) override {
+        if (e.isDid()) runtime().scenes().gotoScene("test.b", "fade", 100);
+    }
+};
+KIDSAPP_SCENE("test.splash", Splash);
+KIDSAPP_SCENE("test.bouncer", Bouncer);
+}  // namespace
+
+TEST(Scene, ChangesAskedForDuringAChangeRunAfterIt) {
+    testsupport::Harness h;
+    auto& sm = h.rt().scenes();
+    EXPECT_TRUE(sm.gotoScene("test.splash"));
+    EXPECT_EQ(sm.currentName(), "test.a");
+    EXPECT_EQ(sm.history, (Lines{"test.splash:create", "test.splash:show:will",
+                                 "test.splash:show:did", "test.a:create", "test.splash:hide:will",
+                                 "test.a:show:will", "test.splash:hide:did", "test.a:show:did"}));
+    sm.gotoScene("test.bouncer", "slideDown", 100);
+    h.advance(100);  // bouncer fully shown: asks for b
+    EXPECT_EQ(sm.currentName(), "test.b");
+    h.advance(100);
+    EXPECT_EQ(sm.history.back(), "test.b:show:did");
+    EXPECT_FALSE(sm.inTransition());
+}
