@@ -13,6 +13,7 @@
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/window.h"
 
 namespace {
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     ro.virtualClock = opt.headless && opt.frames >= 0;
     ro.seed = opt.seed;
     engine::Runtime& rt = engine::resetRuntime(ro);
+    engine::installServiceHooks();
 
     engine::Renderer renderer(opt.width, opt.height);
     if (!opt.headless) {

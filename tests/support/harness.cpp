@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 
 namespace testsupport {
 
@@ -30,6 +31,7 @@ Harness::Harness(HarnessOptions opts) {
     ro.seed = opts.seed;
     ro.unixStart = opts.unixStart;
     engine::resetRuntime(ro);
+    engine::installServiceHooks();
     engine::logcapture::clear();
 }
 
