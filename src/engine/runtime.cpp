@@ -1,5 +1,6 @@
 #include "engine/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -192,7 +193,8 @@ ListenerId Runtime::addPendingCheck(std::string name, std::function<bool()> busy
 }
 
 bool Runtime::hasPendingWork() const {
-    for (auto& p : pending_) {
+    auto copy = pending_;  // a check may remove itself
+    for (auto& p : copy) {
         bool busy = false;
         const_cast<Runtime*>(this)->guard(p.name, [&] { busy = (*p.fn)(); });
         if (busy) return true;
@@ -239,6 +241,9 @@ void Runtime::dispatchSystem(SystemEventType type) {
 bool Runtime::dispatchKey(const KeyEvent& e) {
     auto copy = keys_;
     for (auto& s : copy) {
+        bool live = std::any_of(keys_.begin(), keys_.end(),
+                                [&](const auto& cur) { return cur.id == s.id; });
+        if (!live) continue;
         bool handled = false;
         guard("key", [&] { handled = (*s.fn)(e); });
         if (handled) return true;

@@ -97,6 +97,7 @@ class SceneManager {
     // the current scene hides and shows it again. A name no scene has logs a line
     // and gives false; nothing changes. Called from a scene handler during another
     // change (a splash moving on in its create), it runs once that change is made.
+    // A transition still running is finished at once first.
     bool gotoScene(const std::string& name, GotoOptions opts = {});
     bool gotoScene(const std::string& name, const std::string& effect, double time,
                    Value params = {});

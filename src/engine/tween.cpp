@@ -56,6 +56,9 @@ TweenHandle Tweens::add(TweenTarget target, TweenParams p, bool isFrom) {
     t->target_ = std::move(target);
     t->params_ = std::move(p);
     if (!t->params_.easing) t->params_.easing = easing::linear;
+    // A bad time or delay from data runs as none rather than for ever.
+    if (!std::isfinite(t->params_.time) || t->params_.time < 0) t->params_.time = 0;
+    if (!std::isfinite(t->params_.delay) || t->params_.delay < 0) t->params_.delay = 0;
     t->isFrom_ = isFrom;
     t->created_ = runtime().now();
     t->begin_ = t->created_ + std::max(0.0, t->params_.delay);

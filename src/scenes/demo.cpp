@@ -89,6 +89,8 @@ class DemoScene : public Scene {
         if (e.isWill()) runtime().tweens().cancelTag("demo");
     }
 
+    void destroy(const SceneEvent&) override { bouncer_.reset(); }
+
   private:
     DisplayObjectRef bouncer_;
 };

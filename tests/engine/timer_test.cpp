@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/runtime.h"
 #include "support/harness.h"
 
@@ -100,4 +102,13 @@ TEST(Timer, CancelAllAndPauseAll) {
     h.advance(1000);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(b->state(), TimerState::Cancelled);
+}
+
+TEST(Timer, BadDelaysFromDataRunAtTheNextFrame) {
+    testsupport::Harness h;
+    int n = 0;
+    performWithDelay(-50, [&] { ++n; });
+    performWithDelay(std::nan(""), [&] { ++n; });
+    h.frames(1);
+    EXPECT_EQ(n, 2);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/display.h"
 #include "engine/runtime.h"
 #include "support/harness.h"
@@ -213,4 +215,19 @@ TEST(Tween, ParamsFromARecord) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(tweenParams(Value(Table::object({{"transition", "wobble"}}))).easing, easing::linear);
     EXPECT_TRUE(h.logged("unknown easing \"wobble\""));
+}
+
+TEST(Tween, BadTimesFromDataEndAtOnce) {
+    testsupport::Harness h;
+    auto r = box();
+    int done = 0;
+    TweenParams p;
+    p.props = {{"x", 70}};
+    p.time = std::nan("");
+    p.delay = -5;
+    p.onComplete = [&] { ++done; };
+    tweenTo(r, p);
+    h.frames(1);
+    EXPECT_EQ(r->x, 70);
+    EXPECT_EQ(done, 1);
 }
