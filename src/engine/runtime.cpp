@@ -223,6 +223,18 @@ ListenerId Runtime::addMemoryWarningListener(std::function<void()> fn) {
     return id;
 }
 
+ListenerId Runtime::addAccelerometerListener(std::function<void(const AccelerometerEvent&)> fn) {
+    ListenerId id = nextId_++;
+    accel_.push_back(
+        {id, "accelerometer", FramePhase::Input,
+         std::make_shared<std::function<void(const AccelerometerEvent&)>>(std::move(fn))});
+    return id;
+}
+
+void Runtime::dispatchAccelerometer(const AccelerometerEvent& e) {
+    each(accel_, "accelerometer", e);
+}
+
 void Runtime::removeListener(ListenerId id) {
     auto drop = [id](auto& v) { std::erase_if(v, [id](const auto& s) { return s.id == id; }); };
     drop(enterFrame_);
@@ -231,6 +243,7 @@ void Runtime::removeListener(ListenerId id) {
     drop(system_);
     drop(keys_);
     drop(memory_);
+    drop(accel_);
 }
 
 void Runtime::dispatchSystem(SystemEventType type) {

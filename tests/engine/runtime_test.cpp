@@ -130,6 +130,15 @@ TEST(Runtime, SystemKeyAndMemoryEvents) {
     h.rt().addMemoryWarningListener([&] { ++warnings; });
     h.rt().memoryWarning();
     EXPECT_EQ(warnings, 1);
+
+    double gx = 0;
+    auto acc =
+        h.rt().addAccelerometerListener([&](const AccelerometerEvent& e) { gx = e.xGravity; });
+    EXPECT_EQ(h.rt().accelerometerListenerCount(), 1u);
+    h.rt().dispatchAccelerometer({0.5, -0.25});
+    EXPECT_EQ(gx, 0.5);
+    h.rt().removeListener(acc);
+    EXPECT_EQ(h.rt().accelerometerListenerCount(), 0u);
 }
 
 TEST(Runtime, WaitForPendingRunsNetworkHooksUntilIdle) {
