@@ -224,3 +224,20 @@ TEST(Input, ObjectsOwnListenersGetRecords) {
     h.tap(310, 300);
     EXPECT_EQ(got, (std::vector<std::string>{"began@310", "ended@310", "tap1"}));
 }
+
+TEST(Input, HitsFollowTransformsAndContainerClips) {
+    testsupport::Harness h;
+    auto& in = h.rt().input();
+    auto g = display::newGroup(nullptr);
+    g->x = 100;
+    g->xScale = 2;
+    auto r = display::newRect(g.get(), 100, 300, 50, 50);  // content x 250..350
+    EXPECT_EQ(in.hitTest(340, 300), r);
+    EXPECT_EQ(in.hitTest(180, 300), nullptr);
+    auto c = display::newContainer(nullptr, 100, 100);
+    c->x = 700;
+    c->y = 300;
+    auto big = display::newRect(c.get(), 0, 0, 400, 400);  // clipped to 650..750
+    EXPECT_EQ(in.hitTest(700, 300), big);
+    EXPECT_EQ(in.hitTest(800, 300), nullptr);
+}
