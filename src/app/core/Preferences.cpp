@@ -1,0 +1,115 @@
+#include "app/core/Preferences.h"
+
+#include "app/gameConf/gameConf.h"
+#include "app/net/Localisation.h"
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace app {
+
+using engine::Table;
+using engine::Value;
+
+namespace {
+const engine::Logger llog("PREFS");
+}
+
+Preferences& Preferences::instance() {
+    static Preferences p;
+    return p;
+}
+
+const std::array<const char*, 6>& Preferences::keys() {
+    static const std::array<const char*, 6> k = {
+        "pushNotificationEnabled", "soundEnabled",      "localisation",
+        "primaryLanguage",         "secondaryLanguage", "activityLanguage"};
+    return k;
+}
+
+void Preferences::resetToDefaults() {
+    Value d = gameConf().path("languages.default");
+    std::string lang = d.isString() && !d.strRef().empty() ? d.strRef() : "en";
+    record_ = Value(Table::object({{"pushNotificationEnabled", true},
+                                   {"soundEnabled", true},
+                                   {"localisation", lang},
+                                   {"primaryLanguage", lang},
+                                   {"secondaryLanguage", lang},
+                                   {"activityLanguage", lang}}));
+}
+
+Value Preferences::byName(const std::string& key) const {
+    Value v = record_.get(key);
+    if (v.isNil()) {
+        llog("[Preferences] : no entry for " + key);
+        return Value("#" + key);
+    }
+    llog("calling key " + key);
+    return v;
+}
+
+void Preferences::set(const std::string& key, Value v) { record_.set(key, std::move(v)); }
+
+Value Preferences::get(const std::string& key) {
+    Value v = record_.get(key);
+    if (v.isNil()) {
+        llog("No such pref key : " + key);
+        return Value();
+    }
+    if (key == "primaryLanguage" || key == "secondaryLanguage") {
+        std::string valid = Localisation::getValidLanguage(v.isString() ? v.strRef() : "#");
+        record_.set(key, valid);
+        return Value(valid);
+    }
+    return v;
+}
+
+void Preferences::save(const std::string& file) {
+    auto out = Table::make();
+    out->preferObject = true;
+    for (const char* k : keys()) {
+        llog(std::string("saving property") + k);
+        out->set(k, byName(k));
+    }
+    if (!engine::files::writeFile(file, engine::toJson(Value(out)), engine::BaseDir::Documents,
+                                  true))
+        llog("Save: Failed to open file '" + file + "'");
+}
+
+void Preferences::loadFromFile(const std::string& file) {
+    auto text = engine::files::readFile(file, engine::BaseDir::Documents);
+    if (!text) {
+        llog("LoadFromFile: Failed to open file '" + file + "'");
+        return;
+    }
+    std::string err;
+    Value data = engine::parseJson(*text, &err);
+    if (!data.isTable()) {
+        llog("LoadFromFile: '" + file + "' is not a JSON object" + (err.empty() ? "" : ": " + err));
+        data = Value(Table::make());
+    }
+    for (const char* k : keys()) record_.set(k, data.get(k));
+}
+
+bool Preferences::exists(const std::string& file) const {
+    return engine::files::readFile(file, engine::BaseDir::Documents).has_value();
+}
+
+User& User::instance() {
+    static User u;
+    static const bool made = (u.create(), true);
+    (void)made;
+    return u;
+}
+
+void User::create() {
+    record_ = Value(Table::make());
+    Preferences::instance().loadFromFile();
+}
+
+void User::createFromStream(const Value& info) {
+    auto t = info.asTable();
+    if (!t) return;
+    for (const auto& [k, v] : t->entries()) record_.set(k, v);
+}
+
+}  // namespace app

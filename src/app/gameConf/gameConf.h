@@ -1,0 +1,87 @@
+// The process-wide configuration record, built from the JSON files of the
+// resources' conf folder: branch overlays, screen-derived constants, the
+// loader's own keys, and further configurations loaded on first use.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/value.h"
+
+namespace app {
+
+using engine::Value;
+
+// Values the product sets outside its configuration files. The web-service
+// root is "<wsScheme>://<servtype>.<serv>.<wsDomain>/ws/" (empty words left out);
+// the base configuration may also give `wsScheme` and `wsDomain`, which these
+// override when set.
+struct GameConfSettings {
+    std::optional<std::string> wsScheme;  // default "https"
+    std::optional<std::string> wsDomain;  // default "kidsapp.example"
+    std::string handwritingFont = "Comic Neue";
+    std::string flurryIosKey = "KIDSAPPFLURRYIOS0000";
+    std::string flurryAndroidKey = "KIDSAPPFLURRYAND0000";
+};
+
+class GameConf {
+  public:
+    static GameConf& instance();
+
+    // Before the first load: the content area in content units (default 1200 x 800).
+    void setScreenMetrics(double w, double h);
+    void setSettings(GameConfSettings s) { settings_ = std::move(s); }
+    // Branch folders in place of conf/local.json (the --branch option).
+    void setBranches(std::vector<std::string> branches) { branchOverride_ = std::move(branches); }
+
+    // Builds the record once; later calls give the same record.
+    Value load();
+    bool loaded() const { return loaded_; }
+    // The record itself (loaded on first use). Callers read it by key.
+    Value record();
+    // Makes the given record the process-wide one (the core library's default).
+    void adopt(const Value& conf);
+
+    Value getConf(const std::string& name, const Value& override = Value());
+    Value getMultiConf(const std::string& name);
+    Value getSubConf(const std::string& name, const std::string& sub, const std::string& defaults);
+
+    // The names a string value may hold, with their values (built at load).
+    Value constants() const { return constants_; }
+    const std::vector<std::string>& branches() const { return branches_; }
+    // Home scene: `home` of `scenes`, else "scenes.licences.licenses2".
+    const std::string& HOMESCREEN() const { return homescreen_; }
+    double screenW() const { return screenW_; }
+    double screenH() const { return screenH_; }
+
+    // Forgets the record and the settings (tests only).
+    void reset();
+
+  private:
+    Value loadOne(const std::string& name);
+    Value readConfFile(const std::string& rel) const;
+    void buildConstants();
+    void addOwnKeys();
+
+    bool loaded_ = false;
+    double screenW_ = 1200, screenH_ = 800;
+    GameConfSettings settings_;
+    std::optional<std::vector<std::string>> branchOverride_;
+    std::vector<std::string> branches_;
+    Value record_;
+    Value constants_;
+    std::string homescreen_ = "scenes.licences.licenses2";
+};
+
+// The process-wide configuration record (`gameConf`).
+Value gameConf();
+inline GameConf& gameConfLoader() { return GameConf::instance(); }
+
+// A base folder named in configuration ("DocumentsDirectory", "CacheDirectory",
+// ...) or given as the constants' handle.
+std::optional<engine::BaseDir> baseDirOf(const Value& v);
+
+}  // namespace app

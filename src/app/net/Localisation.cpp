@@ -1,0 +1,45 @@
+#include "app/net/Localisation.h"
+
+#include "app/gameConf/gameConf.h"
+
+namespace app::Localisation {
+
+using engine::Table;
+using engine::Value;
+
+namespace {
+std::string& device() {
+    static std::string lang = "en";
+    return lang;
+}
+}  // namespace
+
+Value orderedTable() { return Value(Table::array({EN, FR, DE, ES, IT})); }
+
+Value codeTable() { return Value(Table::object({{"1036", FR}, {"1033", EN}, {"1031", DE}})); }
+
+Value nameTable() {
+    return Value(Table::object({{"French", FR},
+                                {"français", FR},
+                                {"Français", FR},
+                                {"English", EN},
+                                {"english", EN},
+                                {"German", DE},
+                                {"Deutsch", DE},
+                                {"deutsch", DE},
+                                {"Spanish", ES}}));
+}
+
+void setDeviceLanguage(std::string lang) { device() = std::move(lang); }
+const std::string& deviceLanguage() { return device(); }
+
+std::string getValidLanguage(const std::string& given) {
+    std::string lang = given.empty() ? device() : given;
+    if (lang.size() > 2) lang = lang.substr(0, 2);
+    Value available = gameConf().path("languages.available");
+    for (size_t i = 1; i <= available.size(); ++i)
+        if (available.at(i).isString() && available.at(i).strRef() == lang) return lang;
+    return "en";
+}
+
+}  // namespace app::Localisation

@@ -1,0 +1,58 @@
+#include "app/sheets/puzzlesets.h"
+
+#include <array>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "app/sheets/sheetinfo.h"
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace app {
+namespace {
+
+const engine::Logger llog("SHEETS");
+constexpr std::array<std::string_view, 4> kSets = {"set1", "set2", "set3", "set4"};
+
+bool known(std::string_view name) {
+    for (auto s : kSets)
+        if (s == name) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string puzzleSetName(std::string_view requested) {
+    if (known(requested)) return std::string(requested);
+    if (!requested.empty())
+        llog("unknown puzzle set \"" + std::string(requested) + "\", using " +
+             std::string(kDefaultPuzzleSet));
+    return std::string(kDefaultPuzzleSet);
+}
+
+std::string puzzleSetFolder(std::string_view setName) {
+    return "Assets/puzzle/" + puzzleSetName(setName) + "/";
+}
+
+const PuzzleSetData& loadSetData(std::string_view setName) {
+    static std::map<std::string, PuzzleSetData, std::less<>> loaded;
+    if (auto it = loaded.find(setName); it != loaded.end()) return it->second;
+    const std::string module = "Assets.puzzle." + std::string(setName) + ".setData";
+    if (!known(setName)) throw SheetError("module '" + module + "' not found");
+    auto text = engine::files::readFile(moduleDataPath(module), engine::BaseDir::Resources);
+    if (!text) throw SheetError("module '" + module + "' not found");
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    PuzzleSetData d;
+    if (doc.is_object()) {
+        auto field = [&](const char* key) {
+            auto it = doc.find(key);
+            return it != doc.end() && it->is_number_integer() ? it->get<int>() : 0;
+        };
+        d.cols = field("cols");
+        d.lines = field("lines");
+    }
+    if (d.cols < 1 || d.lines < 1) throw SheetError(module + ": no grid");
+    return loaded.emplace(std::string(setName), d).first->second;
+}
+
+}  // namespace app

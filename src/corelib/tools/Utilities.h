@@ -1,0 +1,40 @@
+// Small shared conversions: JSON text, form encoding, JSON files, key counts,
+// the store page and the JSON-array form of sprite sheets.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/files.h"
+#include "engine/value.h"
+
+namespace corelib::Utilities {
+
+using engine::Value;
+
+// TODO: sha1Digest(text) lands with the engine's digest module (engine::digest::sha1Hex).
+
+std::string jsonEncode(const Value& v);   // "" for nil; functions are skipped
+Value jsonDecode(std::string_view text);  // nil for text that does not decode
+std::string urlEncode(std::string_view text);
+std::string urlDecode(std::string_view text);
+
+Value extractJsonDataAtPath(std::string_view path,
+                            engine::BaseDir dir = engine::BaseDir::Documents);
+
+// A sheet descriptor record: `sheet` {frames = {{x, y, width, height, sourceX,
+// sourceY, sourceWidth, sourceHeight}...}, sheetContentWidth, sheetContentHeight},
+// `frameIndex` (name without ".png" -> number from 1), `frameCount`, and the
+// functions getSheet(), getFrameIndex(name), getFrameCount().
+// Throws std::runtime_error when the file cannot be read or has no frames.
+// TODO: a typed form once the sheet descriptor type of the app exists.
+Value convertSpriteSheetInfo(std::string_view path,
+                             engine::BaseDir dir = engine::BaseDir::Documents);
+
+size_t tablelength(const Value& t);  // list positions and named keys alike
+
+// Opens the store page of the id (default: the configuration's ios_id).
+void appStore(const std::string& appStoreId = "", const std::string& androidPackage = "");
+
+}  // namespace corelib::Utilities

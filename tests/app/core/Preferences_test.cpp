@@ -1,0 +1,63 @@
+#include "app/core/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include "../conf_fixture.h"
+
+using engine::Value;
+
+class PreferencesTest : public ConfFixture {
+  protected:
+    void SetUp() override {
+        ConfFixture::SetUp();
+        writeRes("conf/core.json", R"({"languages":{"available":["en","fr"],"default":"en"}})");
+        app::preferences().resetToDefaults();
+    }
+    std::string saved() {
+        return engine::files::readFile("preferences.json", engine::BaseDir::Documents).value_or("");
+    }
+};
+
+TEST_F(PreferencesTest, SaveAndReadBack) {
+    auto& p = app::preferences();
+    EXPECT_FALSE(p.exists());
+    p.set("primaryLanguage", "fr");
+    p.save();
+    EXPECT_EQ(p.get("primaryLanguage").strRef(), "fr");
+    EXPECT_EQ(saved(),
+              R"({"pushNotificationEnabled":true,"soundEnabled":true,"localisation":"en",)"
+              R"("primaryLanguage":"fr","secondaryLanguage":"en","activityLanguage":"en"})");
+    EXPECT_TRUE(engine::logcapture::contains("[PREFS] saving propertysoundEnabled"));
+    EXPECT_TRUE(p.exists());
+    p.resetToDefaults();
+    p.loadFromFile();
+    EXPECT_EQ(p.get("primaryLanguage").strRef(), "fr");
+}
+
+TEST_F(PreferencesTest, MissingKeysInvalidLanguagesAndBrokenFiles) {
+    auto& p = app::preferences();
+    engine::files::writeFile("preferences.json",
+                             R"({"primaryLanguage":"de","secondaryLanguage":"fr"})",
+                             engine::BaseDir::Documents);
+    p.loadFromFile();
+    EXPECT_EQ(p.byName("soundEnabled").strRef(), "#soundEnabled");
+    EXPECT_TRUE(engine::logcapture::contains("[PREFS] [Preferences] : no entry for soundEnabled"));
+    EXPECT_EQ(p.get("primaryLanguage").strRef(), "en");
+    EXPECT_EQ(p.record()["primaryLanguage"].strRef(), "en");
+    EXPECT_NE(saved().find("\"de\""), std::string::npos);  // the file keeps it until the next save
+    p.save();
+    EXPECT_NE(saved().find(R"("soundEnabled":"#soundEnabled")"), std::string::npos);
+
+    EXPECT_TRUE(p.get("volume").isNil());
+    EXPECT_TRUE(engine::logcapture::contains("[PREFS] No such pref key : volume"));
+
+    engine::files::writeFile("preferences.json", "{not json", engine::BaseDir::Documents);
+    p.loadFromFile();
+    for (const char* k : app::Preferences::keys()) EXPECT_TRUE(p.record()[k].isNil()) << k;
+
+    p.resetToDefaults();
+    p.loadFromFile("absent.json");
+    EXPECT_TRUE(
+        engine::logcapture::contains("[PREFS] LoadFromFile: Failed to open file 'absent.json'"));
+    EXPECT_TRUE(p.record()["soundEnabled"].asBool());
+}

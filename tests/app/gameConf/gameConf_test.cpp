@@ -1,0 +1,140 @@
+#include "app/gameConf/gameConf.h"
+
+#include <gtest/gtest.h>
+
+#include "../conf_fixture.h"
+
+using engine::Value;
+
+class GameConfTest : public ConfFixture {
+  protected:
+    app::GameConf& loader() { return app::GameConf::instance(); }
+};
+
+TEST_F(GameConfTest, BaseFilesWithoutBranches) {
+    writeRes("conf/core.json", R"({"a":1,"scenes":{"home":"scenes.x.home"}})");
+    Value c = app::gameConf();
+    EXPECT_EQ(c["a"].asInt(), 1);
+    EXPECT_TRUE(loader().branches().empty());
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.x.home");
+    EXPECT_TRUE(c["missingKey"].isNil());
+    EXPECT_FALSE(c["http_root"].truthy());  // offline
+    EXPECT_EQ(c["QuillPushAppname"].strRef(), "TAMAROO");
+    EXPECT_EQ(c["AnalyticsActions"].asTable()->keyCount(), 18u);
+    EXPECT_TRUE(c["getConf"].isFunction());
+}
+
+TEST_F(GameConfTest, BranchesOverlayAndConstants) {
+    writeRes("conf/local.json", R"(["b1","b2"])");
+    writeRes("conf/core.json",
+             R"({"list":[1,2,3],"rec":{"x":1,"y":2},"gone":5,"w":"cW50","h":"dH1","cw":"cW05",)"
+             R"("half":"halfW","dir":"CacheDirectory","introVideo":{"file":"x"},"sub":"base"})");
+    writeRes("conf/b1/core.json", R"({"list":[9],"rec":{"y":7},"gone":"nil"})");
+    writeRes("conf/b2/core.json", R"({"rec":{"z":3}})");
+    writeRes("conf/subconflist.json", R"(["sub","fakelicences"])");
+    writeRes("conf/sub.json", R"({"k":"screenH"})");
+    writeRes("conf/fakelicences.json", R"([{"id":1},{"id":2}])");
+    loader().setScreenMetrics(1001, 777);
+    Value c = app::gameConf();
+    EXPECT_EQ(engine::toJson(c["list"]), "[9]");
+    EXPECT_EQ(engine::toJson(c["rec"]), R"({"x":1,"y":7,"z":3})");
+    EXPECT_FALSE(c.get("gone").truthy());
+    EXPECT_FALSE(c.asTable()->has("gone"));
+    EXPECT_EQ(c["w"].asNumber(), 501);  // 500.5 rounds up
+    EXPECT_EQ(c["h"].asNumber(), 78);   // 77.7
+    EXPECT_EQ(c["cw"].asNumber(), 50);  // 50.05
+    EXPECT_EQ(c["half"].asNumber(), 500.5);
+    EXPECT_EQ(app::baseDirOf(c["dir"]), engine::BaseDir::Caches);
+    EXPECT_EQ(engine::toJson(c["introVideo"]), R"({"size":{"width":854,"height":480}})");
+    EXPECT_EQ(c["sub"]["k"].asNumber(), 777);  // the sub-configuration replaces the base key
+    EXPECT_EQ(c["fakelicences"].size(), 2u);
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+}
+
+TEST_F(GameConfTest, GetConfCopiesCachesAndOverridesTopLevel) {
+    writeRes("conf/local.json", R"(["b"])");
+    writeRes("conf/item.json", R"({"size":{"w":1},"name":"cW10"})");
+    writeRes("conf/b/item.json", R"({"name":"nil"})");
+    writeRes("conf/fakelicences.json", R"([1,2,3])");
+    Value a = loader().getConf("item");
+    EXPECT_FALSE(a.asTable()->has("name"));  // "nil" from a branch removes a base value
+    a["size"].set("w", 99);
+    EXPECT_EQ(loader().getConf("item")["size"]["w"].asInt(), 1);
+    Value o = loader().getConf("item", engine::parseJson(R"({"size":1})"));
+    EXPECT_EQ(o["size"].asInt(), 1);
+    EXPECT_EQ(loader().getConf("fakelicences").size(), 3u);
+    EXPECT_TRUE(loader().getConf("nosuch").isTable());
+    EXPECT_TRUE(app::gameConf()["item"].isTable());  // cached under its name
+
+    // Read once per run: a changed file is not read again.
+    writeRes("conf/item.json", R"({"size":{"w":5}})");
+    EXPECT_EQ(loader().getConf("item")["size"]["w"].asInt(), 1);
+}
+
+TEST_F(GameConfTest, MultiConfInheritsFromTheArea) {
+    writeRes("conf/licences.json",
+             R"({"ui":{"a":1},"fillers":["f"],"base":{"x":1,"y":2},"list":[1,2,3]})");
+    writeRes("conf/licences/activities.json", R"({"base":{"y":5},"list":[7],"w":"halfW"})");
+    Value m = loader().getMultiConf("licences|activities");
+    EXPECT_EQ(engine::toJson(m),
+              R"({"base":{"y":5,"x":1},"list":[7],"w":600,"ui":{"a":1},"fillers":["f"]})");
+    Value c = app::gameConf();
+    EXPECT_TRUE(c["licences|activities"].isTable());
+    EXPECT_TRUE(c["licences/activities"].isTable());
+    m.set("base", 1);
+    EXPECT_TRUE(loader().getMultiConf("licences|activities")["base"].isTable());
+}
+
+TEST_F(GameConfTest, SubConfFillsFromDefaults) {
+    writeRes("conf/logo.json",
+             R"({"default":{"img":"d.png","w":10,"h":5},"fr":{"img":"fr.png","w":false}})");
+    EXPECT_EQ(engine::toJson(loader().getSubConf("logo", "fr", "default")),
+              R"({"img":"fr.png","w":10,"h":5})");
+    EXPECT_EQ(engine::toJson(loader().getSubConf("logo", "de", "default")),
+              R"({"img":"d.png","w":10,"h":5})");
+}
+
+TEST_F(GameConfTest, WebServiceRootFromSettings) {
+    writeRes("conf/core.json",
+             R"({"online":true,"servtype":"dev","serv":"api","GA_secret_key":"s3cr3t"})");
+    Value c = app::gameConf();
+    EXPECT_EQ(c["http_root"].strRef(), "https://dev.api.kidsapp.example/ws/");
+    EXPECT_EQ(c["external"]["gameAnalytics"]["secret_key"].strRef(), "s3cr3t");
+    for (const auto& l : engine::logcapture::lines())
+        EXPECT_EQ(l.find("s3cr3t"), std::string::npos);
+
+    loader().reset();
+    writeRes("conf/online/core.json", R"({"servtype":"","serv":""})");
+    loader().setBranches({"online"});
+    app::GameConfSettings s;
+    s.wsScheme = "http";
+    s.wsDomain = "localhost:4321";
+    loader().setSettings(s);
+    EXPECT_EQ(app::gameConf()["http_root"].strRef(), "http://localhost:4321/ws/");
+
+    loader().reset();
+    loader().setBranches({"../escape"});
+    EXPECT_TRUE(app::gameConf().isTable());
+    EXPECT_TRUE(loader().branches().empty());
+}
+
+TEST_F(GameConfTest, BrokenFileCountsAsMissing) {
+    writeRes("conf/core.json", R"({"a":)");
+    Value c = app::gameConf();
+    EXPECT_TRUE(c.isTable());
+    EXPECT_TRUE(c["a"].isNil());
+    EXPECT_TRUE(engine::logcapture::contains("conf/core.json is not valid JSON"));
+}
+
+TEST(GameConfResources, ShippedConfigurationLoads) {
+    engine::files::configure(KIDSAPP_SOURCE_DIR "/resources",
+                             ::testing::TempDir() + "kidsapp_shipped");
+    auto& l = app::GameConf::instance();
+    l.reset();
+    EXPECT_EQ(app::gameConf()["languages"]["default"].strRef(), "en");
+    EXPECT_FALSE(app::gameConf()["online"].asBool(true));
+    l.reset();
+    l.setBranches({"online"});
+    EXPECT_EQ(app::gameConf()["http_root"].strRef().rfind("http://127.0.0.1:", 0), 0u);
+    l.reset();
+}

@@ -1,0 +1,351 @@
+#include "engine/video.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Encodes 10 fps solid-colour frames, one colour per frame, with every frame a key frame.
+bool encodeVideo(const std::string& path, const char* format, const std::vector<Rgb>& colours,
+                 int w = 64, int h = 48) {
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, format, path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream* st = avformat_new_stream(out, nullptr);
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->width = w;
+    enc->height = h;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = {1, 10};
+    enc->framerate = {10, 1};
+    enc->gop_size = 1;
+    enc->bit_rate = 400000;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    bool ok = avcodec_open2(enc, codec, nullptr) >= 0;
+    ok = ok && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+    st->time_base = enc->time_base;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
+    ok = ok && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    f->format = enc->pix_fmt;
+    f->width = w;
+    f->height = h;
+    av_frame_get_buffer(f, 0);
+    AVPacket* pkt = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(enc, pkt) == 0) {
+            if (pkt->duration <= 0) pkt->duration = 1;
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            av_interleaved_write_frame(out, pkt);
+        }
+    };
+    for (size_t i = 0; ok && i < colours.size(); ++i) {
+        av_frame_make_writable(f);
+        auto [r, g, b] = colours[i];
+        int y = (66 * r + 129 * g + 25 * b + 128) / 256 + 16;
+        int u = (-38 * r - 74 * g + 112 * b + 128) / 256 + 128;
+        int v = (112 * r - 94 * g - 18 * b + 128) / 256 + 128;
+        for (int row = 0; row < h; ++row) memset(f->data[0] + row * f->linesize[0], y, w);
+        for (int row = 0; row < h / 2; ++row) {
+            memset(f->data[1] + row * f->linesize[1], u, w / 2);
+            memset(f->data[2] + row * f->linesize[2], v, w / 2);
+        }
+        f->pts = static_cast<int64_t>(i);
+        avcodec_send_frame(enc, f);
+        drain();
+    }
+    avcodec_send_frame(enc, nullptr);
+    drain();
+    if (ok) av_write_trailer(out);
+    av_packet_free(&pkt);
+    av_frame_free(&f);
+    avcodec_free_context(&enc);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+std::vector<Rgb> redThenBlue() {
+    std::vector<Rgb> c(5, Rgb{220, 30, 30});
+    c.insert(c.end(), 5, Rgb{30, 30, 220});
+    return c;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A one-thread loopback HTTP server for fixed bodies (answers 404 for other paths).
+class LoopbackServer {
+  public:
+    explicit LoopbackServer(std::map<std::string, std::string> bodies)
+        : bodies_(std::move(bodies)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        listen(fd_, 8);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string req;
+            char buf[2048];
+            while (req.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, static_cast<size_t>(n));
+            }
+            std::string path;
+            auto sp = req.find(' ');
+            if (sp != std::string::npos) path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+            auto it = bodies_.find(path);
+            std::string body = it == bodies_.end() ? "not here" : it->second;
+            std::string head = std::string("HTTP/1.1 ") +
+                               (it == bodies_.end() ? "404 Not Found" : "200 OK") +
+                               "\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n";
+            std::string all = head + body;
+            for (size_t off = 0; off < all.size();) {
+                ssize_t n = send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                off += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> bodies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class VideoTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir() = fs::temp_directory_path() / ("kidsapp_video_" + std::to_string(getpid()));
+        fs::create_directories(dir());
+        ASSERT_TRUE(encodeVideo(file("clip.mp4"), "mp4", redThenBlue()));
+        ASSERT_TRUE(encodeVideo(file("seg.ts"), "mpegts", redThenBlue()));
+        std::ofstream g(dir() / "garbage.mp4", std::ios::binary);
+        for (int i = 0; i < 4096; ++i) g.put(char((i * 7919) & 0xff));
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir()); }
+    static fs::path& dir() {
+        static fs::path d;
+        return d;
+    }
+    static std::string file(const char* n) { return (dir() / n).string(); }
+
+    void SetUp() override {
+        logcapture::clear();
+        player.setListener([this](const VideoEvent& e) { events.push_back(e); });
+    }
+
+    // Pixel (x, y) of the current frame.
+    Rgb pixel(int x, int y) {
+        const uint8_t* p = player.frame() + (static_cast<size_t>(y) * player.width() + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    void expectColour(Rgb want, int x = 10, int y = 10) {
+        ASSERT_NE(player.frame(), nullptr);
+        Rgb got = pixel(x, y);
+        EXPECT_NEAR(got.r, want.r, 12);
+        EXPECT_NEAR(got.g, want.g, 12);
+        EXPECT_NEAR(got.b, want.b, 12);
+    }
+    // What the headless runner does with a worker-decoded source.
+    void settle(double t) {
+        player.update(t);
+        for (int i = 0; i < 500 && player.busy(); ++i) {
+            player.waitIdle(100);
+            player.update(t);
+        }
+        ASSERT_FALSE(player.busy());
+    }
+    int count(VideoEvent::Phase ph) {
+        int n = 0;
+        for (auto& e : events) n += e.phase == ph;
+        return n;
+    }
+
+    VideoPlayer player;
+    std::vector<VideoEvent> events;
+};
+
+TEST_F(VideoTest, LocalFileDecodesTheFrameForTheClockAndEnds) {
+    player.open(file("clip.mp4"));
+    EXPECT_FALSE(player.busy());
+    EXPECT_EQ(player.videoWidth(), 64);
+    EXPECT_EQ(player.videoHeight(), 48);
+    EXPECT_NEAR(player.durationMs(), 1000, 1);
+    // The first frame is there before playing, as a poster.
+    expectColour({220, 30, 30});
+    player.update(1000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].phase, VideoEvent::Phase::Ready);
+
+    player.play();
+    player.update(1000);  // playback starts at the first frame after play
+    player.update(1300);
+    expectColour({220, 30, 30});
+    auto serial = player.frameSerial();
+    player.update(1650);
+    EXPECT_NEAR(player.positionMs(), 650, 0.01);
+    expectColour({30, 30, 220});
+    EXPECT_GT(player.frameSerial(), serial);
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 0);
+
+    player.pause();
+    player.update(5000);
+    EXPECT_NEAR(player.positionMs(), 650, 0.01);
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 0);
+    player.play();
+    player.update(5000);
+    player.update(5400);
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
+    EXPECT_FALSE(player.isPlaying());
+    player.update(6000);
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
+
+    player.seekToStart();
+    expectColour({220, 30, 30});
+    EXPECT_EQ(player.positionMs(), 0);
+}
+
+TEST_F(VideoTest, RequestedSizeScalesTheFrame) {
+    player.open(file("clip.mp4"), {.width = 32, .height = 20});
+    EXPECT_EQ(player.width(), 32);
+    EXPECT_EQ(player.height(), 20);
+    EXPECT_EQ(player.videoWidth(), 64);
+    expectColour({220, 30, 30}, 31, 19);
+}
+
+TEST_F(VideoTest, MissingGarbageAndUnsupportedSourcesGiveAnErrorEvent) {
+    for (std::string src : {file("missing.mp4"), file("garbage.mp4"), std::string("ftp://x/y.mp4"),
+                            std::string("")}) {
+        SCOPED_TRACE(src);
+        events.clear();
+        player.open(src);
+        player.play();
+        player.update(0);
+        player.update(100);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].phase, VideoEvent::Phase::Error);
+        EXPECT_NE(events[0].errorCode, 0);
+        EXPECT_FALSE(events[0].errorMessage.empty());
+        EXPECT_TRUE(player.failed());
+        EXPECT_EQ(player.frame(), nullptr);
+    }
+    EXPECT_TRUE(logcapture::contains("[VIDEO] cannot play " + file("missing.mp4")));
+}
+
+TEST_F(VideoTest, WorkerDecodingFollowsTheClockToo) {
+    player.open(file("clip.mp4"), {.decodeOnWorker = true});
+    settle(0);
+    EXPECT_EQ(count(VideoEvent::Phase::Ready), 1);
+    expectColour({220, 30, 30});
+    player.play();
+    settle(0);
+    settle(700);
+    expectColour({30, 30, 220});
+    settle(1100);
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
+    // Going back to the start decodes the first frames again.
+    player.seekToStart();
+    player.play();
+    settle(1100);
+    settle(1200);
+    expectColour({220, 30, 30});
+    EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
+}
+
+TEST_F(VideoTest, RemoteFileAndPlaylistOverLoopbackHttp) {
+    std::string seg = slurp(dir() / "seg.ts");
+    std::string playlist =
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+        "#EXTINF:1.0,\nseg0.ts\n#EXT-X-ENDLIST\n";
+    // A playlist that points at a local file must not be able to read it.
+    std::string sneaky = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nfile://" +
+                         file("seg.ts") + "\n#EXT-X-ENDLIST\n";
+    LoopbackServer server(
+        {{"/v/seg0.ts", seg}, {"/v/list.m3u8", playlist}, {"/v/sneaky.m3u8", sneaky}});
+    std::string base = server.base() + "v/";
+
+    for (std::string name : {"seg0.ts", "list.m3u8"}) {
+        SCOPED_TRACE(name);
+        events.clear();
+        player.open(base + name);
+        settle(0);
+        ASSERT_EQ(count(VideoEvent::Phase::Ready), 1);
+        expectColour({220, 30, 30});
+        player.play();
+        settle(0);
+        settle(700);
+        expectColour({30, 30, 220});
+        settle(1200);
+        EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
+    }
+
+    for (std::string name : {"missing.ts", "sneaky.m3u8"}) {
+        SCOPED_TRACE(name);
+        events.clear();
+        player.open(base + name);
+        settle(0);
+        settle(100);
+        EXPECT_EQ(count(VideoEvent::Phase::Error), 1);
+        EXPECT_EQ(player.frame(), nullptr);
+    }
+    player.close();
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Build-time asset generator: every texture, sheet descriptor, mask, sound,
+// spoken word and sample video of the app, from the tables in tables/.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Size {
+    int w = 0, h = 0;
+};
+
+// One row of a laid-out sheet, as the descriptor stores it.
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool hasSource = false;
+    int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+struct Layout {
+    std::string module;
+    Size texture;
+    std::vector<Frame> frames;
+    std::vector<std::string> names;  // one per row
+};
+
+// A distinct picture drawn into the texture; rows point at pictures.
+struct Picture {
+    std::string label;
+    int x = 0, y = 0, w = 0, h = 0;  // in the texture
+    bool blank = false;
+};
+
+struct SheetPlan {
+    Layout layout;
+    std::vector<Picture> pictures;
+    bool light = false;                         // pale pictures, for sheets tinted when drawn
+    std::optional<std::vector<Size>> twinFull;  // "@2x" twin: full size per row
+};
+
+// Reads the sheets table and lays every sheet out (packing included).
+std::vector<SheetPlan> planSheets(const std::string& tableText);
+
+// Descriptor text of a layout (the file "<module path>.json").
+std::string descriptorJson(const Layout& layout);
+
+// Problems of a layout: rectangles outside the texture or the full frame, names
+// missing or given twice. Empty when the layout is sound.
+std::vector<std::string> checkLayout(const Layout& layout, int fullFrameSlack = 0);
+
+// Writes "<out>/<folder>/<name>.png" and ".json" for the plan (and its twin).
+void writeSheet(const SheetPlan& plan, const std::string& assetsRoot);
+
+// Puzzle sets: grid records and one mask per piece.
+void writePuzzles(const std::string& tableText, const std::string& assetsRoot);
+
+// Plain pictures (one flat placeholder per row).
+void writeImages(const std::string& tableText, const std::string& assetsRoot);
+
+// Sounds, spoken words and videos through ffmpeg and espeak-ng.
+void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
+                const std::string& videosTable, const std::string& assetsRoot, int jobs);
+
+// Flat labelled placeholder drawn onto a cairo context (cairo_t*).
+void drawPlaceholder(void* cr, double x, double y, double w, double h, const std::string& label,
+                     unsigned colourSeed, bool light);
+unsigned hashText(const std::string& text);
+
+void writeTextFile(const std::string& path, const std::string& text);
+std::string readTextFile(const std::string& path);
+void makeDirs(const std::string& path);
+std::string moduleToPath(const std::string& module);  // "Assets.a.b" -> "Assets/a/b"
+
+}  // namespace assetgen

@@ -1,0 +1,245 @@
+// Puzzle masks, plain pictures, and sounds, spoken words and videos made by
+// the command-line tools ffmpeg and espeak-ng.
+#include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "assetgen.h"
+
+extern char** environ;
+
+namespace assetgen {
+namespace {
+
+using nlohmann::json;
+
+Size sizeOf(const std::string& s) {
+    Size r;
+    if (std::sscanf(s.c_str(), "%dx%d", &r.w, &r.h) != 2 || r.w < 1 || r.h < 1)
+        throw Error("bad size \"" + s + "\"");
+    return r;
+}
+
+void savePng(cairo_surface_t* surf, const std::string& path) {
+    makeDirs(std::filesystem::path(path).parent_path().string());
+    std::string tmp = path + ".tmp";
+    cairo_status_t st = cairo_surface_write_to_png(surf, tmp.c_str());
+    if (st != CAIRO_STATUS_SUCCESS) throw Error("cannot write " + path);
+    std::filesystem::rename(tmp, path);
+}
+
+// Arguments go straight to the program, never through a shell.
+void run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw Error(args[0] + " could not be started");
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        throw Error("failed: " + line);
+    }
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir =
+            p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+const std::vector<std::string> kBitexact = {"-fflags",   "+bitexact",     "-flags",
+                                            "+bitexact", "-map_metadata", "-1"};
+
+std::vector<std::string> ffmpegHead() {
+    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1"};
+}
+
+std::vector<std::string> mp3Tail(const std::string& out) {
+    std::vector<std::string> a = {"-ac", "1", "-ar", "22050", "-c:a", "libmp3lame", "-b:a", "48k"};
+    a.insert(a.end(), kBitexact.begin(), kBitexact.end());
+    a.push_back(out);
+    return a;
+}
+
+void runPool(std::vector<std::function<void()>>& tasks, int jobs) {
+    std::atomic<size_t> next{0};
+    std::mutex m;
+    std::string firstError;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < jobs; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < tasks.size();) {
+                try {
+                    tasks[i]();
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(m);
+                    if (firstError.empty()) firstError = e.what();
+                }
+            }
+        });
+    for (auto& t : pool) t.join();
+    if (!firstError.empty()) throw Error(firstError);
+}
+
+}  // namespace
+
+void writePuzzles(const std::string& tableText, const std::string& assetsRoot) {
+    json table = json::parse(tableText);
+    const Size size = sizeOf(table.at("size").get<std::string>());
+    for (const json& set : table.at("sets")) {
+        const std::string name = set.at("name").get<std::string>();
+        const int cols = set.at("cols").get<int>(), lines = set.at("lines").get<int>();
+        if (cols < 1 || lines < 1 || size.w % cols || size.h % lines)
+            throw Error("puzzle " + name + ": the grid must divide " + std::to_string(size.w) +
+                        "x" + std::to_string(size.h));
+        const std::string dir = assetsRoot + "/puzzle/" + name;
+        makeDirs(dir);
+        writeTextFile(dir + "/setData.json", json{{"cols", cols}, {"lines", lines}}.dump() + "\n");
+        const double cw = double(size.w) / cols, ch = double(size.h) / lines;
+        const double r = std::min(cw, ch) * 0.16;
+        // Tab of the edge right of (line, col) or below it: it belongs to one of
+        // the two neighbours and is a hole in the other, so the masks tile.
+        auto rightTabOut = [](int l, int c) { return (l + c) % 2 == 0; };
+        auto downTabOut = [](int l, int c) { return (l + c) % 2 == 1; };
+        for (int i = 1; i <= cols * lines; ++i) {
+            const int l = (i - 1) / cols, c = (i - 1) % cols;
+            cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
+            cairo_t* cr = cairo_create(surf);
+            cairo_set_source_rgba(cr, 1, 1, 1, 1);
+            cairo_rectangle(cr, c * cw, l * ch, cw, ch);
+            cairo_fill(cr);
+            auto tab = [&](double cx, double cy, bool add) {
+                cairo_set_operator(cr, add ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_CLEAR);
+                cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+                cairo_fill(cr);
+            };
+            const double off = r * 0.6;
+            if (c + 1 < cols)  // right edge
+                tab((c + 1) * cw + (rightTabOut(l, c) ? off : -off), (l + 0.5) * ch,
+                    rightTabOut(l, c));
+            if (c > 0)  // left edge: the left neighbour's right tab
+                tab(c * cw + (rightTabOut(l, c - 1) ? off : -off), (l + 0.5) * ch,
+                    !rightTabOut(l, c - 1));
+            if (l + 1 < lines)
+                tab((c + 0.5) * cw, (l + 1) * ch + (downTabOut(l, c) ? off : -off),
+                    downTabOut(l, c));
+            if (l > 0)
+                tab((c + 0.5) * cw, l * ch + (downTabOut(l - 1, c) ? off : -off),
+                    !downTabOut(l - 1, c));
+            cairo_destroy(cr);
+            savePng(surf, dir + "/piece" + std::to_string(i) + ".png");
+            cairo_surface_destroy(surf);
+        }
+    }
+}
+
+void writeImages(const std::string& tableText, const std::string& assetsRoot) {
+    json table = json::parse(tableText);
+    for (const json& img : table.at("images")) {
+        const std::string path = img.at("path").get<std::string>();
+        const Size size = sizeOf(img.at("size").get<std::string>());
+        std::string label = img.value("label", std::filesystem::path(path).stem().string());
+        cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
+        cairo_t* cr = cairo_create(surf);
+        drawPlaceholder(cr, 0, 0, size.w, size.h, label, hashText(path), img.value("light", false));
+        cairo_destroy(cr);
+        savePng(surf, assetsRoot + "/" + path);
+        cairo_surface_destroy(surf);
+    }
+}
+
+void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
+                const std::string& videosTable, const std::string& assetsRoot, int jobs) {
+    for (const char* tool : {"ffmpeg", "espeak-ng"})
+        if (!onPath(tool))
+            throw Error(std::string(tool) +
+                        " is needed to make the sounds and videos; install it (scripts/setup.sh)");
+    std::vector<std::function<void()>> tasks;
+    auto outPath = [&](const std::string& rel) {
+        std::string p = assetsRoot + "/" + rel;
+        makeDirs(std::filesystem::path(p).parent_path().string());
+        return p;
+    };
+
+    const json sounds = json::parse(soundsTable), voices = json::parse(voicesTable),
+               videos = json::parse(videosTable);
+    for (const json& s : sounds.at("sounds")) {
+        std::string out = outPath(s.at("path").get<std::string>());
+        std::string graph = s.at("lavfi").get<std::string>();
+        tasks.push_back([out, graph] {
+            auto a = ffmpegHead();
+            a.insert(a.end(), {"-f", "lavfi", "-i", graph});
+            auto t = mp3Tail(out);
+            a.insert(a.end(), t.begin(), t.end());
+            run(a);
+        });
+    }
+
+    for (const json& group : voices.at("voices")) {
+        std::string lang = group.at("lang").get<std::string>();
+        std::string dir = group.at("dir").get<std::string>();
+        for (auto& [name, text] : group.at("items").items()) {
+            std::string out = outPath(dir + "/" + name + ".mp3");
+            std::string words = text.get<std::string>();
+            tasks.push_back([out, words, lang] {
+                std::string wav = out + ".wav";
+                run({"espeak-ng", "-v", lang, "-s", "150", "-w", wav, "--", words});
+                auto a = ffmpegHead();
+                a.insert(a.end(), {"-i", wav});
+                auto t = mp3Tail(out);
+                a.insert(a.end(), t.begin(), t.end());
+                run(a);
+                std::filesystem::remove(wav);
+            });
+        }
+    }
+
+    for (const json& v : videos.at("videos")) {
+        std::string out = outPath(v.at("path").get<std::string>());
+        Size size = sizeOf(v.value("size", std::string("160x120")));
+        double seconds = v.value("seconds", 2.0);
+        int tone = v.value("tone", 440);
+        char src[128], snd[64];
+        std::snprintf(src, sizeof src, "testsrc=size=%dx%d:rate=15:duration=%g", size.w, size.h,
+                      seconds);
+        std::snprintf(snd, sizeof snd, "sine=frequency=%d:duration=%g", tone, seconds);
+        std::string s1 = src, s2 = snd;
+        tasks.push_back([out, s1, s2] {
+            auto a = ffmpegHead();
+            a.insert(a.end(),
+                     {"-f",       "lavfi",   "-i",           s1,          "-f",       "lavfi",
+                      "-i",       s2,        "-c:v",         "libx264",   "-preset",  "veryfast",
+                      "-pix_fmt", "yuv420p", "-x264-params", "threads=1", "-c:a",     "aac",
+                      "-b:a",     "32k",     "-ac",          "1",         "-shortest"});
+            a.insert(a.end(), kBitexact.begin(), kBitexact.end());
+            a.push_back(out);
+            run(a);
+        });
+    }
+    runPool(tasks, jobs);
+}
+
+}  // namespace assetgen
