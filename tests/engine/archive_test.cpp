@@ -56,11 +56,9 @@ class ArchiveTest : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
-        logcapture::setEcho(false);
     }
     void TearDown() override {
         fs::remove_all(dir_);
-        logcapture::setEcho(true);
     }
 
     // Runs an extraction through the asynchronous form and gives its one result.

@@ -25,13 +25,11 @@ class DeviceTest : public ::testing::Test {
             saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
             ::unsetenv(v);
         }
-        logcapture::setEcho(false);
     }
     void TearDown() override {
         for (auto& [k, v] : saved_) v ? ::setenv(k.c_str(), v->c_str(), 1) : ::unsetenv(k.c_str());
         fs::remove_all(dir_);
         device::reset();
-        logcapture::setEcho(true);
     }
     fs::path dir_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/archive.h"
+#include "engine/files.h"
 #include "engine/log.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +93,6 @@ class NetTest : public ::testing::Test {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() before the loop runs would be lost and join() would hang.
         while (!server_.is_running()) std::this_thread::yield();
-        logcapture::setEcho(false);
         logcapture::clear();
     }
 
@@ -99,7 +101,6 @@ class NetTest : public ::testing::Test {
         server_.stop();
         thread_.join();
         fs::remove_all(dir_);
-        logcapture::setEcho(true);
     }
 
     std::string url(const std::string& path) const {
@@ -153,6 +154,7 @@ class NetTest : public ::testing::Test {
     std::thread thread_;
     int port_ = 0;
     fs::path dir_;
+    std::string zipBytes_;
 };
 
 TEST_F(NetTest, RequestsCarryTheirBodyAndHeaders) {
@@ -272,14 +274,74 @@ TEST_F(NetTest, CancelledTransfersStaySilent) {
 TEST_F(NetTest, ProbeTellsOpenFromClosedPorts) {
     int answers = 0;
     bool open = false, closed = true;
-    net::probe("127.0.0.1", port_, 2000, [&](bool up) { open = up, ++answers; });
-    net::probe("127.0.0.1", closedPort(), 2000, [&](bool up) { closed = up, ++answers; });
+    net::probe("127.0.0.1", port_, 2000, [&](bool up) {
+        open = up;
+        ++answers;
+    });
+    net::probe("127.0.0.1", closedPort(), 2000, [&](bool up) {
+        closed = up;
+        ++answers;
+    });
     EXPECT_EQ(answers, 0);
     ASSERT_TRUE(pumpUntil([&] { return answers == 2; }));
     EXPECT_TRUE(open);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(net::probeNow("127.0.0.1", port_, 2000));
     EXPECT_FALSE(net::probeNow("127.0.0.1", closedPort(), 2000));
+}
+
+// The road of a content pack: download into the temporary folder, extract
+// into a documents folder, both named relative to their base folders.
+TEST_F(NetTest, BaseFolderDownloadAndExtraction) {
+    server_.Get("/pack.zip", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(zipBytes_, "application/zip");
+    });
+    {
+        int err = 0;
+        std::string zipPath = (dir_ / "src.zip").string();
+        zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        static const char kHi[] = "hi";
+        zip_file_add(z, "a.txt", zip_source_buffer(z, kHi, 2, 0), ZIP_FL_ENC_UTF_8);
+        ASSERT_EQ(zip_close(z), 0);
+        zipBytes_ = readAll(zipPath);
+    }
+    files::configure(KIDSAPP_TEST_RESOURCES, (dir_ / "data").string());
+
+    bool ended = false, error = true;
+    net::download(url("/pack.zip"), "pack.zip", BaseDir::Temporary,
+                  [&](const net::DownloadEvent& e) {
+                      if (e.phase != net::Phase::Ended) return;
+                      ended = true;
+                      error = e.isError || e.status != 200;
+                  });
+    ASSERT_TRUE(pumpUntil([&] { return ended; }));
+    ASSERT_FALSE(error);
+    EXPECT_TRUE(files::exists("pack.zip", BaseDir::Temporary));
+
+    int done = 0;
+    archive::Result result;
+    archive::extract("pack.zip", BaseDir::Temporary, "content/a/b", BaseDir::Documents,
+                     [&](const archive::Result& r) {
+                         result = r;
+                         ++done;
+                     });
+    archive::extract("../pack.zip", BaseDir::Temporary, "x", BaseDir::Documents,
+                     [&](const archive::Result& r) {
+                         EXPECT_TRUE(r.isError);
+                         ++done;
+                     });
+    archive::waitIdle();
+    archive::poll();
+    ASSERT_EQ(done, 2);
+    EXPECT_FALSE(result.isError) << result.errorMessage;
+    EXPECT_EQ(files::readFile("content/a/b/a.txt", BaseDir::Documents).value_or(""), "hi");
+
+    bool refused = false;
+    net::download(url("/pack.zip"), "../outside.zip", BaseDir::Temporary,
+                  [&](const net::DownloadEvent& e) { refused = e.isError; });
+    ASSERT_TRUE(pumpUntil([&] { return refused; }));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "outside.zip"));
 }
 
 TEST(NetHelpers, EncodingAndRedaction) {
