@@ -57,9 +57,7 @@ class ArchiveTest : public ::testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
     }
-    void TearDown() override {
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs an extraction through the asynchronous form and gives its one result.
     archive::Result extractAsync(const fs::path& zip, const fs::path& dest,
