@@ -47,6 +47,14 @@ struct SystemEvent {
     const char* name() const { return systemEventName(type); }
 };
 
+// Gravity along the device's own axes, in g. A desktop has no sensor: readings
+// come from dispatchAccelerometer (tests, a simulated device).
+struct AccelerometerEvent {
+    double xGravity = 0, yGravity = 0, zGravity = 0;
+    double xInstant = 0, yInstant = 0, zInstant = 0;
+    bool isShake = false;
+};
+
 struct FrameEvent {
     double time = 0;  // runtime ms of this frame
     double dtMs = 0;  // since the previous frame

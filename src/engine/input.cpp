@@ -5,10 +5,33 @@
 
 #include "engine/display.h"
 #include "engine/runtime.h"
+#include "engine/value.h"
 
 namespace engine {
 
 namespace {
+// The same event as a record, for listeners added with addEventListener("touch"/"tap").
+Value touchRecord(const TouchEvent& e, const DisplayObjectRef& target) {
+    return Value(Table::object({{"name", "touch"},
+                                {"phase", e.phaseName()},
+                                {"id", (long long)e.id},
+                                {"x", e.x},
+                                {"y", e.y},
+                                {"xStart", e.xStart},
+                                {"yStart", e.yStart},
+                                {"time", e.time},
+                                {"numTaps", e.numTaps},
+                                {"target", Value::handle(target)}}));
+}
+Value tapRecord(const TapEvent& e, const DisplayObjectRef& target) {
+    return Value(Table::object({{"name", "tap"},
+                                {"x", e.x},
+                                {"y", e.y},
+                                {"numTaps", e.numTaps},
+                                {"time", e.time},
+                                {"target", Value::handle(target)}}));
+}
+
 bool hittable(const DisplayObject& o) {
     return o.isHitTestable || (o.isVisible && o.alpha >= 0.01);
 }
@@ -114,6 +137,12 @@ bool Input::dispatchTouch(TouchEvent e, const ActiveTouch& at) {
             runtime().guard("touch", [&] { taken = l.touch(e); });
             if (taken) return true;
         }
+        if (obj->hasEventListener("touch")) {
+            bool taken = false;
+            runtime().guard("touch",
+                            [&] { taken = obj->dispatchEvent("touch", touchRecord(e, obj)); });
+            if (taken) return true;
+        }
         return false;
     };
     if (at.hasFocus) {
@@ -146,9 +175,18 @@ void Input::dispatchTap(double x, double y, double time) {
         auto copy = objListeners_;
         for (auto& l : copy) {
             if (l.raw != obj.get() || !l.tap || l.obj.expired()) continue;
+            bool live = std::any_of(objListeners_.begin(), objListeners_.end(),
+                                    [&](const ObjListener& c) { return c.id == l.id; });
+            if (!live) continue;
             e.target = obj.get();
             bool taken = false;
             runtime().guard("tap", [&] { taken = l.tap(e); });
+            if (taken) return;
+        }
+        if (obj->hasEventListener("tap")) {
+            e.target = obj.get();
+            bool taken = false;
+            runtime().guard("tap", [&] { taken = obj->dispatchEvent("tap", tapRecord(e, obj)); });
             if (taken) return;
         }
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/events.h"
@@ -80,6 +81,20 @@ class Input {
     double lastTapTime_ = -1e18, lastTapX_ = 0, lastTapY_ = 0;
     int tapRun_ = 0;
 };
+
+// Reads the window system's pending events and dispatches them: mouse (touch id 0)
+// and fingers become touches in content units, Escape is the "back" key, focus
+// loss and return are suspend and resume, low memory a memory warning, closing
+// the window the exit event and a quit request. contentToSurface maps content
+// units to the pixels of the surface that the window shows letterboxed.
+struct Matrix;
+void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfaceH);
+// Headless runs: offscreen video and dummy audio drivers (before anything opens).
+void useHeadlessPlatform();
+// Whether a real display can show a window; when not, why (for one clear line).
+bool platformHasDisplay(std::string* why);
+// Closes the window system at exit.
+void shutdownPlatform();
 
 // Shorthands on the process-wide runtime's input.
 ListenerId onTouch(const std::shared_ptr<DisplayObject>& obj, TouchListener fn);

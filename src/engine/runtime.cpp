@@ -1,5 +1,6 @@
 #include "engine/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -192,7 +193,8 @@ ListenerId Runtime::addPendingCheck(std::string name, std::function<bool()> busy
 }
 
 bool Runtime::hasPendingWork() const {
-    for (auto& p : pending_) {
+    auto copy = pending_;  // a check may remove itself
+    for (auto& p : copy) {
         bool busy = false;
         const_cast<Runtime*>(this)->guard(p.name, [&] { busy = (*p.fn)(); });
         if (busy) return true;
@@ -221,6 +223,18 @@ ListenerId Runtime::addMemoryWarningListener(std::function<void()> fn) {
     return id;
 }
 
+ListenerId Runtime::addAccelerometerListener(std::function<void(const AccelerometerEvent&)> fn) {
+    ListenerId id = nextId_++;
+    accel_.push_back(
+        {id, "accelerometer", FramePhase::Input,
+         std::make_shared<std::function<void(const AccelerometerEvent&)>>(std::move(fn))});
+    return id;
+}
+
+void Runtime::dispatchAccelerometer(const AccelerometerEvent& e) {
+    each(accel_, "accelerometer", e);
+}
+
 void Runtime::removeListener(ListenerId id) {
     auto drop = [id](auto& v) { std::erase_if(v, [id](const auto& s) { return s.id == id; }); };
     drop(enterFrame_);
@@ -229,6 +243,7 @@ void Runtime::removeListener(ListenerId id) {
     drop(system_);
     drop(keys_);
     drop(memory_);
+    drop(accel_);
 }
 
 void Runtime::dispatchSystem(SystemEventType type) {
@@ -239,6 +254,9 @@ void Runtime::dispatchSystem(SystemEventType type) {
 bool Runtime::dispatchKey(const KeyEvent& e) {
     auto copy = keys_;
     for (auto& s : copy) {
+        bool live = std::any_of(keys_.begin(), keys_.end(),
+                                [&](const auto& cur) { return cur.id == s.id; });
+        if (!live) continue;
         bool handled = false;
         guard("key", [&] { handled = (*s.fn)(e); });
         if (handled) return true;

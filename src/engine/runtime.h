@@ -83,11 +83,14 @@ class Runtime {
     // A key listener returns true when it handled the key.
     ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn);
     ListenerId addMemoryWarningListener(std::function<void()> fn);
+    ListenerId addAccelerometerListener(std::function<void(const AccelerometerEvent&)> fn);
+    size_t accelerometerListenerCount() const { return accel_.size(); }
     void removeListener(ListenerId id);
 
     void dispatchSystem(SystemEventType type);
     bool dispatchKey(const KeyEvent& e);  // true when a listener handled it
     void memoryWarning();
+    void dispatchAccelerometer(const AccelerometerEvent& e);
 
     // --- Errors. Every dispatch (listeners, timers, tweens, scenes, hooks) runs
     // through guard(): an exception becomes an unhandled error, the handler sees
@@ -133,6 +136,7 @@ class Runtime {
     Slots<void(const SystemEvent&)> system_;
     Slots<bool(const KeyEvent&)> keys_;
     Slots<void()> memory_;
+    Slots<void(const AccelerometerEvent&)> accel_;
     ErrorHandler errorHandler_;
     int errorCount_ = 0;
     std::unique_ptr<Timers> timers_;

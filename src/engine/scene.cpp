@@ -69,6 +69,15 @@ SceneEffect sceneEffectByName(const std::string& name) {
     return SceneEffect::None;
 }
 
+GotoOptions gotoOptions(const Value& record) {
+    GotoOptions o;
+    if (record.get("effect").isString())
+        o.effect = sceneEffectByName(record.get("effect").strRef());
+    o.time = record.get("time").asNumber(o.time);
+    o.params = record.get("params");
+    return o;
+}
+
 struct SceneManager::Transition {
     SceneEffect effect;
     double start, time;
@@ -139,14 +148,37 @@ bool SceneManager::gotoScene(const std::string& name, const std::string& effect,
 }
 
 bool SceneManager::gotoScene(const std::string& name, GotoOptions opts) {
+    if (!entry(name) && !isSceneRegistered(name)) {
+        llog("no scene named \"" + name + "\"");
+        return false;
+    }
+    if (going_) {
+        // The last request wins; it runs when the change under way is made.
+        queued_ = std::make_unique<std::pair<std::string, GotoOptions>>(name, std::move(opts));
+        return true;
+    }
+    going_ = true;
+    bool ok = go(name, std::move(opts));
+    going_ = false;
+    runQueued();
+    return ok;
+}
+
+void SceneManager::runQueued() {
+    while (queued_ && !going_) {
+        auto q = std::move(queued_);
+        going_ = true;
+        go(q->first, std::move(q->second));
+        going_ = false;
+    }
+}
+
+bool SceneManager::go(const std::string& name, GotoOptions opts) {
     if (transition_) finishTransition();
     Entry* e = entry(name);
     if (!e) {
         auto it = registry().find(name);
-        if (it == registry().end()) {
-            llog("no scene named \"" + name + "\"");
-            return false;
-        }
+        if (it == registry().end()) return false;
         std::unique_ptr<Scene> made;
         bool ok = runtime().guard("scene " + name + " factory", [&] { made = it->second(); });
         if (!ok || !made) {
@@ -214,7 +246,11 @@ void SceneManager::update(double now) {
     Transition& t = *transition_;
     double p = std::clamp((now - t.start) / t.time, 0.0, 1.0);
     if (p >= 1) {
+        // Handlers of the end of a change may ask for the next one.
+        going_ = true;
         finishTransition();
+        going_ = false;
+        runQueued();
         return;
     }
     double W = runtime().contentWidth(), H = runtime().contentHeight();

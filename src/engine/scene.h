@@ -84,6 +84,9 @@ struct GotoOptions {
     Value params;
 };
 
+// From a loose record {effect = "fade", time = 400, params = {...}}.
+GotoOptions gotoOptions(const Value& record);
+
 class SceneManager {
   public:
     SceneManager();
@@ -92,7 +95,9 @@ class SceneManager {
     // Goes to a scene: create (when not loaded), the current scene's hide(will),
     // the new scene's show(will), the transition, hide(did), show(did). Going to
     // the current scene hides and shows it again. A name no scene has logs a line
-    // and gives false; nothing changes.
+    // and gives false; nothing changes. Called from a scene handler during another
+    // change (a splash moving on in its create), it runs once that change is made.
+    // A transition still running is finished at once first.
     bool gotoScene(const std::string& name, GotoOptions opts = {});
     bool gotoScene(const std::string& name, const std::string& effect, double time,
                    Value params = {});
@@ -131,6 +136,8 @@ class SceneManager {
     };
     struct Transition;
     Entry* entry(const std::string& name) const;
+    bool go(const std::string& name, GotoOptions opts);
+    void runQueued();
     void send(Scene& s, const char* event, ScenePhase phase, const Value& params);
     void finishTransition();
     void destroyView(const std::string& name, bool keepObject);
@@ -142,6 +149,8 @@ class SceneManager {
     std::unique_ptr<Transition> transition_;
     std::shared_ptr<Group> sceneLayer_, overlayLayer_;
     std::vector<std::pair<std::string, bool>> pendingRemoval_;  // name, keep object
+    bool going_ = false;  // inside gotoScene: a nested call waits for it
+    std::unique_ptr<std::pair<std::string, GotoOptions>> queued_;
     int dispatching_ = 0;
 };
 

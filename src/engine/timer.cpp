@@ -1,6 +1,7 @@
 #include "engine/timer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/runtime.h"
 
@@ -47,7 +48,7 @@ double Timer::resume() {
 TimerHandle Timers::performWithDelay(double delayMs, std::function<void(const TimerEvent&)> fn,
                                      int iterations) {
     auto t = std::make_shared<Timer>();
-    t->delay_ = std::max(0.0, delayMs);
+    t->delay_ = std::isfinite(delayMs) ? std::max(0.0, delayMs) : 0.0;
     t->iterations_ = iterations > 0 ? iterations : 0;
     t->due_ = runtime().now() + t->delay_;
     t->fn_ = std::move(fn);

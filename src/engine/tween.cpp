@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/display.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/value.h"
 
 namespace engine {
 
@@ -53,6 +56,9 @@ TweenHandle Tweens::add(TweenTarget target, TweenParams p, bool isFrom) {
     t->target_ = std::move(target);
     t->params_ = std::move(p);
     if (!t->params_.easing) t->params_.easing = easing::linear;
+    // A bad time or delay from data runs as none rather than for ever.
+    if (!std::isfinite(t->params_.time) || t->params_.time < 0) t->params_.time = 0;
+    if (!std::isfinite(t->params_.delay) || t->params_.delay < 0) t->params_.delay = 0;
     t->isFrom_ = isFrom;
     t->created_ = runtime().now();
     t->begin_ = t->created_ + std::max(0.0, t->params_.delay);
@@ -196,6 +202,54 @@ void Tweens::resumeAll() {
 size_t Tweens::activeCount() const {
     return std::count_if(tweens_.begin(), tweens_.end(),
                          [](const TweenHandle& t) { return !t->done_; });
+}
+
+TweenParams tweenParams(const Value& record) {
+    TweenParams p;
+    auto t = record.asTable();
+    if (!t) return p;
+    auto callback = [](const Value& v) -> std::function<void()> {
+        if (!v.isFunction()) return nullptr;
+        return [v] { v.call(); };
+    };
+    for (auto& [key, v] : t->entries()) {
+        if (key == "time")
+            p.time = v.asNumber(p.time);
+        else if (key == "delay")
+            p.delay = v.asNumber(0);
+        else if (key == "iterations")
+            p.iterations = int(v.asInt(1));
+        else if (key == "tag")
+            p.tag = v.asString();
+        else if (key == "transition") {
+            if (v.isString()) {
+                p.easing = easing::byName(v.strRef());
+                if (!p.easing) {
+                    Logger("TRANSITION")("unknown easing \"" + v.strRef() + "\", using linear");
+                    p.easing = easing::linear;
+                }
+            }
+        } else if (key == "onStart")
+            p.onStart = callback(v);
+        else if (key == "onComplete")
+            p.onComplete = callback(v);
+        else if (key == "onRepeat")
+            p.onRepeat = callback(v);
+        else if (key == "onCancel")
+            p.onCancel = callback(v);
+        else if (v.isNumber())
+            p.props.push_back({key, v.asNumber(), false});
+        else if (v.isString()) {
+            // "+=50" / "-=50": relative to where the property is at the start.
+            const std::string& s = v.strRef();
+            if (s.size() > 2 && (s[0] == '+' || s[0] == '-') && s[1] == '=') {
+                char* end = nullptr;
+                double d = std::strtod(s.c_str() + 2, &end);
+                if (end && *end == 0) p.props.push_back(by(key, s[0] == '-' ? -d : d));
+            }
+        }
+    }
+    return p;
 }
 
 TweenHandle tweenTo(const std::shared_ptr<DisplayObject>& obj, TweenParams p) {

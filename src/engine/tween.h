@@ -12,6 +12,7 @@
 namespace engine {
 
 class DisplayObject;
+class Value;
 
 struct TweenProp {
     std::string name;
@@ -103,6 +104,12 @@ class Tweens {
     void finishCancel(Tween& t);
     std::vector<TweenHandle> tweens_;
 };
+
+// Params from a loose record, as layouts and configuration give them: number
+// keys are properties ({x = 10}), "+=N" / "-=N" strings relative moves; "time",
+// "delay", "iterations", "transition" (an easing name; unknown ones log and
+// run linear), "tag", and functions "onStart", "onComplete", "onRepeat", "onCancel".
+TweenParams tweenParams(const Value& record);
 
 // Shorthands on the process-wide runtime.
 TweenHandle tweenTo(const std::shared_ptr<DisplayObject>& obj, TweenParams p);
