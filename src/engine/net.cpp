@@ -56,6 +56,7 @@ struct Transfer {
 struct Event {
     RequestId id;
     std::function<void()> call;
+    std::string file;  // a finished download's file, removed if cancelled before delivery
 };
 
 struct State {
@@ -63,6 +64,9 @@ struct State {
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<Event> deferred;  // failures found before a transfer could start
     std::set<RequestId> cancelledInPoll;
+    // Ids with events of this poll round not yet delivered, with the file that a
+    // finished download wrote ("" for others).
+    std::map<RequestId, std::string> undelivered;
     RequestId nextId = 1;
 
     State() {
@@ -277,7 +281,7 @@ void finish(Transfer& t, CURLcode code, std::vector<Event>& out) {
         llog("download failed: " + redactUrl(t.url) + " (" + error + ")");
     }
     auto listener = t.onDownload;
-    out.push_back({t.id, [listener, ev] { listener(ev); }});
+    out.push_back({t.id, [listener, ev] { listener(ev); }, error.empty() ? t.target : ""});
 }
 
 std::string lower(std::string s) {
@@ -415,6 +419,16 @@ bool probeNow(const std::string& host, int port, long timeoutMs) {
 
 bool cancel(RequestId id) {
     auto& s = state();
+    auto pending = s.undelivered.find(id);
+    if (pending != s.undelivered.end() && !s.cancelledInPoll.count(id)) {
+        // Finished in this round but not yet heard: it counts as not finished.
+        s.cancelledInPoll.insert(id);
+        if (!pending->second.empty() && !s.transfers.count(id)) {
+            std::error_code ec;
+            fs::remove(pending->second, ec);
+        }
+        if (!s.transfers.count(id)) return true;
+    }
     s.cancelledInPoll.insert(id);
     for (auto it = s.deferred.begin(); it != s.deferred.end(); ++it) {
         if (it->id == id) {
@@ -464,11 +478,21 @@ void poll(int waitMs) {
     // Listeners may start or cancel transfers; a transfer cancelled by an
     // earlier listener of this round hears nothing more.
     s.cancelledInPoll.clear();
+    s.undelivered.clear();
+    for (const auto& ev : events) {
+        auto& file = s.undelivered[ev.id];
+        if (!ev.file.empty()) file = ev.file;
+    }
     for (auto& ev : events) {
         if (s.cancelledInPoll.count(ev.id)) continue;
+        bool last = true;  // whether this is the id's last event of the round
+        for (auto* e = &ev + 1; e < events.data() + events.size(); ++e)
+            if (e->id == ev.id) last = false;
         ev.call();
+        if (last) s.undelivered.erase(ev.id);
     }
     s.cancelledInPoll.clear();
+    s.undelivered.clear();
 }
 
 bool busy() {
