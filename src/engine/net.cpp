@@ -68,6 +68,7 @@ struct State {
     // finished download wrote ("" for others).
     std::map<RequestId, std::string> undelivered;
     RequestId nextId = 1;
+    bool polling = false;
 
     State() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -453,6 +454,14 @@ void cancelAll() {
 
 void poll(int waitMs) {
     auto& s = state();
+    // Listeners run inside the round below; a poll from one of them would
+    // deliver out of order and clear the round's bookkeeping.
+    if (s.polling) return;
+    s.polling = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{s.polling};
     std::vector<Event> events = std::move(s.deferred);
     s.deferred.clear();
     if (!s.transfers.empty()) {

@@ -201,6 +201,15 @@ TEST_F(NetTest, RequestsCarryTheirBodyAndHeaders) {
     auto missing = call([&](auto l) { return net::get(url("/nothing"), {}, l); });
     EXPECT_FALSE(missing.isError);
     EXPECT_EQ(missing.status, 404);
+
+    // A listener that polls (say, to wait for another transfer) changes nothing.
+    int heard = 0;
+    net::get(url("/echo"), {}, [&](const net::Response&) {
+        ++heard;
+        net::poll();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(NetTest, TransportFailuresAreErrorsWithoutStatus) {
