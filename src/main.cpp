@@ -1,19 +1,20 @@
-// The program: options, the engine set-up, the first scene and the frame loop.
+// The program: options, the engine set-up, the app's entry point and the frame loop.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/constants.h"
+#include "app/main/appMain.h"
 #include "engine/display.h"
 #include "engine/files.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/services.h"
 #include "engine/window.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Options {
     long frames = -1;  // -1: run until closed
     std::string screenshot;
     std::uint64_t seed = 0;
+    std::optional<std::vector<std::string>> branches;
 };
 
 const char* kUsage =
@@ -34,6 +36,7 @@ const char* kUsage =
     "  --data-dir DIR      documents, caches and temporary folders under DIR\n"
     "  --resources DIR     the read-only resources (default: the build's copy)\n"
     "  --size WxH          window size in pixels (default 1200x800)\n"
+    "  --branch NAME       configuration branch in place of conf/local.json (repeatable)\n"
     "  --frames N          stop after N frames (headless: on the virtual clock, back to back)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --seed N            seed of the random numbers\n"
@@ -59,7 +62,7 @@ bool parseNumber(const std::string& s, long long& out) {
     return true;
 }
 
-// Gives 0 to go on, or the exit code.
+// Gives the exit code when the program should stop at once.
 std::optional<int> parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -87,6 +90,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             if (!value(o.resources)) return 2;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return 2;
+        } else if (a == "--branch") {
+            if (!value(v)) return 2;
+            if (!o.branches) o.branches.emplace();
+            o.branches->push_back(v);
         } else if (a == "--size") {
             if (!value(v)) return 2;
             if (!parseSize(v, o.width, o.height)) {
@@ -122,17 +129,15 @@ int main(int argc, char** argv) {
     if (auto code = parse(argc, argv, opt)) return *code;
 
     if (opt.headless) {
-        engine::useHeadlessPlatform();
+        // Before anything opens a device.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     engine::Window window;
-    if (!opt.headless) {
-        std::string why;
-        if (!engine::platformHasDisplay(&why) || !window.open("kidsapp", opt.width, opt.height)) {
-            if (why.empty()) why = window.error();
-            std::fprintf(stderr, "kidsapp: cannot open a window (%s); run with --headless\n",
-                         why.c_str());
-            return 1;
-        }
+    if (!opt.headless && !window.open("kidsapp", opt.width, opt.height)) {
+        std::fprintf(stderr, "kidsapp: cannot open a window (%s); run with --headless\n",
+                     window.error().c_str());
+        return 1;
     }
 
     engine::files::configure(opt.resources, opt.dataDir);
@@ -142,24 +147,20 @@ int main(int argc, char** argv) {
     ro.virtualClock = opt.headless && opt.frames >= 0;
     ro.seed = opt.seed;
     engine::Runtime& rt = engine::resetRuntime(ro);
-    engine::installServiceHooks();
-    engine::configurePlatform("kidsapp", KIDSAPP_VERSION, opt.width, opt.height);
 
     engine::Renderer renderer(opt.width, opt.height);
-    if (!opt.headless) {
-        rt.addFrameHook(engine::FramePhase::Input, "platform events", [&](double) {
-            engine::pumpPlatformEvents(renderer.contentToPixel(), renderer.pixelWidth(),
-                                       renderer.pixelHeight());
-        });
-    }
     bool drawEveryFrame = !opt.headless;
     rt.addFrameHook(engine::FramePhase::Render, "render", [&](double) {
         if (drawEveryFrame) renderer.render();
         if (window.isOpen()) window.present(renderer);
     });
 
+    app::globals().appName = "kidsapp";
+    app::EntryOptions eo;
+    eo.branches = opt.branches;
+    app::globals().appVersion = KIDSAPP_VERSION;
+    app::runEntryPoint(eo);
     rt.dispatchSystem(engine::SystemEventType::Start);
-    if (!rt.scenes().gotoScene("scenes.demo")) return 1;
 
     long done = 0;
     if (ro.virtualClock) {
@@ -192,6 +193,5 @@ int main(int argc, char** argv) {
     rt.dispatchSystem(engine::SystemEventType::Exit);
     engine::log("[RUNTIME] stopped after " + std::to_string(done) + " frames");
     engine::resetRuntime();
-    engine::shutdownPlatform();
     return code;
 }
