@@ -12,9 +12,12 @@
 #include "app/main/appMain.h"
 #include "engine/display.h"
 #include "engine/files.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/window.h"
 
 namespace {
@@ -62,7 +65,7 @@ bool parseNumber(const std::string& s, long long& out) {
     return true;
 }
 
-// Gives the exit code when the program should stop at once.
+// Gives 0 to go on, or the exit code.
 std::optional<int> parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -129,15 +132,17 @@ int main(int argc, char** argv) {
     if (auto code = parse(argc, argv, opt)) return *code;
 
     if (opt.headless) {
-        // Before anything opens a device.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        engine::useHeadlessPlatform();
     }
     engine::Window window;
-    if (!opt.headless && !window.open("kidsapp", opt.width, opt.height)) {
-        std::fprintf(stderr, "kidsapp: cannot open a window (%s); run with --headless\n",
-                     window.error().c_str());
-        return 1;
+    if (!opt.headless) {
+        std::string why;
+        if (!engine::platformHasDisplay(&why) || !window.open("kidsapp", opt.width, opt.height)) {
+            if (why.empty()) why = window.error();
+            std::fprintf(stderr, "kidsapp: cannot open a window (%s); run with --headless\n",
+                         why.c_str());
+            return 1;
+        }
     }
 
     engine::files::configure(opt.resources, opt.dataDir);
@@ -147,18 +152,25 @@ int main(int argc, char** argv) {
     ro.virtualClock = opt.headless && opt.frames >= 0;
     ro.seed = opt.seed;
     engine::Runtime& rt = engine::resetRuntime(ro);
+    engine::installServiceHooks();
+    engine::configurePlatform("kidsapp", KIDSAPP_VERSION, opt.width, opt.height);
 
     engine::Renderer renderer(opt.width, opt.height);
+    if (!opt.headless) {
+        rt.addFrameHook(engine::FramePhase::Input, "platform events", [&](double) {
+            engine::pumpPlatformEvents(renderer.contentToPixel(), renderer.pixelWidth(),
+                                       renderer.pixelHeight());
+        });
+    }
     bool drawEveryFrame = !opt.headless;
     rt.addFrameHook(engine::FramePhase::Render, "render", [&](double) {
         if (drawEveryFrame) renderer.render();
         if (window.isOpen()) window.present(renderer);
     });
 
-    app::globals().appName = "kidsapp";
+    app::globals().appVersion = KIDSAPP_VERSION;
     app::EntryOptions eo;
     eo.branches = opt.branches;
-    app::globals().appVersion = KIDSAPP_VERSION;
     app::runEntryPoint(eo);
     rt.dispatchSystem(engine::SystemEventType::Start);
 
@@ -193,5 +205,6 @@ int main(int argc, char** argv) {
     rt.dispatchSystem(engine::SystemEventType::Exit);
     engine::log("[RUNTIME] stopped after " + std::to_string(done) + " frames");
     engine::resetRuntime();
+    engine::shutdownPlatform();
     return code;
 }

@@ -5,6 +5,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/sceneManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/tools/popupManager.h"
 #include "corelib/coreapp.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -52,8 +53,8 @@ StartupServices StartupServices::defaults() {
         contentManager().setup(std::move(ok), std::move(fail));
     };
     s.fillLoc = [](const std::string& lang) { contentManager().fillLoc(lang); };
-    s.addPopup = [](const std::string& text, std::function<void()>, double, double) {
-        llog("no popup queue to show: " + text);
+    s.addPopup = [](const std::string& text, std::function<void()> onClose, double w, double h) {
+        popupManager().addPopup(text, std::move(onClose), "", w, h);
     };
     s.gotoScene = [](const std::string& scene, const std::string& effect, double time,
                      const Value& params) {

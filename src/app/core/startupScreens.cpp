@@ -21,31 +21,8 @@ std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent) {
 }
 
 std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module) {
-    std::shared_ptr<const SheetInfo> info;
-    try {
-        info = loadSheetInfo(module);
-    } catch (const SheetError& e) {
-        llog("no sheet " + module + ": " + e.what());
-        return nullptr;
-    }
-    engine::SheetOptions so;
-    for (const auto& f : info->getSheet().frames) {
-        engine::SheetFrame ef;
-        ef.x = f.x;
-        ef.y = f.y;
-        ef.width = f.width;
-        ef.height = f.height;
-        ef.trimmed = f.hasSource;
-        ef.sourceX = f.sourceX;
-        ef.sourceY = f.sourceY;
-        ef.sourceWidth = f.sourceWidth;
-        ef.sourceHeight = f.sourceHeight;
-        so.frames.push_back(ef);
-    }
-    so.sheetContentWidth = info->getSheet().sheetContentWidth;
-    so.sheetContentHeight = info->getSheet().sheetContentHeight;
-    auto sheet = engine::newImageSheet(sheetTexturePath(module), engine::BaseDir::Resources, so);
-    if (!sheet) llog("no texture for " + module);
+    auto sheet = loadImageSheet(module);
+    if (!sheet) llog("no sheet " + module);
     return sheet;
 }
 

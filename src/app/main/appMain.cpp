@@ -7,7 +7,9 @@
 #include "app/core/configManager.h"
 #include "app/core/screenManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/tools/popupManager.h"
 #include "corelib/coreapp.h"
+#include "corelib/ui/commonUi.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/audio.h"
 #include "engine/display.h"
@@ -61,6 +63,9 @@ void runEntryPoint(const EntryOptions& opts) {
                                               engine::BaseDir::Resources);
     for (const char* m : {"ui.uiMaker", "ui.commonUi", "tools.debugTablePrint"})
         if (corelib::CoreApp::hasModule(std::string("corelib.") + m)) corelib::coreapp().require(m);
+    corelib::commonUI::setContentStarter(
+        [](const std::string& fullid) { contentManager().startContent(fullid); });
+    popupManager().setDebugUserCheck([] { return globals().debugUser; });
     // 8. white background
     engine::display::setDefaultBackground({1, 1, 1});
     // 9. content folders
@@ -117,10 +122,12 @@ void resetAppForTests() {
     configManager().reset();
     corelib::coreapp().resetForTests();
     corelib::uiMaker().reset();
-    gameConfLoader().reset();
     translations().create();
     preferences().resetToDefaults();
     resetGlobals();
+    // Last: the two above read the configuration, which must be built afresh
+    // with the next run's branches.
+    gameConfLoader().reset();
 }
 
 }  // namespace app
