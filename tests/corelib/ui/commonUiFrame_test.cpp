@@ -228,3 +228,29 @@ TEST_F(BackgroundTest, LogoTaglineAndSubtitle) {
     auto both = ui::commonSceneBackground();
     EXPECT_EQ(both->numChildren(), 2u);
 }
+
+// The generated pictures the frame and the shared controls name, at their sizes
+// (the ".jpg" ones are decoded by their content).
+TEST(FramePictures, GeneratedAssetsLoad) {
+    const auto data = std::filesystem::temp_directory_path() / "kidsapp_frame_pictures";
+    engine::files::configure(KIDSAPP_TEST_RESOURCES, data.string());
+    engine::display::reset();
+    engine::display::configure(1200, 800);
+    struct Case {
+        const char* path;
+        double w, h;
+    };
+    for (const Case& c :
+         {Case{"Assets/common/logo.png", 400, 170}, Case{"Assets/game/background.jpg", 1200, 800},
+          Case{"Assets/common/home.jpg", 1200, 800}, Case{"Assets/common/bg_langue.jpg", 1200, 800},
+          Case{"Assets/common/replay.png", 86, 113}, Case{"Assets/common/son_on.png", 100, 100},
+          Case{"Assets/common/son_off.png", 100, 100}, Case{"Assets/settings/flag_en.png", 120, 80},
+          Case{"Assets/settings/flag_fr.png", 120, 80}, Case{"Assets/sidebar/bar.png", 400, 100}}) {
+        auto img = engine::display::newImage(nullptr, c.path, engine::BaseDir::Resources);
+        ASSERT_TRUE(img) << c.path;
+        EXPECT_DOUBLE_EQ(img->width(), c.w) << c.path;
+        EXPECT_DOUBLE_EQ(img->height(), c.h) << c.path;
+    }
+    engine::display::reset();
+    std::filesystem::remove_all(data);
+}
