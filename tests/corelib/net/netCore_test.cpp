@@ -186,4 +186,22 @@ TEST_F(NetCoreTest, ServerCallbacksRunInOrderAndUnknownOnesAreSkipped) {
 
 #endif
 
+#ifdef WEBSVC_HAVE_DEVSERVER
+TEST_F(NetCoreTest, AServerStopsSoonAfterServingAKeptAliveClient) {
+    devserver::Server own;
+    ASSERT_TRUE(own.start());
+    conf_.set("http_root", own.rootUrl());
+    for (int i = 0; i < 2; ++i) {  // the second request may reuse the connection
+        bool done = false;
+        netCore().ws(
+            "getconfig", Value(), [&](const Value&) { done = true; },
+            [&](const Value&) { done = true; });
+        ASSERT_TRUE(pump([&] { return done; }));
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    own.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+}
+#endif
+
 }  // namespace
