@@ -1,0 +1,610 @@
+#include "engine/backend.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "engine/texture.h"
+
+namespace engine {
+
+Path rectPath(const Bounds& r) {
+    return {{PathOp::Move, r.xMin, r.yMin},
+            {PathOp::LineTo, r.xMax, r.yMin},
+            {PathOp::LineTo, r.xMax, r.yMax},
+            {PathOp::LineTo, r.xMin, r.yMax},
+            {PathOp::Close}};
+}
+
+Path roundedRectPath(const Bounds& r, double radius) {
+    radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
+    if (radius <= 0) return rectPath(r);
+    const double h = M_PI / 2;
+    return {{PathOp::Arc, r.xMax - radius, r.yMin + radius, radius, -h, 0},
+            {PathOp::Arc, r.xMax - radius, r.yMax - radius, radius, 0, h},
+            {PathOp::Arc, r.xMin + radius, r.yMax - radius, radius, h, 2 * h},
+            {PathOp::Arc, r.xMin + radius, r.yMin + radius, radius, 2 * h, 3 * h},
+            {PathOp::Close}};
+}
+
+// A circle in a square box; other boxes are drawn as a scaled polygon.
+Path ellipsePath(const Bounds& r) {
+    double cx = (r.xMin + r.xMax) / 2, cy = (r.yMin + r.yMax) / 2;
+    if (std::abs(r.width() - r.height()) < 1e-9)
+        return {{PathOp::Arc, cx, cy, r.width() / 2, 0, 2 * M_PI}, {PathOp::Close}};
+    Path p;
+    const int n = 64;
+    for (int i = 0; i < n; ++i) {
+        double t = 2 * M_PI * i / n;
+        p.push_back({i ? PathOp::LineTo : PathOp::Move, cx + std::cos(t) * r.width() / 2,
+                     cy + std::sin(t) * r.height() / 2});
+    }
+    p.push_back({PathOp::Close});
+    return p;
+}
+
+Path polyPath(const std::vector<Point>& pts, bool closed) {
+    Path p;
+    for (size_t i = 0; i < pts.size(); ++i)
+        p.push_back({i ? PathOp::LineTo : PathOp::Move, pts[i].x, pts[i].y});
+    if (closed && !pts.empty()) p.push_back({PathOp::Close});
+    return p;
+}
+
+namespace {
+
+struct TexData {
+    cairo_surface_t* surface = nullptr;
+    std::map<std::tuple<int, int, int, int>, cairo_surface_t*> subs;
+    std::map<std::uint32_t, cairo_surface_t*> tinted;
+    cairo_surface_t* maskA8 = nullptr;
+    ~TexData() {
+        for (auto& [k, s] : subs) cairo_surface_destroy(s);
+        for (auto& [k, s] : tinted) cairo_surface_destroy(s);
+        if (maskA8) cairo_surface_destroy(maskA8);
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+TexData& texData(const Texture& t) {
+    if (!t.backendData) {
+        auto d = std::make_shared<TexData>();
+        d->surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(t.data())),
+            CAIRO_FORMAT_ARGB32, t.width(), t.height(), t.stride());
+        t.backendData = d;
+    }
+    return *static_cast<TexData*>(t.backendData.get());
+}
+
+bool isWhite(Color c) { return c.r >= 1 && c.g >= 1 && c.b >= 1; }
+
+std::uint32_t packTint(Color c) {
+    auto q = [](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    return (q(c.r) << 16) | (q(c.g) << 8) | q(c.b);
+}
+
+// The texture's surface, multiplied by a tint once and kept.
+cairo_surface_t* surfaceFor(const Texture& t, Color tint) {
+    TexData& d = texData(t);
+    if (isWhite(tint)) return d.surface;
+    std::uint32_t key = packTint(tint);
+    auto it = d.tinted.find(key);
+    if (it != d.tinted.end()) return it->second;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width(), t.height());
+    cairo_surface_flush(s);
+    auto* dst = cairo_image_surface_get_data(s);
+    int st = cairo_image_surface_get_stride(s);
+    std::uint32_t tr = (key >> 16) & 255, tg = (key >> 8) & 255, tb = key & 255;
+    for (int y = 0; y < t.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(dst + size_t(y) * st);
+        const std::uint32_t* src = t.data() + size_t(y) * t.width();
+        for (int x = 0; x < t.width(); ++x) {
+            std::uint32_t p = src[x];
+            row[x] = (p & 0xff000000u) | ((((p >> 16) & 255) * tr / 255) << 16) |
+                     ((((p >> 8) & 255) * tg / 255) << 8) | ((p & 255) * tb / 255);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    if (d.tinted.size() > 8) {
+        for (auto& [k, v] : d.tinted) cairo_surface_destroy(v);
+        d.tinted.clear();
+    }
+    d.tinted[key] = s;
+    return s;
+}
+
+// A sub-surface per frame rectangle, so that sampling never bleeds from neighbours.
+cairo_surface_t* subSurface(cairo_surface_t* base, TexData& d, const Bounds& src, bool tinted) {
+    int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
+    int w = int(std::lround(src.width())), h = int(std::lround(src.height()));
+    if (x == 0 && y == 0 && w == cairo_image_surface_get_width(base) &&
+        h == cairo_image_surface_get_height(base))
+        return base;
+    if (tinted) return nullptr;  // tinted frames use clipping instead
+    auto key = std::make_tuple(x, y, w, h);
+    auto it = d.subs.find(key);
+    if (it != d.subs.end()) return it->second;
+    cairo_surface_t* s = cairo_surface_create_for_rectangle(base, x, y, w, h);
+    d.subs[key] = s;
+    return s;
+}
+
+// Luminance of the mask picture as alpha.
+cairo_surface_t* maskSurface(const Texture& t) {
+    TexData& d = texData(t);
+    if (d.maskA8) return d.maskA8;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, t.width(), t.height());
+    cairo_surface_flush(s);
+    auto* dst = cairo_image_surface_get_data(s);
+    int st = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            std::uint32_t p = t.pixel(x, y);
+            // Premultiplied, so a transparent mask pixel counts as black.
+            unsigned l = (((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 151 + (p & 255) * 28) >> 8;
+            dst[size_t(y) * st + x] = std::uint8_t(l);
+        }
+    cairo_surface_mark_dirty(s);
+    d.maskA8 = s;
+    return s;
+}
+
+cairo_operator_t opFor(BlendMode m) {
+    switch (m) {
+        case BlendMode::Add:
+            return CAIRO_OPERATOR_ADD;
+        case BlendMode::Multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::Screen:
+            return CAIRO_OPERATOR_SCREEN;
+        default:
+            return CAIRO_OPERATOR_OVER;
+    }
+}
+
+cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+void applyFilter(cairo_surface_t* s, const Filter& f);
+
+class CairoBackend : public RenderBackend {
+  public:
+    CairoBackend(int w, int h) {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cr_ = cairo_create(surface_);
+    }
+    ~CairoBackend() override {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    int pixelWidth() const override { return cairo_image_surface_get_width(surface_); }
+    int pixelHeight() const override { return cairo_image_surface_get_height(surface_); }
+    const std::uint8_t* pixels() const override { return cairo_image_surface_get_data(surface_); }
+    int stride() const override { return cairo_image_surface_get_stride(surface_); }
+    void finish() override { cairo_surface_flush(surface_); }
+
+    void clear(Color c) override {
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_reset_clip(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+    void save() override { cairo_save(cr_); }
+    void restore() override { cairo_restore(cr_); }
+    void setMatrix(const Matrix& m) override {
+        cairo_matrix_t cm = toCairo(m);
+        cairo_set_matrix(cr_, &cm);
+    }
+    Matrix matrix() const override {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    }
+    void clip(const Path& p) override {
+        addPath(p);
+        cairo_clip(cr_);
+    }
+    void setBlend(BlendMode m) override { cairo_set_operator(cr_, opFor(m)); }
+
+    void drawImage(const Texture& tex, const Bounds& src, const Bounds& dst, double alpha,
+                   Color tint) override {
+        if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+        bool tinted = !isWhite(tint);
+        cairo_surface_t* base = surfaceFor(tex, tint);
+        cairo_surface_t* s = subSurface(base, texData(tex), src, tinted);
+        double a = alpha * tint.a;
+        cairo_save(cr_);
+        double sx = dst.width() / src.width(), sy = dst.height() / src.height();
+        cairo_translate(cr_, dst.xMin, dst.yMin);
+        cairo_scale(cr_, sx, sy);
+        cairo_pattern_t* pat;
+        if (s) {
+            pat = cairo_pattern_create_for_surface(s);
+        } else {
+            pat = cairo_pattern_create_for_surface(base);
+            cairo_matrix_t pm;
+            cairo_matrix_init_translate(&pm, src.xMin, src.yMin);
+            cairo_pattern_set_matrix(pat, &pm);
+        }
+        // Unscaled, unrotated copies snap to whole pixels and take the nearest
+        // filter, which pixman blits directly (at most half a pixel off).
+        Matrix m = matrix();
+        bool exact = m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9;
+        if (exact) {
+            m.tx = std::round(m.tx);
+            m.ty = std::round(m.ty);
+            setMatrix(m);
+        }
+        cairo_pattern_set_filter(pat, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(pat, s && !exact ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        cairo_set_source(cr_, pat);
+        cairo_rectangle(cr_, 0, 0, src.width(), src.height());
+        if (a >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, a);
+        }
+        cairo_pattern_destroy(pat);
+        cairo_restore(cr_);
+    }
+
+    void drawImageQuad(const Texture& tex, const Bounds& src, const Point c[4], double alpha,
+                       Color tint) override {
+        // Two triangles, each with the affine map that takes the source corners to its corners.
+        cairo_surface_t* base = surfaceFor(tex, tint);
+        Point s[4] = {
+            {src.xMin, src.yMin}, {src.xMin, src.yMax}, {src.xMax, src.yMax}, {src.xMax, src.yMin}};
+        const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (auto& t : tris) {
+            Point p0 = s[t[0]], p1 = s[t[1]], p2 = s[t[2]];
+            Point q0 = c[t[0]], q1 = c[t[1]], q2 = c[t[2]];
+            // Solve M * (p - p0) = q - q0 for the linear part.
+            double ux = p1.x - p0.x, uy = p1.y - p0.y, vx = p2.x - p0.x, vy = p2.y - p0.y;
+            double det = ux * vy - uy * vx;
+            if (std::abs(det) < 1e-12) continue;
+            double ix = 1 / det;
+            double ia = vy * ix, ib = -uy * ix, ic = -vx * ix, id = ux * ix;  // inverse of [u v]
+            double qux = q1.x - q0.x, quy = q1.y - q0.y, qvx = q2.x - q0.x, qvy = q2.y - q0.y;
+            Matrix lin{qux * ia + qvx * ib,
+                       quy * ia + qvy * ib,
+                       qux * ic + qvx * id,
+                       quy * ic + qvy * id,
+                       0,
+                       0};
+            Point off = lin.apply(p0);
+            lin.tx = q0.x - off.x;
+            lin.ty = q0.y - off.y;
+            cairo_save(cr_);
+            cairo_move_to(cr_, q0.x, q0.y);
+            cairo_line_to(cr_, q1.x, q1.y);
+            cairo_line_to(cr_, q2.x, q2.y);
+            if (&t == &tris[0]) {
+                // The first triangle reaches a little over the shared diagonal so that
+                // the two antialiased edges leave no seam.
+                Point far = c[3];
+                double dx = far.x - (q0.x + q2.x) / 2, dy = far.y - (q0.y + q2.y) / 2;
+                double len = std::hypot(dx, dy);
+                if (len > 0) {
+                    double k = 1.0 / len;
+                    cairo_line_to(cr_, q2.x + dx * k, q2.y + dy * k);
+                    cairo_line_to(cr_, q0.x + dx * k, q0.y + dy * k);
+                }
+            }
+            cairo_close_path(cr_);
+            cairo_clip(cr_);
+            cairo_matrix_t cm = toCairo(lin);
+            cairo_transform(cr_, &cm);
+            cairo_set_source_surface(cr_, base, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+            cairo_rectangle(cr_, src.xMin, src.yMin, src.width(), src.height());
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha * tint.a);
+            cairo_restore(cr_);
+        }
+    }
+
+    void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
+        if (paint.kind == Paint::Kind::None) return;
+        addPath(p);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        paintCurrent(paint, box, alpha, false);
+    }
+    void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
+                    double alpha) override {
+        if (paint.kind == Paint::Kind::None || width <= 0) return;
+        addPath(p);
+        cairo_set_line_width(cr_, width);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+        paintCurrent(paint, box, alpha, true);
+    }
+
+    void beginLayer() override { cairo_push_group(cr_); }
+    void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
+                  const Filter* filter) override {
+        cairo_pattern_t* layer = cairo_pop_group(cr_);
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        if (filter) {
+            cairo_surface_t* s = nullptr;
+            if (cairo_pattern_get_surface(layer, &s) == CAIRO_STATUS_SUCCESS && s)
+                applyFilter(s, *filter);
+        }
+        cairo_set_operator(cr_, opFor(mode));
+        cairo_set_source(cr_, layer);
+        if (mask && mask->texture) {
+            cairo_pattern_t* mp = cairo_pattern_create_for_surface(maskSurface(*mask->texture));
+            cairo_matrix_t inv = toCairo(maskMatrix.inverse());
+            cairo_pattern_set_matrix(mp, &inv);
+            cairo_pattern_set_filter(mp, CAIRO_FILTER_BILINEAR);
+            cairo_mask(cr_, mp);
+            cairo_pattern_destroy(mp);
+        } else {
+            cairo_paint(cr_);
+        }
+        cairo_restore(cr_);
+        cairo_pattern_destroy(layer);
+    }
+
+  private:
+    void addPath(const Path& p) {
+        cairo_new_path(cr_);
+        for (const auto& op : p) {
+            switch (op.kind) {
+                case PathOp::Move:
+                    cairo_move_to(cr_, op.a, op.b);
+                    break;
+                case PathOp::LineTo:
+                    cairo_line_to(cr_, op.a, op.b);
+                    break;
+                case PathOp::Arc:
+                    cairo_arc(cr_, op.a, op.b, op.c, op.d, op.e);
+                    break;
+                case PathOp::Close:
+                    cairo_close_path(cr_);
+                    break;
+            }
+        }
+    }
+
+    void paintCurrent(const Paint& paint, const Bounds& box, double alpha, bool stroke) {
+        cairo_pattern_t* pat = nullptr;
+        switch (paint.kind) {
+            case Paint::Kind::Solid:
+                cairo_set_source_rgba(cr_, paint.color.r, paint.color.g, paint.color.b,
+                                      paint.color.a * alpha);
+                break;
+            case Paint::Kind::Gradient: {
+                double x0 = box.xMin, y0 = box.yMin, x1 = box.xMin, y1 = box.yMax;  // down
+                if (paint.direction == "up")
+                    std::swap(y0, y1);
+                else if (paint.direction == "right") {
+                    x1 = box.xMax;
+                    y1 = box.yMin;
+                } else if (paint.direction == "left") {
+                    x0 = box.xMax;
+                    x1 = box.xMin;
+                    y1 = box.yMin;
+                }
+                pat = cairo_pattern_create_linear(x0, y0, x1, y1);
+                cairo_pattern_add_color_stop_rgba(pat, 0, paint.color.r, paint.color.g,
+                                                  paint.color.b, paint.color.a * alpha);
+                cairo_pattern_add_color_stop_rgba(pat, 1, paint.color2.r, paint.color2.g,
+                                                  paint.color2.b, paint.color2.a * alpha);
+                break;
+            }
+            case Paint::Kind::Image: {
+                const Texture* tex = nullptr;
+                Bounds src;
+                if (paint.sheet) {
+                    if (const SheetFrame* f = paint.sheet->frame(paint.frame)) {
+                        tex = paint.sheet->texture().get();
+                        src = {f->x * paint.sheet->pixelRatioX(), f->y * paint.sheet->pixelRatioY(),
+                               (f->x + f->width) * paint.sheet->pixelRatioX(),
+                               (f->y + f->height) * paint.sheet->pixelRatioY()};
+                    }
+                } else if (paint.texture) {
+                    tex = paint.texture.get();
+                    src = {0, 0, double(tex->width()), double(tex->height())};
+                }
+                if (!tex || box.empty()) return;
+                TexData& d = texData(*tex);
+                cairo_surface_t* s = subSurface(surfaceFor(*tex, {1, 1, 1, 1}), d, src, false);
+                pat = cairo_pattern_create_for_surface(s);
+                // Fit to the box, then the paint's own scale about the centre and offset.
+                double bw = box.width() * paint.scaleX, bh = box.height() * paint.scaleY;
+                double cx = (box.xMin + box.xMax) / 2 + paint.x * box.width();
+                double cy = (box.yMin + box.yMax) / 2 + paint.y * box.height();
+                Matrix userFromTex = Matrix::translation(cx - bw / 2, cy - bh / 2) *
+                                     Matrix::scaling(bw / src.width(), bh / src.height());
+                cairo_matrix_t pm = toCairo(userFromTex.inverse());
+                cairo_pattern_set_matrix(pat, &pm);
+                cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+                cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+                break;
+            }
+            case Paint::Kind::None:
+                return;
+        }
+        if (pat) cairo_set_source(cr_, pat);
+        bool needAlphaGroup = pat && paint.kind == Paint::Kind::Image && alpha < 1;
+        if (needAlphaGroup) {
+            cairo_save(cr_);
+            if (stroke) cairo_stroke_preserve(cr_), cairo_new_path(cr_);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+        } else if (stroke) {
+            cairo_stroke(cr_);
+        } else {
+            cairo_fill(cr_);
+        }
+        if (pat) cairo_pattern_destroy(pat);
+    }
+
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
+    return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Filters work on premultiplied pixels in place; intensities follow the names'
+// usual meaning (desaturate 1 = grey, brightness +-1, saturate 1 = unchanged ...).
+double param(const Filter& f, const std::string& key, double def) {
+    auto it = f.params.find(key);
+    return it == f.params.end() ? def : it->second;
+}
+
+void colourPass(cairo_surface_t* s, const std::function<void(double&, double&, double&)>& fn) {
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int st = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * st);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = row[x], a = p >> 24;
+            if (!a) continue;
+            double r = ((p >> 16) & 255) / double(a), g = ((p >> 8) & 255) / double(a),
+                   b = (p & 255) / double(a);
+            fn(r, g, b);
+            auto q = [a](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * a + 0.5); };
+            row[x] = (a << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+void boxBlur(cairo_surface_t* s, int radius) {
+    if (radius <= 0) return;
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int st = cairo_image_surface_get_stride(s);
+    std::vector<std::uint32_t> tmp(size_t(std::max(w, h)));
+    auto pass = [&](int len, int count, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < len; ++j) tmp[j] = *at(i, j);
+            for (int j = 0; j < len; ++j) {
+                unsigned sum[4] = {0, 0, 0, 0};
+                int n = 0;
+                for (int k = std::max(0, j - radius); k <= std::min(len - 1, j + radius); ++k, ++n)
+                    for (int c = 0; c < 4; ++c) sum[c] += (tmp[k] >> (8 * c)) & 255;
+                std::uint32_t out = 0;
+                for (int c = 0; c < 4; ++c) out |= (sum[c] / n) << (8 * c);
+                *at(i, j) = out;
+            }
+        }
+    };
+    pass(w, h,
+         [&](int y, int x) { return reinterpret_cast<std::uint32_t*>(data + size_t(y) * st) + x; });
+    pass(h, w,
+         [&](int x, int y) { return reinterpret_cast<std::uint32_t*>(data + size_t(y) * st) + x; });
+    cairo_surface_mark_dirty(s);
+}
+
+void builtinFilter(cairo_surface_t* s, const std::string& name, const Filter& f,
+                   const std::string& prefix) {
+    auto P = [&](const char* k, double def) { return param(f, prefix + k, def); };
+    if (name == "desaturate") {
+        double t = P("intensity", 0.5);
+        colourPass(s, [t](double& r, double& g, double& b) {
+            double l = 0.299 * r + 0.587 * g + 0.114 * b;
+            r += (l - r) * t, g += (l - g) * t, b += (l - b) * t;
+        });
+    } else if (name == "saturate") {
+        double t = P("intensity", 1);
+        colourPass(s, [t](double& r, double& g, double& b) {
+            double l = 0.299 * r + 0.587 * g + 0.114 * b;
+            r = l + (r - l) * t, g = l + (g - l) * t, b = l + (b - l) * t;
+        });
+    } else if (name == "brightness") {
+        double t = P("intensity", 0);
+        colourPass(s, [t](double& r, double& g, double& b) { r += t, g += t, b += t; });
+    } else if (name == "hue") {
+        double ang = P("angle", 0) * M_PI / 180, cs = std::cos(ang), sn = std::sin(ang);
+        // Rotation about the grey axis.
+        double k = (1 - cs) / 3, q = std::sqrt(1.0 / 3) * sn;
+        double m0 = cs + k, m1 = k - q, m2 = k + q;
+        colourPass(s, [=](double& r, double& g, double& b) {
+            double nr = r * m0 + g * m1 + b * m2, ng = r * m2 + g * m0 + b * m1,
+                   nb = r * m1 + g * m2 + b * m0;
+            r = nr, g = ng, b = nb;
+        });
+    } else if (name == "blur") {
+        boxBlur(s, int(std::lround(P("size", 4))));
+    } else if (name == "vignette") {
+        double t = P("radius", 0.1);
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_t* cr = cairo_create(s);
+        cairo_pattern_t* g = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0,
+                                                         std::hypot(w, h) / 2);
+        cairo_pattern_add_color_stop_rgba(g, std::clamp(1 - t, 0.0, 1.0), 0, 0, 0, 0);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 1);
+        cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+        cairo_destroy(cr);
+    } else if (name == "wobble") {
+        double amp = P("amplitude", 10);
+        cairo_surface_flush(s);
+        auto* data = cairo_image_surface_get_data(s);
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        int st = cairo_image_surface_get_stride(s);
+        std::vector<std::uint32_t> copy(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&copy[size_t(y) * w], data + size_t(y) * st, size_t(w) * 4);
+        for (int y = 0; y < h; ++y) {
+            int dx = int(std::lround(amp * std::sin(y * 2 * M_PI / 64)));
+            auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * st);
+            for (int x = 0; x < w; ++x) {
+                int sx = x - dx;
+                row[x] = (sx >= 0 && sx < w) ? copy[size_t(y) * w + sx] : 0;
+            }
+        }
+        cairo_surface_mark_dirty(s);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> compositeStages(const std::string& name);  // display.cpp
+
+namespace {
+std::string bareName(const std::string& n) {
+    for (const char* pre : {"filter.", "composite."})
+        if (n.rfind(pre, 0) == 0) return n.substr(std::strlen(pre));
+    return n;
+}
+void applyFilter(cairo_surface_t* s, const Filter& f) {
+    std::string name = bareName(f.name);
+    auto stages = compositeStages(name);
+    if (stages.empty()) {
+        builtinFilter(s, name, f, "");
+        return;
+    }
+    // Stage parameters are named after the stage's position: "filter1.intensity", ...
+    for (size_t i = 0; i < stages.size(); ++i)
+        builtinFilter(s, bareName(stages[i]), f, "filter" + std::to_string(i + 1) + ".");
+}
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,67 @@
+// The drawing interface the renderer walks the display tree with. The cairo
+// backend is the only one today; a GPU backend can take its place without any
+// display object changing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/geometry.h"
+
+namespace engine {
+
+// A path in the current user space.
+struct PathOp {
+    enum Kind { Move, LineTo, Arc, Close } kind;
+    double a = 0, b = 0, c = 0, d = 0, e = 0;  // Move/LineTo: x, y; Arc: cx, cy, r, from, to (rad)
+};
+using Path = std::vector<PathOp>;
+Path rectPath(const Bounds& r);
+Path roundedRectPath(const Bounds& r, double radius);
+Path ellipsePath(const Bounds& r);
+Path polyPath(const std::vector<Point>& pts, bool closed);
+
+class RenderBackend {
+  public:
+    virtual ~RenderBackend() = default;
+
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    // Premultiplied ARGB32, native endian, rows of stride bytes (valid after finish()).
+    virtual const std::uint8_t* pixels() const = 0;
+    virtual int stride() const = 0;
+    virtual void finish() = 0;
+
+    virtual void clear(Color c) = 0;
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    // Maps user units to pixels.
+    virtual void setMatrix(const Matrix& m) = 0;
+    virtual Matrix matrix() const = 0;
+    virtual void clip(const Path& p) = 0;
+    virtual void setBlend(BlendMode m) = 0;
+
+    // Source rectangle of tex (pixels) onto a destination rectangle (user units).
+    virtual void drawImage(const Texture& tex, const Bounds& src, const Bounds& dst, double alpha,
+                           Color tint) = 0;
+    // Whole texture onto a quadrilateral: top-left, bottom-left, bottom-right, top-right.
+    virtual void drawImageQuad(const Texture& tex, const Bounds& src, const Point corners[4],
+                               double alpha, Color tint) = 0;
+    // box: the object's rectangle that image and gradient paints are fitted to.
+    virtual void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) = 0;
+    virtual void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
+                            double alpha) = 0;
+
+    // Offscreen layer for masks, filters and group blend modes: draws between
+    // begin and end land in the layer, which end composites onto what is below.
+    virtual void beginLayer() = 0;
+    // maskMatrix maps the mask texture's pixels to device pixels.
+    virtual void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
+                          const Filter* filter) = 0;
+};
+
+std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
+
+}  // namespace engine

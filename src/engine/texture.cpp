@@ -1,0 +1,207 @@
+#include "engine/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "engine/display.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+Logger llog("TEXTURE");
+size_t gMemory = 0;
+size_t gLive = 0;
+size_t gDecodes = 0;
+std::map<std::string, std::weak_ptr<Texture>>& cache() {
+    static std::map<std::string, std::weak_ptr<Texture>> c;
+    return c;
+}
+textures::Resolver& resolver() {
+    static textures::Resolver r;
+    return r;
+}
+std::string cacheKey(const std::string& path, BaseDir base) {
+    return std::to_string(int(base)) + ":" + path;
+}
+
+// Width and height from a PNG header, without decoding the picture.
+bool pngSize(const std::string& file, int& w, int& h) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char hdr[24];
+    if (!in.read(reinterpret_cast<char*>(hdr), 24)) return false;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    if (std::memcmp(hdr, sig, 8) != 0 || std::memcmp(hdr + 12, "IHDR", 4) != 0) return false;
+    w = (hdr[16] << 24) | (hdr[17] << 16) | (hdr[18] << 8) | hdr[19];
+    h = (hdr[20] << 24) | (hdr[21] << 16) | (hdr[22] << 8) | hdr[23];
+    return w > 0 && h > 0;
+}
+}  // namespace
+
+struct TextureAccess {
+    static void setKey(Texture& t, std::string k) { t.key_ = std::move(k); }
+};
+
+Texture::Texture(int w, int h) : width_(w), height_(h), pixels_(size_t(w) * size_t(h), 0) {
+    gMemory += bytes();
+    ++gLive;
+}
+Texture::~Texture() {
+    gMemory -= bytes();
+    --gLive;
+}
+
+namespace textures {
+
+void setResolver(Resolver r) { resolver() = std::move(r); }
+
+std::optional<std::string> resolve(std::string_view path, BaseDir base) {
+    if (path.empty()) return std::nullopt;
+    if (resolver()) return resolver()(path, base);
+    return files::path(path, base);
+}
+
+std::string highResName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "@2x";
+    return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+std::shared_ptr<Texture> create(int w, int h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    return std::make_shared<Texture>(w, h);
+}
+
+std::shared_ptr<Texture> load(const std::string& path, BaseDir base) {
+    std::string key = cacheKey(path, base);
+    auto& c = cache();
+    if (auto it = c.find(key); it != c.end()) {
+        if (auto t = it->second.lock()) return t;
+    }
+    auto file = resolve(path, base);
+    if (!file) {
+        llog("cannot resolve picture " + path);
+        return nullptr;
+    }
+    SDL_Surface* raw = IMG_Load(file->c_str());
+    if (!raw) {
+        llog("cannot load picture " + path + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!s) {
+        llog("cannot convert picture " + path);
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>(s->w, s->h);
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+        std::uint32_t* dst = tex->data() + size_t(y) * s->w;
+        for (int x = 0; x < s->w; ++x) {
+            std::uint32_t p = src[x];
+            std::uint32_t a = p >> 24;
+            if (a == 255) {
+                dst[x] = p;
+            } else if (a == 0) {
+                dst[x] = 0;
+            } else {
+                std::uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255,
+                              b = (p & 255) * a / 255;
+                dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    TextureAccess::setKey(*tex, key);
+    c[key] = tex;
+    ++gDecodes;
+    // Drop dead entries now and then so the map does not grow with every path ever seen.
+    if (c.size() > 256) {
+        for (auto it = c.begin(); it != c.end();) it = it->second.expired() ? c.erase(it) : ++it;
+    }
+    return tex;
+}
+
+Selected loadForDisplay(const std::string& path, BaseDir base) {
+    Selected sel;
+    if (display::useHighResolution()) {
+        std::string hi = highResName(path);
+        auto hiFile = resolve(hi, base);
+        if (hiFile && std::ifstream(*hiFile).good()) {
+            if (auto t = load(hi, base)) {
+                sel.texture = t;
+                int w, h;
+                auto plain = resolve(path, base);
+                if (plain && pngSize(*plain, w, h)) {
+                    sel.contentWidth = w;
+                    sel.contentHeight = h;
+                } else {
+                    sel.contentWidth = (t->width() + 1) / 2;
+                    sel.contentHeight = (t->height() + 1) / 2;
+                }
+                return sel;
+            }
+        }
+    }
+    sel.texture = load(path, base);
+    if (sel.texture) {
+        sel.contentWidth = sel.texture->width();
+        sel.contentHeight = sel.texture->height();
+    }
+    return sel;
+}
+
+size_t memoryInUse() { return gMemory; }
+size_t liveCount() { return gLive; }
+size_t decodeCount() { return gDecodes; }
+
+bool savePixels(const std::uint32_t* px, int w, int h, int strideBytes, const std::string& file) {
+    if (!px || w <= 0 || h <= 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    SDL_LockSurface(s);
+    for (int y = 0; y < h; ++y) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(
+            reinterpret_cast<const std::uint8_t*>(px) + size_t(y) * strideBytes);
+        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                     size_t(y) * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = src[x], a = p >> 24;
+            if (a == 0 || a == 255) {
+                dst[x] = a ? p : 0;
+            } else {
+                std::uint32_t r = std::min(255u, ((p >> 16) & 255) * 255 / a),
+                              g = std::min(255u, ((p >> 8) & 255) * 255 / a),
+                              b = std::min(255u, (p & 255) * 255 / a);
+                dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    SDL_UnlockSurface(s);
+    bool jpeg = false;
+    auto dot = file.find_last_of('.');
+    if (dot != std::string::npos) {
+        std::string ext = file.substr(dot + 1);
+        for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        jpeg = ext == "jpg" || ext == "jpeg";
+    }
+    int rc = jpeg ? IMG_SaveJPG(s, file.c_str(), 100) : IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) llog("cannot save picture " + file + ": " + IMG_GetError());
+    return rc == 0;
+}
+
+}  // namespace textures
+}  // namespace engine
