@@ -403,7 +403,7 @@ void Image::drawFrame(RenderBackend& be, int frame, double a) const {
     const ImageSheet* sh = sheet_.get();
     if (sh) {
         const SheetFrame* f = sh->frame(frame);
-        if (!f) return;
+        if (!f || f->width <= 0 || f->height <= 0) return;
         double rx = sh->pixelRatioX(), ry = sh->pixelRatioY();
         src = {f->x * rx, f->y * ry, (f->x + f->width) * rx, (f->y + f->height) * ry};
         // A trimmed frame keeps its full size; its rectangle sits inside at sourceX/Y.
@@ -657,6 +657,8 @@ std::shared_ptr<ImageSheet> newImageSheet(const std::string& path, BaseDir base,
         opt.sheetContentHeight = sel.contentHeight;
     }
     for (const auto& f : opt.frames) {
+        // A zero-sized frame at the origin is a row that draws nothing (a rejected row).
+        if (f.x == 0 && f.y == 0 && f.width == 0 && f.height == 0) continue;
         if (f.width <= 0 || f.height <= 0 || f.x < 0 || f.y < 0 ||
             f.x + f.width > opt.sheetContentWidth || f.y + f.height > opt.sheetContentHeight) {
             llog("image sheet " + path + ": a frame lies outside the texture");
