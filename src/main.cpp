@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     ro.seed = opt.seed;
     engine::Runtime& rt = engine::resetRuntime(ro);
     engine::installServiceHooks();
+    engine::configurePlatform("kidsapp", KIDSAPP_VERSION, opt.width, opt.height);
 
     engine::Renderer renderer(opt.width, opt.height);
     if (!opt.headless) {

@@ -3,7 +3,16 @@
 #include <map>
 #include <memory>
 
+#include "engine/analytics.h"
+#include "engine/archive.h"
 #include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/facebook.h"
+#include "engine/files.h"
+#include "engine/texture.h"
+#include "engine/net.h"
+#include "engine/push.h"
+#include "engine/pushwoosh.h"
 #include "engine/recording.h"
 
 namespace engine {
@@ -66,8 +75,38 @@ void removeFrameHook(const std::string& key) {
 }
 
 void installServiceHooks() {
+    if (ensureFrameHook("services", FramePhase::Network, [](double) { services::poll(); }))
+        runtime().addPendingCheck("services", [] { return services::busy(); });
     ensureFrameHook("audio", FramePhase::Network, [](double) { audio::update(runtime().now()); });
     ensureFrameHook("recording", FramePhase::Network, [](double) { Recording::updateAll(); });
 }
+
+void configurePlatform(const std::string& appName, const std::string& appVersion, int pixelWidth,
+                       int pixelHeight) {
+    device::setDocumentsDir(files::root(BaseDir::Documents));
+    device::setAppInfo(appName, appVersion);
+    device::setPixelSize(pixelWidth, pixelHeight);
+    device::setTextureMemoryProvider([] { return static_cast<long long>(textures::memoryInUse()); });
+}
+
+namespace services {
+void poll(int waitMs) {
+    net::poll(waitMs);
+    archive::poll();
+    device::poll();
+    push::poll();
+    facebook::poll();
+    pushwoosh::poll();
+}
+
+bool busy() { return net::busy() || archive::busy(); }
+
+void resetRecorders() {
+    push::reset();
+    facebook::reset();
+    pushwoosh::reset();
+    analytics::clearCalls();
+}
+}  // namespace services
 
 }  // namespace engine

@@ -32,6 +32,7 @@ Harness::Harness(HarnessOptions opts) {
     ro.unixStart = opts.unixStart;
     engine::resetRuntime(ro);
     engine::installServiceHooks();
+    engine::configurePlatform("kidsapp", "test", opts.pixelWidth, opts.pixelHeight);
     engine::logcapture::clear();
 }
 
