@@ -50,7 +50,10 @@ StartupServices StartupServices::defaults() {
         if (launch.isFunction()) launch.call({});
     };
     s.setupContent = [](std::function<void()> ok, std::function<void()> fail) {
-        contentManager().setup(std::move(ok), std::move(fail));
+        contentManager().setup([ok](const Value&) { ok(); },
+                               [fail](const Value&) {
+                                   if (fail) fail();
+                               });
     };
     s.fillLoc = [](const std::string& lang) { contentManager().fillLoc(lang); };
     s.addPopup = [](const std::string& text, std::function<void()> onClose, double w, double h) {
