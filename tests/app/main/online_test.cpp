@@ -8,7 +8,9 @@
 #include <set>
 
 #include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/ContentManager.h"
+#include "app/core/configManager.h"
 #include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "app/net/netManager.h"
@@ -132,6 +134,12 @@ TEST_F(OnlineApp, FirstStartLogsInDownloadsTheStartupPacksThenASecondStartFetche
         EXPECT_EQ(server().users().size(), accounts);
         EXPECT_EQ(packRequests(), 0u);
         EXPECT_EQ(server().requestCount("s3file"), 0u);
+
+        // The server configuration through the web-service core.
+        app::configManager().testUpdateConfig();
+        ASSERT_TRUE(h.runUntil([] { return app::globals().CONFIG_INIT_FROM_SERVER; }, 10000));
+        EXPECT_EQ(server().requestCount("getconfig"), 1u);
+        EXPECT_EQ(app::globals().version.get("none").asNumber(), 1);
     }
 }
 
