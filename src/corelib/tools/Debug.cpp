@@ -1,0 +1,54 @@
+#include "corelib/tools/Debug.h"
+
+#include "corelib/coreutils.h"
+
+namespace corelib {
+
+Debug& debugLogger() {
+    static Debug d;
+    return d;
+}
+
+void Debug::log(const std::string& s, const std::string& message) const {
+    auto it = sector.find(s);
+    if (DEBUG_ENABLED && it != sector.end() && it->second) corelib::log("[" + s + "] : " + message);
+}
+
+void Debug::error(const std::string& message) const { corelib::log(message); }
+
+void Debug::logTable(const engine::Value& a, const engine::Value& b, int indent) const {
+    engine::Value t = a, name = b;
+    if (t.isNil() && name.isNil()) {
+        corelib::log("logging an empty table with no name");
+        return;
+    }
+    if (a.isString() && b.isTable()) std::swap(t, name);
+    std::string n = name.asString();
+    if (indent == 0) n = "[" + n + "]";
+    std::string prefix(size_t(indent) * 2, ' ');
+    auto tab = t.asTable();
+    if (!tab) {
+        corelib::log(prefix + n + " = nil");
+        return;
+    }
+    if (tab->empty()) {
+        corelib::log(prefix + n + " {empty}");
+        return;
+    }
+    corelib::log(prefix + n);
+    std::string inner = prefix + "  ";
+    auto one = [&](const std::string& key, const engine::Value& v) {
+        if (auto sub = v.asTable()) {
+            if (sub->empty())
+                corelib::log(inner + "[" + key + "] {empty}");
+            else
+                logTable(v, engine::Value("[" + key + "]"), indent + 1);
+        } else {
+            corelib::log(inner + "[" + key + "] = " + tostring(v));
+        }
+    };
+    for (size_t i = 1; i <= tab->size(); ++i) one(std::to_string(i), tab->at(i));
+    for (const auto& [k, v] : tab->entries()) one(k, v);
+}
+
+}  // namespace corelib
