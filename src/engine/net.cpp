@@ -56,6 +56,7 @@ struct Transfer {
 struct Event {
     RequestId id;
     std::function<void()> call;
+    std::string file;  // a finished download's file, removed if cancelled before delivery
 };
 
 struct State {
@@ -63,7 +64,11 @@ struct State {
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<Event> deferred;  // failures found before a transfer could start
     std::set<RequestId> cancelledInPoll;
+    // Ids with events of this poll round not yet delivered, with the file that a
+    // finished download wrote ("" for others).
+    std::map<RequestId, std::string> undelivered;
     RequestId nextId = 1;
+    bool polling = false;
 
     State() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -277,7 +282,7 @@ void finish(Transfer& t, CURLcode code, std::vector<Event>& out) {
         llog("download failed: " + redactUrl(t.url) + " (" + error + ")");
     }
     auto listener = t.onDownload;
-    out.push_back({t.id, [listener, ev] { listener(ev); }});
+    out.push_back({t.id, [listener, ev] { listener(ev); }, error.empty() ? t.target : ""});
 }
 
 std::string lower(std::string s) {
@@ -415,6 +420,16 @@ bool probeNow(const std::string& host, int port, long timeoutMs) {
 
 bool cancel(RequestId id) {
     auto& s = state();
+    auto pending = s.undelivered.find(id);
+    if (pending != s.undelivered.end() && !s.cancelledInPoll.count(id)) {
+        // Finished in this round but not yet heard: it counts as not finished.
+        s.cancelledInPoll.insert(id);
+        if (!pending->second.empty() && !s.transfers.count(id)) {
+            std::error_code ec;
+            fs::remove(pending->second, ec);
+        }
+        if (!s.transfers.count(id)) return true;
+    }
     s.cancelledInPoll.insert(id);
     for (auto it = s.deferred.begin(); it != s.deferred.end(); ++it) {
         if (it->id == id) {
@@ -439,6 +454,14 @@ void cancelAll() {
 
 void poll(int waitMs) {
     auto& s = state();
+    // Listeners run inside the round below; a poll from one of them would
+    // deliver out of order and clear the round's bookkeeping.
+    if (s.polling) return;
+    s.polling = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{s.polling};
     std::vector<Event> events = std::move(s.deferred);
     s.deferred.clear();
     if (!s.transfers.empty()) {
@@ -464,11 +487,21 @@ void poll(int waitMs) {
     // Listeners may start or cancel transfers; a transfer cancelled by an
     // earlier listener of this round hears nothing more.
     s.cancelledInPoll.clear();
+    s.undelivered.clear();
+    for (const auto& ev : events) {
+        auto& file = s.undelivered[ev.id];
+        if (!ev.file.empty()) file = ev.file;
+    }
     for (auto& ev : events) {
         if (s.cancelledInPoll.count(ev.id)) continue;
+        bool last = true;  // whether this is the id's last event of the round
+        for (auto* e = &ev + 1; e < events.data() + events.size(); ++e)
+            if (e->id == ev.id) last = false;
         ev.call();
+        if (last) s.undelivered.erase(ev.id);
     }
     s.cancelledInPoll.clear();
+    s.undelivered.clear();
 }
 
 bool busy() {

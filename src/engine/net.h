@@ -86,8 +86,10 @@ RequestId download(std::string url, std::string absolutePath, DownloadListener l
 RequestId download(std::string url, std::string_view name, BaseDir base, DownloadListener listener,
                    DownloadOptions options = {});
 
-// Stops a request, download or probe; its listener is never called. A partial
-// download is removed. Gives false for an unknown or finished id.
+// Stops a request, download or probe; its listener is never called again,
+// and no file of a cancelled download stays (also when it had just finished
+// but its end was not yet heard). Gives false for an unknown id or one whose
+// end was already delivered.
 bool cancel(RequestId id);
 void cancelAll();
 

@@ -83,9 +83,14 @@ const std::shared_ptr<Texture>& TextLayout::raster(double scale, Color c) const 
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     // Laid out at scale 1 and drawn scaled: the same line breaks at every density.
-    PangoRectangle logical;
-    pango_layout_get_extents(m.layout, nullptr, &logical);
-    cairo_move_to(cr, -double(logical.x) / PANGO_SCALE, 0);
+    // A fixed width keeps Pango's alignment inside it; a measured box starts at the ink.
+    double dx = 0;
+    if (m.last.width <= 0) {
+        PangoRectangle logical;
+        pango_layout_get_extents(m.layout, nullptr, &logical);
+        dx = -double(logical.x) / PANGO_SCALE;
+    }
+    cairo_move_to(cr, dx, 0);
     pango_cairo_show_layout(cr, m.layout);
     cairo_destroy(cr);
     cairo_surface_flush(s);

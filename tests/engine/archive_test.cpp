@@ -175,7 +175,21 @@ TEST_F(ArchiveTest, BrokenOrMissingArchivesFailCleanly) {
     std::string corrupt = bytes;
     corrupt[40] = static_cast<char>(corrupt[40] ^ 0x55);
     std::ofstream(dir_ / "corrupt.zip", std::ios::binary) << corrupt;
-    for (const char* name : {"cut.zip", "text.zip", "missing.zip", "corrupt.zip"}) {
+    // Sizes that lie: the headers announce 10 bytes for an entry of 5000.
+    std::string lying = bytes;
+    auto patchSize = [&](const std::string& signature, size_t offset) {
+        for (size_t at = lying.find(signature); at != std::string::npos;
+             at = lying.find(signature, at + 1)) {
+            if (at + offset + 4 > lying.size()) break;
+            std::string ten("\x0a\0\0\0", 4);
+            lying.replace(at + offset, 4, ten);
+            break;  // the first entry only
+        }
+    };
+    patchSize(std::string("PK\x03\x04", 4), 22);
+    patchSize(std::string("PK\x01\x02", 4), 24);
+    std::ofstream(dir_ / "lying.zip", std::ios::binary) << lying;
+    for (const char* name : {"cut.zip", "text.zip", "missing.zip", "corrupt.zip", "lying.zip"}) {
         SCOPED_TRACE(name);
         auto r = extractAsync(dir_ / name, dir_ / "out");
         EXPECT_TRUE(r.isError);

@@ -184,6 +184,40 @@ TEST_F(DisplayTest, TextMeasuresWrapsAndKeepsItsLayout) {
     EXPECT_TRUE(red);
 }
 
+TEST_F(DisplayTest, WrappedTextKeepsItsAlignment) {
+    // A short word in a wide box: centred ink sits around the middle, right-aligned ink at the end.
+    struct Case {
+        TextAlign align;
+        double inkFrom, inkTo;  // fraction of the box where the ink must lie
+    };
+    for (Case c : {Case{TextAlign::Left, 0.0, 0.3}, Case{TextAlign::Center, 0.35, 0.65},
+                   Case{TextAlign::Right, 0.7, 1.0}}) {
+        display::reset();
+        screen(1200, 800);
+        TextOptions o;
+        o.text = "Hi";
+        o.fontSize = 40;
+        o.width = 600;
+        o.align = c.align;
+        auto t = display::newText(nullptr, o, 600, 400);
+        t->setFillColor({1, 0, 0, 1});
+        Bounds b = t->contentBounds();
+        renderer_->render();
+        double minX = 1e9, maxX = -1e9;
+        for (double x = b.xMin; x < b.xMax; x += 2)
+            for (double y = b.yMin; y < b.yMax; y += 2) {
+                Color px = renderer_->contentPixel(x, y);
+                if (px.r > 0.8 && px.g < 0.3) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            }
+        ASSERT_LT(minX, maxX) << int(c.align);
+        EXPECT_GE(minX, b.xMin + c.inkFrom * 600) << int(c.align);
+        EXPECT_LE(maxX, b.xMin + c.inkTo * 600) << int(c.align);
+    }
+}
+
 TEST_F(DisplayTest, AlphaAndNestedTransforms) {
     auto r = display::newRect(nullptr, 100, 100, 40, 40);
     r->alpha = 0.5;

@@ -88,6 +88,23 @@ class NetTest : public ::testing::Test {
         });
         server_.Get("/empty",
                     [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+        server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/echo");
+        });
+        server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= 3000) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 sink.write("0123456789", 10);
+                                                 return true;
+                                             });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -184,6 +201,15 @@ TEST_F(NetTest, RequestsCarryTheirBodyAndHeaders) {
     auto missing = call([&](auto l) { return net::get(url("/nothing"), {}, l); });
     EXPECT_FALSE(missing.isError);
     EXPECT_EQ(missing.status, 404);
+
+    // A listener that polls (say, to wait for another transfer) changes nothing.
+    int heard = 0;
+    net::get(url("/echo"), {}, [&](const net::Response&) {
+        ++heard;
+        net::poll();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(NetTest, TransportFailuresAreErrorsWithoutStatus) {
@@ -198,6 +224,13 @@ TEST_F(NetTest, TransportFailuresAreErrorsWithoutStatus) {
     auto otherScheme = call([&](auto l) { return net::get("file:///etc/passwd", {}, l); });
     EXPECT_TRUE(otherScheme.isError);
     EXPECT_TRUE(otherScheme.response.empty());
+    // Redirects are followed, but only to http and https.
+    auto moved = call([&](auto l) { return net::get(url("/moved"), {}, l); });
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_EQ(moved.response.substr(0, 4), "GET|");
+    auto toFile = call([&](auto l) { return net::get(url("/tofile"), {}, l); });
+    EXPECT_TRUE(toFile.isError);
+    EXPECT_EQ(toFile.response.find("root:"), std::string::npos);
     for (const auto& line : logcapture::lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos);
 }
 
@@ -218,6 +251,12 @@ TEST_F(NetTest, DownloadReportsBeganProgressAndEnded) {
     EXPECT_EQ(end.status, 200);
     EXPECT_EQ(end.bytesTransferred, static_cast<long long>(kFileSize));
     EXPECT_EQ(readAll(dir_ / "sub" / "file.bin"), pattern(kFileSize));
+
+    // Without an announced size the estimate is -1 and the count still grows.
+    auto chunked = fetch("/chunked", dir_ / "chunked.bin");
+    EXPECT_EQ(chunked.events.front().bytesEstimated, -1);
+    EXPECT_EQ(chunked.events.back().bytesTransferred, 3000);
+    EXPECT_EQ(fs::file_size(dir_ / "chunked.bin"), 3000u);
 }
 
 TEST_F(NetTest, FailedDownloadsLeaveNoBrokenFile) {
@@ -269,6 +308,26 @@ TEST_F(NetTest, CancelledTransfersStaySilent) {
     for (int i = 0; i < 5; ++i) net::poll(10);
     EXPECT_EQ(events, 0);
     EXPECT_FALSE(fs::exists(dir_ / "c.bin"));
+
+    // Cancelled by another transfer's listener, possibly within the same poll
+    // round in which it finished: either the cancel wins (nothing more is
+    // heard and no file stays) or the end had already been heard.
+    bool cancelled = false, heardAfter = false, secondEnded = false, firstEnded = false;
+    net::RequestId second = 0;
+    net::download(url("/file"), (dir_ / "1.bin").string(), [&](const net::DownloadEvent& e) {
+        if (!cancelled && !secondEnded) cancelled = net::cancel(second);
+        firstEnded = e.phase == net::Phase::Ended;
+    });
+    second =
+        net::download(url("/file"), (dir_ / "2.bin").string(), [&](const net::DownloadEvent& e) {
+            heardAfter = heardAfter || cancelled;
+            secondEnded = e.phase == net::Phase::Ended;
+        });
+    ASSERT_TRUE(pumpUntil([&] { return firstEnded; }));
+    EXPECT_TRUE(cancelled || secondEnded);
+    EXPECT_FALSE(heardAfter);
+    EXPECT_FALSE(net::busy());
+    EXPECT_EQ(fs::exists(dir_ / "2.bin"), !cancelled);
 }
 
 TEST_F(NetTest, ProbeTellsOpenFromClosedPorts) {
