@@ -1,0 +1,167 @@
+#include "app/core/contentServices.h"
+
+#include <chrono>
+
+#include "app/gameConf/gameConf.h"
+#include "corelib/coreutils.h"
+#include "engine/log.h"
+
+#if __has_include("engine/net.h")
+#include "engine/net.h"
+#define KIDSAPP_HAVE_NET 1
+#endif
+#if __has_include("engine/archive.h")
+#include "engine/archive.h"
+#define KIDSAPP_HAVE_ARCHIVE 1
+#endif
+#if __has_include("app/net/netManager.h")
+#include "app/net/netManager.h"
+#define KIDSAPP_HAVE_NETMANAGER 1
+#endif
+
+namespace app {
+namespace {
+
+const engine::Logger llog("CONTENT MGR");
+
+ContentServices defaults() {
+    ContentServices s;
+    s.online = [] { return gameConf()["online"].asBool(false); };
+#ifdef KIDSAPP_HAVE_NETMANAGER
+    s.connexionIsUp = [] { return networkManager().connexionIsUp(); };
+    s.getUserId = [] { return networkManager().getUserId(); };
+    s.getCatalog = [](ContentServices::Callback ok, ContentServices::Callback fail) {
+        networkManager().getCatalog(std::move(ok), std::move(fail));
+    };
+    s.getFile = [](const std::string& fullid, ContentServices::Callback done) {
+        networkManager().getFile(fullid, std::move(done));
+    };
+#else
+    s.connexionIsUp = [] { return false; };
+    s.getUserId = [] { return Value(); };
+    s.getCatalog = [](ContentServices::Callback, ContentServices::Callback fail) {
+        fail(Value(engine::Table::make()));
+    };
+    s.getFile = [](const std::string&, ContentServices::Callback done) {
+        done(Value(engine::Table::make()));
+    };
+#endif
+    s.screenUpdate = [](const Value& event) {};
+    s.gotoScene = [](const std::string& name, const Value&) {
+        llog("no scene manager to open " + name);
+        return false;
+    };
+    s.currentScene = [] { return std::string(); };
+    s.addPopup = [](const std::string& text, std::function<void()>, int, int) {
+        llog("popup: " + text);
+    };
+    s.alert = [](const std::string& title, const std::string& message, const std::string&) {
+        llog("alert: " + title + ": " + message);
+    };
+    s.fadeToHome = [](const Value&) { llog("fade to home"); };
+    s.logEvent = [](const std::string&, const std::string&) {};
+    s.nowSeconds = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    s.after = [](double ms, std::function<void()> fn) {
+        auto& hooks = corelib::uiHooks();
+        if (hooks.startTimer)
+            hooks.startTimer(int(ms), std::move(fn));
+        else
+            llog("no timer service; a delayed step is dropped");
+    };
+#ifdef KIDSAPP_HAVE_NET
+    s.download = [](const std::string& url, const std::string& name, engine::BaseDir base,
+                    std::function<void(const TransferEvent&)> listener) {
+        engine::net::DownloadOptions opts;
+        opts.atomic = true;
+        engine::net::download(
+            url, name, base,
+            [listener](const engine::net::DownloadEvent& e) {
+                TransferEvent t;
+                t.phase = e.phase == engine::net::Phase::Began      ? TransferEvent::Phase::Began
+                          : e.phase == engine::net::Phase::Progress ? TransferEvent::Phase::Progress
+                                                                    : TransferEvent::Phase::Ended;
+                t.isError = e.isError;
+                t.status = e.status;
+                t.bytesTransferred = e.bytesTransferred;
+                t.bytesEstimated = e.bytesEstimated;
+                t.errorMessage = e.errorMessage;
+                listener(t);
+            },
+            opts);
+    };
+#else
+    s.download = [](const std::string&, const std::string&, engine::BaseDir,
+                    std::function<void(const TransferEvent&)> listener) {
+        TransferEvent t;
+        t.phase = TransferEvent::Phase::Ended;
+        t.isError = true;
+        t.errorMessage = "no network service";
+        listener(t);
+    };
+#endif
+#ifdef KIDSAPP_HAVE_ARCHIVE
+    s.extract =
+        [](const std::string& zip, engine::BaseDir zipBase, const std::string& dest,
+           engine::BaseDir destBase,
+           std::function<void(bool, const std::vector<std::string>&, const std::string&)> done) {
+            engine::archive::extract(zip, zipBase, dest, destBase,
+                                     [done](const engine::archive::Result& r) {
+                                         done(!r.isError, r.entries, r.errorMessage);
+                                     });
+        };
+#else
+    s.extract =
+        [](const std::string&, engine::BaseDir, const std::string&, engine::BaseDir,
+           std::function<void(bool, const std::vector<std::string>&, const std::string&)> done) {
+            done(false, {}, "no archive service");
+        };
+#endif
+    s.playVideo = [](const std::string& source, std::optional<engine::BaseDir>,
+                     std::function<void()> completed) { llog("no video player for " + source); };
+    s.platformName = [] { return corelib::platformName(); };
+    return s;
+}
+
+ContentServices& slot() {
+    static ContentServices s = defaults();
+    return s;
+}
+
+}  // namespace
+
+ContentServices& contentServices() { return slot(); }
+void resetContentServices() { slot() = defaults(); }
+
+engine::BaseDir contentDir() {
+    return contentServices().online() ? engine::BaseDir::Caches : engine::BaseDir::Resources;
+}
+engine::BaseDir userContentDir() { return engine::BaseDir::Documents; }
+
+std::string contentPath() {
+    Value v = gameConf()["contentPath"];
+    return v.isString() && !v.strRef().empty() ? v.strRef() : std::string("content");
+}
+
+bool safeComponent(std::string_view part) {
+    if (part.empty() || part.front() == '.') return false;
+    for (unsigned char c : part)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return part.find("..") == std::string_view::npos;
+}
+
+bool safePath(std::string_view path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (!safeComponent(path.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+// The video service `videoPlayer`: plays a video entry full screen from the
+// device or as a stream, keeps a video on the device behind the loading screen,
+// and names the stored file and the remote addresses of an entry.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/value.h"
+
+namespace app {
+
+using engine::Value;
+
+class VideoPlayer {
+  public:
+    static VideoPlayer& instance();
+    // "<videoPath>/<licence>.<video id>.<language>.mp4"; nothing when a part is unsafe.
+    std::optional<std::string> getLocalFilepath(const Value& entry) const;
+    bool localFileExists(const Value& entry) const;
+    // Stored path when `star`, else the platform address.
+    std::string getPath(const Value& entry) const;
+    bool play(const Value& entry, std::function<void()> completed = nullptr);
+    bool dl(const Value& entry, std::function<void()> completed = nullptr);
+    // The loading screen's registration (status protocol): keeps its handler, starts the download.
+    void registerLoadingScreenCallback(const Value& event);
+
+    // Remote addresses, relative to the video host; nothing without a usable `video_id`.
+    static std::string seriesFolder(const std::string& licence);
+    std::optional<std::string> progressivePath(const Value& entry) const;
+    std::optional<std::string> streamPath(const Value& entry) const;
+    // The video host's base address (configuration key `videoHost`, ending in "/").
+    static std::string hostBase();
+    Value currentEntry() const { return current_; }
+    void resetForTests();
+
+  private:
+    VideoPlayer() = default;
+    void downloadVideo();
+    void failDownload(const std::string& why);
+    Value current_;
+    Value progressHandler_;
+};
+
+VideoPlayer& videoPlayer();
+
+}  // namespace app
