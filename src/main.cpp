@@ -1,11 +1,15 @@
-// The program: options, the engine set-up, the first scene and the frame loop.
+// The program: options, the engine set-up, the app's entry point and the frame loop.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/constants.h"
+#include "app/main/appMain.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -26,6 +30,7 @@ struct Options {
     long frames = -1;  // -1: run until closed
     std::string screenshot;
     std::uint64_t seed = 0;
+    std::optional<std::vector<std::string>> branches;
 };
 
 const char* kUsage =
@@ -34,6 +39,7 @@ const char* kUsage =
     "  --data-dir DIR      documents, caches and temporary folders under DIR\n"
     "  --resources DIR     the read-only resources (default: the build's copy)\n"
     "  --size WxH          window size in pixels (default 1200x800)\n"
+    "  --branch NAME       configuration branch in place of conf/local.json (repeatable)\n"
     "  --frames N          stop after N frames (headless: on the virtual clock, back to back)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --seed N            seed of the random numbers\n"
@@ -87,6 +93,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             if (!value(o.resources)) return 2;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return 2;
+        } else if (a == "--branch") {
+            if (!value(v)) return 2;
+            if (!o.branches) o.branches.emplace();
+            o.branches->push_back(v);
         } else if (a == "--size") {
             if (!value(v)) return 2;
             if (!parseSize(v, o.width, o.height)) {
@@ -158,8 +168,11 @@ int main(int argc, char** argv) {
         if (window.isOpen()) window.present(renderer);
     });
 
+    app::globals().appVersion = KIDSAPP_VERSION;
+    app::EntryOptions eo;
+    eo.branches = opt.branches;
+    app::runEntryPoint(eo);
     rt.dispatchSystem(engine::SystemEventType::Start);
-    if (!rt.scenes().gotoScene("scenes.demo")) return 1;
 
     long done = 0;
     if (ro.virtualClock) {

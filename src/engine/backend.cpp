@@ -555,8 +555,11 @@ void builtinFilter(cairo_surface_t* s, const std::string& name, const Filter& f,
         double t = P("radius", 0.1);
         int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         cairo_t* cr = cairo_create(s);
-        cairo_pattern_t* g = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0,
-                                                         std::hypot(w, h) / 2);
+        // A layer's surface has a device offset: its centre in user space is shifted back.
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(s, &ox, &oy);
+        double cx = w / 2.0 - ox, cy = h / 2.0 - oy;
+        cairo_pattern_t* g = cairo_pattern_create_radial(cx, cy, 0, cx, cy, std::hypot(w, h) / 2);
         cairo_pattern_add_color_stop_rgba(g, std::clamp(1 - t, 0.0, 1.0), 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 1);
         cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);

@@ -403,7 +403,7 @@ void Image::drawFrame(RenderBackend& be, int frame, double a) const {
     const ImageSheet* sh = sheet_.get();
     if (sh) {
         const SheetFrame* f = sh->frame(frame);
-        if (!f) return;
+        if (!f || f->width <= 0 || f->height <= 0) return;
         double rx = sh->pixelRatioX(), ry = sh->pixelRatioY();
         src = {f->x * rx, f->y * ry, (f->x + f->width) * rx, (f->y + f->height) * ry};
         // A trimmed frame keeps its full size; its rectangle sits inside at sourceX/Y.
@@ -442,40 +442,129 @@ std::vector<Point> Image::traceOutline(double threshold) const {
     auto solid = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < w && y < h && (texture_->pixel(x0 + x, y0 + y) >> 24) > lim;
     };
-    // Convex outline (monotone chain) of the opaque pixels' row ends: a polygon
-    // a physics body or a hit test can use.
-    std::vector<Point> pts;
-    for (int y = 0; y < h; ++y) {
-        int l = -1, r = -1;
-        for (int x = 0; x < w; ++x)
-            if (solid(x, y)) {
-                if (l < 0) l = x;
-                r = x;
+    // The largest 4-connected opaque region...
+    std::vector<int> comp(size_t(w) * h, 0);
+    int best = 0, bestCount = 0, label = 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (comp[size_t(y) * w + x] || !solid(x, y)) continue;
+            int count = 0;
+            comp[size_t(y) * w + x] = ++label;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++count;
+                const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};
+                for (int k = 0; k < 4; ++k) {
+                    int nx = cx + dx[k], ny = cy + dy[k];
+                    if (solid(nx, ny) && !comp[size_t(ny) * w + nx]) {
+                        comp[size_t(ny) * w + nx] = label;
+                        stack.push_back({nx, ny});
+                    }
+                }
             }
-        if (l >= 0) {
-            pts.push_back({double(l), double(y)});
-            pts.push_back({double(r + 1), double(y)});
-            pts.push_back({double(l), double(y + 1)});
-            pts.push_back({double(r + 1), double(y + 1)});
+            if (count > bestCount) bestCount = count, best = label;
+        }
+    if (!best) return out;
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && comp[size_t(y) * w + x] == best;
+    };
+    // ...walked along its outer edge on the pixel grid (the region on the right of each
+    // step, so the walk goes clockwise on screen and leaves holes aside)...
+    auto edgeOut = [&](int vx, int vy, int dir) {
+        // Whether an edge leaves vertex (vx, vy) in dir (0 right, 1 down, 2 left, 3 up).
+        switch (dir) {
+            case 0:
+                return in(vx, vy) && !in(vx, vy - 1);
+            case 1:
+                return in(vx - 1, vy) && !in(vx, vy);
+            case 2:
+                return in(vx - 1, vy - 1) && !in(vx - 1, vy);
+            default:
+                return in(vx, vy - 1) && !in(vx - 1, vy - 1);
+        }
+    };
+    int sx0 = 0, sy0 = 0;
+    for (int i = 0; i < w * h; ++i)
+        if (comp[size_t(i)] == best) {
+            sx0 = i % w;
+            sy0 = i / w;
+            break;
+        }
+    std::vector<Point> ring;
+    int vx = sx0, vy = sy0, dir = 0;
+    const int mx[] = {1, 0, -1, 0}, my[] = {0, 1, 0, -1};
+    for (size_t guard = 0; guard < size_t(4) * (w + 1) * (h + 1); ++guard) {
+        ring.push_back({double(vx), double(vy)});
+        vx += mx[dir];
+        vy += my[dir];
+        if (vx == sx0 && vy == sy0) break;
+        // Right turn first keeps to this region where two pixels touch at a corner.
+        for (int turn : {1, 0, 3}) {
+            int nd = (dir + turn) % 4;
+            if (edgeOut(vx, vy, nd)) {
+                dir = nd;
+                break;
+            }
         }
     }
-    if (pts.empty()) return out;
-    std::sort(pts.begin(), pts.end(),
-              [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    auto cross = [](Point o, Point a, Point b) {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    // ...with the points on straight runs dropped and the stairs simplified
+    // (Douglas-Peucker, one pixel of tolerance).
+    std::vector<Point> corners;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        Point a = ring[(i + ring.size() - 1) % ring.size()], b = ring[i],
+              c = ring[(i + 1) % ring.size()];
+        if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) != 0) corners.push_back(b);
+    }
+    auto simplify = [](const std::vector<Point>& pts, double eps) {
+        std::vector<char> keep(pts.size(), 0);
+        std::vector<std::pair<size_t, size_t>> todo{{0, pts.size() - 1}};
+        keep.front() = keep.back() = 1;
+        while (!todo.empty()) {
+            auto [i, j] = todo.back();
+            todo.pop_back();
+            double ax = pts[i].x, ay = pts[i].y, bx = pts[j].x, by = pts[j].y;
+            double len = std::hypot(bx - ax, by - ay);
+            double far = -1;
+            size_t at = i;
+            for (size_t k = i + 1; k < j; ++k) {
+                double d =
+                    len > 0
+                        ? std::abs((bx - ax) * (ay - pts[k].y) - (ax - pts[k].x) * (by - ay)) / len
+                        : std::hypot(pts[k].x - ax, pts[k].y - ay);
+                if (d > far) far = d, at = k;
+            }
+            if (far > eps) {
+                keep[at] = 1;
+                todo.push_back({i, at});
+                todo.push_back({at, j});
+            }
+        }
+        std::vector<Point> r;
+        for (size_t k = 0; k < pts.size(); ++k)
+            if (keep[k]) r.push_back(pts[k]);
+        return r;
     };
-    std::vector<Point> hull(2 * pts.size());
-    size_t k = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
+    std::vector<Point> hull;
+    if (corners.size() <= 4) {
+        hull = corners;
+    } else {
+        // A closed ring: split at the corner farthest from the first one.
+        size_t far = 0;
+        double fd = -1;
+        for (size_t k = 1; k < corners.size(); ++k) {
+            double d = std::hypot(corners[k].x - corners[0].x, corners[k].y - corners[0].y);
+            if (d > fd) fd = d, far = k;
+        }
+        std::vector<Point> first(corners.begin(), corners.begin() + far + 1);
+        std::vector<Point> second(corners.begin() + far, corners.end());
+        second.push_back(corners[0]);
+        hull = simplify(first, 1.0);
+        auto rest = simplify(second, 1.0);
+        hull.insert(hull.end(), rest.begin() + 1, rest.end() - 1);
     }
-    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
-        hull[k++] = pts[i - 1];
-    }
-    hull.resize(k > 1 ? k - 1 : k);
     // Texture pixels to local units around the centre.
     double sx = width() / w, sy = height() / h;
     for (Point p : hull) out.push_back({(p.x - w / 2.0) * sx, (p.y - h / 2.0) * sy});
@@ -657,6 +746,8 @@ std::shared_ptr<ImageSheet> newImageSheet(const std::string& path, BaseDir base,
         opt.sheetContentHeight = sel.contentHeight;
     }
     for (const auto& f : opt.frames) {
+        // A zero-sized frame at the origin is a row that draws nothing (a rejected row).
+        if (f.x == 0 && f.y == 0 && f.width == 0 && f.height == 0) continue;
         if (f.width <= 0 || f.height <= 0 || f.x < 0 || f.y < 0 ||
             f.x + f.width > opt.sheetContentWidth || f.y + f.height > opt.sheetContentHeight) {
             llog("image sheet " + path + ": a frame lies outside the texture");

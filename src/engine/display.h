@@ -246,8 +246,10 @@ class Image : public DisplayObject {
     const char* typeName() const override { return "image"; }
     void drawContent(RenderBackend& backend, double alpha) const override;
 
-    // Outline of the opaque area (alpha above the threshold, 0..1) as a polygon
-    // in local units around the centre, or empty when nothing is opaque.
+    // Outline of the opaque area (alpha above the threshold, 0..1): the outer edge of
+    // its largest connected region, concave where the picture is, simplified to a
+    // pixel, clockwise on screen, in local units around the centre; empty when
+    // nothing is opaque.
     std::vector<Point> traceOutline(double alphaThreshold = 0.5) const;
 
   protected:

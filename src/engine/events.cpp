@@ -7,6 +7,7 @@
 
 #include "engine/geometry.h"
 #include "engine/input.h"
+#include "engine/nativeui.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -121,6 +122,9 @@ void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfac
                 in.touch(ph, std::int64_t(ev.tfinger.fingerId) + 1, p.x, p.y);
                 break;
             }
+            case SDL_TEXTINPUT:
+                native::typeText(ev.text.text);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (ev.key.repeat) break;

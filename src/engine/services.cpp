@@ -49,14 +49,22 @@ bool hasFrameHook(const std::string& key) {
     return it != t.end() && hasRuntime() && it->second.rt == &runtime();
 }
 
-bool ensureFrameHook(const std::string& key, FramePhase phase,
-                     std::function<void(double dtMs)> fn) {
+bool ensureOnRuntime(
+    const std::string& key,
+    const std::function<ListenerId(Runtime&, std::shared_ptr<void> token)>& install) {
     if (hasFrameHook(key)) return false;
     Runtime& rt = runtime();
     auto token = std::make_shared<Token>(Token{key, &rt});
-    ListenerId id = rt.addFrameHook(phase, key, [token, fn = std::move(fn)](double dt) { fn(dt); });
+    ListenerId id = install(rt, token);
     table()[key] = {&rt, id};
     return true;
+}
+
+bool ensureFrameHook(const std::string& key, FramePhase phase,
+                     std::function<void(double dtMs)> fn) {
+    return ensureOnRuntime(key, [&](Runtime& rt, std::shared_ptr<void> token) {
+        return rt.addFrameHook(phase, key, [token, fn = std::move(fn)](double dt) { fn(dt); });
+    });
 }
 
 void removeFrameHook(const std::string& key) {

@@ -59,7 +59,9 @@ class DisplayTest : public ::testing::Test {
 constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff,
                         kWhite = 0xffffffff, kBlack = 0xff000000;
 
-void expectColor(Color c, double r, double g, double b, double tol = 0.03) {
+void expectColor(Color c, double r, double g, double b, double tol = 0.03,
+                 int line = __builtin_LINE()) {
+    SCOPED_TRACE("checked at line " + std::to_string(line));
     EXPECT_NEAR(c.r, r, tol);
     EXPECT_NEAR(c.g, g, tol);
     EXPECT_NEAR(c.b, b, tol);
@@ -447,4 +449,214 @@ TEST_F(DisplayTest, HooksAndOutline) {
     for (Point p : outline) b.add(p);
     EXPECT_NEAR(b.xMin, -10, 1e-9);
     EXPECT_NEAR(b.xMax, 0, 1e-9);
+}
+
+TEST_F(DisplayTest, RoundedRectCircleExtendedLineAndConcavePolygon) {
+    Color bg = display::defaultBackground();
+    auto rr = display::newRoundedRect(nullptr, 200, 200, 200, 100, 30);
+    rr->setFillColor({1, 0, 0});
+    expectColor(at(200, 200), 1, 0, 0);
+    expectColor(at(200, 152), 1, 0, 0);           // the straight part of the top edge
+    expectColor(at(102, 152), bg.r, bg.g, bg.b);  // cut off by the round corner
+
+    auto c = display::newCircle(nullptr, 500, 200, 50);
+    c->setFillColor({0, 1, 0});
+    c->setStrokeColor({0, 0, 1});
+    c->strokeWidth = 4;
+    expectColor(at(535, 200), 0, 1, 0);
+    expectColor(at(549, 200), 0, 0, 1);           // on the stroke
+    expectColor(at(540, 240), bg.r, bg.g, bg.b);  // inside the bounds, outside the circle
+
+    auto l = display::newLine(nullptr, {{100, 400}, {300, 400}});
+    l->setStrokeColor({1, 1, 0});
+    l->strokeWidth = 6;
+    l->append(200, 100);  // on from the last point to (300, 500)
+    expectColor(at(200, 400), 1, 1, 0);
+    expectColor(at(300, 450), 1, 1, 0);
+    expectColor(at(200, 450), bg.r, bg.g, bg.b);
+    EXPECT_EQ(l->points().size(), 3u);
+
+    // A "C": the notch on the right stays empty.
+    auto p = display::newPolygon(
+        nullptr, 700, 400,
+        {{-60, -60}, {60, -60}, {60, -20}, {-20, -20}, {-20, 20}, {60, 20}, {60, 60}, {-60, 60}});
+    p->setFillColor({1, 0, 1});
+    expectColor(at(650, 400), 1, 0, 1);
+    expectColor(at(700, 350), 1, 0, 1);
+    expectColor(at(730, 400), bg.r, bg.g, bg.b);
+}
+
+TEST_F(DisplayTest, ImageFillScaleAndOffsetAndGradientStroke) {
+    picture("lr.png", 20, 20, kRed, kBlue);
+    auto r = display::newRect(nullptr, 300, 300, 200, 100);
+    r->fill = Paint::image("lr.png", BaseDir::Resources);
+    ASSERT_EQ(r->fill.kind, Paint::Kind::Image);
+    expectColor(at(250, 300), 1, 0, 0);
+    expectColor(at(350, 300), 0, 0, 1);
+    r->fill.x = 0.5;  // shifted by half the size: the halves swap
+    expectColor(at(250, 300), 0, 0, 1);
+    expectColor(at(350, 300), 1, 0, 0);
+    r->fill.x = 0;
+    r->fill.scaleX = 0.5;  // half as wide about the centre, repeated
+    expectColor(at(225, 300), 0, 0, 1);
+    expectColor(at(275, 300), 1, 0, 0);
+    expectColor(at(325, 300), 0, 0, 1);
+    expectColor(at(375, 300), 1, 0, 0);
+
+    auto s = display::newRect(nullptr, 700, 300, 200, 100);
+    s->fill = Paint{};
+    s->stroke = Paint::gradient({1, 0, 0}, {0, 0, 1}, "right");
+    s->strokeWidth = 10;
+    expectColor(at(601, 300), 1, 0, 0, 0.06);
+    expectColor(at(799, 300), 0, 0, 1, 0.06);
+    Color mid = at(700, 251);
+    EXPECT_NEAR(mid.r, 0.5, 0.06);
+    EXPECT_NEAR(mid.b, 0.5, 0.06);
+    Color bg = display::defaultBackground();
+    expectColor(at(700, 300), bg.r, bg.g, bg.b);  // no fill
+}
+
+TEST_F(DisplayTest, TintOfImagesSpritesAndText) {
+    picture("white.png", 40, 40, kWhite);
+    auto img = display::newImage(nullptr, "white.png");
+    img->x = 100;
+    img->y = 100;
+    img->setFillColor({1, 0, 0});
+    expectColor(at(100, 100), 1, 0, 0);
+
+    SheetOptions o;
+    o.width = 20;
+    o.height = 20;
+    o.numFrames = 4;
+    auto sheet = newImageSheet("white.png", BaseDir::Resources, o);
+    ASSERT_TRUE(sheet);
+    auto sp = display::newSprite(nullptr, sheet, {{"all", 1, 4, {}, 400, 0, false, nullptr}});
+    sp->x = 300;
+    sp->y = 100;
+    sp->setFillColor({0, 1, 0});
+    expectColor(at(300, 100), 0, 1, 0);
+
+    TextOptions t;
+    t.text = "MMMM";
+    t.fontSize = 60;
+    auto text = display::newText(nullptr, t, 600, 100);
+    text->setFillColor({0, 0, 1});
+    renderer_->render();
+    Bounds b = text->contentBounds();
+    int blue = 0, other = 0;
+    for (double y = b.yMin; y < b.yMax; y += 2)
+        for (double x = b.xMin; x < b.xMax; x += 2) {
+            Color c = renderer_->contentPixel(x, y);
+            if (c.b > 0.9 && c.r < 0.1 && c.g < 0.1) ++blue;
+            if (c.r > 0.3 || c.g > 0.3) ++other;
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(DisplayTest, AddBlendAndEachFilter) {
+    auto base = display::newRect(nullptr, 100, 100, 80, 80);
+    base->setFillColor({0.5, 0.2, 0});
+    auto top = display::newRect(nullptr, 100, 100, 80, 80);
+    top->setFillColor({0.3, 0.3, 1});
+    top->blendMode = BlendMode::Add;
+    expectColor(at(100, 100), 0.8, 0.5, 1);
+
+    struct Case {
+        const char* name;
+        std::map<std::string, double> params;
+        Color in, out;
+    } cases[] = {
+        {"filter.saturate", {{"intensity", 0}}, {1, 0, 0}, {0.299, 0.299, 0.299}},
+        {"filter.saturate", {{"intensity", 1}}, {1, 0, 0}, {1, 0, 0}},
+        {"filter.brightness", {{"intensity", 0.2}}, {0.5, 0.5, 0.5}, {0.7, 0.7, 0.7}},
+        {"filter.hue", {{"angle", 120}}, {1, 0, 0}, {0, 1, 0}},
+    };
+    double x = 300;
+    for (auto& c : cases) {
+        auto r = display::newRect(nullptr, x, 100, 60, 60);
+        r->setFillColor(c.in);
+        r->filter = Filter{c.name, c.params};
+        expectColor(at(x, 100), c.out.r, c.out.g, c.out.b);
+        x += 100;
+    }
+
+    // Blur mixes the two halves at their border, and leaves the far ends alone.
+    picture("lr.png", 40, 40, kRed, kBlue);
+    auto blurred = display::newImage(nullptr, "lr.png");
+    blurred->x = 200;
+    blurred->y = 300;
+    blurred->filter = Filter{"filter.blur", {{"size", 4}}};
+    Color edge = at(200, 300);
+    EXPECT_GT(edge.r, 0.3);
+    EXPECT_GT(edge.b, 0.3);
+    expectColor(at(200 - 10, 300), 1, 0, 0, 0.05);
+
+    // Vignette darkens the corners, not the centre.
+    auto v = display::newRect(nullptr, 500, 300, 200, 200);
+    v->setFillColor({1, 1, 1});
+    v->filter = Filter{"filter.vignette", {{"radius", 0.5}}};
+    expectColor(at(500, 300), 1, 1, 1, 0.05);
+    EXPECT_LT(at(402, 202).r, 0.5);
+
+    // Wobble shifts rows sideways: a quarter period down, the left edge moved in.
+    auto w = display::newRect(nullptr, 900, 332, 100, 64);
+    w->setFillColor({1, 0, 0});
+    expectColor(at(855, 300 + 16.5), 1, 0, 0);
+    w->filter = Filter{"filter.wobble", {{"amplitude", 10}}};
+    Color bg = display::defaultBackground();
+    expectColor(at(855, 300 + 16.5), bg.r, bg.g, bg.b);
+    expectColor(at(900, 300 + 16.5), 1, 0, 0);
+}
+
+TEST_F(DisplayTest, DefaultBackgroundAndCaptureOfAScreenRectangle) {
+    display::setDefaultBackground({0.2, 0.4, 0.6});
+    expectColor(at(600, 400), 0.2, 0.4, 0.6);
+    auto r = display::newRect(nullptr, 150, 125, 100, 50);  // 100..200 x 100..150
+    r->setFillColor({1, 0, 0});
+    ASSERT_TRUE(display::captureBounds({150, 100, 250, 150}, "area.png"));
+    auto tex = textures::load("area.png", BaseDir::Temporary);
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 100);
+    EXPECT_EQ(tex->height(), 50);
+    EXPECT_EQ(tex->pixel(10, 25), kRed);  // inside the rectangle
+    std::uint32_t back = tex->pixel(90, 25);
+    EXPECT_NEAR(((back >> 16) & 255) / 255.0, 0.2, 0.01);
+    EXPECT_NEAR((back & 255) / 255.0, 0.6, 0.01);
+    EXPECT_FALSE(display::captureBounds({0, 0, 0, 0}, "empty.png"));
+}
+
+TEST_F(DisplayTest, OutlineFollowsAConcaveOpaqueArea) {
+    // 30 x 30, opaque but for a notch 10 wide and 15 deep cut from the top middle,
+    // and a stray opaque speck apart from the rest.
+    std::vector<std::uint32_t> px(30 * 30, kRed);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 10; x < 20; ++x) px[size_t(y) * 30 + x] = 0;
+    px[28] = px[30 + 28] = px[30 + 29] = 0;  // the top-right pixel stands alone
+    ASSERT_TRUE(textures::savePixels(px.data(), 30, 30, 30 * 4, (dir_ / "u.png").string()));
+    auto img = display::newImage(nullptr, "u.png");
+    auto outline = img->traceOutline();
+    ASSERT_GE(outline.size(), 8u);
+    auto inside = [&](Point p) {
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            Point a = outline[i], b = outline[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                in = !in;
+        }
+        return in;
+    };
+    EXPECT_FALSE(inside({0, -10}));  // in the notch (a convex outline would take it)
+    EXPECT_TRUE(inside({-10, -10}));
+    EXPECT_TRUE(inside({10, -10}));
+    EXPECT_TRUE(inside({0, 10}));
+    double area = 0;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+        area += outline[j].x * outline[i].y - outline[i].x * outline[j].y;
+    EXPECT_NEAR(std::abs(area) / 2, 900 - 150 - 4, 1e-9);  // the speck is left out
+    EXPECT_GT(area, 0);                                    // clockwise on screen (y down)
+
+    std::vector<std::uint32_t> none(16, 0);
+    ASSERT_TRUE(textures::savePixels(none.data(), 4, 4, 16, (dir_ / "none.png").string()));
+    EXPECT_TRUE(display::newImage(nullptr, "none.png")->traceOutline().empty());
 }

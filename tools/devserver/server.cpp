@@ -632,6 +632,10 @@ bool Server::start() {
                    sizeof(yes));
     });
     http.set_keep_alive_max_count(100);
+    // stop() waits for every held connection until its keep-alive wait ends, so
+    // that wait is short; one second still lets a client's request follow its
+    // connect on a loaded machine (a new connection waits the same way).
+    http.set_keep_alive_timeout(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         impl_->dispatch(*this, req, res);
     };

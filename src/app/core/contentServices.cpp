@@ -5,6 +5,8 @@
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreutils.h"
 #include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/timer.h"
 
 #if __has_include("engine/net.h")
 #include "engine/net.h"
@@ -47,11 +49,17 @@ ContentServices defaults() {
     };
 #endif
     s.screenUpdate = [](const Value& event) {};
-    s.gotoScene = [](const std::string& name, const Value&) {
-        llog("no scene manager to open " + name);
-        return false;
+    s.gotoScene = [](const std::string& name, const Value& params) {
+        // A name that no scene has (yet) is refused here, so callers run their failure path.
+        if (!engine::isSceneRegistered(name)) {
+            llog("no scene named " + name);
+            return false;
+        }
+        engine::GotoOptions opts;
+        opts.params = params;
+        return engine::gotoScene(name, opts);
     };
-    s.currentScene = [] { return std::string(); };
+    s.currentScene = [] { return engine::composer().currentName(); };
     s.addPopup = [](const std::string& text, std::function<void()>, int, int) {
         llog("popup: " + text);
     };
@@ -65,11 +73,7 @@ ContentServices defaults() {
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
     s.after = [](double ms, std::function<void()> fn) {
-        auto& hooks = corelib::uiHooks();
-        if (hooks.startTimer)
-            hooks.startTimer(int(ms), std::move(fn));
-        else
-            llog("no timer service; a delayed step is dropped");
+        engine::performWithDelay(ms, std::move(fn));
     };
 #ifdef KIDSAPP_HAVE_NET
     s.download = [](const std::string& url, const std::string& name, engine::BaseDir base,

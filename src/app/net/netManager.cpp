@@ -319,8 +319,14 @@ void NetworkManager::facebookLogin(Callback success, Callback failure) {
             loginFailed();
         });
     const auto& nc = networkConstants();
-    platform::fb::login(nc.APP_ID, nc.APP_PERMISSIONS, [this, alive](const Value& ev) {
-        if (alive.lock()) fbListener(ev);
+    int attempt = ++fbAttempt_;
+    platform::fb::login(nc.APP_ID, nc.APP_PERMISSIONS, [this, alive, attempt](const Value& ev) {
+        if (!alive.lock()) return;
+        if (attempt != fbAttempt_) {
+            llog("answer of an earlier facebook login ignored");
+            return;
+        }
+        fbListener(ev);
     });
 }
 

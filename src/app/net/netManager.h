@@ -149,6 +149,7 @@ class NetworkManager {
     std::map<std::string, Callback> netcallbacks_;
     engine::Value pushToken_;
     std::shared_ptr<engine::Timer> fbWait_;
+    int fbAttempt_ = 0;  // a platform login's late answer must not end a newer one
     std::shared_ptr<bool> alive_;
 };
 

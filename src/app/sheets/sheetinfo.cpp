@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "engine/display.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -232,5 +233,37 @@ std::shared_ptr<const SheetInfo> loadSheetInfo(std::string_view moduleName) {
 }
 
 void clearSheetCache() { cache().clear(); }
+
+std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
+                                                  const std::string& texturePath) {
+    engine::SheetOptions so;
+    so.sheetContentWidth = info.getSheet().sheetContentWidth;
+    so.sheetContentHeight = info.getSheet().sheetContentHeight;
+    for (const auto& f : info.getSheet().frames) {
+        engine::SheetFrame ef;  // a rejected row stays zero-sized: it draws nothing
+        if (f.valid) {
+            ef.x = f.x;
+            ef.y = f.y;
+            ef.width = f.width;
+            ef.height = f.height;
+            ef.trimmed = f.hasSource;
+            ef.sourceX = f.sourceX;
+            ef.sourceY = f.sourceY;
+            ef.sourceWidth = f.sourceWidth;
+            ef.sourceHeight = f.sourceHeight;
+        }
+        so.frames.push_back(ef);
+    }
+    return engine::newImageSheet(texturePath, engine::BaseDir::Resources, so);
+}
+
+std::shared_ptr<engine::ImageSheet> loadImageSheet(std::string_view moduleName) {
+    try {
+        return imageSheetFor(*loadSheetInfo(moduleName), sheetTexturePath(moduleName));
+    } catch (const SheetError& e) {
+        engine::log(std::string("[SHEETS] ") + e.what());
+        return nullptr;
+    }
+}
 
 }  // namespace app

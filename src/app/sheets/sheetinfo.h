@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace engine {
+class ImageSheet;
+}
+
 namespace app {
 
 // One row of a sheet, in pixels of a texture of the sheet's content size.
@@ -88,6 +92,13 @@ struct TextureScale {
     double x = 1, y = 1;
 };
 TextureScale textureScale(const SheetOptions& sheet, int textureWidth, int textureHeight);
+
+// The engine's image sheet of a module's texture with its descriptor's frames
+// (rejected rows stay in place and draw nothing). Null and a log line when the
+// module has no descriptor or its texture cannot be loaded.
+std::shared_ptr<engine::ImageSheet> loadImageSheet(std::string_view moduleName);
+std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
+                                                  const std::string& texturePath);
 
 // Forgets every loaded descriptor (tests that swap the resources folder).
 void clearSheetCache();

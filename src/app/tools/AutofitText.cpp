@@ -1,6 +1,8 @@
 #include "app/tools/AutofitText.h"
 
 #include "app/gameConf/gameConf.h"
+#include "corelib/coreapp.h"
+#include "corelib/ui/objectData.h"
 
 namespace app::AutofitText {
 
@@ -39,5 +41,15 @@ std::shared_ptr<engine::Text> newText(const engine::Value& p) {
         t->setFillColor({1, 1, 1, 1});
     return t;
 }
+
+namespace {
+const corelib::ModuleRegistration reg("tools.AutofitText", [] {
+    auto m = engine::Table::make();
+    m->set("newText", engine::Value(engine::Function([](const engine::Args& a) {
+               return corelib::objectValue(newText(a.empty() ? engine::Value() : a[0]));
+           })));
+    return engine::Value(m);
+});
+}  // namespace
 
 }  // namespace app::AutofitText

@@ -1,13 +1,15 @@
-// The analytics clients behind the fan-out, over the platform's layers.
+// The analytics clients behind the fan-out: the engine's Flurry and
+// GameAnalytics layers (engine/analytics.h), given records as their
+// text-valued parameters.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "engine/value.h"
 
 namespace corelib::analytics {
 
+// The options the fan-out starts GameAnalytics with.
 struct GaOptions {
     bool debugMode = true;
     bool simulator = true;
@@ -29,14 +31,3 @@ void gaUser(const engine::Value& params);
 void gaError(const engine::Value& params);
 
 }  // namespace corelib::analytics
-
-namespace corelib::analytics::testing {
-// Each call as the client received it: backend ("flurry", "ga"), kind
-// ("start", "event", "design", "user", "error", "userid") and its parameters.
-struct Call {
-    std::string backend, kind, name;
-    engine::Value params;
-};
-const std::vector<Call>& calls();
-void clear();
-}  // namespace corelib::analytics::testing

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "corelib/coreapp.h"
 #include "corelib/net/netPlatform.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -113,5 +114,10 @@ PlayerBehaviorLog& pbl() {
 }
 
 void resetPbl() { instance().reset(); }
+
+std::uint64_t listenToSystemEvents() {
+    return engine::runtime().addSystemListener(
+        [](const engine::SystemEvent& e) { coreapp().visitCounter(e.name()); });
+}
 
 }  // namespace corelib

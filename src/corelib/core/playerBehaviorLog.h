@@ -2,6 +2,7 @@
 // answer and when the daily user report is due; kept in "askData.json".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,5 +43,11 @@ class PlayerBehaviorLog {
 
 PlayerBehaviorLog& pbl();
 void resetPbl();
+
+// Counts visits from the current runtime's system events: "applicationStart"
+// and "applicationResume" reach the visit counter of coreapp (so they count
+// once coreapp's init has run). The entry point calls this once per runtime,
+// after making it; the id removes the listener.
+std::uint64_t listenToSystemEvents();
 
 }  // namespace corelib

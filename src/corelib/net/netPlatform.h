@@ -1,8 +1,10 @@
 // What the network modules take from the platform layer, gathered in one place:
-// device facts, digests, form encoding, the clock and the session switches.
+// device facts, digests, form encoding, the clock, and the engine's push and
+// social-login layers in the record form these modules use.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,7 @@ bool isSimulator();
 std::string appVersionString();  // the version the platform reports for the app
 std::string deviceName();
 std::string deviceModel();
-// The platform's per-install device identifier; empty when it gives none.
+// The engine's per-install device identifier (kept in the documents folder).
 std::string deviceIdentifier();
 std::string interfaceLanguage();  // the device's preferred language ("en")
 std::string localeCountry();
@@ -41,17 +43,18 @@ engine::Value conf();
 double nowMs();     // ms since the app started (the runtime's clock)
 double unixTime();  // seconds since the epoch (the runtime's clock)
 
-// Remote push notifications of the device.
+// Remote push notifications of the device (engine/push.h).
 namespace push {
 using Listener = std::function<void(const engine::Value& event)>;
-// Asks for remote notifications; events ("remoteRegistration" with `token`,
-// "remote") reach the listener.
-void registerForRemoteNotifications(Listener listener);
+// Asks for remote notifications; events ({type = "remoteRegistration", token} or
+// {type = "remote", alert, ...}) reach the listener until removeListener(id).
+int registerForRemoteNotifications(Listener listener);
+void removeListener(int id);
 engine::Value launchNotification();  // the notification that launched the app, or nil
 void setBadge(int n);
 }  // namespace push
 
-// The device's Facebook interface.
+// The device's Facebook interface (engine/facebook.h).
 namespace fb {
 struct AccessToken {
     std::string token;
@@ -66,35 +69,14 @@ void publishInstall(const std::string& appId);
 }  // namespace fb
 
 namespace testing {
-// The device as these modules see it; tests change it.
+// Facts of the device that tests replace (another platform, another language);
+// what is not set comes from the engine's device layer.
 struct Device {
-    std::string platformName = "Linux";
-    std::string platformVersion = "1";
-    bool simulator = false;
-    std::string appVersion = "1.0";
-    std::string name = "desktop";
-    std::string model = "desktop";
-    std::string identifier = "";
-    std::string language = "en";
-    std::string country = "US";
-    std::string locale = "en_US";
+    std::optional<std::string> platformName, platformVersion, appVersion, name, model, language,
+        country, locale;
+    std::optional<bool> simulator;
 };
 Device& device();
-// What the push and Facebook layers were asked, and how they answer.
-struct Services {
-    push::Listener pushListener;
-    int pushRequests = 0;
-    engine::Value launchNotification;
-    int badge = -1;
-    bool fbHasToken = false;
-    fb::AccessToken fbToken;
-    bool fbActive = false;
-    std::vector<std::string> fbInstalls;
-    int fbLogins = 0;
-    std::function<void(const engine::Value&)> fbLoginListener;
-};
-Services& services();
-void resetServices();
 void setConf(const engine::Value& conf);
 }  // namespace testing
 

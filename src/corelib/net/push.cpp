@@ -9,6 +9,7 @@
 #include "corelib/tools/loadSave.h"
 #include "engine/log.h"
 #include "engine/net.h"
+#include "engine/pushwoosh.h"
 
 namespace corelib {
 namespace {
@@ -51,9 +52,16 @@ void PushManager::init() {
     Value launch = platform::push::launchNotification();
     if (launch.truthy())
         netHooks().nativeAlert("launchArgs", engine::toJson(launch), {"OK"}, nullptr);
-    platform::push::registerForRemoteNotifications(
+    listenerId_ = platform::push::registerForRemoteNotifications(
         [this](const Value& event) { notificationListener(event); });
     initDone_ = true;
+}
+
+PushManager::~PushManager() = default;
+
+void PushManager::stopListening() {
+    if (listenerId_) platform::push::removeListener(listenerId_);
+    listenerId_ = 0;
 }
 
 void PushManager::loadData() {
@@ -124,20 +132,17 @@ void PushManager::setStatus(const char* backend, bool failed) {
 }
 
 void PushManager::registerWithPushWoosh(const std::string& token) {
-    auto request = engine::newTable();
-    request->set("application", platform::conf().get("pushWooshKey"));
-    request->set("push_token", token);
-    request->set("language", platform::interfaceLanguage());
-    request->set("hwid", platform::deviceIdentifier());
-    request->set("timezone", 3600);
-    request->set("device_type", platform::platformCode() == "android" ? 3 : 1);
-    auto body = engine::newTable();
-    body->set("request", Value(request));
-    std::string url =
-        setting("pushWooshHost", "https://cp.pushwoosh.com") + "/json/1.3/registerDevice";
-    engine::net::post(url, engine::toJson(Value(body)),
-                      {{"Content-Type", "application/json"}, {"Accept-Language", "en-US"}},
-                      [this](const engine::net::Response& r) { setStatus("pw", r.isError); });
+    // The device-registration request of Pushwoosh's JSON API 1.3, through the
+    // platform's layer (no Pushwoosh service is reachable from here).
+    engine::pushwoosh::Registration r;
+    r.application = text(platform::conf().get("pushWooshKey"));
+    r.pushToken = token;
+    r.language = platform::interfaceLanguage();
+    r.hwid = platform::deviceIdentifier();
+    r.timezone = 3600;
+    r.deviceType = platform::platformCode() == "android" ? 3 : 1;
+    engine::pushwoosh::registerDevice(
+        r, [this](const engine::pushwoosh::Result& res) { setStatus("pw", res.isError); });
 }
 
 void PushManager::registerQuillbrook(const std::string& token) {
@@ -204,6 +209,10 @@ PushManager& pushManager() {
     return *p;
 }
 
-void resetPushManager() { instance().reset(); }
+void resetPushManager() {
+    // The platform's listener goes first; at exit the platform may be gone already.
+    if (instance()) instance()->stopListening();
+    instance().reset();
+}
 
 }  // namespace corelib

@@ -12,6 +12,9 @@ namespace corelib {
 class PushManager {
   public:
     PushManager();
+    ~PushManager();
+    PushManager(const PushManager&) = delete;
+    PushManager& operator=(const PushManager&) = delete;
     // Once per run: loads "notifData", shows the launching notification, asks
     // for remote notifications and listens to their events.
     void init();
@@ -22,6 +25,8 @@ class PushManager {
     void registerPush();
     void pushRegistered();
     void notificationListener(const engine::Value& event);
+    // Stops hearing the platform's notification events.
+    void stopListening();
 
     engine::Value data() const { return data_; }
     const std::string fileName = "notifData";
@@ -33,6 +38,7 @@ class PushManager {
     void setStatus(const char* backend, bool failed);
 
     bool initDone_ = false;
+    int listenerId_ = 0;
     engine::Value data_;
 };
 

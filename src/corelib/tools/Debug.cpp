@@ -1,5 +1,6 @@
 #include "corelib/tools/Debug.h"
 
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 
 namespace corelib {
@@ -50,5 +51,29 @@ void Debug::logTable(const engine::Value& a, const engine::Value& b, int indent)
     for (size_t i = 1; i <= tab->size(); ++i) one(std::to_string(i), tab->at(i));
     for (const auto& [k, v] : tab->entries()) one(k, v);
 }
+
+namespace {
+const ModuleRegistration reg("tools.Debug", [] {
+    using engine::Args;
+    using engine::Value;
+    auto m = engine::Table::make();
+    m->set("log", Value(engine::Function([](const Args& a) {
+               if (a.size() >= 2)
+                   debugLogger().log(a[0].asString(), a[1].asString());
+               else if (!a.empty())
+                   debugLogger().log(a[0].asString());
+               return Value();
+           })));
+    m->set("error", Value(engine::Function([](const Args& a) {
+               debugLogger().error(a.empty() ? "" : a[0].asString());
+               return Value();
+           })));
+    m->set("logTable", Value(engine::Function([](const Args& a) {
+               debugLogger().logTable(a.empty() ? Value() : a[0], a.size() > 1 ? a[1] : Value());
+               return Value();
+           })));
+    return Value(m);
+});
+}  // namespace
 
 }  // namespace corelib

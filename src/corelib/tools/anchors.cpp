@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
+#include "corelib/ui/objectData.h"
 
 namespace corelib {
 
@@ -41,5 +43,24 @@ void anchor(engine::DisplayObject* obj, const std::string& ref) {
     }
     it->second(obj);
 }
+
+namespace {
+const ModuleRegistration reg("tools.anchors", [] {
+    auto m = engine::Table::make();
+    using Fn = void (*)(engine::DisplayObject*);
+    const std::pair<const char*, Fn> all[] = {
+        {"anchorCenter", anchorCenter},         {"anchorTopLeft", anchorTopLeft},
+        {"anchorTopCenter", anchorTopCenter},   {"anchorBottomCenter", anchorBottomCenter},
+        {"anchorBottomLeft", anchorBottomLeft}, {"anchorBottomRight", anchorBottomRight}};
+    for (const auto& [name, fn] : all) {
+        Fn f = fn;
+        m->set(name, engine::Value(engine::Function([f](const engine::Args& a) {
+                   f(a.empty() ? nullptr : objectOf(a[0]).get());
+                   return engine::Value();
+               })));
+    }
+    return engine::Value(m);
+});
+}  // namespace
 
 }  // namespace corelib

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "corelib/coreapp.h"
 #include "engine/log.h"
 
 namespace corelib {
@@ -69,5 +70,30 @@ std::string timerIdOf(const engine::TimerHandle& timer) {
             if (t == timer) return id;
     return "";
 }
+
+namespace {
+std::string textArg(const engine::Args& a, size_t i) {
+    return a.size() > i && a[i].isString() ? a[i].strRef() : "";
+}
+
+const ModuleRegistration reg("tools.timerManager", [] {
+    using engine::Args;
+    using engine::Value;
+    auto m = engine::Table::make();
+    m->set("cancelTimerOfScene", Value(engine::Function([](const Args& a) {
+               timerManager().cancelTimerOfScene(textArg(a, 0));
+               return Value();
+           })));
+    m->set("cancelTimerWithId", Value(engine::Function([](const Args& a) {
+               timerManager().cancelTimerWithId(textArg(a, 0), textArg(a, 1));
+               return Value();
+           })));
+    m->set("cancelAllTimer", Value(engine::Function([](const Args&) {
+               timerManager().cancelAllTimer();
+               return Value();
+           })));
+    return Value(m);
+});
+}  // namespace
 
 }  // namespace corelib

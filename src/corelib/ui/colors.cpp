@@ -4,8 +4,10 @@
 #include <cmath>
 #include <map>
 
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "engine/log.h"
+#include "engine/value.h"
 
 namespace corelib::color {
 
@@ -102,5 +104,38 @@ RGB moveHue(const RGB& rgb, double amount) {
     if (h[0] < 0) h[0] += 360;
     return toRGB(h);
 }
+
+namespace {
+engine::Value list(const RGB& c) { return engine::Value(engine::Table::array({c[0], c[1], c[2]})); }
+RGB rgbOf(const engine::Args& a) {
+    engine::Value v = a.empty() ? engine::Value() : a[0];
+    return {v.at(1).asNumber(), v.at(2).asNumber(), v.at(3).asNumber()};
+}
+double numberAt(const engine::Args& a, size_t i, double def) {
+    return a.size() > i && a[i].isNumber() ? a[i].asNumber() : def;
+}
+
+const corelib::ModuleRegistration reg("ui.colors", [] {
+    using engine::Args;
+    using engine::Value;
+    auto m = engine::Table::make();
+    for (const char* name : {"softred", "softpink", "darkorange", "lightyellow", "brightpink",
+                             "lightbrightpink", "sapin", "brightgreen", "turquoise",
+                             "lightturquoise", "textBlue", "textBlue2", "skyBlue"})
+        m->set(name, list(named(name)));
+    m->set("toHSB", Value(engine::Function([](const Args& a) { return list(toHSB(rgbOf(a))); })));
+    m->set("toRGB", Value(engine::Function([](const Args& a) { return list(toRGB(rgbOf(a))); })));
+    m->set("brighten", Value(engine::Function([](const Args& a) {
+               return list(brighten(rgbOf(a), numberAt(a, 1, 1)));
+           })));
+    m->set("moveHue", Value(engine::Function([](const Args& a) {
+               return list(moveHue(rgbOf(a), numberAt(a, 1, 1)));
+           })));
+    m->set("ret", Value(engine::Function([](const Args& a) {
+               return list({numberAt(a, 0, 0), numberAt(a, 1, 0), numberAt(a, 2, 0)});
+           })));
+    return Value(m);
+});
+}  // namespace
 
 }  // namespace corelib::color

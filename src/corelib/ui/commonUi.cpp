@@ -868,31 +868,11 @@ void voiceLetter(const std::string& letter, std::function<void()> callback) {
 std::shared_ptr<engine::Sprite> explosion(Group* group, bool stars, const DisplayObjectRef& asset) {
     const std::string module =
         stars ? "Assets.animation.effet_win" : "Assets.animation.Explosion1_Spritesheet";
-    std::shared_ptr<const app::SheetInfo> info;
-    try {
-        info = app::loadSheetInfo(module);
-    } catch (const std::exception& e) {
-        klog(std::string("no explosion sheet: ") + e.what());
+    auto sheet = app::loadImageSheet(module);
+    if (!sheet) {
+        klog("no explosion sheet: " + std::string(module));
         return nullptr;
     }
-    engine::SheetOptions so;
-    for (const auto& f : info->getSheet().frames) {
-        engine::SheetFrame ef;
-        ef.x = f.x;
-        ef.y = f.y;
-        ef.width = f.width;
-        ef.height = f.height;
-        ef.trimmed = f.hasSource;
-        ef.sourceX = f.sourceX;
-        ef.sourceY = f.sourceY;
-        ef.sourceWidth = f.sourceWidth;
-        ef.sourceHeight = f.sourceHeight;
-        so.frames.push_back(ef);
-    }
-    so.sheetContentWidth = info->getSheet().sheetContentWidth;
-    so.sheetContentHeight = info->getSheet().sheetContentHeight;
-    auto sheet = engine::newImageSheet(app::sheetTexturePath(module), BaseDir::Resources, so);
-    if (!sheet) return nullptr;
     engine::SequenceData seq;
     seq.name = "normalRun";
     seq.start = 1;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/display.h"
+#include "engine/files.h"
 #include "engine/value.h"
 
 namespace corelib::commonUI {
@@ -18,6 +22,53 @@ engine::DisplayObjectRef fillWidth(const engine::DisplayObjectRef& obj);  // up 
 engine::DisplayObjectRef bestFill(const engine::DisplayObjectRef& img, double width = -1,
                                   double height = -1);
 inline void bestFitBG(const engine::DisplayObjectRef&, double, double) {}
+
+// Placing in the centred frame of the layered background (origin at the
+// screen centre, centre anchor): centre, bottom edge on the screen's bottom,
+// top edge on the screen's top. Throw for a null object.
+engine::DisplayObjectRef alignCenter(const engine::DisplayObjectRef& obj);
+engine::DisplayObjectRef alignBottomCenter(const engine::DisplayObjectRef& obj);
+engine::DisplayObjectRef alignTopCenter(const engine::DisplayObjectRef& obj);
+
+// Layers of `defaultBackground`, at their natural size (null, with a log
+// line, when the picture or frame is missing).
+engine::DisplayObjectRef makeSheetObject(const engine::Value& layer);
+engine::DisplayObjectRef makeGradientObject(const engine::Value& layer);
+engine::DisplayObjectRef makeImageObject(const engine::Value& layer);
+// The layers of `defaultBackground` in order, fitted and aligned, in a group
+// centred on the screen by its content's bounds.
+std::shared_ptr<engine::Group> BottomFill();
+// A screen-sized sky gradient with the parents' footer, anchored at the
+// middle of the bottom edge.
+std::shared_ptr<engine::Group> SimpleBottomFill();
+// "common/bg_langue.jpg" (simple) or "common/home.jpg", covering the screen.
+std::shared_ptr<engine::Group> BGFill(bool simple = false);
+// TopLogo with BottomFill above it.
+std::shared_ptr<engine::Group> commonSceneBackground();
+
+// The series background ("bg_<context>.jpg", 1200 x 800, centred) and title
+// ("title_<language>.png", 360 x 153.6, centre 90 below the top) of the
+// series' interface folder, from dir (default the content folder, then the
+// resources). Throws std::runtime_error when either is in neither folder.
+std::pair<engine::DisplayObjectRef, engine::DisplayObjectRef> licenceScene(
+    const std::string& license, const std::string& context = "games",
+    std::optional<engine::BaseDir> dir = std::nullopt);
+// The app logo ("common/<name>.png" with `appLogo`, else the home sheet's
+// title frame), centred horizontally, its top 5 below the screen's top.
+engine::DisplayObjectRef TopLogo();
+// The game background of a content entry (wood, own folder, series, the
+// app's, else a plain coloured rectangle), covering the screen; inserted
+// into layer when one is given.
+engine::DisplayObjectRef loadBG(engine::Group* layer, const engine::Value& contentData);
+inline engine::DisplayObjectRef loadBG(const engine::Value& contentData) {
+    return loadBG(nullptr, contentData);
+}
+// data: text, width, font, size, background, rotation. A top-centred banner;
+// taglineText gives its text object.
+std::shared_ptr<engine::Group> tagline(const engine::Value& data);
+std::shared_ptr<engine::Text> taglineText(const engine::Group& banner);
+// The configured subtitle (picture or text), inserted into group when given.
+engine::DisplayObjectRef subTitle(engine::Group* group = nullptr);
 
 // The logo of the interface language, built from the configuration's "logo".
 engine::DisplayObjectRef getConfLogo(engine::Group* group = nullptr);

@@ -7,6 +7,8 @@
 
 #include "app/Languages/translations.h"
 #include "app/gameConf/gameConf.h"
+#include "app/sheets/sheetinfo.h"
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -81,55 +83,6 @@ engine::BaseDir dirOf(const Value& d) {
     return app::baseDirOf(d.get("dir")).value_or(engine::BaseDir::Resources);
 }
 
-std::optional<BuilderSheet> jsonSheet(const std::string& module, const std::string& path) {
-    std::string file = module;
-    std::replace(file.begin(), file.end(), '.', '/');
-    file += ".json";
-    auto text = engine::files::readFile(file, engine::BaseDir::Resources);
-    if (!text) {
-        ulog("no sheet descriptor " + module);
-        return std::nullopt;
-    }
-    std::string err;
-    Value doc = engine::parseJson(*text, &err);
-    Value sheet = doc.get("sheet");
-    if (!err.empty() || !sheet.get("frames").isTable()) {
-        ulog("sheet descriptor " + module + " is not a sheet");
-        return std::nullopt;
-    }
-    engine::SheetOptions o;
-    o.sheetContentWidth = int(sheet.get("sheetContentWidth").asNumber());
-    o.sheetContentHeight = int(sheet.get("sheetContentHeight").asNumber());
-    Value frames = sheet.get("frames");
-    for (size_t i = 1; i <= frames.size(); ++i) {
-        Value f = frames.at(i);
-        engine::SheetFrame fr;
-        fr.x = int(f.get("x").asNumber());
-        fr.y = int(f.get("y").asNumber());
-        fr.width = int(f.get("width").asNumber());
-        fr.height = int(f.get("height").asNumber());
-        if (f.get("sourceWidth").isNumber()) {
-            fr.trimmed = true;
-            fr.sourceX = int(f.get("sourceX").asNumber());
-            fr.sourceY = int(f.get("sourceY").asNumber());
-            fr.sourceWidth = int(f.get("sourceWidth").asNumber());
-            fr.sourceHeight = int(f.get("sourceHeight").asNumber());
-        }
-        o.frames.push_back(fr);
-    }
-    auto img = engine::newImageSheet(path, engine::BaseDir::Resources, o);
-    if (!img) return std::nullopt;
-    Value index = doc.get("frameIndex");
-    BuilderSheet s;
-    s.sheet = img;
-    s.frameIndex = [index](const std::string& name) -> std::optional<int> {
-        Value row = index.get(name);
-        if (!row.isNumber()) return std::nullopt;
-        return int(row.asNumber());
-    };
-    return s;
-}
-
 engine::TweenParams tp(std::vector<engine::TweenProp> props, double time, double delay = 0) {
     engine::TweenParams p;
     p.props = std::move(props);
@@ -146,8 +99,52 @@ struct ActionState {
 
 }  // namespace
 
+std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std::string& path) {
+    std::shared_ptr<const app::SheetInfo> info;
+    try {
+        info = app::loadSheetInfo(module);
+    } catch (const app::SheetError& e) {
+        ulog("no sheet descriptor " + module + ": " + e.what());
+        return std::nullopt;
+    }
+    auto img = engine::newImageSheet(path.empty() ? app::sheetTexturePath(module) : path,
+                                     engine::BaseDir::Resources, engineSheetOptions(*info));
+    if (!img) {
+        ulog("no sheet image " + path + " for " + module);
+        return std::nullopt;
+    }
+    BuilderSheet s;
+    s.sheet = img;
+    s.frameIndex = [info](const std::string& name) { return info->getFrameIndex(name); };
+    return s;
+}
+
+engine::SheetOptions engineSheetOptions(const app::SheetInfo& info) {
+    engine::SheetOptions o;
+    for (const auto& f : info.getSheet().frames) {
+        engine::SheetFrame ef;
+        ef.x = f.x;
+        ef.y = f.y;
+        ef.width = f.width;
+        ef.height = f.height;
+        ef.trimmed = f.hasSource;
+        ef.sourceX = f.sourceX;
+        ef.sourceY = f.sourceY;
+        ef.sourceWidth = f.sourceWidth;
+        ef.sourceHeight = f.sourceHeight;
+        o.frames.push_back(ef);
+    }
+    o.sheetContentWidth = info.getSheet().sheetContentWidth;
+    o.sheetContentHeight = info.getSheet().sheetContentHeight;
+    return o;
+}
+
 UiMaker& uiMaker() {
-    static UiMaker m;
+    static UiMaker m = [] {
+        UiMaker made;
+        made.setSheetLoader(descriptorSheet);
+        return made;
+    }();
     return m;
 }
 
@@ -158,7 +155,8 @@ void UiMaker::reset() {
 
 std::optional<BuilderSheet> UiMaker::loadSheet(const std::string& module, const std::string& path) {
     if (sheetLoader_) return sheetLoader_(module, path);
-    return jsonSheet(module, path);
+    ulog("no sheet loader for " + module);
+    return std::nullopt;
 }
 
 void UiMaker::sceneDone(const std::string& sceneName) { sceneElements_[sceneName] = {}; }
@@ -667,5 +665,42 @@ void UiMaker::addUpdate(const DisplayObjectRef& obj, const Value& d) {
         }
     };
 }
+
+namespace {
+std::string textArg(const engine::Args& a, size_t i) {
+    return a.size() > i && a[i].isString() ? a[i].strRef() : "";
+}
+Value arg(const engine::Args& a, size_t i) { return a.size() > i ? a[i] : Value(); }
+
+const ModuleRegistration reg("ui.uiMaker", [] {
+    using engine::Args;
+    auto m = Table::make();
+    m->set("makeObject", Value(engine::Function([](const Args& a) {
+               return objectValue(
+                   uiMaker().makeObject(arg(a, 0), arg(a, 1), arg(a, 2), textArg(a, 3)));
+           })));
+    m->set("alignObjects", Value(engine::Function([](const Args& a) {
+               Value target = arg(a, 1);
+               auto obj = objectOf(arg(a, 0));
+               if (!obj) return Value();
+               if (auto t = objectOf(target))
+                   return objectValue(
+                       uiMaker().alignObjects(obj, t, arg(a, 2), arg(a, 3).asNumber(0)));
+               return objectValue(uiMaker().alignObjects(obj, target, arg(a, 2),
+                                                         arg(a, 3).asNumber(0), textArg(a, 4)));
+           })));
+    m->set("findElement", Value(engine::Function([](const Args& a) {
+               std::string scene = textArg(a, 1);
+               return objectValue(
+                   uiMaker().findElement(textArg(a, 0), scene.empty() ? "none" : scene));
+           })));
+    m->set("sceneDone", Value(engine::Function([](const Args& a) {
+               std::string scene = textArg(a, 0);
+               uiMaker().sceneDone(scene.empty() ? "none" : scene);
+               return Value();
+           })));
+    return Value(m);
+});
+}  // namespace
 
 }  // namespace corelib

@@ -13,6 +13,10 @@
 #include "engine/display.h"
 #include "engine/value.h"
 
+namespace app {
+class SheetInfo;
+}
+
 namespace corelib {
 
 // A sheet descriptor as the builder needs it: the image sheet made from the
@@ -65,8 +69,8 @@ class UiMaker {
     // "fitheight", "fillwidth", "fillheight"); false (and "not fit") otherwise.
     static bool applyFit(DisplayObject& obj, const std::string& mode, double W, double H);
 
-    // Where sheet descriptors come from (default: the descriptor JSON files
-    // of the resources, "Assets.a.b" -> "Assets/a/b.json").
+    // Where sheet descriptors come from (the process-wide builder starts with
+    // descriptorSheet).
     void setSheetLoader(SheetLoader loader) { sheetLoader_ = std::move(loader); }
     std::optional<BuilderSheet> loadSheet(const std::string& module, const std::string& path);
 
@@ -86,6 +90,13 @@ class UiMaker {
     std::optional<std::string> currentScene_;
     SheetLoader sheetLoader_;
 };
+
+// The sheet of a descriptor module read by the sheet descriptor reader, with
+// its pixels from `path` of the resources (the module's own texture when empty).
+std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std::string& path);
+
+// A descriptor's rows as the engine's image-sheet options.
+engine::SheetOptions engineSheetOptions(const app::SheetInfo& info);
 
 // The process-wide builder (`uiMaker`).
 UiMaker& uiMaker();

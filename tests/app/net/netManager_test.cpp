@@ -144,32 +144,31 @@ TEST_F(NetManagerTest, AReplyWithoutUserIdEndsTheLoginWithItsFailure) {
 
 TEST_F(NetManagerTest, FacebookLoginsEndWithOneCallback) {
     startServer();
-    auto& svc = corelib::platform::testing::services();
+    namespace fb = engine::facebook;
+    auto session = [](const char* phase) {
+        fb::Event e;
+        e.phase = phase;
+        return e;
+    };
     // No session on the device: the platform login; a cancelled one fails.
-    EXPECT_EQ(login([&](auto ok, auto f) {
-                  networkManager().facebookLogin(ok, f);
-                  ASSERT_EQ(svc.fbLogins, 1);
-                  svc.fbLoginListener(
-                      engine::parseJson(R"({"type":"session","phase":"loginCancelled"})"));
-              }),
-              "fail");
-    // One that never answers fails after the wait.
+    fb::scriptLoginAnswer(session("loginCancelled"));
+    EXPECT_EQ(login([&](auto ok, auto f) { networkManager().facebookLogin(ok, f); }), "fail");
+    ASSERT_EQ(fb::calls().size(), 1u);
+    EXPECT_EQ(fb::calls()[0].op, "login");
+    EXPECT_EQ(fb::calls()[0].appId, "fbapp");
+    // One that never answers fails after the wait (its late answer changes nothing).
     EXPECT_EQ(login([&](auto ok, auto f) {
                   networkManager().facebookLogin(ok, f);
                   engine::runtime().advance(61000);
               }),
               "fail");
     // An empty token: the alert and the failure.
-    EXPECT_EQ(login([&](auto ok, auto f) {
-                  networkManager().facebookLogin(ok, f);
-                  svc.fbLoginListener(engine::parseJson(R"({"type":"session","phase":"login"})"));
-              }),
-              "fail");
+    fb::scriptLoginAnswer(session("login"));
+    EXPECT_EQ(login([&](auto ok, auto f) { networkManager().facebookLogin(ok, f); }), "fail");
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().message, "fb_token = nill, FAIL");
-    // A session event with a token logs in.
-    svc.fbHasToken = true;
-    svc.fbToken = {"fbtok", "55"};
+    // A session on the device with a token logs in.
+    fb::setAccessToken(fb::AccessToken{"fbtok", "55"});
     EXPECT_EQ(login([&](auto ok, auto f) { networkManager().facebookLogin(ok, f); }), "ok:");
     EXPECT_TRUE(networkManager().isFacebookUser());
     EXPECT_EQ(networkManager().getConnexionMode(), "fb");

@@ -7,7 +7,14 @@
 namespace {
 
 using corelib::AnalyticsManager;
-using corelib::analytics::testing::calls;
+using engine::analytics::calls;
+
+// A recorded parameter, "" when absent.
+std::string param(const engine::analytics::Call& c, const std::string& key) {
+    for (auto& [k, v] : c.params)
+        if (k == key) return v;
+    return "";
+}
 using engine::Value;
 
 class AnalyticsTest : public websvc_test::WebsvcTest {
@@ -57,13 +64,13 @@ TEST_F(AnalyticsTest, EventIdsPerBackend) {
                                                "ask_response"}));
     std::vector<std::string> design;
     for (auto& c : calls())
-        if (c.kind == "design") design.push_back(c.name);
+        if (c.client == "gameanalytics" && c.op == "event" && c.name == "design")
+            design.push_back(param(c, "event_id"));
     EXPECT_EQ(design, (std::vector<std::string>{"video:Wbk:12", "video:Wbk:12", "parents:x",
                                                 "ask_response"}));
     // Flurry gets the event's own keys, not the service's defaults.
     for (auto& c : calls())
-        if (c.backend == "flurry" && c.kind == "event")
-            EXPECT_TRUE(c.params.get("deviceid").isNil());
+        if (c.client == "flurry" && c.op == "event") EXPECT_EQ(param(c, "deviceid"), "");
     EXPECT_TRUE(p.get("deviceid").isNil());
     EXPECT_TRUE(engine::logcapture::contains(" unregistered event  = ask_response"));
 }
@@ -85,22 +92,22 @@ TEST_F(AnalyticsTest, ErrorsAndStart) {
     auto& a = corelib::getAnalyticsManager(Value("u1"));
     bool flurryStarted = false, gaUser = false;
     for (auto& c : calls()) {
-        if (c.backend == "flurry" && c.kind == "start") flurryStarted = c.name == "fk";
-        if (c.kind == "userid") gaUser = c.name == "u1";
+        if (c.client == "flurry" && c.op == "init") flurryStarted = c.name == "fk";
+        if (c.op == "customUserId") gaUser = c.name == "u1";
     }
     EXPECT_TRUE(flurryStarted);
     EXPECT_TRUE(gaUser);
-    corelib::analytics::testing::clear();
+    engine::analytics::clearCalls();
     a.logError("boom", Value(engine::newTable()), "fatal");
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls()[0].name, "Trying to log with unknown severity level fatal");
-    EXPECT_EQ(calls()[0].params.get("severity").asString(), "error");
+    EXPECT_EQ(param(calls()[0], "severity"), "error");
     // An unhandled error is reported as critical and swallowed for other users.
-    corelib::analytics::testing::clear();
+    engine::analytics::clearCalls();
     engine::runtime().guard("test", [] { throw std::runtime_error("bad"); });
     bool critical = false;
     for (auto& c : calls())
-        if (c.kind == "error") critical = c.params.get("severity").asString() == "critical";
+        if (c.op == "event" && c.name == "error") critical = param(c, "severity") == "critical";
     EXPECT_TRUE(critical);
 }
 

@@ -1,5 +1,6 @@
 #include "corelib/core/playerBehaviorLog.h"
 #include "corelib/core/ratings.h"
+#include "corelib/coreapp.h"
 #include "corelib/net/websvcFixture.h"
 
 namespace {
@@ -32,6 +33,25 @@ TEST_F(UsageTest, VisitsCountStartsAsWholeNumbersAndResumesAsQuarters) {
         EXPECT_EQ(pbl().getVisits(), c.after);
         EXPECT_EQ(pbl().record().get("extra").asNumber(), 1);  // keys of the file are kept
     }
+}
+
+TEST_F(UsageTest, TheRuntimesStartAndResumeEventsCountVisits) {
+    corelib::listenToSystemEvents();
+    auto& rt = engine::runtime();
+    rt.dispatchSystem(engine::SystemEventType::Start);  // before coreapp's init: not counted
+    EXPECT_EQ(pbl().getVisits(), 0);
+    corelib::coreapp().resetForTests();
+    corelib::coreapp().init(conf_);
+    rt.dispatchSystem(engine::SystemEventType::Start);
+    rt.dispatchSystem(engine::SystemEventType::Resume);
+    rt.dispatchSystem(engine::SystemEventType::Suspend);
+    rt.dispatchSystem(engine::SystemEventType::Resume);
+    EXPECT_EQ(pbl().getVisits(), 1.5);
+    Value saved = engine::parseJson(documents("askData.json"));
+    EXPECT_EQ(saved.get("visits").asNumber(), 1.5);
+    EXPECT_EQ(saved.get("launches").asNumber(), 1);
+    EXPECT_EQ(saved.get("resumes").asNumber(), 2);
+    corelib::coreapp().resetForTests();
 }
 
 TEST_F(UsageTest, PlayingTimeAndDailyReportTiming) {

@@ -10,14 +10,29 @@ using engine::Value;
 
 class NetCoreTest : public websvc_test::WebsvcTest {};
 
-TEST_F(NetCoreTest, DeviceIdIsTheDigestOfThePrefixAndThePlatformId) {
+TEST_F(NetCoreTest, DeviceIdIsTheDigestOfThePrefixAndTheInstallId) {
+    std::string install = engine::device::deviceId();
+    ASSERT_EQ(install.size(), 32u);
     std::string id = netCore().getDeviceid();
-    EXPECT_EQ(id, engine::digest::sha1Hex("kidsappdevinstall-1234"));
-    EXPECT_EQ(id.size(), 40u);
-    // A device that gives no id never falls back to one text shared by all.
+    EXPECT_EQ(id, engine::digest::sha1Hex("kidsappdev" + install));
+    EXPECT_NE(id, engine::digest::sha1Hex("kidsappdevsim"));
+
+    // A later run on the same data folder is the same device.
     corelib::resetNetCore();
-    corelib::platform::testing::device().identifier = "";
-    EXPECT_NE(netCore().getDeviceid(), engine::digest::sha1Hex("kidsappdevsim"));
+    engine::device::reset();
+    engine::device::setDocumentsDir(engine::files::root(engine::BaseDir::Documents));
+    EXPECT_EQ(netCore().getDeviceid(), id);
+
+    // Another install (another data folder) is another device.
+    auto other = base_ / "other";
+    std::filesystem::create_directories(other);
+    corelib::resetNetCore();
+    engine::device::reset();
+    engine::device::setDocumentsDir(other.string());
+    std::string otherId = netCore().getDeviceid();
+    EXPECT_EQ(otherId.size(), 40u);
+    EXPECT_NE(otherId, id);
+    EXPECT_EQ(otherId, engine::digest::sha1Hex("kidsappdev" + engine::device::deviceId()));
 }
 
 TEST_F(NetCoreTest, DefaultParametersFillOnlyWhatIsMissing) {
@@ -169,6 +184,24 @@ TEST_F(NetCoreTest, ServerCallbacksRunInOrderAndUnknownOnesAreSkipped) {
     EXPECT_TRUE(engine::logcapture::contains("undefined callback zzz"));
 }
 
+#endif
+
+#ifdef WEBSVC_HAVE_DEVSERVER
+TEST_F(NetCoreTest, AServerStopsSoonAfterServingAKeptAliveClient) {
+    devserver::Server own;
+    ASSERT_TRUE(own.start());
+    conf_.set("http_root", own.rootUrl());
+    for (int i = 0; i < 2; ++i) {  // the second request may reuse the connection
+        bool done = false;
+        netCore().ws(
+            "getconfig", Value(), [&](const Value&) { done = true; },
+            [&](const Value&) { done = true; });
+        ASSERT_TRUE(pump([&] { return done; }));
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    own.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+}
 #endif
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "app/net/netManager.h"
 #include "app/net/netRecords.h"
 #include "app/net/sessionManager.h"
-#include "corelib/core/analyticsBackends.h"
 #include "corelib/core/analyticsManager.h"
 #include "corelib/core/playerBehaviorLog.h"
 #include "corelib/net/coreUser.h"
@@ -25,10 +24,16 @@
 #include "corelib/net/netPlatform.h"
 #include "corelib/net/push.h"
 #include "corelib/tools/loadSave.h"
+#include "engine/analytics.h"
+#include "engine/device.h"
+#include "engine/facebook.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/net.h"
+#include "engine/push.h"
+#include "engine/pushwoosh.h"
 #include "engine/runtime.h"
+#include "engine/services.h"
 #include "engine/value.h"
 
 #if __has_include("devserver/server.h")
@@ -57,10 +62,14 @@ inline void resetAll() {
     corelib::resetNetCore();
     corelib::resetNetHooks();
     corelib::debugUser() = false;
-    corelib::platform::testing::device() = {};
-    corelib::platform::testing::device().identifier = "install-1234";
-    corelib::platform::testing::resetServices();
-    corelib::analytics::testing::clear();
+    // A fixed language and locale, whatever the machine's environment says.
+    auto& d = corelib::platform::testing::device();
+    d = {};
+    d.language = "en";
+    d.country = "US";
+    d.locale = "en_US";
+    engine::services::resetRecorders();
+    engine::device::reset();
 }
 
 class WebsvcTest : public ::testing::Test {
@@ -75,6 +84,9 @@ class WebsvcTest : public ::testing::Test {
         engine::files::configure((base_ / "res").string(), (base_ / "data").string());
         engine::resetRuntime();
         resetAll();
+        // The per-install id lives in this test's documents folder.
+        engine::device::setDocumentsDir(engine::files::root(engine::BaseDir::Documents));
+        engine::device::setAppInfo("kidsapp", "1.0");
         conf_ = engine::Value(engine::newTable());
         conf_.set("appversion", "3.2");
         conf_.set("fb", engine::Table::object({{"app_id", "fbapp"}, {"fake_token", "fake-fb"}}));
@@ -126,12 +138,12 @@ class WebsvcTest : public ::testing::Test {
     // A web-service root where nothing listens.
     void goOffline() { conf_.set("http_root", "http://127.0.0.1:1/"); }
 
-    // Runs the network until cond holds (or two seconds pass).
+    // Runs the services (network, push, social login) until cond holds (or three seconds pass).
     bool pump(const std::function<bool()>& cond) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!cond()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            engine::net::poll(5);
+            engine::services::poll(5);
         }
         return true;
     }

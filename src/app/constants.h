@@ -1,0 +1,47 @@
+// Constants and the process-wide state that the entry point sets first: browsing
+// context, mode flags, the content folders and the server configuration's marks.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/files.h"
+#include "engine/value.h"
+
+namespace app {
+
+inline constexpr const char* ASSET_FOLDER = "Assets/";
+inline constexpr const char* MAG_FOLDER = "Assets/assets_mag/";
+inline constexpr const char* soupOfJusticeFont = "Soup of Justice";
+
+struct Globals {
+    std::string specialContext = "none";
+    engine::Value gameContext;
+    bool debugUser = false;
+    bool magMode = false;
+    engine::Value animationData;  // new-content marks
+    engine::Value myData;         // currentWord
+    std::function<void()> logMemory = [] {};
+    std::function<void()> backButtonCallback;
+    std::string fawnFont = "Comic Neue";
+    // The platform's app name and version (none on the simulator) and Android version code.
+    std::string appName = "kidsapp";
+    std::optional<std::string> appVersion;
+    std::optional<std::string> versionCode;
+
+    engine::BaseDir CONTENT_DIR = engine::BaseDir::Caches;
+    engine::BaseDir USER_CONTENT_DIR = engine::BaseDir::Documents;
+
+    bool CONFIG_INIT_FROM_SERVER = false;
+    double CONFIG_LAST_INIT_FROM_SERVER = -1;
+    // Platform code -> highest content version the app may show; set by the
+    // server configuration only.
+    engine::Value version;
+};
+
+Globals& globals();
+// Back to the first values (the entry point's step 1; tests).
+void resetGlobals();
+
+}  // namespace app

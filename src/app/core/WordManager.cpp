@@ -1,0 +1,123 @@
+#include "app/core/WordManager.h"
+
+#include "app/core/contentServices.h"
+#include "app/gameConf/gameConf.h"
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace app {
+
+using engine::BaseDir;
+using engine::Table;
+namespace files = engine::files;
+
+namespace {
+const engine::Logger llog("WORDMGR");
+constexpr const char* kFile = "wordMgr.json";
+}  // namespace
+
+WordManager& WordManager::instance() {
+    static WordManager w;
+    return w;
+}
+WordManager& wordManager() { return WordManager::instance(); }
+
+WordManager::WordManager() { resetForTests(); }
+
+void WordManager::resetForTests() {
+    data_ = Value(Table::make());
+    Value faves(Table::make());
+    faves.asTable()->preferObject = true;
+    data_.set("faves", faves);
+    names_.clear();
+    positions_.clear();
+    loadTable();
+}
+
+Value WordManager::getWords(std::optional<int> fill, const std::string& licenceIn) {
+    std::string licence = licenceIn.empty() ? gameConf()["monoLicence"].asString() : licenceIn;
+    llog("GETTING WORDS");
+    Value list(Table::make());
+    names_.clear();
+    positions_.clear();
+    if (!safeComponent(licence)) return list;
+    const std::string root = contentPath();
+    auto text =
+        files::readFile(root + "/interface/" + licence + "/all/words.json", BaseDir::Resources);
+    Value words = text ? engine::parseJson(*text)["words"] : Value();
+    for (size_t i = 1; i <= words.size(); ++i) {
+        const std::string name = words.at(i).asString();
+        names_[long(i)] = name;
+        positions_[name] = long(i);
+        llog(std::to_string(i) + " = " + name);
+    }
+    auto pass = [&](bool faved) {
+        for (size_t i = 1; i <= words.size(); ++i) {
+            const std::string name = words.at(i).asString();
+            if (isFaved(name) != faved) continue;
+            const std::string dir = root + "/words/" + licence + "/" + name + "/";
+            auto rec = safeComponent(name)
+                           ? files::readFile(dir + "content.json", BaseDir::Resources)
+                           : std::nullopt;
+            Value word = rec ? engine::parseJson(*rec) : Value();
+            if (!word.isTable()) {
+                llog("NO DATA FOR " + dir);
+                continue;
+            }
+            word.set("name", name);
+            word.set("dir", dir);
+            word.set("id", long(list.size() + 1));
+            word.set("licence", licence);
+            list.push(word);
+        }
+    };
+    pass(true);
+    pass(false);
+    if (fill && list.size() > 0) {
+        while (list.size() < size_t(*fill)) {
+            Value copy = engine::deepCopy(list.at(1));
+            const long id = long(list.size() + 1);
+            copy.set("id", id);
+            copy.set("name", getNameFromId(id));
+            list.push(copy);
+        }
+    }
+    return list;
+}
+
+Value WordManager::getNameFromId(long position) const {
+    auto it = names_.find(position);
+    return it == names_.end() ? Value() : Value(it->second);
+}
+
+bool WordManager::isFaved(const std::string& name) const {
+    return data_["faves"][name].isBool() && data_["faves"][name].asBool();
+}
+
+void WordManager::toggleFave(const Value& word) {
+    const std::string name = word["name"].asString();
+    llog("toggle Fave on " + name);
+    data_["faves"].set(name, !isFaved(name));
+    saveTable();
+}
+
+bool WordManager::saveTable() {
+    if (!files::writeFile(kFile, engine::toJson(data_, true), BaseDir::Documents, true)) {
+        llog(std::string("Save: Failed to open file '") + kFile + "'");
+        return false;
+    }
+    files::setExcludedFromBackup(kFile, BaseDir::Documents, true);
+    return true;
+}
+
+void WordManager::loadTable() {
+    auto text = files::readFile(kFile, BaseDir::Documents);
+    if (!text) return;
+    Value v = engine::parseJson(*text);
+    if (v.isTable() && v["faves"].isTable())
+        data_ = v;
+    else
+        llog("unreadable favourites file; starting without favourites");
+}
+
+}  // namespace app

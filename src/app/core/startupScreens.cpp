@@ -1,0 +1,84 @@
+#include "app/core/startupScreens.h"
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/gameConf/gameConf.h"
+#include "app/sheets/sheetinfo.h"
+#include "engine/log.h"
+
+namespace app {
+
+namespace {
+engine::Logger llog("SCREENS");
+}
+
+std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent) {
+    double w = engine::display::contentWidth(), h = engine::display::contentHeight();
+    auto bg = engine::display::newRect(parent, w / 2, h / 2, w, h);
+    bg->setFillGradient(engine::rgb255(112, 222, 255), engine::rgb255(185, 239, 255), "down");
+    bg->name = "background";
+    return bg;
+}
+
+std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module) {
+    auto sheet = loadImageSheet(module);
+    if (!sheet) llog("no sheet " + module);
+    return sheet;
+}
+
+int moduleFrame(const std::string& module, const std::string& frameName) {
+    try {
+        return loadSheetInfo(module)->getFrameIndex(frameName).value_or(0);
+    } catch (const SheetError&) {
+        return 0;
+    }
+}
+
+engine::Color configTextColor() {
+    Value c = gameConf().get("textcolor");
+    if (!c.isTable() || c.size() < 3) return {0, 0, 0};
+    double r = c.at(1).asNumber(), g = c.at(2).asNumber(), b = c.at(3).asNumber();
+    if (r > 1 || g > 1 || b > 1) return engine::rgb255(r, g, b);
+    return {r, g, b};
+}
+
+const std::string& appFont() { return globals().fawnFont; }
+
+std::shared_ptr<StatusBar> StatusBar::make(engine::Group* parent) {
+    auto sb = std::make_shared<StatusBar>();
+    double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    sb->group = engine::display::newGroup(parent);
+    sb->group->name = "statusBar";
+    double bw = W - 20, cy = H - 10 - 20;
+    sb->background = engine::display::newRect(sb->group.get(), W / 2, cy, bw, 40);
+    sb->background->setFillColor({0.9, 0.9, 0.9});
+    sb->background->name = "statusBarBackground";
+    sb->fill = engine::display::newRect(sb->group.get(), W / 2, cy, bw, 40);
+    sb->fill->setFillColor(engine::rgb255(97, 196, 248));
+    sb->fill->name = "statusBarFill";
+    engine::TextOptions o;
+    o.text = _t("initializing");
+    o.font = appFont();
+    o.fontSize = 25;
+    sb->text = engine::display::newText(sb->group.get(), o, W / 2, cy);
+    sb->text->setFillColor(configTextColor());
+    sb->text->name = "statusBarText";
+    sb->progress(0.01);
+    return sb;
+}
+
+void StatusBar::setText(const std::string& t) {
+    if (text) text->setText(t);
+}
+
+void StatusBar::progress(double p) {
+    pct = p;
+    if (!fill || !background) return;
+    double bw = background->width();
+    double w = std::max(0.0, bw * p);
+    double left = background->x - bw / 2;
+    fill->setWidth(w);
+    fill->x = left + w / 2;
+}
+
+}  // namespace app

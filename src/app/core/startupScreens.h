@@ -1,0 +1,38 @@
+// Pieces shared by the splash, the loading screen and the intro video loader:
+// the sky background, sheets by module name, the status bar and the colours.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/display.h"
+#include "engine/value.h"
+
+namespace app {
+
+// Full-screen vertical gradient from (112, 222, 255) to (185, 239, 255).
+std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent);
+// The image sheet of a descriptor module ("Assets.loading.bubble_anim"); null
+// with a log line when the descriptor or its texture is missing.
+std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module);
+// The row of a frame name in a module's descriptor, or 0.
+int moduleFrame(const std::string& module, const std::string& frameName);
+
+// `textcolor` of the configuration (fractions or 0..255 components).
+engine::Color configTextColor();
+const std::string& appFont();
+
+// The status bar of the splash and the intro video loader: a grey background
+// (screen width - 20) x 40, a left-aligned fill and a centred text.
+struct StatusBar {
+    std::shared_ptr<engine::Group> group;
+    std::shared_ptr<engine::Rect> background, fill;
+    std::shared_ptr<engine::Text> text;
+    double pct = 0;
+
+    static std::shared_ptr<StatusBar> make(engine::Group* parent);
+    void setText(const std::string& t);
+    void progress(double p);
+};
+
+}  // namespace app

@@ -1,0 +1,133 @@
+#include "app/main/appMain.h"
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/core/ContentManager.h"
+#include "app/core/Preferences.h"
+#include "app/core/configManager.h"
+#include "app/core/screenManager.h"
+#include "app/gameConf/gameConf.h"
+#include "app/tools/popupManager.h"
+#include "corelib/coreapp.h"
+#include "corelib/ui/commonUi.h"
+#include "corelib/ui/uiMaker.h"
+#include "engine/audio.h"
+#include "engine/display.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+
+namespace app {
+
+namespace {
+engine::Logger trans("TRANS");
+
+struct Installed {
+    engine::SoundHandle winFile, wrongFile;
+    std::vector<engine::ListenerId> listeners;
+};
+Installed& installed() {
+    static Installed i;
+    return i;
+}
+}  // namespace
+
+void clearTempDir() {
+    for (const auto& name : engine::files::list("", engine::BaseDir::Temporary))
+        engine::files::remove(name, engine::BaseDir::Temporary);
+}
+
+void runEntryPoint(const EntryOptions& opts) {
+    // 1. process-wide state
+    resetGlobals();
+    // 2. vector helpers and timer states are the engine's own.
+    // 3. constants: the content area as the screens lay themselves out
+    auto& loader = gameConfLoader();
+    loader.setScreenMetrics(engine::display::contentWidth(), engine::display::contentHeight());
+    if (opts.branches) loader.setBranches(*opts.branches);
+    // 4-5. configuration and the core library
+    Value conf = loader.load();
+    corelib::coreapp().init(conf, "corelib.");
+    conf = corelib::coreapp().getGameConf();
+    // 6. texts and preferences
+    translations();
+    preferences();
+    // 7. font, the win and wrong sounds, the UI kit
+    auto& g = globals();
+    g.fawnFont = conf.get("font").asString(g.fawnFont);
+    auto& inst = installed();
+    inst.winFile = engine::audio::loadSound(std::string_view("Assets/game/win.mp3"),
+                                            engine::BaseDir::Resources);
+    inst.wrongFile = engine::audio::loadSound(std::string_view("Assets/game/wrong.mp3"),
+                                              engine::BaseDir::Resources);
+    for (const char* m : {"ui.uiMaker", "ui.commonUi", "tools.debugTablePrint"})
+        if (corelib::CoreApp::hasModule(std::string("corelib.") + m)) corelib::coreapp().require(m);
+    corelib::commonUI::setContentStarter(
+        [](const std::string& fullid) { contentManager().startContent(fullid); });
+    popupManager().setDebugUserCheck([] { return globals().debugUser; });
+    // 8. white background
+    engine::display::setDefaultBackground({1, 1, 1});
+    // 9. content folders
+    g.USER_CONTENT_DIR = engine::BaseDir::Documents;
+    if (conf.get("online").asBool(false)) {
+        g.CONTENT_DIR = engine::BaseDir::Caches;
+        trans("CONTENT DIR IS CACHES");
+    } else {
+        g.CONTENT_DIR = engine::BaseDir::Resources;
+        trans("CONTENT DIR IS Resources");
+    }
+    // 10. the start-up machine starts as it loads (the server configuration with it)
+    configManager().init();
+    screenManager().load();
+    // 11. no application badge on this platform.
+    // 12. lasting handlers
+    auto& rt = engine::runtime();
+    inst.listeners.push_back(rt.addMemoryWarningListener([] {
+        engine::log("[SYS] memory warning received, removing hidden scenes");
+        engine::composer().removeHidden();
+    }));
+    inst.listeners.push_back(rt.addSystemListener([](const engine::SystemEvent& e) {
+        switch (e.type) {
+            case engine::SystemEventType::Exit:
+            case engine::SystemEventType::Suspend:
+                clearTempDir();
+                break;
+            default:
+                corelib::coreapp().visitCounter(e.name());
+        }
+    }));
+    g.backButtonCallback = nullptr;
+    inst.listeners.push_back(rt.addKeyListener([](const engine::KeyEvent& e) {
+        engine::log(e.phase + " " + e.keyName);
+        if (e.isBack() && e.phase == "up") {
+            if (auto cb = globals().backButtonCallback) {
+                engine::log("backbutton callback");
+                cb();
+            }
+        }
+        return true;  // the back key never leaves the app
+    }));
+    // 13.
+    engine::log("main done");
+}
+
+void resetAppForTests() {
+    auto& inst = installed();
+    if (engine::hasRuntime())
+        for (auto id : inst.listeners) engine::runtime().removeListener(id);
+    inst = Installed{};
+    screenManager().reset();
+    contentManager().reset();
+    configManager().reset();
+    corelib::coreapp().resetForTests();
+    corelib::uiMaker().reset();
+    translations().create();
+    preferences().resetToDefaults();
+    resetGlobals();
+    // Last: the two above read the configuration, which must be built afresh
+    // with the next run's branches.
+    gameConfLoader().reset();
+}
+
+}  // namespace app

@@ -1,0 +1,136 @@
+// The system's own UI, drawn in-app on the runtime's overlay layer: alerts, text
+// fields, the activity indicator; status bar and badge kept as state; the e-mail
+// form, the store page and opening an address recorded (readable by tests).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/files.h"
+
+namespace engine::native {
+
+// ---- Alerts
+// Shows an alert with up to three buttons; onComplete gets the 1-based index of the
+// button tapped, or 0 when the alert was cancelled. Returns the alert's id.
+int showAlert(const std::string& title, const std::string& message,
+              std::vector<std::string> buttons, std::function<void(int index)> onComplete = {});
+// Closes an open alert; its callback gets 0.
+void cancelAlert(int id);
+bool alertOpen();
+struct AlertRecord {
+    int id = 0;
+    std::string title, message;
+    std::vector<std::string> buttons;
+    bool open = true;
+    int answer = -1;  // index given to the callback; -1 while open
+};
+const std::vector<AlertRecord>& alerts();  // every alert of this run, oldest first
+// Display names of the drawn parts: "nativeAlert", "alertButton1".."alertButton3".
+
+// ---- Text fields
+enum class InputType { Default, Number, Decimal, Phone, Url, Email, NoEmoji };
+InputType inputTypeFromName(const std::string& name);  // "number", "decimal", "phone", ...
+
+struct TextInputEvent {
+    std::string phase;  // "began", "editing", "submitted", "ended"
+    std::string text;   // the field's text now
+    std::string oldText, newCharacters;
+    int startPosition = 0;  // characters before the change (editing)
+    class TextField* target = nullptr;
+};
+
+class TextField : public Group {
+  public:
+    TextField(double w, double h, bool multiline);
+    ~TextField() override;
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t);  // no event
+    std::string placeholder;
+    bool isSecure = false;
+    bool isEditable = true;
+    InputType inputType = InputType::Default;
+    bool multiline() const { return multiline_; }
+    double fontSize = 20;
+    void setListener(std::function<void(const TextInputEvent&)> fn) { listener_ = std::move(fn); }
+    bool hasFocus() const;
+    // Draws the current text (called on each change).
+    void refresh();
+    const char* typeName() const override { return "textField"; }
+
+    // The keyboard's input, for the focused field.
+    void insert(const std::string& utf8);
+    void backspace();
+    void submit();
+    void emit(const std::string& phase, const std::string& oldText = {},
+              const std::string& added = {}, int start = 0);
+
+  private:
+    std::string text_;
+    bool multiline_;
+    double w_, h_;
+    std::shared_ptr<Rect> back_;
+    std::shared_ptr<Text> label_;
+    std::shared_ptr<Rect> caret_;
+    std::function<void(const TextInputEvent&)> listener_;
+};
+
+// Single-line field and multi-line box, centred at x, y, on the overlay layer.
+std::shared_ptr<TextField> newTextField(double x, double y, double w, double h);
+std::shared_ptr<TextField> newTextBox(double x, double y, double w, double h);
+// Focus (the keyboard): the field gets "began", the one losing it "ended". Null: none.
+void setKeyboardFocus(TextField* field);
+TextField* keyboardFocus();
+// Keyboard input to the focused field: text (SDL text input, or tests), and the keys
+// "backspace", "return"/"enter" (submits a single-line field, a new line in a box),
+// "tab". Returns whether a field took it.
+bool typeText(const std::string& utf8);
+bool pressKey(const std::string& keyName);
+
+// ---- Activity indicator (drawn on the overlay; it takes every touch while shown)
+void setActivityIndicator(bool on);
+bool activityIndicatorVisible();
+
+// ---- State kept for the app
+void setStatusBar(const std::string& mode);  // "hidden", "default", "translucent", "dark"
+const std::string& statusBar();
+void setApplicationBadge(int n);
+int applicationBadge();
+
+// ---- Recorded requests
+struct MailAttachment {
+    std::string filename;
+    BaseDir baseDir = BaseDir::Documents;
+    std::string type;  // "image/png", ...
+};
+struct MailForm {
+    std::vector<std::string> to, cc, bcc;
+    std::string subject, body;
+    bool isBodyHtml = false;
+    std::vector<MailAttachment> attachments;
+};
+struct StorePage {
+    std::string iOSAppId, androidAppPackageName;
+    std::vector<std::string> supportedAndroidStores;
+};
+// Which popups this desktop offers: "mail" and "appStore" are recorded, nothing else.
+bool canShowPopup(const std::string& name);
+bool showMailForm(const MailForm& form);    // recorded; true
+bool showStorePage(const StorePage& page);  // recorded; true
+// Records the address; when the desktop handler is on (the app outside tests), an
+// http, https or mailto address is handed to xdg-open as one argument, no shell.
+// False for an empty address or another scheme.
+bool openURL(const std::string& url);
+void setDesktopHandlerEnabled(bool on);
+
+const std::vector<MailForm>& mailForms();
+const std::vector<StorePage>& storePages();
+const std::vector<std::string>& openedURLs();
+
+// Closes alerts, fields and the indicator and forgets the records (tests, shutdown).
+void reset();
+
+}  // namespace engine::native

@@ -1,0 +1,182 @@
+// The language screen: interface flags, activity flags when the configuration
+// splits them, and a confirm button that saves the choice and calls back.
+#include <cstdlib>
+#include <map>
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/core/ContentManager.h"
+#include "app/core/Preferences.h"
+#include "app/core/sceneManager.h"
+#include "app/gameConf/gameConf.h"
+#include "app/net/Localisation.h"
+#include "corelib/ui/objectData.h"
+#include "corelib/ui/uiMaker.h"
+#include "engine/display.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/tween.h"
+
+namespace {
+
+using engine::Value;
+engine::Logger llog("LANGUAGE SELECTION");
+
+class SelectLangScene : public app::ConfiguredScene {
+  public:
+    SelectLangScene() : ConfiguredScene("scenes.selectLangScreen") {
+        app::sceneManager().setupScene(*this);
+        setMethod("makePrimaryFlags", [](ConfiguredScene& s, const Value& g) {
+            static_cast<SelectLangScene&>(s).makeFlags(g, 1);
+            return Value();
+        });
+        setMethod("makeSecondaryFlags", [](ConfiguredScene& s, const Value& g) {
+            static_cast<SelectLangScene&>(s).makeFlags(g, 2);
+            return Value();
+        });
+        setMethod("onOkRelease", [](ConfiguredScene& s, const Value&) {
+            static_cast<SelectLangScene&>(s).onOkRelease();
+            return Value();
+        });
+    }
+
+    void onCreate(const engine::SceneEvent& e) override {
+        flags_[0].clear();
+        flags_[1].clear();
+        primary_.clear();
+        secondary_.clear();
+        Value cb = e.params.get("callback");
+        done_ = cb.isFunction() ? cb : Value([](const engine::Args&) -> Value {
+            llog("no callback");
+            return Value();
+        });
+    }
+
+    void onShow(const engine::SceneEvent& e) override {
+        if (e.isWill()) {
+            preselect();
+        } else if (e.isDid()) {
+            std::string prev = app::sceneManager().getSceneName("previous");
+            if (!prev.empty() && prev != "scenes.selectLangScene")
+                app::sceneManager().removeScene(prev);
+        }
+    }
+
+    void onHide(const engine::SceneEvent& e) override {
+        if (e.isDid()) app::sceneManager().removeScene("scenes.selectLangScene");
+    }
+
+    void SetPrimaryLanguage(const std::string& lang) {
+        auto& flags = flags_[0];
+        scaleFlag(flags, primary_.empty() ? lang : primary_, 1);
+        primary_ = lang;
+        scaleFlag(flags, lang, 1.4);
+        app::translations().setPrimaryLanguage(lang);
+        refreshTexts();
+    }
+
+    void SetSecondaryLanguage(const std::string& lang) {
+        if (!app::gameConf().get("splitLanguages").asBool(true)) return;
+        auto& flags = flags_[1];
+        if (!secondary_.empty()) scaleFlag(flags, secondary_, 1);
+        secondary_ = lang;
+        scaleFlag(flags, lang, 1.4);
+        app::translations().setSecondaryLanguage(lang);
+    }
+
+  private:
+    using FlagMap = std::map<std::string, std::shared_ptr<engine::DisplayObject>>;
+
+    static void scaleFlag(FlagMap& flags, const std::string& lang, double s) {
+        auto it = flags.find(lang);
+        if (it == flags.end() || !it->second) return;
+        engine::TweenParams p;
+        p.props = {{"xScale", s}, {"yScale", s}};
+        p.time = 250;
+        engine::tweenTo(it->second, p);
+    }
+
+    void makeFlags(const Value& groupValue, int row) {
+        auto obj = corelib::objectOf(groupValue);
+        auto* group = dynamic_cast<engine::Group*>(obj.get());
+        if (!group) return;
+        Value available = app::gameConf().path("languages.available");
+        for (size_t k = 1; k <= available.size(); ++k) {
+            std::string code = available.at(k).asString();
+            if (code.empty()) continue;
+            std::string path = std::string(app::ASSET_FOLDER) + "settings/flag_" + code + ".png";
+            auto flag = engine::display::newImage(group, path);
+            if (!flag) continue;
+            flag->x = (flag->width() + 10) * double(k % 6);
+            flag->y = 0;
+            flag->name = "flag" + std::to_string(row) + "_" + code;
+            flags_[row - 1][code] = flag;
+            engine::onTap(flag, [this, code, row](const engine::TapEvent&) {
+                if (row == 1)
+                    SetPrimaryLanguage(code);
+                else
+                    SetSecondaryLanguage(code);
+                return true;
+            });
+        }
+    }
+
+    void setTextOf(const char* element, const std::string& key) {
+        auto obj = corelib::uiMaker().findElement(element, _scenename);
+        if (auto* t = dynamic_cast<engine::Text*>(obj.get())) t->setText(app::_t(key));
+    }
+
+    void refreshTexts() {
+        setTextOf("subtitle", "subtitle");
+        if (app::gameConf().get("splitLanguages").asBool(false)) {
+            setTextOf("text1", "choose_first_language");
+            setTextOf("text2", "choose_second_language");
+        } else {
+            setTextOf("text1", "choose_language");
+        }
+    }
+
+    void preselect() {
+        auto& tr = app::translations();
+        std::string lang;
+        if (!app::preferences().exists() || tr.getLanguage().empty())
+            lang = app::Localisation::getValidLanguage("");
+        else
+            lang = tr.getLanguage();
+        char* end = nullptr;
+        std::strtol(lang.c_str(), &end, 10);
+        if (!lang.empty() && end && *end == '\0') {
+            lang = app::Localisation::codeTable().get(lang).asString("en");
+        } else if (Value code = app::Localisation::nameTable().get(lang); code.isString()) {
+            lang = code.strRef();
+        }
+        SetPrimaryLanguage(lang);
+        std::string activity = tr.getSecondaryLanguage();
+        SetSecondaryLanguage(activity.empty() ? lang : activity);
+    }
+
+    void onOkRelease() {
+        auto& prefs = app::preferences();
+        prefs.loadFromFile();
+        prefs.set("primaryLanguage", primary_);
+        std::string second = secondary_.empty() ? primary_ : secondary_;
+        prefs.set("secondaryLanguage", second);
+        prefs.set("activityLanguage", second);
+        auto& tr = app::translations();
+        app::contentManager().fillLoc(primary_);
+        tr.setPrimaryLanguage(primary_);
+        app::contentManager().fillLoc(second);
+        tr.setSecondaryLanguage(second);
+        prefs.save();
+        done_();
+    }
+
+    FlagMap flags_[2];
+    std::string primary_, secondary_;
+    Value done_;
+};
+
+}  // namespace
+
+KIDSAPP_SCENE("scenes.selectLangScene", SelectLangScene);

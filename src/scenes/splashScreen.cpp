@@ -1,0 +1,273 @@
+// The splash: sky, turning rays, version line and the status bar that the
+// start-up machine drives; on "playAnim" seven letters rise in bubbles.
+#include <cmath>
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/core/startupScreens.h"
+#include "app/gameConf/gameConf.h"
+#include "engine/display.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+
+namespace {
+
+using engine::Value;
+engine::Logger llog("SPLASH");
+
+constexpr const char* kLetters = "Assets.loading.loading_logo";
+constexpr const char* kBubbles = "Assets.loading.bubble_anim";
+constexpr double kOffsets[7] = {0, 120, 204, 300, 420, 540, 624};
+
+bool autoSkip() { return app::gameConf().get("autoSkip").asBool(false); }
+
+class SplashScreen : public engine::Scene {
+  public:
+    void create(const engine::SceneEvent& e) override {
+        params_ = e.params;
+        played_ = false;
+        lettersDone_ = 0;
+        frame_ = 0;
+        drawScene();
+        frameListener_ = engine::runtime().addEnterFrameListener([this](const engine::FrameEvent&) {
+            ++frame_;
+            if (!rays_) return;
+            rays_->rotation += 0.25;
+            if (rays_->filter) rays_->filter->params["amplitude"] = std::sin(frame_ / 250.0) * 50;
+        });
+    }
+
+    void show(const engine::SceneEvent& e) override {
+        if (!e.isDid()) return;
+        Value cb = e.params.get("callback");
+        if (!cb.isFunction()) {
+            llog("no callback in params, registering nothing");
+            return;
+        }
+        callback_ = cb;
+        callback_(Value(
+            engine::Table::object({{"name", "setStatusCallback"}, {"callback", handlerValue()}})));
+    }
+
+    void hide(const engine::SceneEvent& e) override {
+        if (e.isWill()) {
+            int i = 0;
+            for (auto& g : letters_) {
+                ++i;
+                if (!g || !g->isVisible) continue;
+                engine::TweenParams p;
+                p.props = {{"alpha", 0}};
+                p.time = 1000;
+                p.delay = i * 100;
+                engine::tweenTo(g, p);
+            }
+        } else if (e.isDid()) {
+            engine::composer().removeScene("scenes.splashScreen");
+        }
+    }
+
+    void destroy(const engine::SceneEvent&) override {
+        *alive_ = false;
+        alive_ = std::make_shared<bool>(true);
+        engine::runtime().removeListener(frameListener_);
+        frameListener_ = 0;
+        bar_.reset();
+        rays_.reset();
+        letters_.clear();
+        callback_ = Value();
+    }
+
+  private:
+    Value handlerValue() {
+        std::weak_ptr<bool> alive = alive_;
+        return Value([this, alive](const engine::Args& a) -> Value {
+            auto live = alive.lock();
+            if (live && *live) progressState(a.empty() ? Value() : a[0]);
+            return Value();
+        });
+    }
+
+    void report() {
+        if (callback_.isFunction())
+            callback_(
+                Value(engine::Table::object({{"name", "setStatus"}, {"status", "anim_done"}})));
+    }
+
+    void drawScene() {
+        drawLoader();
+        bar_ = app::StatusBar::make(view.get());
+    }
+
+    void drawLoader() {
+        double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        app::newSkyBackground(view.get());
+        rays_ = engine::display::newImage(view.get(), "Assets/loadingscreen/loading_godrays.png");
+        if (rays_) {
+            rays_->x = W / 2;
+            rays_->y = H / 2;
+            rays_->name = "rays";
+            rays_->filter = engine::Filter{"filter.wobble", {{"amplitude", 0}}};
+        }
+        auto conf = app::gameConf();
+        const auto& g = app::globals();
+        std::string version = !g.appVersion           ? "sim"
+                              : g.appVersion->empty() ? "unknown"
+                                                      : *g.appVersion;
+        std::string line = g.appName + " " + version + "." + conf.get("appversion").asString();
+        if (g.versionCode) line += "." + *g.versionCode;
+        line += conf.get("servtype").asString() == "dev" ? " [DEV]" : " [PROD]";
+        engine::TextOptions o;
+        o.text = line;
+        o.fontSize = 14;
+        auto t = engine::display::newText(view.get(), o);
+        t->anchorX = 1;
+        t->anchorY = 0;
+        t->x = W - 5;
+        t->y = 5;
+        t->name = "versionLine";
+    }
+
+    void progressState(const Value& event) {
+        if (!bar_ || !event.isTable()) return;
+        if (event.get("status").isString()) bar_->setText(event.get("status").strRef());
+        Value action = event.get("action");
+        if (action.isString()) {
+            if (action.strRef() == "playAnim")
+                playAnim();
+            else
+                llog("unknown action " + action.strRef());
+        }
+        Value pct = event.get("pct");
+        if (pct.isNumber()) {
+            bar_->progress(pct.asNumber());
+            if (pct.asNumber() >= 1) {
+                if (autoSkip()) {
+                    report();
+                } else {
+                    bar_->setText(app::_t("press_to_skip"));
+                    if (!tappable_) {
+                        tappable_ = true;
+                        std::weak_ptr<bool> alive = alive_;
+                        engine::onTap(bar_->group, [this, alive](const engine::TapEvent&) {
+                            auto live = alive.lock();
+                            if (live && *live) report();
+                            return true;
+                        });
+                    }
+                }
+            }
+        }
+    }
+
+    void playAnim() {
+        if (played_) return;
+        played_ = true;
+        double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        if (app::gameConf().get("introType").asString() == "splash") {
+            auto logo =
+                engine::display::newImage(view.get(), "Assets/loadingscreen/loading_logo.png");
+            if (!logo) {
+                if (!autoSkip()) report();
+                return;
+            }
+            logo->x = W / 2;
+            logo->y = H / 2;
+            logo->alpha = 0;
+            logo->name = "logo";
+            engine::TweenParams p;
+            p.props = {{"alpha", 1}};
+            p.time = 4000;
+            std::weak_ptr<bool> alive = alive_;
+            p.onComplete = [this, alive] {
+                auto live = alive.lock();
+                if (live && *live && !autoSkip()) report();
+            };
+            engine::tweenTo(logo, p);
+            return;
+        }
+        auto letterSheet = app::loadModuleSheet(kLetters);
+        auto bubbleSheet = app::loadModuleSheet(kBubbles);
+        double h = 0;
+        if (letterSheet) {
+            int row = app::moduleFrame(kLetters, "1");
+            if (row > 0) {
+                auto probe = engine::display::newImageFromSheet(nullptr, letterSheet, row);
+                h = probe->height() / 2;
+            }
+        }
+        std::weak_ptr<bool> alive = alive_;
+        for (int i = 1; i <= 7; ++i) {
+            auto g = engine::display::newGroup(view.get());
+            g->name = "letter" + std::to_string(i);
+            letters_.push_back(g);
+            std::shared_ptr<engine::Image> letter;
+            if (letterSheet) {
+                int row = app::moduleFrame(kLetters, std::to_string(i));
+                if (row > 0) letter = engine::display::newImageFromSheet(g.get(), letterSheet, row);
+            }
+            if (letter) {
+                letter->xScale = letter->yScale = 0.2;
+                letter->anchorY = 1;
+                letter->y = h;
+            }
+            std::shared_ptr<engine::Sprite> bubble;
+            if (bubbleSheet) {
+                engine::SequenceData seq;
+                seq.name = "pop";
+                seq.start = 1;
+                seq.count = 5;
+                seq.time = 500;
+                seq.loopCount = 1;
+                bubble = engine::display::newSprite(g.get(), bubbleSheet, {seq});
+                double s = 0.7 + engine::runtime().random() * 0.6;
+                bubble->xScale = bubble->yScale = s;
+            }
+            g->x = W / 2 - 312 + kOffsets[i - 1];
+            g->y = H + 3 * h;
+            engine::TweenParams rise;
+            rise.props = {{"y", H / 2}};
+            rise.time = 3500;
+            rise.delay = 560.0 * i;
+            rise.easing = engine::easing::outElastic;
+            rise.onComplete = [this, alive, letter, bubble] {
+                auto live = alive.lock();
+                if (!live || !*live) return;
+                if (bubble) bubble->play();
+                auto grown = [this, alive] {
+                    auto l = alive.lock();
+                    if (!l || !*l) return;
+                    if (++lettersDone_ == 7 && !autoSkip()) report();
+                };
+                if (!letter) {
+                    engine::performWithDelay(2000, grown);
+                    return;
+                }
+                engine::TweenParams grow;
+                grow.props = {{"xScale", 1}, {"yScale", 1}};
+                grow.time = 2000;
+                grow.easing = engine::easing::outElastic;
+                grow.onComplete = grown;
+                engine::tweenTo(letter, grow);
+            };
+            engine::tweenTo(g, rise);
+        }
+    }
+
+    Value params_, callback_;
+    std::shared_ptr<app::StatusBar> bar_;
+    std::shared_ptr<engine::Image> rays_;
+    std::vector<std::shared_ptr<engine::Group>> letters_;
+    bool played_ = false, tappable_ = false;
+    int lettersDone_ = 0;
+    std::int64_t frame_ = 0;
+    engine::ListenerId frameListener_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+KIDSAPP_SCENE("scenes.splashScreen", SplashScreen);

@@ -1,0 +1,145 @@
+#include "engine/nativeui.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/input.h"
+#include "support/harness.h"
+
+using namespace engine;
+
+namespace {
+
+Point centreOf(const DisplayObjectRef& o) {
+    Bounds b = o->contentBounds();
+    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
+class NativeUiTest : public ::testing::Test {
+  protected:
+    void TearDown() override { native::reset(); }
+    void tapOn(const std::string& name) {
+        auto o = h.find(name);
+        ASSERT_NE(o, nullptr) << name;
+        Point p = centreOf(o);
+        h.tap(p.x, p.y);
+    }
+    testsupport::Harness h;
+};
+
+TEST_F(NativeUiTest, AlertButtonsAnswerWithTheirIndexAndBlockWhatIsBelow) {
+    auto below = display::newRect(nullptr, 600, 400, 1200, 800);
+    int belowTaps = 0;
+    onTap(below, [&](const TapEvent&) { return ++belowTaps, true; });
+    int answer = -1;
+    native::showAlert("Rate us", "Do you like the app?", {"Yes", "Later", "Never", "Extra"},
+                      [&](int i) { answer = i; });
+    ASSERT_TRUE(native::alertOpen());
+    EXPECT_EQ(native::alerts().back().buttons.size(), 3u);  // at most three
+    EXPECT_NE(h.find("alertButton3"), nullptr);
+    h.tap(50, 50);  // outside the panel: taken by the alert, not the scene
+    EXPECT_EQ(belowTaps, 0);
+    EXPECT_EQ(answer, -1);
+    tapOn("alertButton2");
+    EXPECT_EQ(answer, 2);
+    EXPECT_FALSE(native::alertOpen());
+    EXPECT_EQ(h.find("nativeAlert"), nullptr);
+    EXPECT_EQ(native::alerts().back().answer, 2);
+    h.tap(50, 50);
+    EXPECT_EQ(belowTaps, 1);
+
+    int cancelled = -1;
+    int id = native::showAlert("", "Just a note", {}, [&](int i) { cancelled = i; });
+    EXPECT_EQ(native::alerts().back().buttons, std::vector<std::string>{"OK"});
+    native::cancelAlert(id);
+    EXPECT_EQ(cancelled, 0);
+}
+
+TEST_F(NativeUiTest, TextFieldTakesFocusByTouchAndReportsTyping) {
+    auto f = native::newTextField(600, 200, 400, 50);
+    std::vector<std::string> phases;
+    std::vector<std::string> added;
+    f->setListener([&](const native::TextInputEvent& e) {
+        phases.push_back(e.phase);
+        if (e.phase == "editing") added.push_back(e.newCharacters);
+    });
+    EXPECT_FALSE(native::typeText("x"));  // no focus yet
+    h.tap(600, 200);
+    EXPECT_TRUE(f->hasFocus());
+    EXPECT_TRUE(native::typeText("Zo"));
+    native::typeText("\xc3\xa9");  // é
+    EXPECT_EQ(f->text(), "Zo\xc3\xa9");
+    EXPECT_TRUE(h.rt().dispatchKey({"down", "backspace"}));  // the keyboard's own key
+    EXPECT_EQ(f->text(), "Zo");                              // a whole character went
+    native::pressKey("return");
+    native::setKeyboardFocus(nullptr);
+    EXPECT_EQ(phases, (std::vector<std::string>{"began", "editing", "editing", "editing",
+                                                "submitted", "ended"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"Zo", "\xc3\xa9", ""}));
+    EXPECT_FALSE(h.rt().dispatchKey({"down", "backspace"}));  // nobody has the keyboard
+
+    // Input types filter, a box keeps new lines, hidden fields take nothing.
+    struct Case {
+        native::InputType type;
+        std::string typed, kept;
+    } cases[] = {{native::InputType::Number, "12a3.4", "1234"},
+                 {native::InputType::Decimal, "1a2.5", "12.5"},
+                 {native::InputType::Phone, "+33 (1) x", "+33 (1) "},
+                 {native::InputType::Email, "a b@c", "ab@c"},
+                 {native::InputType::Default, "one\ntwo", "onetwo"}};
+    for (auto& c : cases) {
+        f->setText("");
+        f->inputType = c.type;
+        native::setKeyboardFocus(f.get());
+        native::typeText(c.typed);
+        EXPECT_EQ(f->text(), c.kept) << c.typed;
+    }
+    auto box = native::newTextBox(600, 400, 400, 200);
+    native::setKeyboardFocus(box.get());
+    native::typeText("one");
+    native::pressKey("return");
+    native::typeText("two");
+    EXPECT_EQ(box->text(), "one\ntwo");
+    EXPECT_FALSE(f->hasFocus());
+    box->isVisible = false;
+    EXPECT_FALSE(native::typeText("x"));
+    f->isSecure = true;
+    f->setText("secret");
+    EXPECT_EQ(f->text(), "secret");
+}
+
+TEST_F(NativeUiTest, IndicatorStateAndRecordedRequests) {
+    auto below = display::newRect(nullptr, 600, 400, 1200, 800);
+    int taps = 0;
+    onTap(below, [&](const TapEvent&) { return ++taps, true; });
+    native::setActivityIndicator(true);
+    EXPECT_TRUE(native::activityIndicatorVisible());
+    h.tap(600, 400);
+    EXPECT_EQ(taps, 0);
+    native::setActivityIndicator(false);
+    h.tap(600, 400);
+    EXPECT_EQ(taps, 1);
+
+    native::setApplicationBadge(3);
+    native::setStatusBar("hidden");
+    EXPECT_EQ(native::applicationBadge(), 3);
+    EXPECT_EQ(native::statusBar(), "hidden");
+
+    native::MailForm m;
+    m.to = {"parent@example.org"};
+    m.subject = "Drawing";
+    m.attachments = {{"drawing.png", BaseDir::Documents, "image/png"}};
+    EXPECT_TRUE(native::canShowPopup("mail"));
+    EXPECT_TRUE(native::showMailForm(m));
+    ASSERT_EQ(native::mailForms().size(), 1u);
+    EXPECT_EQ(native::mailForms()[0].attachments[0].filename, "drawing.png");
+    native::showStorePage({"123456", "org.example.app", {"google"}});
+    EXPECT_EQ(native::storePages().at(0).iOSAppId, "123456");
+
+    EXPECT_TRUE(native::openURL("https://example.org/help"));
+    for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "--help",
+                            "https://example.org/\n; rm -rf ~"})
+        EXPECT_FALSE(native::openURL(bad)) << bad;
+    EXPECT_EQ(native::openedURLs(), std::vector<std::string>{"https://example.org/help"});
+}
+
+}  // namespace
