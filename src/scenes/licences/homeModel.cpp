@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/constants.h"
 #include "app/core/ContentManager.h"
+#include "app/core/configManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/main/appMain.h"
 #include "corelib/net/push.h"
 #include "engine/device.h"
 #include "engine/files.h"
@@ -113,12 +116,9 @@ Hooks defaults() {
         });
     };
     h.downloadBusy = [] { return !app::contentManager().currentDownload().empty(); };
-    h.clearTemp = [] {
-        for (const auto& name : engine::files::list("", engine::BaseDir::Temporary))
-            engine::files::remove(name, engine::BaseDir::Temporary);
-    };
+    h.clearTemp = [] { app::clearTempDir(); };
     h.tryRegisterPush = [] { corelib::pushManager().tryRegisterPush(); };
-    h.testUpdateConfig = [] {};
+    h.testUpdateConfig = [] { app::configManager().testUpdateConfig(); };
     h.logEventScreen = [](const std::string&, const Value&) {};
     h.gotoScene = [](const std::string& scene, const std::string& effect, double ms,
                      const Value& params) {
@@ -132,9 +132,11 @@ Hooks defaults() {
     h.currentScene = [] { return engine::composer().currentName(); };
     h.platformName = [] { return engine::device::platformName(); };
     h.platformCode = [] { return codeOf(hooks().platformName()); };
-    h.serverVersions = [] { return Value(); };
-    h.setBackButtonCallback = [](std::function<void()>) {};
-    h.setSpecialContext = [](const std::string&) {};
+    h.serverVersions = [] { return app::globals().version; };
+    h.setBackButtonCallback = [](std::function<void()> f) {
+        app::globals().backButtonCallback = std::move(f);
+    };
+    h.setSpecialContext = [](const std::string& c) { app::globals().specialContext = c; };
     return h;
 }
 
@@ -148,7 +150,8 @@ Hooks& hooks() {
 void resetHooks() { hooks() = defaults(); }
 
 Value& animationData() {
-    static Value data(Table::make());
+    Value& data = app::globals().animationData;
+    if (!data.isTable()) data = Value(Table::make());
     return data;
 }
 
