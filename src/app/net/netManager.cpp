@@ -291,6 +291,10 @@ void NetworkManager::emailStartup(Callback success, const Value& emailArg, const
 }
 
 void NetworkManager::facebookLogin(Callback success, Callback failure) {
+    // A platform login still waiting belongs to the pair being replaced: neither
+    // its wait nor its late answer may end this one.
+    cancelFbWait();
+    ++fbAttempt_;
     data_.set("current_token", Value());
     data_.set("current_mode", ConnectionModes::FB);
     loginSuccess_ = std::move(success);
@@ -308,18 +312,18 @@ void NetworkManager::facebookLogin(Callback success, Callback failure) {
         return;
     }
     // A platform login that never reports still ends the login.
-    cancelFbWait();
     Value timeout = platform::conf().get("fbLoginTimeoutMs");
     std::weak_ptr<bool> alive = alive_;
     fbWait_ = engine::runtime().timers().performWithDelay(
         timeout.isNumber() ? timeout.asNumber() : kDefaultFbLoginTimeoutMs, [this, alive] {
             if (!alive.lock()) return;
             fbWait_.reset();
+            ++fbAttempt_;  // its answer, should it come now, is too late
             llog("facebook login did not answer");
             loginFailed();
         });
     const auto& nc = networkConstants();
-    int attempt = ++fbAttempt_;
+    int attempt = fbAttempt_;
     platform::fb::login(nc.APP_ID, nc.APP_PERMISSIONS, [this, alive, attempt](const Value& ev) {
         if (!alive.lock()) return;
         if (attempt != fbAttempt_) {

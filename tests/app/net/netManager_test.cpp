@@ -174,6 +174,44 @@ TEST_F(NetManagerTest, FacebookLoginsEndWithOneCallback) {
     EXPECT_EQ(networkManager().getConnexionMode(), "fb");
 }
 
+TEST_F(NetManagerTest, AFacebookLoginLeftBehindCannotEndALaterOne) {
+    startServer();
+    namespace fb = engine::facebook;
+    int ok = 0, failed = 0;
+    auto count = [&](int& n) { return [&n](const Value&) { ++n; }; };
+    fb::Event late;
+    late.phase = "login";
+    late.token = "fbtok";
+
+    // Timed out, then the platform answers after all: the login stays failed.
+    networkManager().facebookLogin(count(ok), count(failed));
+    engine::runtime().advance(61000);
+    EXPECT_EQ(failed, 1);
+    fb::setAccessToken(fb::AccessToken{"fbtok", "55"});
+    fb::injectSessionEvent(late);
+    engine::services::poll(5);
+    settle();
+    EXPECT_EQ(ok, 0);
+
+    // A login waiting for the platform, replaced by one that finds a session:
+    // the first one's wait and answer do not reach the new pair.
+    fb::setAccessToken(std::nullopt);
+    ok = failed = 0;
+    networkManager().facebookLogin(count(ok), count(failed));
+    fb::setAccessToken(fb::AccessToken{"fbtok", "55"});
+    int ok2 = 0, failed2 = 0;
+    networkManager().facebookLogin(count(ok2), count(failed2));
+    pump([&] { return ok2 + failed2 > 0; });
+    settle();
+    fb::injectSessionEvent(late);
+    engine::runtime().advance(61000);
+    engine::services::poll(5);
+    settle();
+    EXPECT_EQ(ok2, 1);
+    EXPECT_EQ(failed2, 0);
+    EXPECT_EQ(ok + failed, 0);
+}
+
 TEST_F(NetManagerTest, ServerCallbacksOfTheAccountClient) {
     auto& s = startServer();
     ASSERT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "ok:");
