@@ -340,14 +340,12 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
         else
             rec.set("type", Value());
         rec.set("sceneName", Value());
-        // The outer steps (action, registration) run once, below.
-        rec.set("callback", Value());
-        rec.set("scene", Value());
         rec.set("id", Value());
         rec.set("fullid", Value());
-        rec.set("update", Value());
-        rec.set("align", Value());
-        rec.set("fit", Value());
+        // What the outer description sets is applied once, by the outer steps; what only
+        // the logo's record sets (its own alignment, fit, action) is applied here.
+        for (const char* key : {"callback", "scene", "update", "align", "fit"})
+            if (!d.get(key).isNil()) rec.set(key, Value());
         auto saved = currentScene_;
         currentScene_.reset();
         auto obj = makeObject(rec);
