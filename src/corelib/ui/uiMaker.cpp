@@ -107,8 +107,7 @@ std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std
         ulog("no sheet descriptor " + module + ": " + e.what());
         return std::nullopt;
     }
-    auto img = engine::newImageSheet(path.empty() ? app::sheetTexturePath(module) : path,
-                                     engine::BaseDir::Resources, engineSheetOptions(*info));
+    auto img = app::imageSheetFor(*info, path.empty() ? app::sheetTexturePath(module) : path);
     if (!img) {
         ulog("no sheet image " + path + " for " + module);
         return std::nullopt;
@@ -117,26 +116,6 @@ std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std
     s.sheet = img;
     s.frameIndex = [info](const std::string& name) { return info->getFrameIndex(name); };
     return s;
-}
-
-engine::SheetOptions engineSheetOptions(const app::SheetInfo& info) {
-    engine::SheetOptions o;
-    for (const auto& f : info.getSheet().frames) {
-        engine::SheetFrame ef;
-        ef.x = f.x;
-        ef.y = f.y;
-        ef.width = f.width;
-        ef.height = f.height;
-        ef.trimmed = f.hasSource;
-        ef.sourceX = f.sourceX;
-        ef.sourceY = f.sourceY;
-        ef.sourceWidth = f.sourceWidth;
-        ef.sourceHeight = f.sourceHeight;
-        o.frames.push_back(ef);
-    }
-    o.sheetContentWidth = info.getSheet().sheetContentWidth;
-    o.sheetContentHeight = info.getSheet().sheetContentHeight;
-    return o;
 }
 
 UiMaker& uiMaker() {
