@@ -402,13 +402,18 @@ DisplayObjectRef circleButton(const Value& d) {
     disc->setFillColor(colorOf(rec.get("color"), {0.5, 0.5, 0.5, 1}));
     disc->stroke = engine::Paint::solid(colorOf(rec.get("outercolor"), {0.5, 0.5, 0.5, 1}));
     disc->strokeWidth = lw;
+    finishButton(g, rec, 2 * radius);
+    return g;
+}
+
+void finishButton(const std::shared_ptr<Group>& g, const Value& rec, double labelWidth) {
     Value label = rec.get("label").truthy() ? rec.get("label") : rec.get("title");
     if (label.truthy()) {
         engine::TextOptions o;
         o.text = tostring(label);
         o.font = appFont();
         o.fontSize = 28;
-        o.width = 2 * radius;
+        o.width = labelWidth;
         o.align = engine::TextAlign::Center;
         auto t = engine::display::newText(g.get(), o);
         t->setFillColor({1, 1, 1, 1});
@@ -416,7 +421,6 @@ DisplayObjectRef circleButton(const Value& d) {
     addGlowLayer(g);
     setData(*g, rec);
     addTapCallback(g);
-    return g;
 }
 
 DisplayObjectRef okButton(std::function<void()> functionOnRelease) {
