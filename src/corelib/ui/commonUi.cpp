@@ -101,6 +101,17 @@ void plainTap(const DisplayObjectRef& obj, std::function<void()> fn) {
     });
 }
 
+// A menu item keeps its record and, on a tap (no bounce), calls its callback
+// with callbackData (an empty record when there is none).
+void setMenuAction(const DisplayObjectRef& g, const Value& rec) {
+    setData(*g, rec);
+    plainTap(g, [rec] {
+        Value cb = rec.get("callback");
+        if (cb.isFunction())
+            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
+    });
+}
+
 // ---- the bounce lock ----
 
 bool g_bounceActive = false;
@@ -471,12 +482,7 @@ DisplayObjectRef mainMenuItem(const Value& d) {
     o.align = engine::TextAlign::Center;
     auto t = engine::display::newText(g.get(), o);
     t->setFillColor({1, 1, 1, 1});
-    setData(*g, rec);
-    plainTap(g, [rec] {
-        Value cb = rec.get("callback");
-        if (cb.isFunction())
-            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
-    });
+    setMenuAction(g, rec);
     return g;
 }
 
@@ -502,12 +508,7 @@ DisplayObjectRef txtMenuItem(const Value& d) {
         hit->setFillColor({1, 1, 1, 1});
         hit->alpha = 0.1;
     }
-    setData(*g, rec);
-    plainTap(g, [rec] {
-        Value cb = rec.get("callback");
-        if (cb.isFunction())
-            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
-    });
+    setMenuAction(g, rec);
     return g;
 }
 
