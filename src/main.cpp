@@ -10,10 +10,12 @@
 
 #include "app/constants.h"
 #include "app/main/appMain.h"
+#include "app/tour.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/nativeui.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -29,6 +31,7 @@ struct Options {
     int width = 1200, height = 800;
     long frames = -1;  // -1: run until closed
     std::string screenshot;
+    std::string tour;
     std::uint64_t seed = 0;
     std::optional<std::vector<std::string>> branches;
 };
@@ -43,6 +46,7 @@ const char* kUsage =
     "  --frames N          stop after N frames (headless: on the virtual clock, back to back)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --seed N            seed of the random numbers\n"
+    "  --tour DIR          visit the main screens headless, a PNG of each into DIR\n"
     "  --help, --version\n";
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -91,6 +95,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             if (!value(o.dataDir)) return 2;
         } else if (a == "--resources") {
             if (!value(o.resources)) return 2;
+        } else if (a == "--tour") {
+            if (!value(o.tour)) return 2;
+            o.headless = true;
+            if (o.frames < 0) o.frames = 0;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return 2;
         } else if (a == "--branch") {
@@ -154,6 +162,8 @@ int main(int argc, char** argv) {
     engine::Runtime& rt = engine::resetRuntime(ro);
     engine::installServiceHooks();
     engine::configurePlatform("kidsapp", KIDSAPP_VERSION, opt.width, opt.height);
+    // Addresses the app opens go to the desktop's handler, except in headless runs.
+    engine::native::setDesktopHandlerEnabled(!opt.headless);
 
     engine::Renderer renderer(opt.width, opt.height);
     if (!opt.headless) {
@@ -174,6 +184,8 @@ int main(int argc, char** argv) {
     app::runEntryPoint(eo);
     rt.dispatchSystem(engine::SystemEventType::Start);
 
+    int code = 0;
+    if (!opt.tour.empty()) code = app::runTour(opt.tour, renderer);
     long done = 0;
     if (ro.virtualClock) {
         for (; done < opt.frames && !rt.quitRequested(); ++done) {
@@ -194,7 +206,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    int code = 0;
     if (!opt.screenshot.empty()) {
         renderer.render();
         if (!renderer.savePng(opt.screenshot)) {

@@ -48,7 +48,8 @@ class Decoder {
     ~Decoder() { closeAll(); }
 
     // Gives an empty string on success, else the reason.
-    std::string open(const std::string& source, int outW, int outH, std::atomic<bool>* abort) {
+    std::string open(const std::string& source, int outW, int outH, int stallMs,
+                     std::atomic<bool>* abort) {
         abort_ = abort;
         fmt_ = avformat_alloc_context();
         if (abort_) {
@@ -63,7 +64,9 @@ class Decoder {
         // and a path cannot be read as a protocol.
         if (isRemote(source)) {
             av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
-            av_dict_set(&opts, "rw_timeout", "15000000", 0);
+            av_dict_set(&opts, "rw_timeout",
+                        std::to_string(static_cast<int64_t>(std::max(stallMs, 1)) * 1000).c_str(),
+                        0);
             url = source;
         } else {
             av_dict_set(&opts, "protocol_whitelist", "file", 0);
@@ -120,7 +123,11 @@ class Decoder {
                 return false;
             }
             rc = av_read_frame(fmt_, pkt_);
-            if (rc == AVERROR_EOF || (rc < 0 && avio_feof(fmt_->pb))) {
+            // A read that timed out or broke also leaves the byte stream at its "end": that is
+            // a failure, not the end of the video.
+            bool atEof = rc == AVERROR_EOF ||
+                         (rc < 0 && fmt_->pb && avio_feof(fmt_->pb) && fmt_->pb->error == 0);
+            if (atEof) {
                 flushing_ = true;
                 avcodec_send_packet(dec_, nullptr);
                 continue;
@@ -233,15 +240,34 @@ struct VideoPlayer::Impl {
     bool haveCurrent = false;
     Frame pending;  // decoded, not yet due
     bool havePending = false;
+    bool sawEnd = false;  // the last update() found the stream at its end
     uint64_t serial = 0;
 
     void stopWorker() {
-        if (worker.joinable()) {
+        if (!worker.joinable()) return;
+        {
+            // Under the lock, or a worker between its abort check and its wait never wakes.
+            std::lock_guard lock(mu);
             abort = true;
-            cv.notify_all();
-            worker.join();
         }
-        abort = false;
+        cv.notify_all();
+        worker.join();  // FFmpeg I/O sees abort through the interrupt callback
+    }
+
+    // The worker still owes something for the last update() time: the open, or the frame for
+    // it (none decoded past it yet and the stream neither ended nor broke). Under mu.
+    bool workerOwes() const {
+        if (opening) return true;
+        if (!opened || !decodeError.empty()) return false;
+        return !havePending && queue.empty() && !eof;
+    }
+    // Something the worker produced waits for update(): an outcome of the open, a decode
+    // error, or frames in the queue when none is pending yet. Under mu.
+    bool updateOwes() const {
+        if (!openError.empty() || !decodeError.empty()) return true;
+        if (opened && !readyDelivered) return true;
+        if (!opened || havePending) return false;
+        return !queue.empty() || (eof && !sawEnd);  // frames to show, or an end to act on
     }
 
     void fail(int code, const std::string& why) {
@@ -252,9 +278,9 @@ struct VideoPlayer::Impl {
         events.push_back({VideoEvent::Phase::Error, code, why});
     }
 
-    void runWorker(int w, int h) {
+    void runWorker(int w, int h, int stallMs) {
         auto dec = std::make_unique<Decoder>();
-        std::string err = dec->open(source, w, h, &abort);
+        std::string err = dec->open(source, w, h, stallMs, &abort);
         std::unique_lock lock(mu);
         opening = false;
         if (!err.empty()) {
@@ -283,7 +309,10 @@ struct VideoPlayer::Impl {
                 continue;
             }
             if (queue.size() >= kQueueFrames || eof || !decodeError.empty()) {
-                cv.wait(lock);
+                cv.wait(lock, [&] {
+                    return abort || gen != seekGen ||
+                           (queue.size() < kQueueFrames && !eof && decodeError.empty());
+                });
                 continue;
             }
             lock.unlock();
@@ -368,11 +397,13 @@ void VideoPlayer::open(const std::string& pathOrUrl, const Options& options) {
     m.threaded = options.decodeOnWorker || isRemote(pathOrUrl);
     if (m.threaded) {
         m.opening = true;
-        m.worker = std::thread([&m, w = options.width, h = options.height] { m.runWorker(w, h); });
+        m.worker = std::thread([&m, w = options.width, h = options.height,
+                                s = options.stallTimeoutMs] { m.runWorker(w, h, s); });
         return;
     }
     m.decoder = std::make_unique<Decoder>();
-    std::string err = m.decoder->open(pathOrUrl, options.width, options.height, nullptr);
+    std::string err =
+        m.decoder->open(pathOrUrl, options.width, options.height, options.stallTimeoutMs, nullptr);
     if (!err.empty()) {
         m.decoder.reset();
         m.fail(kErrOpen, err);
@@ -418,6 +449,7 @@ void VideoPlayer::seekToStart() {
     m.pos = 0;
     m.ended = false;
     m.havePending = false;
+    m.sawEnd = false;
     if (m.threaded) {
         std::lock_guard lock(m.mu);
         ++m.seekGen;
@@ -466,7 +498,8 @@ void VideoPlayer::update(double nowMs) {
         m.advanceFrames();
     }
 
-    if (m.playing && !m.failed && !m.havePending && m.atEnd() && m.pos >= m.durationMs) {
+    m.sawEnd = !m.failed && !m.havePending && m.atEnd();
+    if (m.playing && m.sawEnd && m.pos >= m.durationMs) {
         m.playing = false;
         m.ended = true;
         m.events.push_back({VideoEvent::Phase::Ended, 0, ""});
@@ -492,22 +525,15 @@ bool VideoPlayer::busy() const {
     const Impl& m = *impl_;
     if (!m.threaded || m.failed) return false;
     std::lock_guard lock(m.mu);
-    if (m.opening) return true;
-    if (!m.opened || !m.decodeError.empty()) return false;
-    if (m.havePending) return false;
-    return m.queue.empty() && !m.eof;
+    return m.workerOwes() || m.updateOwes();
 }
 
 bool VideoPlayer::waitIdle(int timeoutMs) const {
     const Impl& m = *impl_;
-    if (!m.threaded) return true;
+    if (!m.threaded || m.failed) return true;
     std::unique_lock lock(m.mu);
-    auto idle = [&] {
-        if (m.opening) return false;
-        if (!m.opened || !m.decodeError.empty() || m.havePending) return true;
-        return !m.queue.empty() || m.eof;
-    };
-    return m.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
+    return m.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [&] { return !m.workerOwes(); });
 }
 
 bool VideoPlayer::isOpen() const {

@@ -26,6 +26,7 @@ class VideoPlayer {
         int width = 0;  // output size; 0 keeps the video's own (both or neither)
         int height = 0;
         bool decodeOnWorker = false;  // forced on for remote sources
+        int stallTimeoutMs = 15000;   // a remote read that gets nothing for this long fails
     };
 
     VideoPlayer();
@@ -36,6 +37,7 @@ class VideoPlayer {
     // A local path (absolute) or an http(s) address. Failure arrives as an Error event.
     void open(const std::string& pathOrUrl, const Options& options);
     void open(const std::string& pathOrUrl) { open(pathOrUrl, Options{}); }
+    // Returns promptly even while the worker waits on a stalled peer (its I/O is interrupted).
     void close();
 
     void play();
@@ -48,9 +50,12 @@ class VideoPlayer {
     void update(double nowMs);
     void setListener(std::function<void(const VideoEvent&)> listener);
 
-    // Opening or a frame that is due is still pending on the worker.
+    // True until the frame for the last update() time is shown, or the stream has ended or
+    // failed: the worker is still opening or decoding it, or it (or an event) is ready and
+    // waits for the next update() to pick it up.
     bool busy() const;
-    // For the headless runner: blocks until not busy or the timeout; true when idle.
+    // For the headless runner: blocks until the worker owes nothing more for the last update()
+    // time, or the timeout; true when it does not. Call update() again after it.
     bool waitIdle(int timeoutMs) const;
 
     bool isOpen() const;        // opened without error

@@ -1,10 +1,13 @@
 // The loading screen: a progress bar and six balloons to pop while packs or a
 // video download. It shows what it is sent and reports nothing back.
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/startupScreens.h"
+#include "app/sheets/sheetinfo.h"
 #include "corelib/tools/audioManager.h"
 #include "engine/audio.h"
 #include "engine/display.h"
@@ -34,6 +37,8 @@ struct Balloon {
     std::shared_ptr<engine::Image> shade;
     std::shared_ptr<engine::Sprite> sprite;
     double centerX = 0, centerY = 0;
+    // What shows, in the group's units; taps elsewhere in the frame fall through.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     void rotate(double angle) {
         if (shade) shade->rotation = angle;
         if (sprite) sprite->rotation = angle;
@@ -75,7 +80,12 @@ class LoadingScreen : public engine::Scene {
     }
 
     void destroy(const engine::SceneEvent&) override {
+        // A recycled object is created again: its new handlers need a live flag.
         *alive_ = false;
+        alive_ = std::make_shared<bool>(true);
+        if (fillTween_) fillTween_->cancel();
+        fillTween_ = nullptr;
+        frame_ = 0;
         engine::runtime().removeListener(frameListener_);
         frameListener_ = 0;
         balloons_.clear();
@@ -157,16 +167,20 @@ class LoadingScreen : public engine::Scene {
                 b.shade->x = 20;
                 b.shade->y = 60;
             }
-            auto bounds = b.group->contentBounds();
-            double w = bounds.width(), h = bounds.height();
+            setVisibleRect(b);
+            double w = b.x1 - b.x0, h = b.y1 - b.y0;
             b.centerX = b.group->x = i * w * 0.75 - w / 2;
             b.centerY = b.group->y = H / 2 - h / 2;
             balloons_.push_back(b);
             size_t k = balloons_.size() - 1;
             std::weak_ptr<bool> alive = alive_;
-            engine::onTap(b.group, [this, alive, k](const engine::TapEvent&) {
+            engine::onTap(b.group, [this, alive, k](const engine::TapEvent& e) {
                 auto live = alive.lock();
-                if (live && *live) pop(k);
+                if (!live || !*live) return false;
+                // The frames overlap far beyond the pictures: a tap on the
+                // empty part goes on to the balloon below.
+                if (!showsAt(balloons_[k], e.x, e.y)) return false;
+                pop(k);
                 return true;
             });
         }
@@ -177,6 +191,38 @@ class LoadingScreen : public engine::Scene {
             logo->y = 10 + logo->height() * 0.25;
             logo->name = "logo";
         }
+    }
+
+    // Width and height of what a balloon shows: the picture of row 1 sits
+    // trimmed in a much larger, mostly empty frame, and measuring by that
+    // frame pushes the last balloons off the screen.
+    static void setVisibleRect(Balloon& b) {
+        auto bounds = b.group->contentBounds();
+        b.x0 = bounds.xMin - b.group->x, b.x1 = bounds.xMax - b.group->x;
+        b.y0 = bounds.yMin - b.group->y, b.y1 = bounds.yMax - b.group->y;
+        std::optional<app::SheetFrame> f;
+        try {
+            const auto& frames = app::loadSheetInfo(kBalloons)->getSheet().frames;
+            if (!frames.empty() && frames[0].valid) f = frames[0];
+        } catch (const app::SheetError&) {
+        }
+        if (!b.sprite || !f) return;
+        const double s = 0.5, ax = 0.5, ay = 0.375;
+        double fw = f->fullWidth(), fh = f->fullHeight();
+        double sx = f->hasSource ? f->sourceX : 0, sy = f->hasSource ? f->sourceY : 0;
+        double x0 = (sx - ax * fw) * s, x1 = (sx + f->width - ax * fw) * s;
+        double y0 = (sy - ay * fh) * s, y1 = (sy + f->height - ay * fh) * s;
+        if (b.shade) {
+            double sw = b.shade->width() * s, sh = b.shade->height() * s;
+            x0 = std::min(x0, b.shade->x - ax * sw), x1 = std::max(x1, b.shade->x + (1 - ax) * sw);
+            y0 = std::min(y0, b.shade->y - ay * sh), y1 = std::max(y1, b.shade->y + (1 - ay) * sh);
+        }
+        b.x0 = x0, b.x1 = x1, b.y0 = y0, b.y1 = y1;
+    }
+
+    bool showsAt(const Balloon& b, double cx, double cy) const {
+        auto p = b.group->contentToLocal(cx, cy);
+        return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1;
     }
 
     void pop(size_t k) {

@@ -94,6 +94,9 @@ class SelectLangScene : public app::ConfiguredScene {
         engine::TweenParams p;
         p.props = {{"xScale", s}, {"yScale", s}};
         p.time = 250;
+        // Enlarged, a flag reaches over its neighbour: the chosen one goes on top.
+        if (s > 1)
+            if (auto* g = it->second->parent()) g->toFront(it->second.get());
         engine::tweenTo(it->second, p);
     }
 

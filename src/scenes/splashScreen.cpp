@@ -6,6 +6,8 @@
 #include "app/constants.h"
 #include "app/core/startupScreens.h"
 #include "app/gameConf/gameConf.h"
+#include "corelib/net/netPlatform.h"
+#include "engine/device.h"
 #include "engine/display.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -30,6 +32,7 @@ class SplashScreen : public engine::Scene {
     void create(const engine::SceneEvent& e) override {
         params_ = e.params;
         played_ = false;
+        tappable_ = false;
         lettersDone_ = 0;
         frame_ = 0;
         drawScene();
@@ -111,11 +114,15 @@ class SplashScreen : public engine::Scene {
         }
         auto conf = app::gameConf();
         const auto& g = app::globals();
-        std::string version = !g.appVersion           ? "sim"
-                              : g.appVersion->empty() ? "unknown"
-                                                      : *g.appVersion;
-        std::string line = g.appName + " " + version + "." + conf.get("appversion").asString();
-        if (g.versionCode) line += "." + *g.versionCode;
+        // The platform reports no version in the simulator.
+        std::string version =
+            corelib::platform::isSimulator() ? "sim" : corelib::platform::appVersionString();
+        if (version.empty()) version = "unknown";
+        std::string name = engine::device::appName();
+        if (name.empty()) name = g.appName;
+        std::string line = name + " " + version + "." + conf.get("appversion").asString();
+        if (g.versionCode && corelib::platform::platformCode() == "android")
+            line += "." + *g.versionCode;
         line += conf.get("servtype").asString() == "dev" ? " [DEV]" : " [PROD]";
         engine::TextOptions o;
         o.text = line;
@@ -126,6 +133,8 @@ class SplashScreen : public engine::Scene {
         t->x = W - 5;
         t->y = 5;
         t->name = "versionLine";
+        // White would vanish on the light sky.
+        t->setFillColor(app::configTextColor());
     }
 
     void progressState(const Value& event) {
@@ -192,8 +201,12 @@ class SplashScreen : public engine::Scene {
         if (letterSheet) {
             int row = app::moduleFrame(kLetters, "1");
             if (row > 0) {
-                auto probe = engine::display::newImageFromSheet(nullptr, letterSheet, row);
-                h = probe->height() / 2;
+                // Measured off the stage: a probe left there would show.
+                auto probe = engine::display::newImageFromSheet(view.get(), letterSheet, row);
+                if (probe) {
+                    h = probe->height() / 2;
+                    probe->removeSelf();
+                }
             }
         }
         std::weak_ptr<bool> alive = alive_;

@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,12 +110,15 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// A one-thread loopback HTTP server for fixed bodies (answers 404 for other paths).
+// A loopback HTTP server for fixed bodies (404 for other paths). Each connection is served on
+// its own thread, so a connection the client opens and keeps idle delays no other request.
+// Requests for a stalled path are read and never answered (a peer that stops sending).
 class LoopbackServer {
   public:
-    explicit LoopbackServer(std::map<std::string, std::string> bodies)
-        : bodies_(std::move(bodies)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    explicit LoopbackServer(std::map<std::string, std::string> bodies,
+                            std::set<std::string> stalled = {})
+        : bodies_(std::move(bodies)), stalled_(std::move(stalled)) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -120,53 +126,93 @@ class LoopbackServer {
         socklen_t len = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
-        listen(fd_, 8);
-        thread_ = std::thread([this] { serve(); });
+        listen(fd_, 16);
+        acceptor_ = std::thread([this] { acceptLoop(); });
     }
+    // Never waits on a client: every open connection is shut down, which ends its thread.
     ~LoopbackServer() {
-        stop_ = true;
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+            for (int c : open_) shutdown(c, SHUT_RDWR);
+        }
+        cv_.notify_all();
         shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
         ::close(fd_);
-        thread_.join();
+        for (auto& t : workers_) t.join();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+    // Waits (bounded) until a request for a stalled path has arrived.
+    bool waitStalledRequest(int timeoutMs) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return stalledRequests_ > 0; });
+    }
+
   private:
-    void serve() {
-        while (!stop_) {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            std::string req;
-            char buf[2048];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, static_cast<size_t>(n));
+    void acceptLoop() {
+        while (true) {
+            int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            std::lock_guard lock(mu_);
+            if (c < 0 || stop_) {
+                if (c >= 0) ::close(c);
+                return;
             }
-            std::string path;
-            auto sp = req.find(' ');
-            if (sp != std::string::npos) path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+            timeval tv{2, 0};  // a client that never sends its request frees the thread
+            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            open_.insert(c);
+            workers_.emplace_back([this, c] { serve(c); });
+        }
+    }
+
+    void serve(int c) {
+        std::string req;
+        char buf[2048];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            req.append(buf, static_cast<size_t>(n));
+        }
+        std::string path;
+        auto sp = req.find(' ');
+        if (sp != std::string::npos) path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+        if (stalled_.count(path)) {
+            std::unique_lock lock(mu_);
+            ++stalledRequests_;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return stop_; });
+        } else if (!req.empty()) {
             auto it = bodies_.find(path);
             std::string body = it == bodies_.end() ? "not here" : it->second;
-            std::string head = std::string("HTTP/1.1 ") +
-                               (it == bodies_.end() ? "404 Not Found" : "200 OK") +
-                               "\r\nContent-Length: " + std::to_string(body.size()) +
-                               "\r\nConnection: close\r\n\r\n";
-            std::string all = head + body;
+            std::string all = std::string("HTTP/1.1 ") +
+                              (it == bodies_.end() ? "404 Not Found" : "200 OK") +
+                              "\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body;
             for (size_t off = 0; off < all.size();) {
                 ssize_t n = send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 off += static_cast<size_t>(n);
             }
-            ::close(c);
         }
+        std::lock_guard lock(mu_);
+        open_.erase(c);
+        ::close(c);
     }
 
-    std::map<std::string, std::string> bodies_;
+    const std::map<std::string, std::string> bodies_;
+    const std::set<std::string> stalled_;
     int fd_ = -1;
     int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    int stalledRequests_ = 0;
+    std::set<int> open_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
 };
 
 class VideoTest : public ::testing::Test {
@@ -320,11 +366,13 @@ TEST_F(VideoTest, RemoteFileAndPlaylistOverLoopbackHttp) {
     LoopbackServer server(
         {{"/v/seg0.ts", seg}, {"/v/list.m3u8", playlist}, {"/v/sneaky.m3u8", sneaky}});
     std::string base = server.base() + "v/";
+    // A stall on loopback is a fault: fail in seconds rather than at the suite's timeout.
+    const VideoPlayer::Options quick{.stallTimeoutMs = 5000};
 
     for (std::string name : {"seg0.ts", "list.m3u8"}) {
         SCOPED_TRACE(name);
         events.clear();
-        player.open(base + name);
+        player.open(base + name, quick);
         settle(0);
         ASSERT_EQ(count(VideoEvent::Phase::Ready), 1);
         expectColour({220, 30, 30});
@@ -339,13 +387,45 @@ TEST_F(VideoTest, RemoteFileAndPlaylistOverLoopbackHttp) {
     for (std::string name : {"missing.ts", "sneaky.m3u8"}) {
         SCOPED_TRACE(name);
         events.clear();
-        player.open(base + name);
+        player.open(base + name, quick);
         settle(0);
         settle(100);
         EXPECT_EQ(count(VideoEvent::Phase::Error), 1);
         EXPECT_EQ(player.frame(), nullptr);
     }
     player.close();
+}
+
+TEST_F(VideoTest, StalledPeerFailsAfterTheStallTimeAndNeverHoldsUpClose) {
+    std::string playlist =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nstall.ts\n#EXT-X-ENDLIST\n";
+    for (std::string name : {"stall.ts", "stall.m3u8"}) {
+        SCOPED_TRACE(name);
+        {
+            // close() while the worker waits on the peer, long before the stall time.
+            LoopbackServer server({{"/v/stall.m3u8", playlist}}, {"/v/stall.ts"});
+            player.open(server.base() + "v/" + name);
+            ASSERT_TRUE(server.waitStalledRequest(10000));
+            EXPECT_TRUE(player.busy());
+            auto t0 = std::chrono::steady_clock::now();
+            player.close();
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - t0)
+                          .count();
+            EXPECT_LT(ms, 3000);
+        }
+        {
+            // Left alone, the stalled open becomes an error event after the stall time.
+            LoopbackServer server({{"/v/stall.m3u8", playlist}}, {"/v/stall.ts"});
+            events.clear();
+            player.open(server.base() + "v/" + name, {.stallTimeoutMs = 150});
+            settle(0);
+            EXPECT_EQ(count(VideoEvent::Phase::Error), 1);
+            EXPECT_TRUE(player.failed());
+            EXPECT_EQ(player.frame(), nullptr);
+            player.close();
+        }
+    }
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST(StartupMachine, FirstStartWithSeveralLanguagesAsksAndThenGoesHome) {
     EXPECT_EQ(home->time, 1000);
     EXPECT_EQ(home->params.get("activity").asString(), "videos");
     EXPECT_TRUE(home->params.get("license").isNil());
-    EXPECT_TRUE(h.logged("[COMPOSER] no scene named \"scenes.licences.licenses2\""));
+    h.advance(1100);
+    EXPECT_EQ(h.currentScene(), "scenes.licences.licenses2");
 }
 
 TEST(StartupMachine, SavedPreferencesGoStraightToTheSplashAndWaitForTheLetters) {

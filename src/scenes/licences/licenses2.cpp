@@ -1,0 +1,954 @@
+#include "scenes/licences/licenses2.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/Languages/translations.h"
+#include "app/core/ContentManager.h"
+#include "app/core/Preferences.h"
+#include "app/gameConf/gameConf.h"
+#include "corelib/tools/anchors.h"
+#include "corelib/tools/audioManager.h"
+#include "corelib/tools/profiler.h"
+#include "corelib/ui/commonUi.h"
+#include "corelib/ui/objectData.h"
+#include "corelib/ui/sideBar.h"
+#include "corelib/ui/uiMaker.h"
+#include "engine/easing.h"
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/tween.h"
+
+namespace scenes::home {
+
+using engine::BaseDir;
+using engine::Table;
+using engine::TouchPhase;
+namespace display = engine::display;
+
+namespace {
+
+engine::Logger llog("LIC2");
+
+// The per-series animations, read once when the module is first used.
+Value licencesConf() {
+    static Value conf = app::gameConfLoader().getConf("licences");
+    return conf;
+}
+
+std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
+std::string language() { return app::translations().getLanguage("en"); }
+
+struct Sheet {
+    std::shared_ptr<engine::ImageSheet> sheet;
+    std::function<std::optional<int>(const std::string&)> index;
+};
+
+Sheet homeSheet(const std::string& name) {
+    auto s = corelib::uiMaker().loadSheet("Assets.home." + name, "Assets/home/" + name + ".png");
+    if (!s) return {};
+    return {s->sheet, s->frameIndex};
+}
+
+std::shared_ptr<engine::Image> frameImage(Group* parent, const Sheet& s, const std::string& frame) {
+    if (!s.sheet || !s.index) return nullptr;
+    auto row = s.index(frame);
+    if (!row) {
+        llog("no frame " + frame);
+        return nullptr;
+    }
+    return display::newImageFromSheet(parent, s.sheet, *row);
+}
+
+engine::TweenParams tp(std::vector<engine::TweenProp> props, double time, double delay = 0,
+                       engine::Easing ease = nullptr) {
+    engine::TweenParams p;
+    p.props = std::move(props);
+    p.time = time;
+    p.delay = delay;
+    if (ease) p.easing = ease;
+    return p;
+}
+
+Value fn(std::function<void()> f) {
+    return Value([f](const engine::Args&) -> Value {
+        f();
+        return Value();
+    });
+}
+
+}  // namespace
+
+double Licenses2::frame = 0;
+
+double Licenses2::halfW() const { return display::contentWidth() / 2.0; }
+double Licenses2::halfH() const { return display::contentHeight() / 2.0; }
+
+double Licenses2::distanceToCentre(const engine::DisplayObject& layer,
+                                   const engine::DisplayObject& obj) const {
+    return halfW() - (layer.x + obj.x);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Licenses2::create(const engine::SceneEvent& e) {
+    // New-content marks, read from their fixed place in the caches folder.
+    Value file = engine::parseJson(
+        engine::files::readFile("content/misc/animation/new/content.json", BaseDir::Caches)
+            .value_or(""));
+    animationData() = buildMarks(file.isTable() ? file : Value(Table::make()));
+    drawScene();
+    sounds = {corelib::commonUI::voicePath("intro_1"), corelib::commonUI::voicePath("intro_2"),
+              "Assets/audio/music.mp3", corelib::commonUI::voicePath("ip_1"),
+              corelib::commonUI::voicePath("ip_2")};
+    for (const auto& s : sounds) corelib::audioManager().preloadSound(s, BaseDir::Resources, true);
+}
+
+void Licenses2::show(const engine::SceneEvent& e) {
+    auto& h = hooks();
+    if (e.isWill()) {
+        std::weak_ptr<bool> alive = alive_;
+        h.checkUpdate([alive] {
+            if (alive.expired()) return;
+            if (hooks().currentScene() != kName) hooks().gotoScene(kName, "", 0, Value());
+        });
+        return;
+    }
+    h.setBackButtonCallback(nullptr);
+    // A pack being fetched lives in the temporary folder until it is unpacked.
+    if (h.downloadBusy())
+        llog("download in progress, temporary folder kept");
+    else
+        h.clearTemp();
+    h.tryRegisterPush();
+    h.testUpdateConfig();
+    h.logEventScreen(kName, Value());
+    std::weak_ptr<bool> alive = alive_;
+    voiceTimer_ = engine::performWithDelay(1500, [this, alive] {
+        if (!alive.expired()) startVoices();
+    });
+    if (sideBar) sideBar->alpha = 1;
+    if (!frameListener_)
+        frameListener_ = engine::runtime().addEnterFrameListener(
+            [this](const engine::FrameEvent&) { enterFrame(); });
+}
+
+void Licenses2::hide(const engine::SceneEvent& e) {
+    if (!e.isWill()) return;
+    if (sideBar) sideBar->alpha = 0;
+    if (frameListener_) engine::runtime().removeListener(frameListener_);
+    frameListener_ = 0;
+    if (voiceTimer_) voiceTimer_->cancel();
+    speed = 0;
+    clearSounds();
+}
+
+void Licenses2::destroy(const engine::SceneEvent&) {
+    if (frameListener_) engine::runtime().removeListener(frameListener_);
+    frameListener_ = 0;
+    cleanAll();
+}
+
+void Licenses2::cleanAll() {
+    for (auto& p : licencePlots)
+        if (p.group) p.group->removeSelf();
+    for (auto& x : extraPlots)
+        if (x.group) x.group->removeSelf();
+    for (auto& b : bgBits)
+        if (b) b->removeSelf();
+    licencePlots.clear();
+    extraPlots.clear();
+    bgBits.clear();
+    backBits.clear();
+    balloons.clear();
+    clouds.clear();
+    if (sideBar) sideBar->removeSelf();
+    sideBar.reset();
+    for (auto* g : {skyGroup.get(), backLayer.get(), groundLayer.get(), overlay.get()})
+        if (g) g->removeSelf();
+    skyGroup.reset();
+    backLayer.reset();
+    groundLayer.reset();
+    overlay.reset();
+    firstPlot = lastPlot = plotCount = 0;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Licenses2::drawScene() {
+    corelib::uiMaker().setCurrentScene(kName);
+    setupSky();
+    Value licences = app::contentManager().getLicences();
+    backLayer = display::newGroup(view.get());
+    backLayer->x = halfW();
+    backLayer->y = halfH();
+    groundLayer = display::newGroup(view.get());
+    groundLayer->x = halfW();
+    groundLayer->y = halfH();
+    buildGround(int(licences.size()));
+    buildBack();
+    buildExtraPlots();
+    buildPlots(licences);
+    buildOverlay();
+    buildSideBar();
+    engine::onTouch(view, [this](const engine::TouchEvent& e) { return onScroll(e); });
+}
+
+void Licenses2::buildGround(int series) {
+    Sheet s1 = homeSheet("home"), s2 = homeSheet("home2");
+    auto make = [&](int kind, double x) -> DisplayObjectRef {
+        auto img = frameImage(groundLayer.get(), kind == 1 ? s1 : s2,
+                              kind == 1 ? "SOL_CHAPITEAU_1" : "SOL_CHAPITEAU_2");
+        if (!img) return nullptr;
+        img->x = x;
+        img->y = halfH() + 50 - img->height() / 2;
+        return img;
+    };
+    auto first = make(1, 0);
+    if (first) blockWidth = first->width();
+    if (first) first->x = -blockWidth / 2;
+    auto second = make(2, blockWidth / 2);
+    if (!first || !second) {
+        llog("ground pictures missing");
+        return;
+    }
+    bgBits = {first, second};
+    int count = groundBlockCount(series, blockWidth, second->width());
+    for (int c = 1; 2 * c + 2 <= count; ++c) {
+        double off = blockWidth / 2 + c * blockWidth;
+        bool kind1Right = c % 2 == 1;
+        auto right = make(kind1Right ? 1 : 2, off);
+        auto left = make(kind1Right ? 2 : 1, -off);
+        if (left) bgBits.insert(bgBits.begin(), left);
+        if (right) bgBits.push_back(right);
+    }
+}
+
+void Licenses2::buildBack() {
+    Sheet s2 = homeSheet("home2");
+    Value conf = app::gameConfLoader().getConf("licences2");
+    double groundH = bgBits.empty() ? 640 : bgBits.front()->height();
+    double groundCentre = halfH() + 50 - groundH / 2;
+    for (int k = 0; k < 3; ++k) {
+        auto block = display::newGroup(backLayer.get());
+        std::vector<DisplayObjectRef> copies;
+        for (int side : {-1, 1}) {
+            auto c = frameImage(block.get(), s2, "1EPLAN_1");
+            if (!c) continue;
+            c->alpha = 0;
+            c->x = side * c->width();
+            c->y = groundCentre - 0.2 * groundH - 40 - c->height() / 2;
+            copies.push_back(c);
+        }
+        auto put = [&](const char* key, size_t copy) -> DisplayObjectRef {
+            Value rec = conf.get(key);
+            if (!rec.isTable() || copy >= copies.size()) return nullptr;
+            DisplayObjectRef o;
+            try {
+                o = corelib::uiMaker().makeObject(engine::deepCopy(rec));
+            } catch (const std::exception& ex) {
+                llog(std::string("cannot build ") + key + ": " + ex.what());
+            }
+            if (!o) return nullptr;
+            block->insert(o);
+            o->x = copies[copy]->x;
+            o->y = copies[copy]->y - copies[copy]->height() / 2 - o->height() / 4;
+            return o;
+        };
+        put("roller", 0);
+        auto wheel = put("wheel", 1);
+        if (wheel) {
+            auto anim = corelib::objectData(*wheel).element("wheel_animation");
+            corelib::objectData(*block).fields.set("wheel",
+                                                   corelib::objectValue(anim ? anim : wheel));
+        }
+        block->y = 40;
+        backBits.push_back(block);
+    }
+    if (!backBits.empty()) {
+        auto b = backBits[0]->contentBounds();
+        backWidth = std::isfinite(b.xMax) ? (b.xMax - b.xMin) : 0;
+        if (backWidth <= 0) backWidth = 3 * 442;
+        for (int k = 0; k < 3; ++k) backBits[size_t(k)]->x = (k - 1) * backWidth;
+    }
+}
+
+void Licenses2::buildExtraPlots() {
+    Value list = app::gameConfLoader().getConf("fakelicences");
+    std::string platform = hooks().platformName();
+    int i = 0;
+    for (size_t n = 1; n <= list.size(); ++n) {
+        Value rec = engine::deepCopy(list.at(n));
+        if (!rec.isTable()) continue;
+        Value cond = rec.get("condition");
+        if (cond.truthy() && !(cond.asString() == "notAndroid" && platform != "Android")) continue;
+        Value cb = rec.get("callback");
+        if (cb.isString() && isHomeMethod(cb.strRef())) {
+            std::string method = cb.strRef();
+            std::weak_ptr<bool> alive = alive_;
+            rec.set("callback", fn([this, alive, method] {
+                        if (!alive.expired()) callMethod(method);
+                    }));
+        } else {
+            rec.set("callback", Value());
+        }
+        std::string id = rec.get("id").asString();
+        llog("loading " + id + " fake plot ");
+        Value local(Table::make());
+        local.set("licence", id);
+        local.set("lang", language());
+        local.set("contentpath", contentPath());
+        DisplayObjectRef obj;
+        try {
+            obj = corelib::uiMaker().makeObject(rec, Value(), local);
+        } catch (const std::exception& ex) {
+            llog(id + " cannot be built: " + ex.what());
+        }
+        if (!obj) {
+            llog(id + " - no plot, skipping");
+            continue;
+        }
+        ++i;
+        Extra x;
+        x.record = rec;
+        x.number = i;
+        x.obj = obj;
+        x.group = display::newGroup(groundLayer.get());
+        x.group->insert(obj);
+        obj->x = 0;
+        obj->y = 0;
+        double scale = 0.8 * rec.get("scale").asNumber(1);
+        obj->xScale = obj->yScale = scale;
+        std::string shadowPath = contentPath() + "/interface/" + id + "/all/shadow.png";
+        if (engine::files::exists(shadowPath, BaseDir::Resources)) {
+            x.shadow = display::newImage(x.group.get(), shadowPath, BaseDir::Resources);
+            if (x.shadow) x.shadow->y = 0;
+        }
+        x.bobs = x.shadow || rec.get("float").isNil() || rec.get("float").truthy();
+        if (x.shadow) obj->y = -400;
+        x.group->anchorChildren = true;
+        corelib::anchorBottomCenter(x.group.get());
+        x.group->xScale = x.group->yScale = 0.7;
+        x.offset = extraPlotX(i - 1);
+        x.group->x = x.offset;
+        x.group->y = 0.4 * halfH();
+        extraPlots.push_back(std::move(x));
+    }
+    // Left to right.
+    std::sort(extraPlots.begin(), extraPlots.end(),
+              [](const Extra& a, const Extra& b) { return a.group->x < b.group->x; });
+}
+
+void Licenses2::placeExtraPlots(double firstX) {
+    for (auto& x : extraPlots) x.group->x = firstX + x.offset;
+}
+
+void Licenses2::buildPlots(const Value& licences) {
+    std::string lang = language();
+    Value plots = animationData().get("newplots");
+    int k = 0;
+    for (size_t n = 1; n <= licences.size(); ++n) {
+        Value d = licences.at(n);
+        Value plot = d.get("plot");
+        std::string id = d.get("id").asString();
+        if (!plot.isTable()) {
+            llog("series " + id + " has no plot record, skipped");
+            continue;
+        }
+        std::string name =
+            plot.get(lang).isString() ? plot.get(lang).asString() : plot.get("default").asString();
+        std::string folder = contentPath() + "/interface/" + id + "/all/";
+        auto recent = app::contentManager().GetMostRecentData(folder.substr(0, folder.size() - 1));
+        BaseDir dir = recent.dir.value_or(BaseDir::Resources);
+        auto group = display::newGroup(groundLayer.get());
+        auto pic =
+            name.empty() ? nullptr : display::newImage(group.get(), folder + name + ".png", dir);
+        if (!pic) {
+            llog("no plot picture for " + id);
+            group->removeSelf();
+            continue;
+        }
+        double s = 2 * plot.get("scale").asNumber(0.4);
+        pic->xScale = pic->yScale = s;
+        Plot p;
+        p.group = group;
+        p.data = d;
+        p.first = k == 1;
+        addAnimation(p);
+        if (plot.get("front").truthy()) {
+            if (auto front = display::newImage(group.get(), folder + "plot_front.png", dir))
+                front->xScale = front->yScale = s;
+        }
+        double flagExtra = 0;
+        if (plots.get(id).truthy()) {
+            std::string t = plots.get(id).asString();
+            std::string file = "Assets/common/flag_" + t + "_" + lang + ".png";
+            if (!engine::files::exists(file, BaseDir::Resources))
+                file = folder + "flag_" + t + "_" + lang + ".png";
+            double before = group->contentBounds().yMax;
+            if (auto flag = display::newImage(group.get(), file, BaseDir::Resources)) {
+                flag->xScale = flag->yScale = 0.75;
+                flag->x = 0;
+                flag->y = flag->height() * 0.75;
+                flagExtra = std::max(0.0, group->contentBounds().yMax - before);
+            }
+        }
+        std::string sid = id;
+        std::weak_ptr<bool> alive = alive_;
+        engine::onTouch(group, [this, alive, sid](const engine::TouchEvent& e) {
+            if (alive.expired() || e.phase != TouchPhase::Ended || holdsFocus) return false;
+            Value params(Table::make());
+            params.set("license", sid);
+            params.set("activity", "videos");
+            hooks().gotoScene("scenes.licences.activities", "crossFade", 2000, params);
+            return true;
+        });
+        group->anchorChildren = true;
+        corelib::anchorBottomCenter(group.get());
+        group->xScale = group->yScale = 0.8;
+        group->y = 0.8 * halfH() + flagExtra * 0.8;
+        group->x = plotX(k);
+        if (k % 2 == 1 || k == 0)
+            licencePlots.push_back(std::move(p));
+        else
+            licencePlots.insert(licencePlots.begin(), std::move(p));
+        ++k;
+    }
+    plotCount = int(licencePlots.size());
+    firstPlot = plotCount ? 1 : 0;
+    lastPlot = plotCount;
+}
+
+void Licenses2::addAnimation(Plot& plot) {
+    plot.update = [](double) {};
+    std::string id = plot.data.get("id").asString();
+    Value rec = licencesConf().get(id);
+    Group* g = plot.group.get();
+    if (rec.isTable()) {
+        try {
+            if (auto o = corelib::uiMaker().makeObject(engine::deepCopy(rec))) g->insert(o);
+        } catch (const std::exception& ex) {
+            llog("animation of " + id + ": " + ex.what());
+        }
+        return;
+    }
+    auto seqOf = [](std::string name, std::vector<int> frames, double time, int loops) {
+        engine::SequenceData s;
+        s.name = std::move(name);
+        s.frames = std::move(frames);
+        s.count = int(s.frames.size());
+        s.time = time;
+        s.loopCount = loops;
+        return s;
+    };
+    auto range = [](int a, int b) {
+        std::vector<int> v;
+        for (int i = a; i <= b; ++i) v.push_back(i);
+        return v;
+    };
+    std::weak_ptr<bool> alive = alive_;
+    if (id == "Sindo") {
+        Sheet s = homeSheet("sindo_anim");
+        if (!s.sheet) return;
+        std::vector<int> f;
+        for (int i = 1; i <= 5; ++i) f.insert(f.end(), {i, i});
+        for (int i = 6; i <= 17; ++i) f.push_back(i);
+        for (int i = 18; i <= 28; ++i) f.insert(f.end(), {i, i});
+        f.insert(f.end(), {28, 29, 30, 31, 31, 31, 31, 31, 31});
+        auto sp = display::newSprite(g, s.sheet, {seqOf("jump", f, 2800, 1)});
+        sp->x = 30;
+        sp->y = -128;
+        sp->xScale = sp->yScale = 0.9;
+        auto raw = sp.get();
+        sp->setSpriteListener([raw](const engine::SpriteEvent& e) {
+            if (e.phase != "ended") return;
+            bool mirrored = raw->xScale < 0;
+            raw->xScale = mirrored ? 0.9 : -0.9;
+            raw->x = mirrored ? 0 : 30;
+            raw->play();
+        });
+        sp->play();
+    } else if (id == "Tavi") {
+        Sheet s = homeSheet("tavi_anim");
+        if (!s.sheet) return;
+        auto earth = frameImage(g, s, "Terre");
+        if (earth) {
+            earth->x = 0;
+            earth->y = -124;
+            earth->xScale = earth->yScale = 0.45;
+            std::weak_ptr<engine::DisplayObject> we = earth;
+            plot.update = [we](double) {
+                if (auto o = we.lock()) o->rotation -= 2;
+            };
+        }
+        auto sp = display::newSprite(g, s.sheet, {seqOf("wheel", range(1, 20), 800, 0)});
+        sp->y = -300;
+        sp->xScale = sp->yScale = 0.4;
+        sp->play();
+    } else if (id == "Fimbo") {
+        Sheet s = homeSheet("fimbo_anim");
+        if (!s.sheet) return;
+        auto a = display::newSprite(g, s.sheet, {seqOf("draw", range(1, 67), 6700, 0)});
+        a->x = -45;
+        a->y = -170;
+        a->play();
+        std::vector<int> f;
+        auto idx = [&](const char* n) { return s.index ? s.index(n).value_or(1) : 1; };
+        for (int i = 0; i < 10; ++i) f.push_back(idx("A_01"));
+        f.insert(f.end(), {idx("A_02"), idx("A_03"), idx("A_04")});
+        for (int i = 0; i < 49; ++i) f.push_back(idx("A_05"));
+        f.insert(f.end(), {idx("A_04"), idx("A_03"), idx("A_02"), idx("A_01")});
+        auto b = display::newSprite(g, s.sheet, {seqOf("appear", f, 6700, 0)});
+        b->y = a->y;
+        b->x = a->x + a->width() - 30;
+        b->play();
+    } else if (id == "83kt") {
+        std::vector<std::shared_ptr<engine::Sprite>> sprites;
+        for (const char* n : {"anim83kt_grumplet", "anim83kt_singe", "anim83kt_wenna"}) {
+            Sheet s = homeSheet(n);
+            if (!s.sheet) continue;
+            auto sp = display::newSprite(g, s.sheet, {seqOf("circus", range(1, 45), 3500, 1)});
+            sp->y = -300;
+            sprites.push_back(sp);
+        }
+        if (sprites.empty()) return;
+        std::vector<std::weak_ptr<engine::Sprite>> weak(sprites.begin(), sprites.end());
+        sprites[0]->setSpriteListener([weak, alive](const engine::SpriteEvent& e) {
+            if (e.phase != "ended") return;
+            engine::performWithDelay(1000, [weak, alive] {
+                if (alive.expired()) return;
+                for (auto& w : weak)
+                    if (auto sp = w.lock()) sp->play();
+            });
+        });
+        for (auto& sp : sprites) sp->play();
+    } else if (id == "Tillow") {
+        Sheet s = homeSheet("tillow_anim");
+        if (!s.sheet) return;
+        auto sp = display::newSprite(g, s.sheet, {seqOf("slide", range(1, 28), 2800, 1)});
+        sp->x = -40;
+        sp->y = -300;
+        auto raw = sp.get();
+        sp->setSpriteListener([raw](const engine::SpriteEvent& e) {
+            if (e.phase != "ended") return;
+            raw->xScale = raw->xScale < 0 ? 1 : -1;
+            raw->play();
+        });
+        sp->play();
+    }
+}
+
+void Licenses2::buildOverlay() {
+    overlay = display::newGroup(view.get());
+    overlay->x = halfW();
+    overlay->y = halfH();
+    Sheet s1 = homeSheet("home"), s2 = homeSheet("home2");
+    auto arrow = [&](const char* frame, bool right) -> DisplayObjectRef {
+        auto a = frameImage(overlay.get(), s2, frame);
+        if (!a) return nullptr;
+        a->xScale = a->yScale = 0.7;
+        double w = a->width() * 0.7, h = a->height() * 0.7;
+        a->x = right ? halfW() - 10 - w / 2 : -halfW() + 10 + w / 2;
+        a->y = halfH() - 10 - h / 2;
+        a->name = right ? "home.arrowRight" : "home.arrowLeft";
+        std::weak_ptr<bool> alive = alive_;
+        engine::onTouch(a, [this, alive, right](const engine::TouchEvent&) {
+            if (alive.expired()) return false;
+            right ? goRight() : goLeft();
+            return true;
+        });
+        return a;
+    };
+    rightArrow = arrow("FLECHE_DROIT", true);
+    leftArrow = arrow("FLECHE_GAUCHE", false);
+    const char* names[] = {"BALLON_QRDOP", "BALLON_JAUNE_PETIT", "BALLON_ORANGE"};
+    const double xs[] = {0.2, 0.4, -0.5};
+    for (int n = 0; n < 3; ++n) {
+        auto b = frameImage(overlay.get(), s1, names[n]);
+        if (!b) continue;
+        b->anchorY = 0.2;
+        b->x = xs[n] * halfW();
+        b->y = -halfH() + 10 + 0.2 * b->height();
+        corelib::objectData(*b).fields.set("baseX", b->x);
+        balloons.push_back(b);
+    }
+}
+
+void Licenses2::buildSideBar() {
+    Value conf = app::gameConfLoader().getConf("sideBar");
+    if (!conf.isTable() || conf.asTable()->empty()) return;
+    std::weak_ptr<bool> alive = alive_;
+    Value cbs(Table::make());
+    cbs.set("parents", fn([alive] {
+                if (alive.expired()) return;
+                Value scenesConf = app::gameConf().get("scenes");
+                Value params(Table::make());
+                params.set("target", scenesConf.get("parentshome"));
+                hooks().gotoScene(scenesConf.get("barrier").asString(), "crossFade", 500, params);
+            }));
+    cbs.set("language", fn([alive] {
+                if (alive.expired()) return;
+                Value params(Table::make());
+                params.set("callback", fn([] {
+                               hooks().setup([] {
+                                   Value home = app::gameConf().get("scenes").get("home");
+                                   if (hooks().currentScene() != home.asString()) {
+                                       Value p(Table::make());
+                                       p.set("activity", "none");
+                                       hooks().fadeToHome(p, "");
+                                   }
+                               });
+                           }));
+                hooks().gotoScene("scenes.selectLangScene", "crossFade", 500, params);
+            }));
+    cbs.set("sound", fn([this, alive] {
+                if (alive.expired()) return;
+                auto& prefs = app::preferences();
+                bool on = !prefs.byName("soundEnabled").truthy();
+                prefs.set("soundEnabled", on);
+                prefs.save();
+                if (on)
+                    playMusic();
+                else
+                    clearSounds();
+            }));
+    cbs.set("sound_check", Value([](const engine::Args&) -> Value {
+                return app::preferences().byName("soundEnabled").truthy();
+            }));
+    sideBar = corelib::sideBar::create(conf, cbs);
+    if (sideBar) sideBar->alpha = 0;
+}
+
+void Licenses2::callMethod(const std::string& name) {
+    if (name == "gotoLatestNews")
+        hooks().startLatestNews();
+    else if (name == "gotoAlbum")
+        hooks().gotoScene("scenes.album.collection", "crossFade", 500, Value());
+    else if (name == "playRandomVideoPlaylist")
+        hooks().gotoScene("scenes.video.videoplayer", "crossFade", 500, Value());
+}
+
+// ---------------------------------------------------------------- sky
+
+void Licenses2::setupSky() {
+    double W = display::contentWidth(), H = display::contentHeight();
+    skyGroup = display::newGroup(view.get());
+    skyGroup->name = "home.sky";
+    auto day = display::newRect(skyGroup.get(), W / 2, H / 2, W, H);
+    day->setFillColor(engine::rgb255(161, 241, 255));
+    daySky = day;
+    stars = nullptr;
+    nightGroup.reset();
+    if (engine::files::exists("Assets/home/home_stars.png", BaseDir::Resources)) {
+        nightGroup = display::newGroup(skyGroup.get());
+        nightGroup->x = W / 2;
+        nightGroup->y = -H / 2;
+        auto night = display::newRect(nightGroup.get(), 0, 0, W, H);
+        night->setFillColor(engine::rgb255(46, 64, 121));
+        stars = display::newImage(nightGroup.get(), "Assets/home/home_stars.png");
+        if (stars) {
+            double s = W / stars->width();
+            stars->xScale = stars->yScale = s;
+        }
+    }
+    sunMoon = display::newGroup(skyGroup.get());
+    sunMoon->x = 0.85 * W;
+    sunMoon->y = 0.15 * H;
+    sunMoon->xScale = sunMoon->yScale = 0.8;
+    sun = display::newImage(sunMoon.get(), "Assets/home/home_sun.png");
+    moon = display::newImage(sunMoon.get(), "Assets/home/home_moon.png");
+    if (moon) moon->alpha = 0;
+    if (sun) sun->name = "home.sun";
+    std::weak_ptr<bool> alive = alive_;
+    engine::onTap(sunMoon, [this, alive](const engine::TapEvent&) {
+        if (!alive.expired()) switchSky();
+        return true;
+    });
+    clouds.clear();
+    auto& rt = engine::runtime();
+    for (int k = 1; k <= 8; ++k) {
+        auto c = display::newImage(skyGroup.get(), "Assets/home/home_cloud.png");
+        if (!c) continue;
+        c->x = W / 16 + k * W / 8 - 40 + rt.random(1, 80);
+        double baseY = 50 + rt.random(1, std::max(1, int(H / 2 - 100)));
+        c->y = baseY;
+        double s = 0.3 + rt.random(1, 25) / 100.0;
+        c->xScale = c->yScale = s;
+        clouds.push_back({c, baseY, true});
+    }
+    isDay = true;
+    isNight = false;
+}
+
+void Licenses2::switchSky() {
+    double H = display::contentHeight(), halfh = H / 2;
+    namespace ez = engine::easing;
+    if (isDay) {
+        isDay = false;
+        isNight = true;
+        for (size_t k = 0; k < clouds.size(); ++k) {
+            clouds[k].bobbing = false;
+            engine::tweenTo(clouds[k].obj,
+                            tp({{"y", H + 200}}, 750, 50.0 * double(k + 1), ez::inBack));
+        }
+        if (moon) {
+            engine::tweenTo(moon, tp({{"alpha", 1}}, 1000));
+            if (sun) engine::tweenTo(sun, tp({{"alpha", 0}}, 1000));
+        }
+        if (nightGroup && stars) {
+            engine::tweenTo(nightGroup, tp({{"y", halfh}}, 500, 500));
+            stars->y = -H;
+            engine::tweenTo(stars, tp({{"y", 0}}, 1000, 1000, ez::outBack));
+            engine::tweenTo(daySky, tp({{"y", H + halfh}}, 500, 500));
+        }
+    } else {
+        isDay = true;
+        isNight = false;
+        for (size_t k = 0; k < clouds.size(); ++k) {
+            auto& c = clouds[k];
+            auto p = tp({{"y", c.baseY}}, 750, 1000 + 50.0 * double(k + 1), ez::inOutBack);
+            size_t idx = k;
+            std::weak_ptr<bool> alive = alive_;
+            p.onComplete = [this, alive, idx] {
+                if (!alive.expired() && idx < clouds.size() && isDay) clouds[idx].bobbing = true;
+            };
+            engine::tweenTo(c.obj, p);
+        }
+        if (moon) {
+            if (sun) engine::tweenTo(sun, tp({{"alpha", 1}}, 1000));
+            engine::tweenTo(moon, tp({{"alpha", 0}}, 1000));
+        }
+        if (nightGroup && stars) {
+            engine::tweenTo(nightGroup, tp({{"y", -halfh}}, 500, 500));
+            engine::tweenTo(stars, tp({{"y", -H}}, 1000, 0, ez::inBack));
+            engine::tweenTo(daySky, tp({{"y", halfh}}, 500, 500));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void Licenses2::moveBy(double dx) {
+    corelib::profiler().start("moveBy");
+    if (backLayer) backLayer->x += 0.4 * dx;
+    if (groundLayer) groundLayer->x += dx;
+    redrawBG();
+    corelib::profiler().stop("moveBy");
+}
+
+void Licenses2::redrawBG() {
+    const double W = display::contentWidth();
+    if (backBits.size() >= 2) {
+        if (std::abs(distanceToCentre(*backLayer, *backBits.front())) < W) {
+            auto last = backBits.back();
+            backBits.pop_back();
+            last->x -= 3 * backWidth;
+            backBits.insert(backBits.begin(), last);
+        }
+        if (std::abs(distanceToCentre(*backLayer, *backBits.back())) < W) {
+            auto first = backBits.front();
+            backBits.erase(backBits.begin());
+            first->x += 3 * backWidth;
+            backBits.push_back(first);
+        }
+    }
+    if (bgBits.size() >= 2) {
+        if (std::abs(distanceToCentre(*groundLayer, *bgBits.front())) < W) {
+            auto last = bgBits.back();
+            bgBits.pop_back();
+            last->x = bgBits.front()->x - blockWidth;
+            bgBits.insert(bgBits.begin(), last);
+        }
+        if (std::abs(distanceToCentre(*groundLayer, *bgBits.back())) < W) {
+            auto first = bgBits.front();
+            bgBits.erase(bgBits.begin());
+            first->x = bgBits.back()->x + blockWidth;
+            bgBits.push_back(first);
+        }
+    }
+    // The ring needs plots to turn.
+    if (plotCount < 1) return;
+    auto& pf = licencePlots[size_t(firstPlot - 1)];
+    if (std::abs(distanceToCentre(*groundLayer, *pf.group)) < W) {
+        auto& pl = licencePlots[size_t(lastPlot - 1)];
+        pl.group->x = pf.group->x - licenseWidth;
+        if (pl.first) placeExtraPlots(pl.group->x);
+        int oldLast = lastPlot;
+        firstPlot = oldLast;
+        lastPlot = oldLast - 1 < 1 ? plotCount : oldLast - 1;
+    }
+    auto& pl2 = licencePlots[size_t(lastPlot - 1)];
+    if (std::abs(distanceToCentre(*groundLayer, *pl2.group)) < W) {
+        auto& pf2 = licencePlots[size_t(firstPlot - 1)];
+        pf2.group->x = pl2.group->x + licenseWidth;
+        if (pf2.first) placeExtraPlots(pf2.group->x);
+        int oldFirst = firstPlot;
+        firstPlot = oldFirst + 1 > plotCount ? 1 : oldFirst + 1;
+        lastPlot = oldFirst;
+    }
+}
+
+bool Licenses2::onScroll(const engine::TouchEvent& e) {
+    offsetNeeded = 0;
+    double now = engine::runtime().now();
+    if (e.phase == TouchPhase::Began) {
+        lastX_ = e.x;
+        lastTime_ = now;
+        moves_.clear();
+        speed = 0;
+        fingerDown = true;
+        pressSeen = true;
+        // A glide still holds the touch: this new touch belongs to the scroll alone.
+        if (holdsFocus) engine::setFocus(view, e.id);
+        return true;
+    }
+    if (!pressSeen) return false;
+    engine::setFocus(view, e.id);
+    holdsFocus = true;
+    double dx = e.x - lastX_;
+    moveBy(dx);
+    moves_.push_back({dx, now - lastTime_});
+    lastX_ = e.x;
+    lastTime_ = now;
+    if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
+        fingerDown = false;
+        speed = glideSpeed(moves_);
+        if (std::abs(speed) < 0.2) {
+            engine::setFocus(nullptr, e.id);
+            holdsFocus = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Licenses2::enterFrame() {
+    frame += 1;
+    for (size_t k = 0; k < clouds.size(); ++k)
+        if (isDay && clouds[k].bobbing)
+            clouds[k].obj->y =
+                clouds[k].baseY - 10 * std::cos(frame / 40 + double(k + 1) * std::numbers::pi / 2);
+    for (size_t n = 0; n < balloons.size(); ++n) {
+        double a = frame / 40 + double(n + 1) * std::numbers::pi / 2;
+        auto& b = balloons[n];
+        b->rotation = 20 * std::sin(a);
+        b->x = corelib::objectData(*b).fields.get("baseX").asNumber() - 20 * std::cos(a);
+    }
+    for (auto& block : backBits) {
+        auto wheel = corelib::objectOf(corelib::objectData(*block).fields.get("wheel"));
+        if (wheel && corelib::objectData(*wheel).update) corelib::objectData(*wheel).update(frame);
+    }
+    for (auto& p : licencePlots)
+        if (p.update) p.update(frame);
+    for (auto& x : extraPlots) {
+        if (!x.bobs) continue;
+        double a = frame / 80 + (2 * std::numbers::pi / 3) * x.number;
+        if (x.shadow) {
+            x.obj->y = -400 + 80 * std::cos(a);
+            x.shadow->xScale = x.shadow->yScale = 1 - 0.1 * std::cos(a);
+            x.shadow->alpha = 0.9 + 0.1 * std::cos(a);
+        } else {
+            x.group->y = (halfH() - 300) + 80 * std::cos(a);
+        }
+    }
+    if (offsetNeeded > 0) {
+        double step = std::min(screenSpeed, offsetNeeded);
+        moveBy(step);
+        offsetNeeded -= step;
+    } else if (offsetNeeded < 0) {
+        double step = std::max(-screenSpeed, offsetNeeded);
+        moveBy(step);
+        offsetNeeded -= step;
+    }
+    if (!fingerDown && std::abs(speed) < 0.5 && holdsFocus) {
+        engine::setFocus(nullptr);
+        holdsFocus = false;
+    }
+    double now = engine::runtime().now();
+    if (std::abs(speed) > 0.01) {
+        moveBy(speed * (now - lastTime_));
+        lastTime_ = now;
+        speed *= 0.94;
+    } else {
+        speed = 0;
+    }
+}
+
+std::pair<int, double> Licenses2::getCurrentLicence() const {
+    int best = 0;
+    double bestD = 0;
+    for (size_t i = 0; i < licencePlots.size(); ++i) {
+        double d = distanceToCentre(*groundLayer, *licencePlots[i].group);
+        if (std::abs(d) < 2000 && (best == 0 || std::abs(d) < std::abs(bestD))) {
+            best = int(i) + 1;
+            bestD = d;
+        }
+    }
+    if (best == 0) return {1, 0};
+    return {best, bestD};
+}
+
+void Licenses2::gotoPlot(int nearest, double distance, int target) {
+    offsetNeeded =
+        (licencePlots[size_t(nearest - 1)].group->x - licencePlots[size_t(target - 1)].group->x) +
+        distance;
+    speed = 0;
+}
+
+void Licenses2::goRight() {
+    if (plotCount < 1) return;
+    auto [n, d] = getCurrentLicence();
+    gotoPlot(n, d, n + 1 > plotCount ? 1 : n + 1);
+}
+
+void Licenses2::goLeft() {
+    if (plotCount < 1) return;
+    auto [n, d] = getCurrentLicence();
+    gotoPlot(n, d, n - 1 < 1 ? plotCount : n - 1);
+}
+
+// ---------------------------------------------------------------- sounds
+
+void Licenses2::startVoices() {
+    if (hooks().currentScene() != kName) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto opts = [](std::function<void()> next) {
+        Value o(Table::make());
+        o.set("onComplete", fn(std::move(next)));
+        return o;
+    };
+    playing = 1;
+    corelib::audioManager().play(sounds[0], opts([this, alive, opts] {
+                                     if (alive.expired() || hooks().currentScene() != kName) return;
+                                     playing = 2;
+                                     corelib::audioManager().play(sounds[1], opts([this, alive] {
+                                                                      if (!alive.expired())
+                                                                          playMusic();
+                                                                  }),
+                                                                  true);
+                                 }),
+                                 true);
+}
+
+void Licenses2::playMusic() {
+    if (hooks().currentScene() != kName) return;
+    if (!app::preferences().byName("soundEnabled").truthy()) return;
+    playing = 3;
+    Value o(Table::make());
+    o.set("loops", -1);
+    corelib::audioManager().play(sounds[2], o);
+}
+
+void Licenses2::clearSounds() {
+    auto& am = corelib::audioManager();
+    if (playing > 0 && size_t(playing) <= sounds.size())
+        am.fadeoutAndKill(sounds[size_t(playing - 1)], 1000);
+    for (size_t i = 0; i < sounds.size(); ++i)
+        if (int(i) + 1 != playing && !am.isCoreSound(sounds[i])) am.unloadSound(sounds[i]);
+    playing = 0;
+}
+
+}  // namespace scenes::home
+
+KIDSAPP_SCENE("scenes.licences.licenses2", scenes::home::Licenses2);

@@ -1,0 +1,112 @@
+// The default home "scenes.licences.licenses2": a circus ground scrolling
+// without end, one plot per series in a ring, a back layer at 0.4 of the pace,
+// drag with glide, arrows, extra plots, balloons, the side bar, the day and
+// night sky, and the voices and music.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/timer.h"
+#include "scenes/licences/homeModel.h"
+
+namespace scenes::home {
+
+using engine::DisplayObjectRef;
+using engine::Group;
+
+class Licenses2 : public engine::Scene {
+  public:
+    static constexpr const char* kName = "scenes.licences.licenses2";
+
+    struct Plot {
+        std::shared_ptr<Group> group;
+        Value data;
+        bool first = false;
+        std::function<void(double frame)> update;
+    };
+    struct Extra {
+        std::shared_ptr<Group> group;
+        DisplayObjectRef obj, shadow;
+        Value record;
+        int number = 0;  // from 1
+        double offset = 0;
+        bool bobs = false;
+    };
+    struct Cloud {
+        DisplayObjectRef obj;
+        double baseY = 0;
+        bool bobbing = true;
+    };
+
+    void create(const engine::SceneEvent& e) override;
+    void show(const engine::SceneEvent& e) override;
+    void hide(const engine::SceneEvent& e) override;
+    void destroy(const engine::SceneEvent& e) override;
+
+    // Scroll model.
+    void moveBy(double dx);
+    void goRight();
+    void goLeft();
+    // The plot nearest the centre (index from 1) and its signed distance.
+    std::pair<int, double> getCurrentLicence() const;
+    double distanceToCentre(const engine::DisplayObject& layer,
+                            const engine::DisplayObject& obj) const;
+    void switchSky();
+
+    // Read by tests and the tour.
+    std::shared_ptr<Group> skyGroup, backLayer, groundLayer, overlay;
+    std::vector<DisplayObjectRef> bgBits;
+    std::vector<std::shared_ptr<Group>> backBits;
+    std::vector<Plot> licencePlots;
+    std::vector<Extra> extraPlots;
+    std::vector<DisplayObjectRef> balloons;
+    DisplayObjectRef rightArrow, leftArrow, sun, moon, daySky;
+    std::shared_ptr<Group> nightGroup, sunMoon;
+    DisplayObjectRef stars;
+    std::vector<Cloud> clouds;
+    std::shared_ptr<Group> sideBar;
+    int firstPlot = 0, lastPlot = 0, plotCount = 0;
+    double blockWidth = 1024, backWidth = 0;
+    double speed = 0, offsetNeeded = 0;
+    bool isDay = true, isNight = false;
+    bool fingerDown = false, pressSeen = false, holdsFocus = false;
+    std::vector<std::string> sounds;
+    int playing = 0;  // index in sounds, 0: none
+    static double frame;
+
+  private:
+    void drawScene();
+    void setupSky();
+    void buildGround(int series);
+    void buildBack();
+    void buildExtraPlots();
+    void buildPlots(const Value& licences);
+    void buildOverlay();
+    void buildSideBar();
+    void placeExtraPlots(double firstX);
+    void addAnimation(Plot& plot);
+    void redrawBG();
+    bool onScroll(const engine::TouchEvent& e);
+    void enterFrame();
+    void gotoPlot(int nearest, double distance, int target);
+    void startVoices();
+    void playMusic();
+    void clearSounds();
+    void callMethod(const std::string& name);
+    void cleanAll();
+
+    double halfW() const;
+    double halfH() const;
+    engine::ListenerId frameListener_ = 0;
+    engine::TimerHandle voiceTimer_;
+    double lastX_ = 0, lastTime_ = 0;
+    std::vector<Move> moves_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace scenes::home

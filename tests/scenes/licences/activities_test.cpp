@@ -1,0 +1,178 @@
+#include "scenes/licences/activities.h"
+
+#include <gtest/gtest.h>
+
+#include "home_fixture.h"
+
+using engine::Table;
+using engine::Value;
+using scenes::home::Activities;
+
+namespace {
+
+class ActivitiesTest : public HomeFixture {
+  protected:
+    // Series "S" with n games (version given per game) and two videos.
+    void series(int games, std::vector<Value> versions = {}) {
+        write("conf/core.json", R"({"contentPath": "content", "font": "DejaVu Sans",
+            "appversion": 3, "monoLicence": "S",
+            "languages": {"available": ["en"], "default": "en"}})");
+        start({{"S", 9}});
+        Value tree = app::contentManager().data["tree"];
+        if (!tree.isTable()) {
+            tree = Value(Table::make());
+            app::contentManager().data.set("tree", tree);
+        }
+        auto add = [&](const std::string& type, int n, const std::string& stem) {
+            Value byLic(Table::make()), lic(Table::make());
+            for (int i = 1; i <= n; ++i) {
+                std::string id = stem + std::to_string(i);
+                Value e(Table::make());
+                e.set("id", id);
+                e.set("type", type);
+                e.set("licence", "S");
+                e.set("fullid", type + ".S." + id);
+                e.set("path", type + "/S/" + id);
+                e.set("start", 100 - i);
+                Value rights(Table::make());
+                if (size_t(i) <= versions.size() && type == "games")
+                    rights.set("version", versions[size_t(i - 1)]);
+                e.set("rights", rights);
+                lic.set(id, e);
+            }
+            byLic.set("S", lic);
+            tree.set(type, byLic);
+        };
+        add("games", games, "g");
+        add("videos", 2, "v");
+        corelib::commonUI::setContentStarter(
+            [this](const std::string& id) { started.push_back(id); });
+        corelib::audioManager().preloadSound(corelib::commonUI::voicePath("ip_1"),
+                                             engine::BaseDir::Resources, true);
+        corelib::audioManager().preloadSound(corelib::commonUI::voicePath("ip_2"),
+                                             engine::BaseDir::Resources, true);
+    }
+    Activities* openScreen(Value params = Value(Table::make())) {
+        realScenes = true;
+        return open<Activities>(Activities::kName, params);
+    }
+    std::vector<std::string> ids(const Activities& s) {
+        std::vector<std::string> v;
+        for (size_t i = 1; i <= s.entries.size(); ++i)
+            v.push_back(s.entries.at(i)["id"].asString());
+        return v;
+    }
+    static Value params(const std::string& lic, const std::string& activity) {
+        Value p(Table::make());
+        p.set("license", lic);
+        p.set("activity", activity);
+        return p;
+    }
+    std::vector<std::string> started;
+};
+
+TEST_F(ActivitiesTest, TilesArePagedSixAPage) {
+    series(8);
+    auto* s = openScreen(params("S", "games"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->tiles.size(), 8u);
+    EXPECT_EQ(corelib::slider::pageCount(), 2);
+    EXPECT_EQ(corelib::slider::dots().size(), 2u);
+    // Six on the first page, the rest one screen width further.
+    double W = engine::display::contentWidth();
+    int first = 0;
+    for (auto& t : s->tiles) first += t->contentBounds().xMin < W;
+    EXPECT_EQ(first, 6);
+    h->screenshot(h->dataDir() + "/series.png");
+
+    // A tap bounces the tile and starts its entry.
+    auto b = s->tiles[0]->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    h->advance(500);
+    EXPECT_EQ(started, std::vector<std::string>{"games.S.g1"});
+}
+
+TEST_F(ActivitiesTest, NoParamsMeansTheSingleSeriesAndVideos) {
+    series(0);
+    auto* s = openScreen();
+    EXPECT_EQ(s->licence, "S");
+    EXPECT_EQ(s->category, "videos");
+    EXPECT_EQ(s->tiles.size(), 2u);
+    EXPECT_EQ(corelib::slider::dots().size(), 0u);  // one page: no dots
+    EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "on");
+    EXPECT_EQ(s->categoryButtons.at(1)->sequence(), "off");
+}
+
+TEST_F(ActivitiesTest, EntriesAboveTheVersionCeilingAreDropped) {
+    series(4, {Value(5), Value("abc"), Value(3), Value()});
+    auto* s = openScreen(params("S", "games"));
+    EXPECT_EQ(ids(*s), (std::vector<std::string>{"g2", "g3", "g4"}));
+    EXPECT_TRUE(h->logged(
+        "[ACTIVITIES]  Activity g1 is not added because the version number 5 is too high"));
+
+    // The server announces 5 for this platform ("none" here).
+    serverVersions = engine::parseJson(R"({"none": 5, "ios": 9})");
+    s->changeContext("games");
+    EXPECT_EQ(ids(*s), (std::vector<std::string>{"g1", "g2", "g3", "g4"}));
+    serverVersions = engine::parseJson(R"({"ios": 9})");
+    s->changeContext("games");
+    EXPECT_EQ(ids(*s).size(), 3u);
+}
+
+TEST_F(ActivitiesTest, CategoryButtonsSwitchInPlaceWithoutVoices) {
+    series(3);
+    auto* s = openScreen(params("S", "videos"));
+    EXPECT_EQ(s->tiles.size(), 2u);
+    auto games = s->categoryButtons.at(1);
+    auto b = games->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    EXPECT_EQ(s->category, "games");
+    EXPECT_EQ(s->tiles.size(), 3u);
+    EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "off");
+    EXPECT_EQ(s->categoryButtons.at(1)->sequence(), "on");
+    EXPECT_EQ(corelib::slider::currentPage(), 1);
+    // The category of the end screen's back ("books") lights neither button.
+    s->changeContext("books");
+    EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "off");
+    EXPECT_EQ(s->categoryButtons.at(1)->sequence(), "off");
+    EXPECT_EQ(s->tiles.size(), 0u);
+}
+
+TEST_F(ActivitiesTest, VoicesOnceThenTheGamesButtonBlinksAndTheMusicStarts) {
+    series(1);
+    auto& am = corelib::audioManager();
+    Value heard = engine::parseJson("{}");
+    heard.set(corelib::commonUI::voicePath("ip_1"), true);
+    heard.set(corelib::commonUI::voicePath("ip_2"), true);
+    engine::files::writeFile("audiodata.json", engine::toJson(heard), engine::BaseDir::Documents);
+    am.reset();
+    am.loadData();
+    corelib::audioManager().preloadSound(corelib::commonUI::voicePath("ip_1"),
+                                         engine::BaseDir::Resources, true);
+    write("content/interface/S/all/music.mp3", "");
+    std::filesystem::copy_file(std::string(KIDSAPP_TEST_RESOURCES) + "/Assets/audio/music.mp3",
+                               res_ / "content/interface/S/all/music.mp3",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto* s = openScreen(params("S", "videos"));
+    std::string music = "content/interface/S/all/music.mp3";
+    h->advance(900);
+    EXPECT_FALSE(am.isActive(music));
+    h->advance(200);
+    EXPECT_EQ(s->categoryButtons.at(1)->sequence(), "blink");
+    EXPECT_TRUE(am.isActive(music));
+    EXPECT_EQ(am.handle(corelib::commonUI::voicePath("ip_1")), 0);
+}
+
+TEST_F(ActivitiesTest, NewContentIsBadged) {
+    series(2);
+    scenes::home::animationData() =
+        scenes::home::buildMarks(engine::parseJson(R"({"newContent": ["games.S.g2"]})"));
+    auto* s = openScreen(params("S", "games"));
+    auto* t1 = static_cast<engine::Group*>(s->tiles[0].get());
+    auto* t2 = static_cast<engine::Group*>(s->tiles[1].get());
+    EXPECT_EQ(t1->findByName("badge"), nullptr);
+    EXPECT_NE(t2->findByName("badge"), nullptr);
+    scenes::home::animationData() = Value(Table::make());
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+#include "scenes/licences/licenses2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/log.h"
+#include "home_fixture.h"
+
+using engine::Value;
+using scenes::home::Licenses2;
+namespace home = scenes::home;
+namespace display = engine::display;
+
+namespace {
+
+double hw() { return display::contentWidth() / 2.0; }
+double hh() { return display::contentHeight() / 2.0; }
+
+class HomeTest : public HomeFixture {
+  protected:
+    Licenses2* openHome() { return open<Licenses2>(Licenses2::kName); }
+    // Screen x of a plot's centre, and a y inside the plot pictures.
+    double screenX(const Licenses2& s, const Licenses2::Plot& p) {
+        return s.groundLayer->x + p.group->x;
+    }
+    double plotY() { return 1.8 * hh() - 60; }
+    std::vector<std::string> order(const Licenses2& s) {
+        std::vector<std::string> ids;
+        for (const auto& p : s.licencePlots) ids.push_back(p.data["id"].asString());
+        return ids;
+    }
+    const Licenses2::Plot& plotOf(const Licenses2& s, const std::string& id) {
+        for (const auto& p : s.licencePlots)
+            if (p.data["id"].asString() == id) return p;
+        throw std::runtime_error("no plot " + id);
+    }
+    int opensOf(const std::string& scene) {
+        int n = 0;
+        for (const auto& o : opened) n += o.scene == scene;
+        return n;
+    }
+};
+
+TEST(HomeModel, PlacesAndCounts) {
+    EXPECT_EQ(home::plotX(0), 0);
+    EXPECT_EQ(home::plotX(1), 460);
+    EXPECT_EQ(home::plotX(2), -460);
+    EXPECT_EQ(home::plotX(3), 920);
+    EXPECT_EQ(home::plotX(4), -920);
+    for (auto [k, x] :
+         std::vector<std::pair<int, double>>{{0, 250}, {1, -210}, {2, 710}, {3, -670}, {4, 1170}})
+        EXPECT_EQ(home::extraPlotX(k), x) << k;
+    // n x 460 (+460 when even) over 2048 per pair of blocks.
+    for (auto [n, blocks] :
+         std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {4, 4}, {5, 4}, {8, 6}, {10, 6}})
+        EXPECT_EQ(home::groundBlockCount(n), blocks) << n;
+}
+
+TEST(HomeModel, GlideSpeedIsNetDistanceOverDurationClamped) {
+    using M = home::Move;
+    EXPECT_DOUBLE_EQ(home::glideSpeed({{-100, 50}, {-200, 100}}), -2);
+    EXPECT_DOUBLE_EQ(home::glideSpeed({{-300, 50}}), -4);
+    EXPECT_DOUBLE_EQ(home::glideSpeed({{500, 20}}), 4);
+    EXPECT_DOUBLE_EQ(home::glideSpeed({{50, 100}, {-50, 100}}), 0);
+    // Moves that took no time at all give no glide rather than a division by zero.
+    EXPECT_EQ(home::glideSpeed({M{120, 0}, M{30, 0}}), 0);
+    EXPECT_EQ(home::glideSpeed({}), 0);
+}
+
+TEST(HomeModel, MarksGivePositionsAndTheFirstTypeOfEachSeries) {
+    Value file = engine::parseJson(
+        R"({"newContent": ["games.circus.12", "videos.circus.3", "books.farm.1", "misc.zoo.2",
+                           "nodots"], "new": ["ignored.x.y"]})");
+    Value m = home::buildMarks(file);
+    EXPECT_EQ(m["newcontent"]["games.circus.12"].asNumber(), 1);
+    EXPECT_EQ(m["newcontent"]["videos.circus.3"].asNumber(), 2);
+    EXPECT_EQ(m["newcontent"]["books.farm.1"].asNumber(), 3);
+    EXPECT_FALSE(m["newcontent"]["ignored.x.y"].truthy());
+    EXPECT_EQ(m["newplots"]["circus"].asString(), "game");
+    EXPECT_EQ(m["newplots"]["farm"].asString(), "book");
+    EXPECT_EQ(m["newplots"]["zoo"].asString(), "misc");
+    EXPECT_EQ(m["newplots"].asTable()->keyCount(), 3u);
+    EXPECT_EQ(home::buildMarks(Value(engine::Table::make()))["new"].size(), 0u);
+}
+
+TEST_F(HomeTest, PlotsStandByPriorityOutwardFromTheCentre) {
+    start({{"p5", 5}, {"p9", 9}, {"p1", 1}, {"p7", 7}, {"p3", 3}});
+    auto* s = openHome();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(order(*s), (std::vector<std::string>{"p1", "p5", "p9", "p7", "p3"}));
+    EXPECT_EQ(plotOf(*s, "p1").group->x, -920);
+    EXPECT_EQ(plotOf(*s, "p5").group->x, -460);
+    EXPECT_EQ(plotOf(*s, "p9").group->x, 0);
+    EXPECT_EQ(plotOf(*s, "p7").group->x, 460);
+    EXPECT_EQ(plotOf(*s, "p3").group->x, 920);
+    EXPECT_TRUE(plotOf(*s, "p7").first);  // the second placed
+    EXPECT_EQ(s->firstPlot, 1);
+    EXPECT_EQ(s->lastPlot, 5);
+    EXPECT_EQ(s->bgBits.size(), 4u);
+    EXPECT_EQ(s->backBits.size(), 3u);
+    // The centre plot stands on the ground, bottom at 0.8 of halfH below the centre.
+    auto b = plotOf(*s, "p9").group->contentBounds();
+    EXPECT_NEAR(b.yMax, 1.8 * hh(), 1);
+    EXPECT_NEAR((b.xMin + b.xMax) / 2, hw(), 1);
+    h->screenshot((h->dataDir() + "/home.png"));
+}
+
+TEST_F(HomeTest, SeriesWithoutPlotOrPictureAreSkippedAndTheOthersCloseUp) {
+    start({{"a", 9}, {"noplot", 8, false}, {"nopic", 7, true, false}, {"b", 6}});
+    auto* s = openHome();
+    EXPECT_EQ(order(*s), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(plotOf(*s, "b").group->x, 460);
+    EXPECT_TRUE(h->logged("[LIC2] series noplot has no plot record"));
+}
+
+TEST_F(HomeTest, WithoutAnyPlotTheArrowsAndScrollingDoNothing) {
+    start({{"noplot", 8, false}});
+    auto* s = openHome();
+    ASSERT_EQ(s->plotCount, 0);
+    ASSERT_NE(s->rightArrow, nullptr);
+    h->tap(s->rightArrow->x + hw(), s->rightArrow->y + hh());
+    h->tap(s->leftArrow->x + hw(), s->leftArrow->y + hh());
+    EXPECT_EQ(s->offsetNeeded, 0);
+    h->drag({{600, 300}, {500, 300}, {200, 300}});
+    h->advance(3000);  // the ground still wraps
+    EXPECT_EQ(h->currentScene(), Licenses2::kName);
+}
+
+TEST_F(HomeTest, TapOpensTheSeriesAndADragDoesNot) {
+    start({{"top", 9}, {"next", 7}, {"third", 5}});
+    auto* s = openHome();
+    h->tap(hw(), plotY());
+    ASSERT_EQ(opensOf("scenes.licences.activities"), 1);
+    const auto& o = opened.back();
+    EXPECT_EQ(o.params["license"].asString(), "top");
+    EXPECT_EQ(o.params["activity"].asString(), "videos");
+    EXPECT_EQ(o.effect, "crossFade");
+    EXPECT_EQ(o.time, 2000);
+
+    // A slow drag that ends on the same plot opens nothing.
+    h->touchBegan(hw(), plotY());
+    h->frames(1);
+    for (int i = 1; i <= 5; ++i) {
+        h->touchMoved(hw() + i, plotY());
+        h->frames(1);
+    }
+    h->touchMoved(hw(), plotY());
+    h->frames(1);
+    h->touchEnded(hw(), plotY());
+    h->frames(1);
+    EXPECT_EQ(opensOf("scenes.licences.activities"), 1);
+    EXPECT_FALSE(s->holdsFocus);  // a slow release gives the focus back
+}
+
+TEST_F(HomeTest, DragGlidesOnAndSlowsDown) {
+    start({{"a", 9}, {"b", 7}, {"c", 5}, {"d", 3}});
+    auto* s = openHome();
+    double x0 = s->groundLayer->x, back0 = s->backLayer->x;
+    h->touchBegan(900, 300);
+    double t0 = h->rt().now();
+    h->frames(1);
+    h->touchMoved(800, 300);
+    h->frames(1);
+    h->touchMoved(700, 300);
+    h->frames(1);
+    double t1 = h->rt().now();
+    h->touchEnded(600, 300);
+    EXPECT_NEAR(s->groundLayer->x, x0 - 300, 1e-9);
+    EXPECT_NEAR(s->backLayer->x - back0, 0.4 * (s->groundLayer->x - x0), 1e-6);
+    EXPECT_NEAR(s->speed, std::max(-4.0, -300 / (t1 - t0)), 1e-9);
+    double v = s->speed;
+    h->frames(1);
+    EXPECT_LT(s->groundLayer->x, x0 - 300);  // it glides on
+    EXPECT_NEAR(s->speed, v * 0.94, 1e-9);
+    h->advance(5000);
+    EXPECT_EQ(s->speed, 0);
+    EXPECT_FALSE(s->holdsFocus);
+}
+
+TEST_F(HomeTest, FastDragIsClampedAndATouchDuringTheGlideStopsItWithoutOpening) {
+    start({{"a", 9}, {"b", 7}, {"c", 5}});
+    auto* s = openHome();
+    h->touchBegan(900, plotY());
+    h->frames(1);
+    h->touchEnded(300, plotY());  // 600 px in one frame
+    EXPECT_DOUBLE_EQ(s->speed, -4);
+    h->frames(2);
+    ASSERT_GT(std::abs(s->speed), 0.5);
+    // A tap on whichever plot glides under the finger.
+    double x = s->groundLayer->x;
+    h->touchBegan(hw(), plotY());
+    EXPECT_EQ(s->speed, 0);
+    h->frames(1);
+    h->touchEnded(hw(), plotY());
+    h->frames(1);
+    EXPECT_EQ(opensOf("scenes.licences.activities"), 0);
+    EXPECT_NEAR(s->groundLayer->x, x, 1e-9);
+}
+
+TEST_F(HomeTest, ArrowsStepOnePlotAndATouchOnTheGroundCancelsTheStep) {
+    start({{"a", 9}, {"b", 7}, {"c", 5}, {"d", 3}});
+    auto* s = openHome();
+    double x0 = s->groundLayer->x;
+    double ax = s->rightArrow->x + hw(), ay = s->rightArrow->y + hh();
+    h->touchBegan(ax, ay);
+    EXPECT_EQ(s->offsetNeeded, -460);
+    h->touchEnded(ax, ay);
+    h->frames(1);
+    EXPECT_NEAR(s->groundLayer->x, x0 - 4, 1e-9);  // 4 px a frame
+    h->frames(120);
+    EXPECT_EQ(s->offsetNeeded, 0);
+    EXPECT_NEAR(screenX(*s, plotOf(*s, "b")), hw(), 1e-9);
+
+    // Left twice: b -> a -> c (the ring wraps round the left end).
+    double lx = s->leftArrow->x + hw(), ly = s->leftArrow->y + hh();
+    h->tap(lx, ly);
+    h->frames(130);
+    EXPECT_NEAR(screenX(*s, plotOf(*s, "a")), hw(), 1e-9);
+    h->tap(lx, ly);
+    h->frames(130);
+    EXPECT_NEAR(screenX(*s, plotOf(*s, "c")), hw(), 1e-9);
+
+    // A step interrupted by a touch on the ground stops where it is.
+    h->tap(ax, ay);
+    h->frames(10);
+    h->touchBegan(300, 300);
+    EXPECT_EQ(s->offsetNeeded, 0);
+    double stopped = s->groundLayer->x;
+    h->touchEnded(300, 300);
+    h->frames(30);
+    EXPECT_NEAR(s->groundLayer->x, stopped, 1e-9);
+}
+
+TEST_F(HomeTest, ScrollingFarBringsEveryPlotBackInOrder) {
+    start({{"a", 9}, {"b", 7}, {"c", 5}, {"d", 3}, {"e", 2}, {"f", 1}});
+    auto* s = openHome();
+    auto ringOrder = [&] {
+        std::vector<std::pair<double, std::string>> v;
+        for (auto& p : s->licencePlots) v.push_back({p.group->x, p.data["id"].asString()});
+        std::sort(v.begin(), v.end());
+        std::vector<std::string> ids;
+        for (auto& [x, id] : v) ids.push_back(id);
+        return ids;
+    };
+    auto cyclic = [](std::vector<std::string> v) {
+        auto it = std::find(v.begin(), v.end(), "a");
+        std::rotate(v.begin(), it, v.end());
+        return v;
+    };
+    auto start0 = cyclic(ringOrder());
+    size_t blocks = s->bgBits.size();
+    for (int i = 0; i < 60; ++i) s->moveBy(-97);
+    EXPECT_EQ(cyclic(ringOrder()), start0);
+    for (int i = 0; i < 140; ++i) s->moveBy(113);
+    EXPECT_EQ(cyclic(ringOrder()), start0);
+    EXPECT_EQ(s->bgBits.size(), blocks);
+    // The ground still covers the screen.
+    for (size_t i = 1; i < s->bgBits.size(); ++i)
+        EXPECT_NEAR(s->bgBits[i]->x - s->bgBits[i - 1]->x, s->blockWidth, 1e-6);
+    double left = s->groundLayer->x + s->bgBits.front()->x - s->blockWidth / 2;
+    double right = s->groundLayer->x + s->bgBits.back()->x + s->blockWidth / 2;
+    EXPECT_LE(left, 0);
+    EXPECT_GE(right, display::contentWidth());
+}
+
+TEST_F(HomeTest, ExtraPlotsStandInTheGapsAndFollowTheMarkedPlot) {
+    write("conf/fakelicences.json", R"([
+      {"id": "news", "type": "image", "path": "Assets/home/home_sun.png", "callback": "gotoLatestNews"},
+      {"id": "droid", "type": "image", "path": "Assets/home/home_sun.png", "condition": "notAndroid"},
+      {"id": "odd", "type": "image", "path": "Assets/home/home_sun.png", "condition": "iosOnly"},
+      {"id": "album", "type": "image", "path": "Assets/home/home_sun.png", "callback": "gotoAlbum",
+       "float": false},
+      {"id": "scene", "type": "image", "path": "Assets/home/home_sun.png", "callback": "cleanAll",
+       "scene": "scenes.some.where", "float": false},
+      {"id": "missing", "type": "image", "path": "Assets/home/none.png"}
+    ])");
+    platform = "Android";
+    start({{"a", 9}, {"b", 7}, {"c", 5}, {"d", 3}, {"e", 1}});
+    auto* s = openHome();
+    ASSERT_EQ(s->extraPlots.size(), 3u);
+    std::map<std::string, double> at;
+    for (auto& x : s->extraPlots) at[x.record["id"].asString()] = x.group->x;
+    EXPECT_EQ(at["news"], 250);
+    EXPECT_EQ(at["album"], -210);
+    EXPECT_EQ(at["scene"], 710);
+    EXPECT_TRUE(h->logged("[LIC2] missing - no plot, skipping"));
+    // Only the home's three methods can be named; another name keeps the scene only.
+    for (auto& x : s->extraPlots)
+        if (x.record["id"].asString() == "scene")
+            EXPECT_FALSE(x.record["callback"].isNil() ? false : !x.record["callback"].isFunction());
+
+    // The news plot acts at its release.
+    auto& news = *std::find_if(s->extraPlots.begin(), s->extraPlots.end(),
+                               [](auto& x) { return x.record["id"].asString() == "news"; });
+    h->advance(100);
+    auto b = news.obj->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    h->advance(900);
+    EXPECT_EQ(opensOf("news"), 1);
+    EXPECT_EQ(s->groundLayer->x, hw());  // it never scrolls the ground
+
+    // The plot right of the centre carries the mark; the extra plots follow it.
+    const auto& marked = plotOf(*s, "b");
+    double mx = marked.group->x;
+    bool moved = false;
+    for (int i = 0; i < 80 && !moved; ++i) {
+        s->moveBy(-50);
+        moved = marked.group->x != mx;
+    }
+    ASSERT_TRUE(moved);
+    for (auto& x : s->extraPlots) EXPECT_EQ(x.group->x, marked.group->x + x.offset);
+}
+
+TEST_F(HomeTest, ExtraPlotWithAnUnknownCallbackKeepsItsScene) {
+    write("conf/fakelicences.json", R"([
+      {"id": "scene", "type": "image", "path": "Assets/home/home_sun.png", "callback": "cleanAll",
+       "scene": "scenes.some.where", "float": false}])");
+    start({{"a", 9}});
+    auto* s = openHome();
+    ASSERT_EQ(s->extraPlots.size(), 1u);
+    EXPECT_TRUE(s->extraPlots[0].record["callback"].isNil());
+    auto b = s->extraPlots[0].obj->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    h->advance(700);
+    EXPECT_TRUE(h->logged("no scene named \"scenes.some.where\""));
+    EXPECT_EQ(h->currentScene(), Licenses2::kName);
+}
+
+TEST_F(HomeTest, TheSunSwitchesToNightAndBack) {
+    start({{"a", 9}});
+    auto* s = openHome();
+    ASSERT_TRUE(s->isDay);
+    ASSERT_NE(s->sun, nullptr);
+    EXPECT_EQ(s->moon->alpha, 0);
+    auto b = s->sun->contentBounds();
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    EXPECT_TRUE(s->isNight);
+    h->advance(2500);
+    EXPECT_NEAR(s->moon->alpha, 1, 1e-9);
+    EXPECT_NEAR(s->sun->alpha, 0, 1e-9);
+    EXPECT_NEAR(s->nightGroup->y, hh(), 1e-6);
+    EXPECT_NEAR(s->daySky->y, display::contentHeight() + hh(), 1e-6);
+    for (auto& c : s->clouds) EXPECT_NEAR(c.obj->y, display::contentHeight() + 200, 1e-6);
+    h->screenshot(h->dataDir() + "/night.png");
+    h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    EXPECT_TRUE(s->isDay);
+    h->advance(2500);
+    EXPECT_NEAR(s->sun->alpha, 1, 1e-9);
+    EXPECT_NEAR(s->nightGroup->y, -hh(), 1e-6);
+    EXPECT_NEAR(s->daySky->y, hh(), 1e-6);
+    for (auto& c : s->clouds) EXPECT_NEAR(c.obj->y, c.baseY, 10.01);  // bobbing again
+}
+
+TEST_F(HomeTest, EachShowEmptiesTheTemporaryFolderUnlessADownloadHoldsTheSlot) {
+    start({{"a", 9}});
+    engine::files::writeFile("pack.zip", "data", engine::BaseDir::Temporary);
+    downloadBusy = true;
+    openHome();
+    EXPECT_TRUE(engine::files::exists("pack.zip", engine::BaseDir::Temporary));
+    EXPECT_EQ(checkUpdates, 1);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(configs, 1);
+    EXPECT_EQ(events, std::vector<std::string>{Licenses2::kName});
+    downloadBusy = false;
+    engine::composer().gotoScene(Licenses2::kName);  // shown again
+    h->frames(2);
+    EXPECT_FALSE(engine::files::exists("pack.zip", engine::BaseDir::Temporary));
+    EXPECT_EQ(pushes, 2);
+    // The set-up's callback brings the child home only when elsewhere.
+    updateCallback();
+    EXPECT_EQ(opened.size(), 0u);
+}
+
+TEST_F(HomeTest, VoicesAreHeardOncePerInstallationThenOnlyTheMusic) {
+    start({{"a", 9}});
+    auto& am = corelib::audioManager();
+    openHome();
+    std::string intro1 = corelib::commonUI::voicePath("intro_1");
+    std::string music = "Assets/audio/music.mp3";
+    ASSERT_TRUE(am.isCoreSound(intro1));
+    h->advance(1400);
+    EXPECT_FALSE(am.hasBeenRequested(intro1));
+    h->advance(200);
+    EXPECT_TRUE(am.hasBeenRequested(intro1));
+    EXPECT_FALSE(am.isActive(music));
+    h->advance(20000);  // both voices end, the music follows
+    EXPECT_TRUE(am.hasBeenRequested(corelib::commonUI::voicePath("intro_2")));
+    EXPECT_TRUE(am.isActive(music));
+
+    // The next run of the same installation: the music 1500 ms after the show.
+    engine::composer().gotoScene("scenes.demo");
+    h->frames(2);
+    ASSERT_TRUE(engine::composer().removeScene(Licenses2::kName));
+    am.reset();
+    am.loadData();
+    opened.clear();
+    openHome();
+    h->advance(1600);
+    EXPECT_TRUE(am.isActive(music));
+    EXPECT_EQ(am.handle(intro1), 0);
+}
+
+}  // namespace
