@@ -118,10 +118,6 @@ std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std
     return s;
 }
 
-engine::SheetOptions engineSheetOptions(const app::SheetInfo& info) {
-    return app::engineSheetOptions(info);
-}
-
 UiMaker& uiMaker() {
     static UiMaker m = [] {
         UiMaker made;

@@ -306,6 +306,60 @@ TEST_F(NetManagerTest, PushRegistrationAfterLoginWithTokenAndLanguage) {
     EXPECT_TRUE(networkManager().data().get("push_registered").truthy());
 }
 
+TEST_F(NetManagerTest, GameServicesAnswerThroughTheirSlots) {
+    auto& s = startServer();
+    ASSERT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "ok:");
+    auto& nm = networkManager();
+    std::vector<std::string> got;
+    Value last;
+    auto note = [&](const char* tag) {
+        return [&got, &last, tag](const Value& v) {
+            got.push_back(tag);
+            last = v;
+        };
+    };
+    auto run = [&](auto call) {
+        got.clear();
+        last = Value();
+        call();
+        settle();
+        return got;
+    };
+    using L = std::vector<std::string>;
+
+    EXPECT_EQ(run([&] { nm.startGameSessionAnswer(note("start"), Value(3)); }), L{"start"});
+    EXPECT_TRUE(last.isNil());
+    EXPECT_EQ(run([&] { nm.endGameSession(note("end"), note("endFail")); }), L{"end"});
+    EXPECT_EQ(last, Value(true));
+
+    Value data = engine::parseJson(R"({"a":1})");
+    EXPECT_EQ(
+        run([&] { nm.launchChallenge(note("launch"), Value("7"), Value("c1"), Value(""), data); }),
+        L{"launch"});
+    EXPECT_EQ(last.get("challenge").get("previous_data").get("a").asNumber(), 1);
+    EXPECT_FALSE(s.lastRequest("launchchallenge")->params.contains("bet"));
+
+    EXPECT_EQ(run([&] { nm.challengeAnswer(note("answer"), Value(""), Value(), data); }),
+              L{"answer"});
+    EXPECT_EQ(last.get("previous_data").get("a").asNumber(), 1);
+    auto answered = s.lastRequest("challengeanswer");
+    EXPECT_EQ(answered->params["challenger"], 2);
+    EXPECT_EQ(answered->params["answer"], 0);
+    EXPECT_EQ(run([&] { nm.challengeOver(note("over"), Value()); }), L{"over"});
+    EXPECT_EQ(s.lastRequest("challengeover")->params["challenger"], 2);
+
+    // A failed reply calls the failure slot alone, with no argument.
+    for (const char* service : {"leaderboard", "getstats", "challenges", "startsession"})
+        s.setFault(service, devserver::Fault::httpStatus(500).only(1));
+    EXPECT_EQ(run([&] { nm.getLeaderboards(note("lb"), note("lbFail")); }), L{"lbFail"});
+    EXPECT_EQ(run([&] { nm.getStats(note("stats"), note("statsFail")); }), L{"statsFail"});
+    EXPECT_EQ(run([&] { nm.getChallenges(note("ch"), note("chFail")); }), L{"chFail"});
+    EXPECT_EQ(run([&] { nm.startGameSession(note("start"), note("startFail")); }), L{"startFail"});
+    EXPECT_TRUE(last.isNil());
+    EXPECT_EQ(run([&] { nm.getLeaderboards(note("lb"), note("lbFail")); }), L{"lb"});
+    EXPECT_TRUE(last.get("global").isTable());
+}
+
 #endif
 
 TEST(NetManagerLists, SortingAndLevels) {
