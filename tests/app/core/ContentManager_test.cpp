@@ -381,4 +381,15 @@ TEST_F(CatalogueTest, GameItemSelection) {
               6u);
     g = game("", "{}");
     EXPECT_EQ(cm.checkContent("games.L.g")["items"].size(), 0u);
+    // Counts from outside data are clamped, never cast blindly.
+    struct Odd {
+        const char* settings;
+        size_t items;
+    } odd[] = {{R"({"items":-3})", 0},
+               {R"({"items":1e300})", 12},
+               {R"({"items":1e300,"colorLimit":1e300})", 6},
+               {R"({"items":4,"colorLimit":-2})", 0}};
+    for (const auto& o : odd)
+        EXPECT_EQ(game(R"("content":"items.L.p",)", o.settings)["items"].size(), o.items)
+            << o.settings;
 }
