@@ -688,17 +688,26 @@ void ContentManager::saveWorkshopContent() {
         llog("No user yet, define first before loading content !!");
         return;
     }
+    // The index in memory may still be another account's (a login since the last
+    // set-up): it is never written over this account's file.
+    Value index = data["workshopContent"];
+    if (index["user"].isString() && index["user"].strRef() != f->second) {
+        llog("Workshop index of " + index["user"].strRef() + " not saved for " + f->second);
+        return;
+    }
     if (!files::exists(f->first, userContentDir()))
         llog("Creating user directory");
     else
         llog("workshop content file " + f->first + " exists so not creating");
-    saveData(f->first, data["workshopContent"], userContentDir());
+    saveData(f->first, index, userContentDir());
 }
 
 Value ContentManager::newBook(const std::string& title, const std::string& author,
                               const std::string& language) {
     Value index = data["workshopContent"];
-    if (!index["user"].isString()) index = loadWorkshopContent();
+    auto file = getWorkshopContentFile();
+    if (!index["user"].isString() || (file && index["user"].strRef() != file->second))
+        index = loadWorkshopContent();
     if (!index.isTable() || !index["user"].isString()) {
         llog("No workshop index loaded; no book made");
         return Value();
@@ -745,6 +754,8 @@ void ContentManager::updateWorkshopBook(const Value& book) {
         llog("Refused workshop book " + fullid);
         return;
     }
+    auto file = getWorkshopContentFile();
+    if (file && str(data["workshopContent"]["user"]) != file->second) loadWorkshopContent();
     data["workshopContent"].set(fullid, book);
     saveData(path + "/content.json", book, userContentDir());
     saveWorkshopContent();

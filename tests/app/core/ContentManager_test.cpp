@@ -340,6 +340,23 @@ TEST_F(CatalogueTest, WorkshopBooks) {
     EXPECT_EQ(cm.getWorkshopActivities("books").asTable()->keyCount(), 0u);
     userId_ = "../x";
     EXPECT_FALSE(cm.loadWorkshopContent().isTable());
+    // A login since the last set-up: the next book is the new account's, and
+    // neither account's index takes the other's books.
+    userId_ = "42";
+    cm.loadWorkshopContent();
+    userId_ = "9";
+    EXPECT_EQ(cm.newBook("Nine", "")["fullid"].asString(), "workshop.user9.book1");
+    Value nine = cm.loadData("content/workshop/user9/content.json", BaseDir::Documents);
+    EXPECT_TRUE(nine["workshop.user42.book1"].isNil());
+    EXPECT_TRUE(nine["workshop.user9.book1"].isTable());
+    userId_ = "42";
+    Value fortyTwo = cm.loadData("content/workshop/user42/content.json", BaseDir::Documents);
+    EXPECT_TRUE(fortyTwo["workshop.user9.book1"].isNil());
+    EXPECT_EQ(fortyTwo["currentBook"].asInt(), 2);
+    cm.saveWorkshopContent();  // the index in memory is user9's
+    EXPECT_TRUE(cm.loadData("content/workshop/user42/content.json",
+                            BaseDir::Documents)["workshop.user9.book1"]
+                    .isNil());
 }
 
 TEST_F(CatalogueTest, GameItemSelection) {

@@ -473,3 +473,21 @@ TEST_F(QueueTest, APackCopiedHalfwayStaysStale) {
         app::contentManager().DoesUpToDateContentFileExist("content/games/A/g", 10);
     EXPECT_FALSE(current);
 }
+
+TEST_F(QueueTest, ImageBankCountsFromTheCatalogueAreClamped) {
+    for (auto [lic, nb] : {std::pair{"A", 1e300}, {"B", -4.0}}) {
+        Value extra(Table::make());
+        extra.set("filename", "pic"), extra.set("nb", nb), extra.set("format", "png");
+        offer(std::string("images.") + lic + ".png43", 10, false, {}, extra);
+    }
+    served_["http://bucket.test/images.A.pic1.png"] = {200, "img"};
+    fetched_.clear();
+    ASSERT_TRUE(setupNow());
+    std::vector<std::string> pics;
+    for (auto& u : fetched_)
+        if (u.rfind("http://bucket.test/", 0) == 0) pics.push_back(u.substr(19));
+    // A's first picture comes first; B has none; the chain stops at A2's 404.
+    ASSERT_FALSE(pics.empty());
+    EXPECT_EQ(pics[0], "images.A.pic1.png");
+    for (auto& p : pics) EXPECT_EQ(p.rfind("images.B.", 0), std::string::npos) << p;
+}
