@@ -6,6 +6,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/configManager.h"
 #include "app/core/contentServices.h"
+#include "app/core/introVideo.h"
 #include "app/core/screenManager.h"
 #include "app/gameConf/gameConf.h"
 #include "app/main/wiring.h"
@@ -90,6 +91,7 @@ void runEntryPoint(const EntryOptions& opts) {
     }
     // 10. the start-up machine starts as it loads (the server configuration with it)
     configManager().init();
+    screenManager().setServices(withIntroVideo(screenManager().services()));
     screenManager().load();
     // 11. no application badge on this platform.
     // 12. lasting handlers

@@ -7,6 +7,7 @@
 #include "app/core/contentServices.h"
 #include "app/core/sceneManager.h"
 #include "app/core/screenManager.h"
+#include "app/core/tools.h"
 #include "app/gameConf/gameConf.h"
 #include "app/tools/popupManager.h"
 #include "corelib/core/analyticsManager.h"
@@ -14,6 +15,7 @@
 #include "corelib/net/netCore.h"
 #include "corelib/net/netHooks.h"
 #include "corelib/tools/Utilities.h"
+#include "corelib/tools/safeLoader.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -147,14 +149,10 @@ void openGate(const std::string& target) {
     sceneManager().gotoScene(gate, "", 0, params);
 }
 
-void fadeToHomeScene(const Value& params) {
-    // The shared veil of the shell's fade is not in this build yet: a plain
-    // cross-fade to the home keeps the road working.
-    sceneManager().gotoScene(gameConfLoader().HOMESCREEN(), "crossFade", 500,
-                             params.isTable() ? params : Value(engine::Table::make()));
-}
+void fadeToHomeScene(const Value& params) { tools::fadeToHome({}, params); }
 
 void wireServices() {
+    corelib::safeLoader::install();
     wireUiHooks();
     wireNetHooks();
     wireConfigManager();
