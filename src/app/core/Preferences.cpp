@@ -56,7 +56,9 @@ Value Preferences::get(const std::string& key) {
         return Value();
     }
     if (key == "primaryLanguage" || key == "secondaryLanguage") {
-        std::string valid = Localisation::getValidLanguage(v.isString() ? v.strRef() : "#");
+        // An empty text is a saved value, not "ask the device".
+        std::string valid =
+            Localisation::getValidLanguage(v.isString() && !v.strRef().empty() ? v.strRef() : "#");
         record_.set(key, valid);
         return Value(valid);
     }
