@@ -306,6 +306,11 @@ std::array<Value, 4> splitA(const Value& list) {
     return {list.at(1), list.at(2), list.at(3), list.at(4)};
 }
 
+std::string jsonErrorForLog(std::string_view error) {
+    auto cut = error.find("; last read");
+    return std::string(error.substr(0, cut));
+}
+
 Value loadJson(std::string_view file, engine::BaseDir dir) {
     auto path = engine::files::path(file, dir);
     if (!path) return Value();
@@ -320,7 +325,7 @@ Value loadJson(std::string_view file, engine::BaseDir dir) {
     }
     std::string err;
     Value v = engine::parseJson(*text, &err);
-    if (!err.empty()) llog("invalid JSON in " + std::string(file) + ": " + err);
+    if (!err.empty()) llog("invalid JSON in " + std::string(file) + ": " + jsonErrorForLog(err));
     return v;
 }
 

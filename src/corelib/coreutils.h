@@ -79,6 +79,10 @@ Value tableMerge(const Value& first, const Value& second);
 Value tableInherit(const Value& first, const Value& second);
 std::array<Value, 4> splitA(const Value& list);
 
+// A JSON reader's error fit for the log: the position and the reason, without
+// the text it last read (which may be a token or a key of the file).
+std::string jsonErrorForLog(std::string_view error);
+
 // JSON files of a base folder, documents by default.
 Value loadJson(std::string_view file, engine::BaseDir dir = engine::BaseDir::Documents);
 void saveJson(const Value& data, std::string_view file,

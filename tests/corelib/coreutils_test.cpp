@@ -107,6 +107,13 @@ TEST_F(JsonFiles, LoadAndSave) {
     EXPECT_TRUE(engine::logcapture::contains("[DEFAULT] NO STREAM for missing.json"));
     engine::files::writeFile("bad.json", "{\"a\":", engine::BaseDir::Documents);
     EXPECT_TRUE(corelib::loadJson("bad.json").isNil());
+    engine::files::writeFile("token.json", R"({"user_token":"tok-9f8e7d)",
+                             engine::BaseDir::Documents);
+    engine::logcapture::clear();
+    EXPECT_TRUE(corelib::loadJson("token.json").isNil());
+    EXPECT_TRUE(engine::logcapture::contains("invalid JSON in token.json"));
+    for (const auto& l : engine::logcapture::lines())
+        EXPECT_EQ(l.find("tok-9f8e7d"), std::string::npos) << l;
     engine::files::writeFile("empty.json", "", engine::BaseDir::Documents);
     EXPECT_TRUE(corelib::loadJson("empty.json").isNil());
     EXPECT_TRUE(engine::logcapture::contains("[DEFAULT] NO DATA for empty.json"));

@@ -2,6 +2,7 @@
 
 #include "app/gameConf/gameConf.h"
 #include "app/net/Localisation.h"
+#include "corelib/coreutils.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -86,7 +87,8 @@ void Preferences::loadFromFile(const std::string& file) {
     std::string err;
     Value data = engine::parseJson(*text, &err);
     if (!data.isTable()) {
-        llog("LoadFromFile: '" + file + "' is not a JSON object" + (err.empty() ? "" : ": " + err));
+        llog("LoadFromFile: '" + file + "' is not a JSON object" +
+             (err.empty() ? "" : ": " + corelib::jsonErrorForLog(err)));
         data = Value(Table::make());
     }
     for (const char* k : keys()) record_.set(k, data.get(k));
