@@ -140,8 +140,7 @@ size_t tablelength(const Value& t) {
 void appStore(const std::string& appStoreId, const std::string& androidPackage) {
     std::string id = appStoreId.empty() ? coreapp().conf.get("ios_id").asString() : appStoreId;
     log("showing popup with id " + id);
-    auto& h = uiHooks();
-    if (h.openStorePage) h.openStorePage(id, androidPackage);
+    openStorePage(id, androidPackage);
 }
 
 namespace {
