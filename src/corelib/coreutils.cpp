@@ -4,6 +4,8 @@
 
 #include "corelib/tools/Utilities.h"
 #include "engine/log.h"
+#include "engine/nativeui.h"
+#include "engine/timer.h"
 
 namespace corelib {
 
@@ -86,36 +88,85 @@ UiHooks& uiHooks() {
 
 void setUiHooks(UiHooks hooks) { uiHooks() = std::move(hooks); }
 
+namespace {
+std::function<std::string(const std::string&)>& textSource() {
+    static std::function<std::string(const std::string&)> source;
+    return source;
+}
+
+void showIndicator(bool on) {
+    auto& h = uiHooks();
+    if (h.showActivityIndicator)
+        h.showActivityIndicator(on);
+    else
+        engine::native::setActivityIndicator(on);
+}
+
+void startTimer(int ms, std::function<void()> fn) {
+    auto& h = uiHooks();
+    if (h.startTimer)
+        h.startTimer(ms, std::move(fn));
+    else
+        engine::performWithDelay(ms, std::move(fn));
+}
+
+void showAlert(const std::string& title, const std::string& message,
+               const std::vector<std::string>& buttons, std::function<void(int)> done) {
+    auto& h = uiHooks();
+    if (h.showAlert)
+        h.showAlert(title, message, buttons, std::move(done));
+    else
+        engine::native::showAlert(title, message, buttons, std::move(done));
+}
+}  // namespace
+
+void setTextSource(std::function<std::string(const std::string&)> source) {
+    textSource() = std::move(source);
+}
+
+void openStorePage(const std::string& id, const std::string& androidPackage) {
+    auto& h = uiHooks();
+    if (h.openStorePage) {
+        h.openStorePage(id, androidPackage);
+        return;
+    }
+    engine::native::StorePage page;
+    page.iOSAppId = id;
+    page.androidAppPackageName = androidPackage;
+    page.supportedAndroidStores = {"google"};
+    engine::native::showStorePage(page);
+}
+
 void spinner(bool on) {
     if (platformCode() == "android") return;
     if (on == spinnerState()) return;
     spinnerState() = on;
-    auto& h = uiHooks();
-    if (h.showActivityIndicator) h.showActivityIndicator(on);
+    showIndicator(on);
     // The off-timer is never cancelled: a later showing may be cut short by it.
-    if (on && h.startTimer) h.startTimer(4000, [] { spinner(false); });
+    if (on) startTimer(4000, [] { spinner(false); });
 }
 
 bool spinnerShown() { return spinnerState(); }
 
 namespace {
-std::string textOf(const std::string& key) { return uiHooks().text ? uiHooks().text(key) : key; }
+std::string textOf(const std::string& key) {
+    if (uiHooks().text) return uiHooks().text(key);
+    return textSource() ? textSource()(key) : key;
+}
 }  // namespace
 
 void debugPopup(const std::string& text) {
     auto& h = uiHooks();
     if (!h.isDebugUser || !h.isDebugUser()) return;
-    if (h.showAlert) h.showAlert(textOf("Error"), text, {"OK"}, nullptr);
+    showAlert(textOf("Error"), text, {"OK"}, nullptr);
 }
 
 void upgradePopup(const std::string& text) {
-    auto& h = uiHooks();
-    if (!h.showAlert) return;
-    h.showAlert(textOf("upgrade"),
-                text.empty() ? textOf("version_out_of_date_you_require_a_new_version") : text,
-                {textOf("upgrade"), textOf("later")}, [](int button) {
-                    if (button == 1) Utilities::appStore();
-                });
+    showAlert(textOf("upgrade"),
+              text.empty() ? textOf("version_out_of_date_you_require_a_new_version") : text,
+              {textOf("upgrade"), textOf("later")}, [](int button) {
+                  if (button == 1) Utilities::appStore();
+              });
 }
 
 std::string utf8_decode(std::string_view text) {
@@ -306,6 +357,11 @@ std::array<Value, 4> splitA(const Value& list) {
     return {list.at(1), list.at(2), list.at(3), list.at(4)};
 }
 
+std::string jsonErrorForLog(std::string_view error) {
+    auto cut = error.find("; last read");
+    return std::string(error.substr(0, cut));
+}
+
 Value loadJson(std::string_view file, engine::BaseDir dir) {
     auto path = engine::files::path(file, dir);
     if (!path) return Value();
@@ -320,7 +376,7 @@ Value loadJson(std::string_view file, engine::BaseDir dir) {
     }
     std::string err;
     Value v = engine::parseJson(*text, &err);
-    if (!err.empty()) llog("invalid JSON in " + std::string(file) + ": " + err);
+    if (!err.empty()) llog("invalid JSON in " + std::string(file) + ": " + jsonErrorForLog(err));
     return v;
 }
 

@@ -35,8 +35,9 @@ std::string platformCodeOf(std::string_view name);
 Value PlatformName();  // the four names, each keyed by itself
 Value PlatformCode();  // name -> code
 
-// Hooks to the platform's native UI and timers, set by the device layer;
-// without them the calls only record their state.
+// Hooks to the platform's native UI and timers. A hook left empty uses the
+// platform's own (indicator, timer, alert, store page); the text falls back to
+// the text source below, and without a debug-user check no one is a debug user.
 struct UiHooks {
     std::function<void(bool)> showActivityIndicator;
     std::function<void(int ms, std::function<void()>)> startTimer;
@@ -52,6 +53,10 @@ struct UiHooks {
 };
 void setUiHooks(UiHooks hooks);
 UiHooks& uiHooks();
+// The text table installs itself here, so alert texts are translated whatever the hooks.
+void setTextSource(std::function<std::string(const std::string&)> source);
+// The platform's store page for an app-store id (and an Android package), store "google".
+void openStorePage(const std::string& id, const std::string& androidPackage = "");
 
 // Shows or hides the activity indicator (never on Android); once shown it
 // switches itself off after 4000 ms.
@@ -78,6 +83,10 @@ Value tableMerge(const Value& first, const Value& second);
 // Fills second from first in place (list positions aside) and gives second.
 Value tableInherit(const Value& first, const Value& second);
 std::array<Value, 4> splitA(const Value& list);
+
+// A JSON reader's error fit for the log: the position and the reason, without
+// the text it last read (which may be a token or a key of the file).
+std::string jsonErrorForLog(std::string_view error);
 
 // JSON files of a base folder, documents by default.
 Value loadJson(std::string_view file, engine::BaseDir dir = engine::BaseDir::Documents);

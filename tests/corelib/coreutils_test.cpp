@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../app/conf_fixture.h"
+#include "engine/nativeui.h"
+#include "support/harness.h"
 
 using corelib::Value;
 using engine::Table;
@@ -107,6 +109,13 @@ TEST_F(JsonFiles, LoadAndSave) {
     EXPECT_TRUE(engine::logcapture::contains("[DEFAULT] NO STREAM for missing.json"));
     engine::files::writeFile("bad.json", "{\"a\":", engine::BaseDir::Documents);
     EXPECT_TRUE(corelib::loadJson("bad.json").isNil());
+    engine::files::writeFile("token.json", R"({"user_token":"tok-9f8e7d)",
+                             engine::BaseDir::Documents);
+    engine::logcapture::clear();
+    EXPECT_TRUE(corelib::loadJson("token.json").isNil());
+    EXPECT_TRUE(engine::logcapture::contains("invalid JSON in token.json"));
+    for (const auto& l : engine::logcapture::lines())
+        EXPECT_EQ(l.find("tok-9f8e7d"), std::string::npos) << l;
     engine::files::writeFile("empty.json", "", engine::BaseDir::Documents);
     EXPECT_TRUE(corelib::loadJson("empty.json").isNil());
     EXPECT_TRUE(engine::logcapture::contains("[DEFAULT] NO DATA for empty.json"));
@@ -120,4 +129,62 @@ TEST_F(JsonFiles, LoadAndSave) {
     corelib::saveJson(Value(1), "../out.json");
     EXPECT_TRUE(engine::logcapture::contains("[DEFAULT] Unable to save"));
     EXPECT_FALSE(engine::files::exists("none.json", engine::BaseDir::Documents));
+}
+
+// Without hooks the helpers use the platform's own indicator, timer, alerts and
+// store page, with the texts of the text table.
+class PlatformDefaults : public ConfFixture {
+  protected:
+    void SetUp() override {
+        ConfFixture::SetUp();
+        corelib::setUiHooks({});
+        engine::native::reset();
+    }
+    void TearDown() override {
+        engine::native::reset();
+        ConfFixture::TearDown();
+    }
+    void tapOn(const std::string& name) {
+        auto o = h.find(name);
+        ASSERT_NE(o, nullptr) << name;
+        engine::Bounds b = o->contentBounds();
+        h.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+    testsupport::Harness h;
+};
+
+TEST_F(PlatformDefaults, SpinnerUsesTheIndicatorAndSwitchesItselfOff) {
+    corelib::spinner(true);
+    EXPECT_TRUE(engine::native::activityIndicatorVisible());
+    h.advance(3900);
+    EXPECT_TRUE(engine::native::activityIndicatorVisible());
+    h.advance(200);
+    EXPECT_FALSE(engine::native::activityIndicatorVisible());
+    EXPECT_FALSE(corelib::spinnerShown());
+}
+
+TEST_F(PlatformDefaults, UpgradePopupIsAnAlertWhoseFirstButtonOpensTheStorePage) {
+    writeRes("conf/core.json", R"({"ios_id":"424242"})");
+    app::translations().create();
+    corelib::coreapp().init(app::gameConf(), "corelib.");
+    corelib::upgradePopup();
+    ASSERT_TRUE(engine::native::alertOpen());
+    const auto& a = engine::native::alerts().back();
+    EXPECT_EQ(a.title, "Upgrade");
+    EXPECT_EQ(a.message, "Your version is out of date, please update");
+    EXPECT_EQ(a.buttons, (std::vector<std::string>{"Upgrade", "Later"}));
+    tapOn("alertButton1");
+    ASSERT_EQ(engine::native::storePages().size(), 1u);
+    EXPECT_EQ(engine::native::storePages()[0].iOSAppId, "424242");
+    EXPECT_EQ(engine::native::storePages()[0].supportedAndroidStores,
+              std::vector<std::string>{"google"});
+
+    corelib::upgradePopup("Please update");
+    EXPECT_EQ(engine::native::alerts().back().message, "Please update");
+    tapOn("alertButton2");  // later: only closes
+    EXPECT_FALSE(engine::native::alertOpen());
+    EXPECT_EQ(engine::native::storePages().size(), 1u);
+
+    corelib::debugPopup("boom");  // nobody is a debug user without the check
+    EXPECT_FALSE(engine::native::alertOpen());
 }

@@ -2,6 +2,7 @@
 
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreapp.h"
+#include "corelib/coreutils.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -25,6 +26,11 @@ void reportToAnalytics(const std::string& name, const std::string& message,
     Value logError = am.get("logError");
     if (logError.isFunction()) logError(name, message, level);
 }
+// The core library's alerts take their texts from this table.
+const bool textSourceInstalled = [] {
+    corelib::setTextSource([](const std::string& key) { return _t(key); });
+    return true;
+}();
 }  // namespace
 
 Translations& Translations::instance() {

@@ -2,6 +2,7 @@
 
 #include "app/gameConf/gameConf.h"
 #include "app/net/Localisation.h"
+#include "corelib/coreutils.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -56,7 +57,9 @@ Value Preferences::get(const std::string& key) {
         return Value();
     }
     if (key == "primaryLanguage" || key == "secondaryLanguage") {
-        std::string valid = Localisation::getValidLanguage(v.isString() ? v.strRef() : "#");
+        // An empty text is a saved value, not "ask the device".
+        std::string valid =
+            Localisation::getValidLanguage(v.isString() && !v.strRef().empty() ? v.strRef() : "#");
         record_.set(key, valid);
         return Value(valid);
     }
@@ -84,7 +87,8 @@ void Preferences::loadFromFile(const std::string& file) {
     std::string err;
     Value data = engine::parseJson(*text, &err);
     if (!data.isTable()) {
-        llog("LoadFromFile: '" + file + "' is not a JSON object" + (err.empty() ? "" : ": " + err));
+        llog("LoadFromFile: '" + file + "' is not a JSON object" +
+             (err.empty() ? "" : ": " + corelib::jsonErrorForLog(err)));
         data = Value(Table::make());
     }
     for (const char* k : keys()) record_.set(k, data.get(k));

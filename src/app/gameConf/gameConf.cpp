@@ -63,7 +63,7 @@ Value GameConf::readConfFile(const std::string& rel) const {
     std::string err;
     Value v = engine::parseJson(*text, &err);
     // Counts as missing, but a broken file deserves a line.
-    if (!err.empty()) llog(rel + " is not valid JSON, ignored: " + err);
+    if (!err.empty()) llog(rel + " is not valid JSON, ignored: " + corelib::jsonErrorForLog(err));
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "app/net/Localisation.h"
 
 #include "app/gameConf/gameConf.h"
+#include "engine/device.h"
 
 namespace app::Localisation {
 
@@ -8,8 +9,9 @@ using engine::Table;
 using engine::Value;
 
 namespace {
-std::string& device() {
-    static std::string lang = "en";
+// Empty: ask the platform each time.
+std::string& override() {
+    static std::string lang;
     return lang;
 }
 }  // namespace
@@ -30,11 +32,13 @@ Value nameTable() {
                                 {"Spanish", ES}}));
 }
 
-void setDeviceLanguage(std::string lang) { device() = std::move(lang); }
-const std::string& deviceLanguage() { return device(); }
+void setDeviceLanguage(std::string lang) { override() = std::move(lang); }
+std::string deviceLanguage() {
+    return override().empty() ? engine::device::interfaceLanguage() : override();
+}
 
 std::string getValidLanguage(const std::string& given) {
-    std::string lang = given.empty() ? device() : given;
+    std::string lang = given.empty() ? deviceLanguage() : given;
     if (lang.size() > 2) lang = lang.substr(0, 2);
     Value available = gameConf().path("languages.available");
     for (size_t i = 1; i <= available.size(); ++i)

@@ -18,9 +18,10 @@ engine::Value orderedTable();  // "en", "fr", "de", "es", "it"
 engine::Value codeTable();     // 1036 -> "fr", 1033 -> "en", 1031 -> "de" (keys as text)
 engine::Value nameTable();     // "French", "français", ... -> code
 
-// The device's interface language; the device layer sets it ("en" until then).
+// The device's interface language: the platform's, unless one was set (tests);
+// setting "" goes back to the platform's.
 void setDeviceLanguage(std::string lang);
-const std::string& deviceLanguage();
+std::string deviceLanguage();
 
 // A code the configuration lists under languages.available: the given one (or
 // the device's), cut to two characters, else "en".

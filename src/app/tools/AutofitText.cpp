@@ -1,5 +1,6 @@
 #include "app/tools/AutofitText.h"
 
+#include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreapp.h"
 #include "corelib/ui/objectData.h"
@@ -14,7 +15,8 @@ std::shared_ptr<engine::Text> newText(const engine::Value& p) {
     if (step <= 0) step = 1;
     engine::TextOptions o;
     o.text = p.get("text").asString();
-    o.font = p.get("font").asString(gameConf().get("font").asString("DejaVu Sans"));
+    // The app font the entry point settled on (the configured one, else its default).
+    o.font = p.get("font").asString(app::globals().fawnFont);
     auto make = [&](double s) {
         o.fontSize = s;
         auto t = std::make_shared<engine::Text>(o);

@@ -69,9 +69,16 @@ const ModuleRegistration reg("tools.Debug", [] {
                return Value();
            })));
     m->set("logTable", Value(engine::Function([](const Args& a) {
-               debugLogger().logTable(a.empty() ? Value() : a[0], a.size() > 1 ? a[1] : Value());
+               debugLogger().logTable(a.empty() ? Value() : a[0], a.size() > 1 ? a[1] : Value(),
+                                      a.size() > 2 ? static_cast<int>(a[2].asInt(0)) : 0);
                return Value();
            })));
+    m->set("localLog", Value(engine::Function([](const Args&) { return Value(); })));
+    m->set("DEBUG_ENABLED", debugLogger().DEBUG_ENABLED);
+    m->set("DEBUG_ENDGAME", debugLogger().DEBUG_ENDGAME);
+    auto sectors = engine::Table::make();
+    for (const auto& [name, on] : debugLogger().sector) sectors->set(name, on);
+    m->set("sector", Value(sectors));
     return Value(m);
 });
 }  // namespace

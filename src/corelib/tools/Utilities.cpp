@@ -4,9 +4,12 @@
 
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
+#include "engine/digest.h"
 #include "engine/net.h"
 
 namespace corelib::Utilities {
+
+std::string sha1Digest(std::string_view text) { return engine::digest::sha1Hex(text); }
 
 std::string jsonEncode(const Value& v) {
     if (v.isNil()) return "";
@@ -57,7 +60,8 @@ Value convertSpriteSheetInfo(std::string_view path, engine::BaseDir dir) {
                                         {"sourceWidth", size.get("w")},
                                         {"sourceHeight", size.get("h")}})));
         std::string name = e.get("filename").asString();
-        if (auto p = name.find(".png"); p != std::string::npos) name.erase(p, 4);
+        for (auto p = name.find(".png"); p != std::string::npos; p = name.find(".png", p))
+            name.erase(p, 4);
         index->set(name, static_cast<int>(i));
     }
     Value metaSize = data.path("meta.size");
@@ -90,8 +94,7 @@ size_t tablelength(const Value& t) {
 void appStore(const std::string& appStoreId, const std::string& androidPackage) {
     std::string id = appStoreId.empty() ? coreapp().conf.get("ios_id").asString() : appStoreId;
     log("showing popup with id " + id);
-    auto& h = uiHooks();
-    if (h.openStorePage) h.openStorePage(id, androidPackage);
+    openStorePage(id, androidPackage);
 }
 
 namespace {
@@ -101,6 +104,31 @@ Value fn(std::function<Value(const engine::Args&)> f) {
 
 const ModuleRegistration reg("tools.Utilities", [] {
     auto m = engine::Table::make();
+    auto text = [](const engine::Args& a, size_t i) {
+        return a.size() > i && a[i].isString() ? a[i].strRef() : std::string();
+    };
+    // A base folder comes as the configuration's handle or by its name.
+    auto dirArg = [](const engine::Args& a, size_t i) {
+        if (a.size() <= i) return engine::BaseDir::Documents;
+        if (auto d = a[i].handleAs<engine::BaseDir>()) return *d;
+        for (auto b : {engine::BaseDir::Resources, engine::BaseDir::Documents,
+                       engine::BaseDir::Caches, engine::BaseDir::Temporary})
+            if (a[i].strRef() == engine::baseDirName(b)) return b;
+        return engine::BaseDir::Documents;
+    };
+    m->set("sha1Digest", fn([](const engine::Args& a) {
+               return a.empty() || !a[0].isString() ? Value() : Value(sha1Digest(a[0].strRef()));
+           }));
+    m->set("extractJsonDataAtPath", fn([text, dirArg](const engine::Args& a) {
+               return extractJsonDataAtPath(text(a, 0), dirArg(a, 1));
+           }));
+    m->set("convertSpriteSheetInfo", fn([text, dirArg](const engine::Args& a) {
+               return convertSpriteSheetInfo(text(a, 0), dirArg(a, 1));
+           }));
+    m->set("appStore", fn([text](const engine::Args& a) {
+               appStore(text(a, 0), text(a, 1));
+               return Value();
+           }));
     m->set("jsonEncode", fn([](const engine::Args& a) {
                return a.empty() || a[0].isNil() ? Value() : Value(jsonEncode(a[0]));
            }));

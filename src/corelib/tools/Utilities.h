@@ -13,7 +13,8 @@ namespace corelib::Utilities {
 
 using engine::Value;
 
-// TODO: sha1Digest(text) lands with the engine's digest module (engine::digest::sha1Hex).
+// 40 lower-case hexadecimal digits.
+std::string sha1Digest(std::string_view text);
 
 std::string jsonEncode(const Value& v);   // "" for nil; functions are skipped
 Value jsonDecode(std::string_view text);  // nil for text that does not decode

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 
 namespace corelib {
@@ -41,5 +42,27 @@ void tprint2(const std::string& title, const engine::Value& v, int indent) {
     log("tableName : " + title);
     tprint(v, indent);
 }
+
+namespace {
+int indentArg(const engine::Args& a, size_t i) {
+    return a.size() > i ? static_cast<int>(a[i].asInt(0)) : 0;
+}
+
+const ModuleRegistration reg("tools.debugTablePrint", [] {
+    using engine::Args;
+    using engine::Value;
+    auto m = engine::Table::make();
+    m->set("tprint", Value(engine::Function([](const Args& a) {
+               tprint(a.empty() ? Value() : a[0], indentArg(a, 1));
+               return Value();
+           })));
+    m->set("tprint2", Value(engine::Function([](const Args& a) {
+               tprint2(a.empty() ? "" : tostring(a[0]), a.size() > 1 ? a[1] : Value(),
+                       indentArg(a, 2));
+               return Value();
+           })));
+    return Value(m);
+});
+}  // namespace
 
 }  // namespace corelib

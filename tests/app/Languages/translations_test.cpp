@@ -90,3 +90,18 @@ TEST_F(TranslationsTest, ContextsAndLanguageChoice) {
     EXPECT_EQ(L::getValidLanguage(), "fr");
     L::setDeviceLanguage("en");
 }
+
+TEST_F(TranslationsTest, WithoutAnOverrideTheDeviceLanguageComesFromThePlatform) {
+    namespace L = app::Localisation;
+    const char* old = std::getenv("LANGUAGE");
+    std::string saved = old ? old : "";
+    ::setenv("LANGUAGE", "fr_FR:en", 1);
+    L::setDeviceLanguage("");
+    EXPECT_EQ(L::deviceLanguage(), "fr");
+    EXPECT_EQ(L::getValidLanguage(), "fr");
+    if (old)
+        ::setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        ::unsetenv("LANGUAGE");
+    L::setDeviceLanguage("en");
+}

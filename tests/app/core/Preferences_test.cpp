@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../conf_fixture.h"
+#include "app/net/Localisation.h"
 
 using engine::Value;
 
@@ -54,6 +55,14 @@ TEST_F(PreferencesTest, MissingKeysInvalidLanguagesAndBrokenFiles) {
     engine::files::writeFile("preferences.json", "{not json", engine::BaseDir::Documents);
     p.loadFromFile();
     for (const char* k : app::Preferences::keys()) EXPECT_TRUE(p.record()[k].isNil()) << k;
+
+    // An empty saved language is not valid: it does not turn into the device's.
+    app::Localisation::setDeviceLanguage("fr");
+    engine::files::writeFile("preferences.json", R"({"primaryLanguage":""})",
+                             engine::BaseDir::Documents);
+    p.loadFromFile();
+    EXPECT_EQ(p.get("primaryLanguage").strRef(), "en");
+    app::Localisation::setDeviceLanguage("en");
 
     p.resetToDefaults();
     p.loadFromFile("absent.json");

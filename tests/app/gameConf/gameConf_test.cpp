@@ -124,6 +124,15 @@ TEST_F(GameConfTest, BrokenFileCountsAsMissing) {
     EXPECT_TRUE(c.isTable());
     EXPECT_TRUE(c["a"].isNil());
     EXPECT_TRUE(engine::logcapture::contains("conf/core.json is not valid JSON"));
+
+    // A file cut short inside a key's value: the log names the place, not the value.
+    loader().reset();
+    engine::logcapture::clear();
+    writeRes("conf/core.json", R"({"online":true,"GA_secret_key":"0123abcd)");
+    EXPECT_TRUE(app::gameConf()["GA_secret_key"].isNil());
+    EXPECT_TRUE(engine::logcapture::contains("line 1, column"));
+    for (const auto& l : engine::logcapture::lines())
+        EXPECT_EQ(l.find("0123abcd"), std::string::npos) << l;
 }
 
 TEST(GameConfResources, ShippedConfigurationLoads) {

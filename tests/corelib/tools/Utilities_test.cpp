@@ -23,6 +23,11 @@ TEST(Utilities, FormEncodingRoundTrips) {
     EXPECT_EQ(U::jsonEncode(Value()), "");
 }
 
+TEST(Utilities, Sha1DigestIsLowerCaseHex) {
+    EXPECT_EQ(U::sha1Digest("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(U::sha1Digest(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
 TEST(Utilities, TableLengthCountsBothParts) {
     EXPECT_EQ(U::tablelength(engine::parseJson(R"({"a":1,"b":2})")), 2u);
     auto t = engine::Table::array({1, 2, 3});
@@ -78,6 +83,37 @@ TEST_F(SheetTest, AppStoreUsesTheConfiguredId) {
     EXPECT_EQ(opened, (std::vector<std::string>{"12345/", "777/org.x"}));
     EXPECT_TRUE(engine::logcapture::contains("showing popup with id 12345"));
     corelib::setUiHooks({});
+}
+
+TEST_F(SheetTest, ModuleRecordsOfferEveryOperation) {
+    Value u = corelib::coreapp().require("tools.Utilities");
+    for (const char* f :
+         {"sha1Digest", "jsonEncode", "jsonDecode", "urlEncode", "urlDecode",
+          "extractJsonDataAtPath", "convertSpriteSheetInfo", "tablelength", "appStore"})
+        EXPECT_TRUE(u[f].isFunction()) << f;
+    EXPECT_EQ(u["sha1Digest"]("abc").strRef(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    engine::files::writeFile("d.json", R"({"k":[1,2]})", engine::BaseDir::Temporary);
+    EXPECT_EQ(u["extractJsonDataAtPath"]("d.json", "TemporaryDirectory")["k"].size(), 2u);
+    EXPECT_TRUE(u["extractJsonDataAtPath"]("d.json").isNil());  // documents by default
+
+    Value p = corelib::coreapp().require("tools.debugTablePrint");
+    ASSERT_TRUE(p["tprint"].isFunction());
+    engine::logcapture::clear();
+    p["tprint2"]("t", engine::parseJson(R"({"a":1})"));
+    EXPECT_EQ(engine::logcapture::lines(), (std::vector<std::string>{"tableName : t", "a: 1"}));
+}
+
+TEST_F(SheetTest, FrameNamesLoseEveryPngEnding) {
+    engine::files::writeFile(
+        "two.json",
+        R"({"frames":[{"filename":"a.png.png","frame":{"x":0,"y":0,"w":1,"h":1}},)"
+        R"({"filename":"b","frame":{"x":1,"y":0,"w":1,"h":1}},)"
+        R"({"filename":"b.png","frame":{"x":2,"y":0,"w":1,"h":1}}],"meta":{"size":{"w":3,"h":1}}})",
+        engine::BaseDir::Documents);
+    Value d = U::convertSpriteSheetInfo("two.json");
+    EXPECT_EQ(d["getFrameIndex"]("a").asInt(), 1);
+    EXPECT_EQ(d["getFrameIndex"]("b").asInt(), 3);  // the later of two equal names
+    EXPECT_EQ(d["getFrameCount"]().asInt(), 3);
 }
 
 TEST(DebugTablePrint, NestedRecordsIndentByTwoBlanks) {

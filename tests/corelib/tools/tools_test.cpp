@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/constants.h"
 #include "app/tools/AutofitText.h"
 #include "corelib/tools/Debug.h"
 #include "corelib/tools/anchors.h"
@@ -101,4 +102,13 @@ TEST(AutofitText, ShrinksUntilNarrowerAndStopsAtTheMinimum) {
             "fontSize": 30, "incrementSize": 4, "fontSizeMin": 6})"));
     EXPECT_DOUBLE_EQ(tooWide->size(), 6);
     EXPECT_GE(tooWide->width(), 20);
+
+    // Without a font the app font is used, as for every other text.
+    app::globals().fawnFont = "DejaVu Serif";
+    EXPECT_EQ(app::AutofitText::newText(engine::parseJson(R"({"text":"x"})"))->options().font,
+              "DejaVu Serif");
+    app::resetGlobals();
+    auto given =
+        app::AutofitText::newText(engine::parseJson(R"({"text":"x","font":"DejaVu Sans"})"));
+    EXPECT_EQ(given->options().font, "DejaVu Sans");
 }
