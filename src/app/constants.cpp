@@ -12,6 +12,24 @@ Globals& globals() {
     return g;
 }
 
+engine::Value LICENCES() {
+    using engine::Table;
+    auto rec = [](const char* id, const char* folder, bool bg) {
+        auto t = Table::object({{"id", id}, {"folder", folder}, {"pic", id}});
+        if (bg) t->set("bg", true);
+        return engine::Value(t);
+    };
+    return engine::Value(Table::array({rec("orlimo", "Fimbo", true), rec("sindo", "Sindo", true),
+                                       rec("tavi", "Tavi", false), rec("kt", "KT", true),
+                                       rec("vastrol", "Vastrol", true)}));
+}
+
+engine::Value COLORS() {
+    using engine::Table;
+    return engine::Value(Table::object({{"royalBlue", Table::array({0, 59, 117})},
+                                        {"orange", Table::array({225, 79, 0})}}));
+}
+
 void resetGlobals() {
     Globals fresh;
     fresh.animationData = engine::Value(engine::Table::make());

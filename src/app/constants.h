@@ -36,6 +36,14 @@ struct DebugUserFlag {
 inline constexpr const char* ASSET_FOLDER = "Assets/";
 inline constexpr const char* MAG_FOLDER = "Assets/assets_mag/";
 inline constexpr const char* soupOfJusticeFont = "Soup of Justice";
+// While true, the runner game's scene framework starts without its countdown.
+inline constexpr bool DEBUG_NO_COUNTDOWN = true;
+
+// The built-in series list: records with `id`, `folder`, `pic` and, for the
+// series with a background picture, `bg` = true.
+engine::Value LICENCES();
+// Named colours of 0..255 components: `royalBlue` {0, 59, 117}, `orange` {225, 79, 0}.
+engine::Value COLORS();
 
 struct Globals {
     std::string specialContext = "none";

@@ -23,6 +23,7 @@
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/files.h"
+#include "engine/nativeui.h"
 #include "engine/log.h"
 #include "engine/net.h"
 #include "engine/runtime.h"
@@ -77,8 +78,9 @@ void runEntryPoint(const EntryOptions& opts) {
     inst.wrongFile = engine::audio::loadSound(std::string_view("Assets/game/wrong.mp3"),
                                               engine::BaseDir::Resources);
     for (const char* m : {"ui.uiMaker", "ui.commonUi", "tools.debugTablePrint"})
-        if (corelib::CoreApp::hasModule(std::string("corelib.") + m)) corelib::coreapp().require(m);
-    // 8. white background
+        if (corelib::CoreApp::hasModule(m)) corelib::coreapp().require(m);
+    // 8. no status bar, white background
+    engine::native::setStatusBar("hidden");
     engine::display::setDefaultBackground({1, 1, 1});
     // 9. content folders
     g.USER_CONTENT_DIR = engine::BaseDir::Documents;
@@ -93,7 +95,8 @@ void runEntryPoint(const EntryOptions& opts) {
     configManager().init();
     screenManager().setServices(withIntroVideo(screenManager().services()));
     screenManager().load();
-    // 11. no application badge on this platform.
+    // 11. the application badge is cleared
+    engine::native::setApplicationBadge(0);
     // 12. lasting handlers
     auto& rt = engine::runtime();
     inst.listeners.push_back(rt.addMemoryWarningListener([] {

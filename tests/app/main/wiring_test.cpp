@@ -10,6 +10,7 @@
 #include "app/gameConf/gameConf.h"
 #include "app/tools/popupManager.h"
 #include "corelib/core/playerBehaviorLog.h"
+#include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "corelib/net/netCore.h"
 #include "corelib/net/netHooks.h"
@@ -119,6 +120,25 @@ TEST(Wiring, AStartCountsOneVisitAndAResumeAQuarter) {
     EXPECT_EQ(corelib::pbl().getVisits(), 1);
     engine::runtime().dispatchSystem(engine::SystemEventType::Resume);
     EXPECT_EQ(corelib::pbl().getVisits(), 1.25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntryPoint, HidesTheStatusBarClearsTheBadgeAndLoadsTheKitThroughTheRegistry) {
+    engine::native::setStatusBar("default");
+    engine::native::setApplicationBadge(3);
+    AppHarness h(offline());
+    EXPECT_EQ(engine::native::statusBar(), "hidden");
+    EXPECT_EQ(engine::native::applicationBadge(), 0);
+    EXPECT_TRUE(corelib::coreapp().require("ui.uiMaker").truthy());
+    // The built-in series list and colours of the constants.
+    Value licences = app::LICENCES();
+    ASSERT_EQ(licences.size(), 5u);
+    EXPECT_EQ(licences.at(3).get("folder").asString(), "Tavi");
+    EXPECT_TRUE(licences.at(3).get("bg").isNil());
+    EXPECT_EQ(app::COLORS().get("royalBlue").at(2).asNumber(), 59);
 }
 
 }  // namespace
