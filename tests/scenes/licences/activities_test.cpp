@@ -163,6 +163,28 @@ TEST_F(ActivitiesTest, VoicesOnceThenTheGamesButtonBlinksAndTheMusicStarts) {
     EXPECT_EQ(am.handle(corelib::commonUI::voicePath("ip_1")), 0);
 }
 
+TEST_F(ActivitiesTest, TheBlinkLeavesTheShownCategoryLit) {
+    series(1);
+    auto& am = corelib::audioManager();
+    Value heard = engine::parseJson("{}");
+    heard.set(corelib::commonUI::voicePath("ip_1"), true);
+    heard.set(corelib::commonUI::voicePath("ip_2"), true);
+    engine::files::writeFile("audiodata.json", engine::toJson(heard), engine::BaseDir::Documents);
+    am.reset();
+    am.loadData();
+    for (const char* v : {"ip_1", "ip_2"})
+        am.preloadSound(corelib::commonUI::voicePath(v), engine::BaseDir::Resources, true);
+    auto* s = openScreen(params("S", "videos"));
+    // The child switches to the games before the voices' turn comes.
+    s->changeContext("games");
+    h->advance(1100);
+    auto games = s->categoryButtons.at(1);
+    EXPECT_EQ(games->sequence(), "blink");
+    h->advance(2500);
+    EXPECT_EQ(games->sequence(), "on");
+    EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "off");
+}
+
 TEST_F(ActivitiesTest, NewContentIsBadged) {
     series(2);
     scenes::home::animationData() =
