@@ -15,6 +15,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/nativeui.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
     engine::Runtime& rt = engine::resetRuntime(ro);
     engine::installServiceHooks();
     engine::configurePlatform("kidsapp", KIDSAPP_VERSION, opt.width, opt.height);
+    // Addresses the app opens go to the desktop's handler, except in headless runs.
+    engine::native::setDesktopHandlerEnabled(!opt.headless);
 
     engine::Renderer renderer(opt.width, opt.height);
     if (!opt.headless) {

@@ -9,7 +9,29 @@
 #include "engine/files.h"
 #include "engine/value.h"
 
+namespace corelib {
+bool& debugUser();  // corelib/net/netHooks.h
+}
+
 namespace app {
+
+// `debugUser` of the process-wide state is the core library's flag itself, so
+// the popup queue, the native debug alerts and the screens read one value,
+// the one the user record sets.
+struct DebugUserFlag {
+    DebugUserFlag() = default;
+    DebugUserFlag(const DebugUserFlag&) = default;
+    // A fresh state (the entry point's first step) switches the flag off.
+    DebugUserFlag& operator=(const DebugUserFlag&) {
+        corelib::debugUser() = false;
+        return *this;
+    }
+    DebugUserFlag& operator=(bool on) {
+        corelib::debugUser() = on;
+        return *this;
+    }
+    operator bool() const { return corelib::debugUser(); }
+};
 
 inline constexpr const char* ASSET_FOLDER = "Assets/";
 inline constexpr const char* MAG_FOLDER = "Assets/assets_mag/";
@@ -18,12 +40,13 @@ inline constexpr const char* soupOfJusticeFont = "Soup of Justice";
 struct Globals {
     std::string specialContext = "none";
     engine::Value gameContext;
-    bool debugUser = false;
+    DebugUserFlag debugUser;
     bool magMode = false;
     engine::Value animationData;  // new-content marks
     engine::Value myData;         // currentWord
     std::function<void()> logMemory = [] {};
     std::function<void()> backButtonCallback;
+    engine::Value pushManager;  // the core library's push registration
     std::string fawnFont = "Comic Neue";
     // The platform's app name and version (none on the simulator) and Android version code.
     std::string appName = "kidsapp";

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/digest.h"
 #include "engine/log.h"
 
 namespace engine::device {
@@ -58,13 +59,7 @@ std::string randomId() {
         std::random_device rd;
         for (auto& b : bytes) b = static_cast<unsigned char>(rd());
     }
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    return digest::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 // Reads the kept id, or makes and keeps a new one (written whole, then renamed).

@@ -10,22 +10,11 @@ namespace {
 
 using Ctx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-std::string hex(const unsigned char* d, unsigned len) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned i = 0; i < len; ++i) {
-        out += digits[d[i] >> 4];
-        out += digits[d[i] & 15];
-    }
-    return out;
-}
-
 std::string finish(EVP_MD_CTX* ctx) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     EVP_DigestFinal_ex(ctx, md, &len);
-    return hex(md, len);
+    return hex(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
 std::string ofData(const EVP_MD* type, std::string_view data) {
@@ -50,6 +39,17 @@ std::optional<std::string> ofFile(const EVP_MD* type, const std::string& path) {
 }
 
 }  // namespace
+
+std::string hex(std::string_view bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
 
 std::string md5Hex(std::string_view data) { return ofData(EVP_md5(), data); }
 std::string sha1Hex(std::string_view data) { return ofData(EVP_sha1(), data); }

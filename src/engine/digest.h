@@ -7,6 +7,9 @@
 
 namespace engine::digest {
 
+// Bytes as lower-case hexadecimal text, two digits a byte.
+std::string hex(std::string_view bytes);
+
 std::string md5Hex(std::string_view data);
 std::string sha1Hex(std::string_view data);
 // Of a whole file; nothing when it cannot be read.

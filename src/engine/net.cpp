@@ -509,12 +509,21 @@ bool busy() {
     return !s.transfers.empty() || !s.deferred.empty();
 }
 
-std::string urlEncode(std::string_view text) {
+namespace {
+
+// Every byte that `keep` refuses becomes "%XX"; in the form flavour a blank is
+// "+" and a line feed "%0D%0A".
+template <typename Keep>
+std::string percentEncode(std::string_view text, Keep keep, bool formFlavour) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+        if (formFlavour && c == '\n') {
+            out += "%0D%0A";
+        } else if (formFlavour && c == ' ') {
+            out += '+';
+        } else if (keep(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -523,6 +532,55 @@ std::string urlEncode(std::string_view text) {
         }
     }
     return out;
+}
+
+bool asciiAlnum(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string urlEncode(std::string_view text) {
+    return percentEncode(
+        text,
+        [](unsigned char c) {
+            return asciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+        },
+        false);
+}
+
+std::string formUrlEncode(std::string_view text) { return percentEncode(text, asciiAlnum, true); }
+
+std::string formUrlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;  // a bad escape stays as it is
+        }
+    }
+    // The encoder's CR LF goes back to a line feed.
+    std::string lf;
+    lf.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+        lf += out[i];
+    }
+    return lf;
 }
 
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {

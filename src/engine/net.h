@@ -109,6 +109,11 @@ bool busy();
 // Helpers.
 std::string urlEncode(std::string_view text);  // RFC 3986 unreserved kept, others %XX
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
+// The older form flavour the web-service bodies use: a line feed becomes CR LF,
+// a blank "+", every byte that is not an ASCII letter or digit "%XX". Decoding
+// undoes it; a bad escape stays as it is.
+std::string formUrlEncode(std::string_view text);
+std::string formUrlDecode(std::string_view text);
 // The URL as it may be logged: no user info, no query, no fragment.
 std::string redactUrl(std::string_view url);
 

@@ -138,12 +138,7 @@ class LoadingScreen : public engine::Scene {
 
     void drawPopBalloons() {
         double W = engine::display::contentWidth(), H = engine::display::contentHeight();
-        app::newSkyBackground(view.get());
-        rays_ = engine::display::newImage(view.get(), "Assets/loadingscreen/loading_godrays.png");
-        if (rays_) {
-            rays_->x = W / 2;
-            rays_->y = H / 2;
-        }
+        rays_ = app::newSkyWithRays(view.get());
         auto sheet = app::loadModuleSheet(kBalloons);
         for (int i = 1; i <= 6; ++i) {
             Balloon b;

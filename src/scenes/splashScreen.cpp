@@ -106,12 +106,9 @@ class SplashScreen : public engine::Scene {
     }
 
     void drawLoader() {
-        double W = engine::display::contentWidth(), H = engine::display::contentHeight();
-        app::newSkyBackground(view.get());
-        rays_ = engine::display::newImage(view.get(), "Assets/loadingscreen/loading_godrays.png");
+        double W = engine::display::contentWidth();
+        rays_ = app::newSkyWithRays(view.get());
         if (rays_) {
-            rays_->x = W / 2;
-            rays_->y = H / 2;
             rays_->name = "rays";
             rays_->filter = engine::Filter{"filter.wobble", {{"amplitude", 0}}};
         }

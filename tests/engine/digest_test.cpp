@@ -25,6 +25,7 @@ TEST(Digest, KnownVectors) {
         EXPECT_EQ(digest::md5Hex(c.in), c.md5);
         EXPECT_EQ(digest::sha1Hex(c.in), c.sha1);
     }
+    EXPECT_EQ(digest::hex(std::string("\x00\xff\x1a", 3)), "00ff1a");
 }
 
 TEST(Digest, Files) {

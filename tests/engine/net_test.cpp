@@ -406,6 +406,8 @@ TEST_F(NetTest, BaseFolderDownloadAndExtraction) {
 TEST(NetHelpers, EncodingAndRedaction) {
     EXPECT_EQ(net::urlEncode("a-b_c.d~e f/é"), "a-b_c.d~e%20f%2F%C3%A9");
     EXPECT_EQ(net::formEncode({{"a", "1"}, {"b c", "&="}}), "a=1&b%20c=%26%3D");
+    EXPECT_EQ(net::formUrlEncode("a b~\n"), "a+b%7E%0D%0A");
+    EXPECT_EQ(net::formUrlDecode("a+b%7E%0D%0A%zz"), "a b~\n%zz");
     struct Case {
         const char* in;
         const char* out;

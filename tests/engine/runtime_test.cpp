@@ -25,14 +25,15 @@ TEST(Runtime, VirtualClockRunsWholeFramesAndCarriesTheRest) {
 
 TEST(Runtime, UnixTimeAndWeekdayFollowTheVirtualClock) {
     testsupport::HarnessOptions o;
-    o.unixStart = 1767261600;  // Thursday 2026-01-01 10:00 UTC
+    o.unixStart = 1767311940;  // Thursday 2026-01-01 23:59 UTC
     testsupport::Harness h(o);
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_DOUBLE_EQ(h.rt().unixTime(), 1767261600);
+    EXPECT_DOUBLE_EQ(h.rt().unixTime(), 1767311940);
     EXPECT_EQ(h.rt().weekday(), 5);
-    h.advance(24 * 3600 * 1000.0);
-    EXPECT_NEAR(h.rt().unixTime(), 1767261600 + 86400, 1e-3);
+    // Two minutes on the virtual clock cross midnight into Friday.
+    h.advance(120 * 1000.0);
+    EXPECT_NEAR(h.rt().unixTime(), 1767311940 + 120, 1e-3);
     EXPECT_EQ(h.rt().weekday(), 6);
 }
 

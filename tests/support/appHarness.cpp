@@ -16,9 +16,14 @@
 namespace testsupport {
 
 AppHarness::AppHarness(AppOptions opts) : opts_(std::move(opts)) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kidsapp-app-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a data folder");
-    dataDir_ = tmpl;
+    if (!opts_.dataDir.empty()) {
+        dataDir_ = opts_.dataDir;
+        ownDataDir_ = false;
+    } else {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kidsapp-app-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a data folder");
+        dataDir_ = tmpl;
+    }
     engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir_);
     engine::display::configure(opts_.pixelWidth, opts_.pixelHeight);
     engine::RuntimeOptions ro;
@@ -29,6 +34,7 @@ AppHarness::AppHarness(AppOptions opts) : opts_(std::move(opts)) {
     engine::display::configure(opts_.pixelWidth, opts_.pixelHeight);
     engine::resetRuntime(ro);
     engine::installServiceHooks();
+    engine::configurePlatform("kidsapp", "1.0", opts_.pixelWidth, opts_.pixelHeight);
     engine::logcapture::clear();
     app::resetAppForTests();
     app::Localisation::setDeviceLanguage(opts_.deviceLanguage);
@@ -44,7 +50,7 @@ AppHarness::~AppHarness() {
     engine::resetRuntime();
     engine::display::reset();
     std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
+    if (ownDataDir_) std::filesystem::remove_all(dataDir_, ec);
 }
 
 void AppHarness::start() {
@@ -61,6 +67,7 @@ void AppHarness::start() {
             app::StartupServices::defaults().gotoScene(name, effect, time, params);
     };
     app::screenManager().setServices(s);
+    if (opts_.beforeStart) opts_.beforeStart();
     app::EntryOptions eo;
     eo.branches = opts_.branches;
     app::runEntryPoint(eo);
@@ -71,6 +78,17 @@ void AppHarness::advance(double ms) { engine::runtime().advance(ms); }
 
 void AppHarness::frames(int n) {
     for (int i = 0; i < n; ++i) engine::runtime().frame();
+}
+
+bool AppHarness::runUntil(const std::function<bool()>& cond, double maxMs) {
+    auto& rt = engine::runtime();
+    double end = rt.now() + maxMs;
+    while (!cond()) {
+        if (rt.now() > end) return false;
+        rt.waitForPending(5000);
+        rt.frame();
+    }
+    return true;
 }
 
 void AppHarness::tap(double x, double y) {

@@ -27,6 +27,12 @@ struct AppOptions {
     app::StartupServices services;
     std::string deviceLanguage = "en";
     bool start = true;  // false: call start() yourself
+    // An existing data folder to run in (a second start of the same install);
+    // it is left in place at the end. Empty: a fresh folder, removed at the end.
+    std::string dataDir;
+    // Called after the reset, just before the entry point runs
+    // (configuration settings such as the server's port).
+    std::function<void()> beforeStart;
 };
 
 class AppHarness {
@@ -41,6 +47,9 @@ class AppHarness {
 
     void advance(double ms);
     void frames(int n);
+    // Frames, each after waiting (real time) for the transfers under way, until
+    // cond holds; false when maxMs of virtual time pass first.
+    bool runUntil(const std::function<bool()>& cond, double maxMs = 60000);
     void tap(double x, double y);
     // Taps the centre of a named object's content bounds; false when not found.
     bool tapNamed(std::string_view name);
@@ -64,6 +73,7 @@ class AppHarness {
   private:
     AppOptions opts_;
     std::string dataDir_;
+    bool ownDataDir_ = true;
     std::vector<SceneRequest> requests_;
     bool started_ = false;
 };

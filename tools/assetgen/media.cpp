@@ -164,7 +164,23 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
         std::string label = img.value("label", std::filesystem::path(path).stem().string());
         cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
         cairo_t* cr = cairo_create(surf);
-        drawPlaceholder(cr, 0, 0, size.w, size.h, label, hashText(path), img.value("light", false));
+        if (img.value("mask", false)) {
+            // A mask: the white rounded shape of the picture on black.
+            const double r = std::min(size.w, size.h) * 0.12;
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            cairo_new_path(cr);
+            cairo_arc(cr, size.w - r, r, r, -M_PI / 2, 0);
+            cairo_arc(cr, size.w - r, size.h - r, r, 0, M_PI / 2);
+            cairo_arc(cr, r, size.h - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, r, r, r, M_PI, 1.5 * M_PI);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill(cr);
+        } else {
+            drawPlaceholder(cr, 0, 0, size.w, size.h, label, hashText(path),
+                            img.value("light", false));
+        }
         cairo_destroy(cr);
         savePng(surf, assetsRoot + "/" + path);
         cairo_surface_destroy(surf);

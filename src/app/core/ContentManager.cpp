@@ -548,9 +548,14 @@ Value ContentManager::fillGame(const Value& entry) {
     }
     if (!entry["settings"].isTable()) entry.set("settings", tbl());
     Value settings = entry["settings"];
-    const size_t wanted = settings["items"].isNumber()
-                              ? size_t(std::max(0.0, settings["items"].asNumber()))
-                              : all.size();
+    // Counts come from outside data: NaN, negative and huge values are clamped.
+    auto count = [](const Value& v, size_t most) {
+        const double d = v.asNumber();
+        if (!(d > 0)) return size_t(0);
+        return d >= double(most) ? most : size_t(d);
+    };
+    const size_t wanted =
+        settings["items"].isNumber() ? count(settings["items"], all.size()) : all.size();
     std::mt19937 rng(unsigned(std::floor(contentServices().nowSeconds())));
     auto pickOne = [&](std::vector<Value>& from) {
         std::uniform_int_distribution<size_t> d(0, from.size() - 1);
@@ -564,7 +569,7 @@ Value ContentManager::fillGame(const Value& entry) {
         std::vector<Value> pool = all;
         while (picked.size() < wanted && !pool.empty()) picked.push(pickOne(pool));
     } else {
-        const size_t limit = size_t(std::max(0.0, settings["colorLimit"].asNumber()));
+        const size_t limit = count(settings["colorLimit"], colourOrder.size());
         std::vector<std::string> kept = colourOrder;
         while (kept.size() > limit) {
             std::uniform_int_distribution<size_t> d(0, kept.size() - 1);
@@ -683,17 +688,26 @@ void ContentManager::saveWorkshopContent() {
         llog("No user yet, define first before loading content !!");
         return;
     }
+    // The index in memory may still be another account's (a login since the last
+    // set-up): it is never written over this account's file.
+    Value index = data["workshopContent"];
+    if (index["user"].isString() && index["user"].strRef() != f->second) {
+        llog("Workshop index of " + index["user"].strRef() + " not saved for " + f->second);
+        return;
+    }
     if (!files::exists(f->first, userContentDir()))
         llog("Creating user directory");
     else
         llog("workshop content file " + f->first + " exists so not creating");
-    saveData(f->first, data["workshopContent"], userContentDir());
+    saveData(f->first, index, userContentDir());
 }
 
 Value ContentManager::newBook(const std::string& title, const std::string& author,
                               const std::string& language) {
     Value index = data["workshopContent"];
-    if (!index["user"].isString()) index = loadWorkshopContent();
+    auto file = getWorkshopContentFile();
+    if (!index["user"].isString() || (file && index["user"].strRef() != file->second))
+        index = loadWorkshopContent();
     if (!index.isTable() || !index["user"].isString()) {
         llog("No workshop index loaded; no book made");
         return Value();
@@ -740,6 +754,8 @@ void ContentManager::updateWorkshopBook(const Value& book) {
         llog("Refused workshop book " + fullid);
         return;
     }
+    auto file = getWorkshopContentFile();
+    if (file && str(data["workshopContent"]["user"]) != file->second) loadWorkshopContent();
     data["workshopContent"].set(fullid, book);
     saveData(path + "/content.json", book, userContentDir());
     saveWorkshopContent();
@@ -785,6 +801,9 @@ void ContentManager::setup(Callback callback, Callback failure) {
     if (!callback) throw std::runtime_error("should be calling with a function !!");
     initQueue_.clear();
     initOrder_.clear();
+    // A request still being fetched is taken over by this set-up; it is answered,
+    // against the new catalogue, when the set-up ends (else its loading screen stays).
+    if (!queueOrder_.empty()) requestWaiting_ = true;
     if (!pendingSetup_) pendingSetup_ = std::move(callback);
     lastUpdate = contentServices().nowSeconds();
     phase_ = Phase::init;
@@ -1057,9 +1076,9 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
         files::remove(name, base);
         // A refused or broken pack is a failed download of that pack.
         if (phase_ == Phase::normal && downloadQueues_[name].isTable()) {
-            callFail("Network error - download failed (bad archive)");
             currentDownload_.clear();
             failContentDownload();
+            callFail("Network error - download failed (bad archive)");
             return;
         }
         if (++failCount_[name] > 3) {
@@ -1090,7 +1109,14 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
             llog("UNZIP " + name);
             const BaseDir target = contentDir();
             if (!dest.empty()) files::makeDir(dest, target);
-            for (const auto& entry : entries) {
+            // The entry's own content.json goes last: until every other file is in
+            // place the old copy stays, so a pack copied halfway is still stale.
+            std::vector<std::string> order;
+            for (const auto& entry : entries)
+                if (entry != "content.json") order.push_back(entry);
+            if (std::find(entries.begin(), entries.end(), "content.json") != entries.end())
+                order.push_back("content.json");
+            for (const auto& entry : order) {
                 if (!entry.empty() && entry.back() == '/') {
                     files::makeDir(dest.empty() ? entry : dest + "/" + entry, target);
                     continue;
@@ -1200,8 +1226,8 @@ void ContentManager::startRetrievalQueue() {
         } else {
             // Before the first set-up nothing can be fetched: the request fails.
             llog("No set-up yet; the request cannot fetch its packs");
-            callFail("Network error - download failed");
             failContentDownload();
+            callFail("Network error - download failed");
         }
         return;
     }
@@ -1255,9 +1281,11 @@ void ContentManager::retrievalListener(const std::string& fullid, const Transfer
     };
     auto failed = [&](const std::string& message) {
         files::remove(fullid, BaseDir::Temporary);
-        callFail(message);
+        // Slot and queue are free before the requester hears of it, so that it
+        // may start another request from its failure callback.
         currentDownload_.clear();
         failContentDownload();
+        callFail(message);
     };
     if (e.isError) {
         llog("Network error - download failed");

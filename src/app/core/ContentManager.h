@@ -108,6 +108,10 @@ class ContentManager {
     static std::string gameScene(const std::string& gameEngine);
     static std::string defaultImageSet(const std::string& gameEngine);
     std::vector<std::string> availableactivites() const;
+    Value getLocalVideos() { return Value(); }
+    Value getServerContentList() { return Value(); }
+    Value getWordList() { return Value(); }
+    void loadContent(const std::string&) {}
 
     // The entry being started at the end of the retrieval queue (process-wide `data`).
     Value currentData() const { return current_; }

@@ -73,7 +73,7 @@ Value WordManager::getWords(std::optional<int> fill, const std::string& licenceI
     };
     pass(true);
     pass(false);
-    if (fill && list.size() > 0) {
+    if (fill && *fill > 0 && list.size() > 0) {
         while (list.size() < size_t(*fill)) {
             Value copy = engine::deepCopy(list.at(1));
             const long id = long(list.size() + 1);

@@ -3,23 +3,13 @@
 #include <chrono>
 
 #include "app/gameConf/gameConf.h"
+#include "app/net/netManager.h"
 #include "corelib/coreutils.h"
+#include "engine/archive.h"
 #include "engine/log.h"
+#include "engine/net.h"
 #include "engine/scene.h"
 #include "engine/timer.h"
-
-#if __has_include("engine/net.h")
-#include "engine/net.h"
-#define KIDSAPP_HAVE_NET 1
-#endif
-#if __has_include("engine/archive.h")
-#include "engine/archive.h"
-#define KIDSAPP_HAVE_ARCHIVE 1
-#endif
-#if __has_include("app/net/netManager.h")
-#include "app/net/netManager.h"
-#define KIDSAPP_HAVE_NETMANAGER 1
-#endif
 
 namespace app {
 namespace {
@@ -29,7 +19,6 @@ const engine::Logger llog("CONTENT MGR");
 ContentServices defaults() {
     ContentServices s;
     s.online = [] { return gameConf()["online"].asBool(false); };
-#ifdef KIDSAPP_HAVE_NETMANAGER
     s.connexionIsUp = [] { return networkManager().connexionIsUp(); };
     s.getUserId = [] { return networkManager().getUserId(); };
     s.getCatalog = [](ContentServices::Callback ok, ContentServices::Callback fail) {
@@ -38,16 +27,6 @@ ContentServices defaults() {
     s.getFile = [](const std::string& fullid, ContentServices::Callback done) {
         networkManager().getFile(fullid, std::move(done));
     };
-#else
-    s.connexionIsUp = [] { return false; };
-    s.getUserId = [] { return Value(); };
-    s.getCatalog = [](ContentServices::Callback, ContentServices::Callback fail) {
-        fail(Value(engine::Table::make()));
-    };
-    s.getFile = [](const std::string&, ContentServices::Callback done) {
-        done(Value(engine::Table::make()));
-    };
-#endif
     s.screenUpdate = [](const Value& event) {};
     s.gotoScene = [](const std::string& name, const Value& params) {
         // A name that no scene has (yet) is refused here, so callers run their failure path.
@@ -75,7 +54,6 @@ ContentServices defaults() {
     s.after = [](double ms, std::function<void()> fn) {
         engine::performWithDelay(ms, std::move(fn));
     };
-#ifdef KIDSAPP_HAVE_NET
     s.download = [](const std::string& url, const std::string& name, engine::BaseDir base,
                     std::function<void(const TransferEvent&)> listener) {
         engine::net::DownloadOptions opts;
@@ -96,17 +74,6 @@ ContentServices defaults() {
             },
             opts);
     };
-#else
-    s.download = [](const std::string&, const std::string&, engine::BaseDir,
-                    std::function<void(const TransferEvent&)> listener) {
-        TransferEvent t;
-        t.phase = TransferEvent::Phase::Ended;
-        t.isError = true;
-        t.errorMessage = "no network service";
-        listener(t);
-    };
-#endif
-#ifdef KIDSAPP_HAVE_ARCHIVE
     s.extract =
         [](const std::string& zip, engine::BaseDir zipBase, const std::string& dest,
            engine::BaseDir destBase,
@@ -116,13 +83,6 @@ ContentServices defaults() {
                                          done(!r.isError, r.entries, r.errorMessage);
                                      });
         };
-#else
-    s.extract =
-        [](const std::string&, engine::BaseDir, const std::string&, engine::BaseDir,
-           std::function<void(bool, const std::vector<std::string>&, const std::string&)> done) {
-            done(false, {}, "no archive service");
-        };
-#endif
     s.playVideo = [](const std::string& source, std::optional<engine::BaseDir>,
                      std::function<void()> completed) { llog("no video player for " + source); };
     s.platformName = [] { return corelib::platformName(); };

@@ -25,6 +25,14 @@ std::string str(const Value& v, const std::string& def = "") {
     if (v.isNumber()) return v.asString();
     return def;
 }
+// A bank's picture count as the catalogue gives it: NaN, negative or absurd
+// values must not become an undefined cast or an endless walk.
+long pictureCount(const Value& bank) {
+    constexpr double kMost = 100000;
+    const double nb = bank["nb"].asNumber(0);
+    if (!(nb > 0)) return 0;
+    return long(nb >= kMost ? kMost : nb);
+}
 std::vector<std::pair<std::string, Value>> keyed(const Value& v) {
     std::vector<std::pair<std::string, Value>> out;
     if (auto t = v.asTable())
@@ -72,7 +80,7 @@ void ImageManager::loadData() {
                 if (!state_["downloadCache"][lic].isTable())
                     state_["downloadCache"].set(lic, tbl());
                 Value marks = tbl();
-                const long nb = long(bank["nb"].asNumber(0));
+                const long nb = pictureCount(bank);
                 for (long n = 1; n <= nb; ++n) marks.set(getFileName(bank, n), true);
                 state_["downloadCache"][lic].set(set, marks);
             }
@@ -166,7 +174,7 @@ void ImageManager::getRandomImageData(const std::string& licence, const std::str
         if (callback) callback(r);
         return;
     }
-    const long nb = long(bank["nb"].asNumber(0));
+    const long nb = pictureCount(bank);
     if (nb < 1) {
         if (callback) callback(Value());
         return;
@@ -260,14 +268,14 @@ void ImageManager::tryPreloadProcess() {
     for (long n = 1; n <= 5; ++n)
         for (const auto& [lic, sets] : keyed(state_["bank"]))
             for (const auto& [set, bank] : keyed(sets))
-                if (long(bank["nb"].asNumber(0)) > n && missing(lic, set, bank, n)) {
+                if (pictureCount(bank) > n && missing(lic, set, bank, n)) {
                     downloadImage(pictureRecord(bank, getFileName(bank, n)),
                                   [this](const Value&) { tryPreloadProcess(); });
                     return;
                 }
     for (const auto& [lic, sets] : keyed(state_["bank"]))
         for (const auto& [set, bank] : keyed(sets)) {
-            const long nb = long(bank["nb"].asNumber(0));
+            const long nb = pictureCount(bank);
             for (long n = 1; n <= nb; ++n)
                 if (missing(lic, set, bank, n)) {
                     downloadImage(pictureRecord(bank, getFileName(bank, n)), [this](const Value&) {

@@ -5,6 +5,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/sceneManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/net/netManager.h"
 #include "app/tools/popupManager.h"
 #include "corelib/coreapp.h"
 #include "engine/log.h"
@@ -38,12 +39,11 @@ bool confFlag(const char* key) { return gameConf().get(key).asBool(false); }
 
 StartupServices StartupServices::defaults() {
     StartupServices s;
-    // No account client in this build yet: no probe, no login, no user.
-    s.connexionIsUp = [] { return false; };
-    s.forceAutoLogin = [](Callback, Callback ko) {
-        if (ko) ko(Value());
+    s.connexionIsUp = [] { return networkManager().connexionIsUp(); };
+    s.forceAutoLogin = [](Callback ok, Callback ko) {
+        networkManager().forceAutoLogin(std::move(ok), std::move(ko));
     };
-    s.getUserId = [] { return Value(); };
+    s.getUserId = [] { return networkManager().getUserId(); };
     s.launchAnalytics = [](const Value& userId) {
         Value am = corelib::coreapp().getAnalyticsManager(userId);
         Value launch = am.get("launch");

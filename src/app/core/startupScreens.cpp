@@ -20,6 +20,16 @@ std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent) {
     return bg;
 }
 
+std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent) {
+    newSkyBackground(parent);
+    auto rays = engine::display::newImage(parent, "Assets/loadingscreen/loading_godrays.png");
+    if (rays) {
+        rays->x = engine::display::contentWidth() / 2;
+        rays->y = engine::display::contentHeight() / 2;
+    }
+    return rays;
+}
+
 std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module) {
     auto sheet = loadImageSheet(module);
     if (!sheet) llog("no sheet " + module);

@@ -135,6 +135,8 @@ Value GameConf::load() {
     }
     record_ = corelib::deeptranslate(base, constants_);
     if (!record_.isTable()) record_ = emptyRecord();
+    if (auto keys = settings_.keys.asTable())
+        for (const auto& [k, v] : keys->entries()) record_.set(k, v);
     addOwnKeys();
     return record_;
 }

@@ -25,6 +25,9 @@ struct GameConfSettings {
     std::string handwritingFont = "Comic Neue";
     std::string flurryIosKey = "KIDSAPPFLURRYIOS0000";
     std::string flurryAndroidKey = "KIDSAPPFLURRYAND0000";
+    // Top-level keys set over the files' values (a record; nil for none): the
+    // addresses of a server whose port is known only at run time.
+    Value keys;
 };
 
 class GameConf {

@@ -5,16 +5,26 @@
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
 #include "app/core/configManager.h"
+#include "app/core/contentServices.h"
+#include "app/core/introVideo.h"
 #include "app/core/screenManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/main/wiring.h"
+#include "app/net/netManager.h"
 #include "app/tools/popupManager.h"
+#include "corelib/core/analyticsManager.h"
+#include "corelib/core/playerBehaviorLog.h"
 #include "corelib/coreapp.h"
+#include "corelib/net/netCore.h"
+#include "corelib/net/netHooks.h"
+#include "corelib/net/push.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/net.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 
@@ -41,6 +51,8 @@ void clearTempDir() {
 void runEntryPoint(const EntryOptions& opts) {
     // 1. process-wide state
     resetGlobals();
+    // The hook tables of the modules, before any of them loads.
+    wireServices();
     // 2. vector helpers and timer states are the engine's own.
     // 3. constants: the content area as the screens lay themselves out
     auto& loader = gameConfLoader();
@@ -50,12 +62,15 @@ void runEntryPoint(const EntryOptions& opts) {
     Value conf = loader.load();
     corelib::coreapp().init(conf, "corelib.");
     conf = corelib::coreapp().getGameConf();
+    // Visits, launches and resumes: counted by the core library from the start event on.
+    installed().listeners.push_back(corelib::listenToSystemEvents());
     // 6. texts and preferences
     translations();
     preferences();
     // 7. font, the win and wrong sounds, the UI kit
     auto& g = globals();
     g.fawnFont = conf.get("font").asString(g.fawnFont);
+    g.pushManager = corelib::coreapp().getPushManager();
     auto& inst = installed();
     inst.winFile = engine::audio::loadSound(std::string_view("Assets/game/win.mp3"),
                                             engine::BaseDir::Resources);
@@ -63,9 +78,6 @@ void runEntryPoint(const EntryOptions& opts) {
                                               engine::BaseDir::Resources);
     for (const char* m : {"ui.uiMaker", "ui.commonUi", "tools.debugTablePrint"})
         if (corelib::CoreApp::hasModule(std::string("corelib.") + m)) corelib::coreapp().require(m);
-    corelib::commonUI::setContentStarter(
-        [](const std::string& fullid) { contentManager().startContent(fullid); });
-    popupManager().setDebugUserCheck([] { return globals().debugUser; });
     // 8. white background
     engine::display::setDefaultBackground({1, 1, 1});
     // 9. content folders
@@ -79,6 +91,7 @@ void runEntryPoint(const EntryOptions& opts) {
     }
     // 10. the start-up machine starts as it loads (the server configuration with it)
     configManager().init();
+    screenManager().setServices(withIntroVideo(screenManager().services()));
     screenManager().load();
     // 11. no application badge on this platform.
     // 12. lasting handlers
@@ -94,7 +107,7 @@ void runEntryPoint(const EntryOptions& opts) {
                 clearTempDir();
                 break;
             default:
-                corelib::coreapp().visitCounter(e.name());
+                break;  // start and resume: the core library's listener
         }
     }));
     g.backButtonCallback = nullptr;
@@ -118,7 +131,20 @@ void resetAppForTests() {
         for (auto id : inst.listeners) engine::runtime().removeListener(id);
     inst = Installed{};
     screenManager().reset();
-    contentManager().reset();
+    contentManager().resetForTests();
+    // The web-service modules read the configuration and the documents folder
+    // as they start: the next run starts them afresh.
+    engine::net::cancelAll();
+    resetNetworkManager();
+    corelib::resetAnalyticsManager();
+    corelib::resetPushManager();
+    corelib::resetPbl();
+    corelib::resetNetCore();
+    corelib::resetNetHooks();
+    corelib::debugUser() = false;
+    resetContentServices();
+    corelib::commonUI::resetForTests();
+    popupManager().reset();
     configManager().reset();
     corelib::coreapp().resetForTests();
     corelib::uiMaker().reset();

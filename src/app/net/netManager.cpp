@@ -59,6 +59,10 @@ Value field(const Value& record, const char* key) {
     return v.truthy() ? v : Value();
 }
 
+bool emptyText(const Value& v) { return v.isString() && v.strRef().empty(); }
+// A parameter left out (nil or "") takes its default.
+Value orDefault(const Value& v, int def) { return v.isNil() || emptyText(v) ? Value(def) : v; }
+
 }  // namespace
 
 NetworkManager::NetworkManager() : alive_(std::make_shared<bool>(true)) {
@@ -234,7 +238,7 @@ void NetworkManager::connectWithEmail(Callback success, const Value& emailArg,
         else
             popup("ERROR : You need to select an email");
     }
-    if (pass.isString() && pass.strRef().empty()) {
+    if (emptyText(pass)) {
         if (isWinDesktop())
             pass = Value(testAccount("password"));
         else {
@@ -276,7 +280,7 @@ void NetworkManager::emailStartup(Callback success, const Value& emailArg, const
         pass = testAccount("password");
     }
     Value nick = nickname;
-    if (nick.isString() && nick.strRef().empty()) {
+    if (emptyText(nick)) {
         if (!isWinDesktop()) return stop("ERROR : You need to select a nickname");
         nick = Value(testAccount("nickname"));
     }
@@ -291,6 +295,10 @@ void NetworkManager::emailStartup(Callback success, const Value& emailArg, const
 }
 
 void NetworkManager::facebookLogin(Callback success, Callback failure) {
+    // A platform login still waiting belongs to the pair being replaced: neither
+    // its wait nor its late answer may end this one.
+    cancelFbWait();
+    ++fbAttempt_;
     data_.set("current_token", Value());
     data_.set("current_mode", ConnectionModes::FB);
     loginSuccess_ = std::move(success);
@@ -308,18 +316,18 @@ void NetworkManager::facebookLogin(Callback success, Callback failure) {
         return;
     }
     // A platform login that never reports still ends the login.
-    cancelFbWait();
     Value timeout = platform::conf().get("fbLoginTimeoutMs");
     std::weak_ptr<bool> alive = alive_;
     fbWait_ = engine::runtime().timers().performWithDelay(
         timeout.isNumber() ? timeout.asNumber() : kDefaultFbLoginTimeoutMs, [this, alive] {
             if (!alive.lock()) return;
             fbWait_.reset();
+            ++fbAttempt_;  // its answer, should it come now, is too late
             llog("facebook login did not answer");
             loginFailed();
         });
     const auto& nc = networkConstants();
-    int attempt = ++fbAttempt_;
+    int attempt = fbAttempt_;
     platform::fb::login(nc.APP_ID, nc.APP_PERMISSIONS, [this, alive, attempt](const Value& ev) {
         if (!alive.lock()) return;
         if (attempt != fbAttempt_) {
@@ -369,7 +377,7 @@ void NetworkManager::currentUserInfoReceived(const Value& profile) {
 
 void NetworkManager::fbStartup(const Value& fbToken, const Value&, const Value& savedUserId,
                                const Value& savedUser) {
-    if (!fbToken.truthy() || (fbToken.isString() && fbToken.strRef().empty())) {
+    if (!fbToken.truthy() || emptyText(fbToken)) {
         netHooks().nativeAlert("networkManager.fbStartup", "fb_token = nill, FAIL", {"OK"},
                                nullptr);
         loginFailed();
@@ -647,7 +655,7 @@ void NetworkManager::initConfig(Callback callback) {
 }
 
 void NetworkManager::resetPassword(const Value& email, Callback success, Callback failure) {
-    if (!email.truthy() || (email.isString() && email.strRef().empty())) {
+    if (!email.truthy() || emptyText(email)) {
         if (failure) failure(Value());
         return;
     }
@@ -755,21 +763,28 @@ NetworkManager::Callback NetworkManager::slot(const std::string& name) const {
     return it == slots_.end() ? nullptr : it->second;
 }
 
+std::optional<NetworkManager::Reply> NetworkManager::okReply(const Value& event,
+                                                             const std::string& failureSlot) {
+    Reply r = manageNetResponse(event);
+    if (!r.isError) return r;
+    if (auto f = slot(failureSlot)) f(Value());
+    return std::nullopt;
+}
+
+// Both session starts answer alike: success (no argument) once the seed is "null".
+void NetworkManager::sessionStartReply(const Value& event) {
+    auto r = okReply(event, "start_failure");
+    if (r && text(r->payload.get("seed")) == "null")
+        if (auto s = slot("start_success")) s(Value());
+}
+
 void NetworkManager::startGameSession(Callback success, Callback failure) {
     slots_["start_success"] = std::move(success);
     slots_["start_failure"] = std::move(failure);
     auto params = engine::newTable();
     params->set("seed", sessionManager().getSeed());
-    auto handler = [this](const Value& ev) {
-        Reply r = manageNetResponse(ev);
-        if (r.isError) {
-            if (auto f = slot("start_failure")) f(Value());
-            return;
-        }
-        if (text(r.payload.get("seed")) == "null")
-            if (auto s = slot("start_success")) s(Value());
-    };
-    callWebService("startsession", handler, Value(params));
+    callWebService(
+        "startsession", [this](const Value& ev) { sessionStartReply(ev); }, Value(params));
 }
 
 void NetworkManager::startGameSessionAnswer(Callback success, const Value& answer) {
@@ -777,17 +792,7 @@ void NetworkManager::startGameSessionAnswer(Callback success, const Value& answe
     auto params = engine::newTable();
     params->set("answer", answer);
     callWebService(
-        "startsessionanswer",
-        [this](const Value& ev) {
-            Reply r = manageNetResponse(ev);
-            if (r.isError) {
-                if (auto f = slot("start_failure")) f(Value());
-                return;
-            }
-            if (text(r.payload.get("seed")) == "null")
-                if (auto s = slot("start_success")) s(Value());
-        },
-        Value(params));
+        "startsessionanswer", [this](const Value& ev) { sessionStartReply(ev); }, Value(params));
 }
 
 void NetworkManager::endGameSession(Callback success, Callback failure) {
@@ -799,12 +804,9 @@ void NetworkManager::endGameSession(Callback success, Callback failure) {
     callWebService(
         "endsession",
         [this](const Value& ev) {
-            Reply r = manageNetResponse(ev);
-            if (r.isError) {
-                if (auto f = slot("end_failure")) f(Value());
-            } else if (auto s = slot("end_success")) {
-                s(Value(text(r.payload.get("seed")) == "null"));
-            }
+            auto r = okReply(ev, "end_failure");
+            if (!r) return;
+            if (auto s = slot("end_success")) s(Value(text(r->payload.get("seed")) == "null"));
         },
         Value(params));
 }
@@ -813,27 +815,20 @@ void NetworkManager::getLeaderboards(Callback success, Callback failure) {
     slots_["lb_success"] = std::move(success);
     slots_["lb_failure"] = std::move(failure);
     callWebService("leaderboard", [this](const Value& ev) {
-        Reply r = manageNetResponse(ev);
-        if (r.isError) {
-            if (auto f = slot("lb_failure")) f(Value());
-            return;
-        }
+        auto r = okReply(ev, "lb_failure");
+        if (!r) return;
         for (const char* key : {"friends", "global"}) {
-            Value list = r.payload.get(key);
-            if (list.isTable()) r.payload.set(key, setLevels(sortFriendsList(list, "score")));
+            Value list = r->payload.get(key);
+            if (list.isTable()) r->payload.set(key, setLevels(sortFriendsList(list, "score")));
         }
-        if (auto s = slot("lb_success")) s(r.payload);
+        if (auto s = slot("lb_success")) s(r->payload);
     });
 }
 
 void NetworkManager::getStats(Callback success, Callback failure) {
     slots_["stats_success"] = std::move(success);
     slots_["stats_failure"] = std::move(failure);
-    callWebService("getstats", [this](const Value& ev) {
-        Reply r = manageNetResponse(ev);
-        if (r.isError)
-            if (auto f = slot("stats_failure")) f(Value());
-    });
+    callWebService("getstats", [this](const Value& ev) { okReply(ev, "stats_failure"); });
 }
 
 void NetworkManager::trySendUser() {
@@ -849,14 +844,11 @@ void NetworkManager::getChallenges(Callback success, Callback failure) {
     slots_["ch_failure"] = std::move(failure);
     callWebService("challenges", [this](const Value& ev) {
         data_.set("current_challenges", table());
-        Reply r = manageNetResponse(ev);
-        if (r.isError) {
-            if (auto f = slot("ch_failure")) f(Value());
-            return;
-        }
+        auto r = okReply(ev, "ch_failure");
+        if (!r) return;
         Callback s = slot("ch_success");
         if (!s) return;
-        Value list = r.payload.get("challenges");
+        Value list = r->payload.get("challenges");
         if (auto t = list.asTable()) {
             setLevels(list);
             std::string me = text(getUserId());
@@ -870,7 +862,7 @@ void NetworkManager::getChallenges(Callback success, Callback failure) {
                 data_.get("current_challenges").set(id, Value(rec));
             }
         }
-        s(r.payload);
+        s(r->payload);
     });
 }
 
@@ -879,23 +871,19 @@ void NetworkManager::launchChallenge(Callback success, const Value& challenger,
                                      const Value& user) {
     slots_["challenge_success"] = std::move(success);
     auto params = engine::newTable();
-    if (!(challenger.isString() && challenger.strRef().empty()))
-        params->set("challenger", challenger);
-    if (!(bet.isString() && bet.strRef().empty())) params->set("bet", bet);
+    if (!emptyText(challenger)) params->set("challenger", challenger);
+    if (!emptyText(bet)) params->set("bet", bet);
     params->set("challenge", challenge);
     params->set("data", engine::toJson(data.isTable() ? data : table()));
     callWebService(
         "launchchallenge",
         [this](const Value& ev) {
-            Reply r = manageNetResponse(ev);
-            if (r.isError) {
-                if (auto f = slot("challenge_failure")) f(Value());
-                return;
-            }
-            Value ch = r.payload.get("challenge");
+            auto r = okReply(ev, "challenge_failure");
+            if (!r) return;
+            Value ch = r->payload.get("challenge");
             if (ch.get("previous_data").isString())
                 ch.set("previous_data", engine::parseJson(ch.get("previous_data").strRef()));
-            if (auto s = slot("challenge_success")) s(r.payload);
+            if (auto s = slot("challenge_success")) s(r->payload);
         },
         Value(params), user);
 }
@@ -903,25 +891,20 @@ void NetworkManager::launchChallenge(Callback success, const Value& challenger,
 void NetworkManager::challengeAnswer(Callback success, const Value& challenger, const Value& answer,
                                      const Value& data, const Value& user) {
     slots_["challenge_success"] = std::move(success);
-    auto emptyOr = [](const Value& v, int def) {
-        return v.isNil() || (v.isString() && v.strRef().empty()) ? Value(def) : v;
-    };
     auto params = engine::newTable();
-    params->set("challenger", emptyOr(challenger, 2));
-    params->set("answer", emptyOr(answer, 0));
+    params->set("challenger", orDefault(challenger, 2));
+    params->set("answer", orDefault(answer, 0));
     params->set("data", engine::toJson(data.isTable() ? data : table()));
     callWebService(
         "challengeanswer",
         [this](const Value& ev) {
-            Reply r = manageNetResponse(ev);
-            if (r.isError) {
-                if (auto f = slot("challenge_failure")) f(Value());
-                return;
-            }
-            if (r.payload.get("previous_data").isString())
-                r.payload.set("previous_data",
-                              engine::parseJson(r.payload.get("previous_data").strRef()));
-            if (auto s = slot("challenge_success")) s(r.payload);
+            auto r = okReply(ev, "challenge_failure");
+            if (!r) return;
+            Value& payload = r->payload;
+            if (payload.get("previous_data").isString())
+                payload.set("previous_data",
+                            engine::parseJson(payload.get("previous_data").strRef()));
+            if (auto s = slot("challenge_success")) s(payload);
         },
         Value(params), user);
 }
@@ -943,17 +926,13 @@ void NetworkManager::challengeSeen(Callback success, const Value& challenge, con
 void NetworkManager::challengeOver(Callback success, const Value& challenger, const Value& user) {
     slots_["challenge_success"] = std::move(success);
     auto params = engine::newTable();
-    bool empty = challenger.isNil() || (challenger.isString() && challenger.strRef().empty());
-    params->set("challenger", empty ? Value(2) : challenger);
+    params->set("challenger", orDefault(challenger, 2));
     callWebService(
         "challengeover",
         [this](const Value& ev) {
-            Reply r = manageNetResponse(ev);
-            if (r.isError) {
-                if (auto f = slot("challenge_failure")) f(Value());
-            } else if (auto s = slot("challenge_success")) {
-                s(r.payload);
-            }
+            auto r = okReply(ev, "challenge_failure");
+            if (!r) return;
+            if (auto s = slot("challenge_success")) s(r->payload);
         },
         Value(params), user);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -138,6 +139,9 @@ class NetworkManager {
     void cancelFbWait();
     void installNetCallbacks();
     Callback slot(const std::string& name) const;
+    // The reply, or nothing after calling the failure slot (with no argument).
+    std::optional<Reply> okReply(const engine::Value& event, const std::string& failureSlot);
+    void sessionStartReply(const engine::Value& event);
 
     bool initDone_ = false;
     bool loggedIn_ = false;

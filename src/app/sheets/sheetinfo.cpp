@@ -234,8 +234,7 @@ std::shared_ptr<const SheetInfo> loadSheetInfo(std::string_view moduleName) {
 
 void clearSheetCache() { cache().clear(); }
 
-std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
-                                                  const std::string& texturePath) {
+engine::SheetOptions engineSheetOptions(const SheetInfo& info) {
     engine::SheetOptions so;
     so.sheetContentWidth = info.getSheet().sheetContentWidth;
     so.sheetContentHeight = info.getSheet().sheetContentHeight;
@@ -254,7 +253,12 @@ std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
         }
         so.frames.push_back(ef);
     }
-    return engine::newImageSheet(texturePath, engine::BaseDir::Resources, so);
+    return so;
+}
+
+std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
+                                                  const std::string& texturePath) {
+    return engine::newImageSheet(texturePath, engine::BaseDir::Resources, engineSheetOptions(info));
 }
 
 std::shared_ptr<engine::ImageSheet> loadImageSheet(std::string_view moduleName) {

@@ -13,7 +13,8 @@
 
 namespace engine {
 class ImageSheet;
-}
+struct SheetOptions;
+}  // namespace engine
 
 namespace app {
 
@@ -97,6 +98,8 @@ TextureScale textureScale(const SheetOptions& sheet, int textureWidth, int textu
 // (rejected rows stay in place and draw nothing). Null and a log line when the
 // module has no descriptor or its texture cannot be loaded.
 std::shared_ptr<engine::ImageSheet> loadImageSheet(std::string_view moduleName);
+// The one conversion of a descriptor's rows to the engine's sheet options.
+engine::SheetOptions engineSheetOptions(const SheetInfo& info);
 std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
                                                   const std::string& texturePath);
 

@@ -61,7 +61,16 @@ void PopupManager::showNextPopup() {
     if (popupActive) {
         // While its callback runs the closing popup still counts as the one on screen.
         Value cb = currentPopup.get("callback");
-        if (cb.isFunction()) cb.call();
+        if (cb.isFunction()) {
+            try {
+                cb.call();
+            } catch (...) {
+                // A failing callback must not strand the messages that wait behind it.
+                popupActive = false;
+                showNextPopup();
+                throw;
+            }
+        }
         popupActive = false;
     }
     auto stack = popupStack.asTable();

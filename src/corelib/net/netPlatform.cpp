@@ -6,6 +6,7 @@
 #include "engine/device.h"
 #include "engine/digest.h"
 #include "engine/facebook.h"
+#include "engine/net.h"
 #include "engine/push.h"
 #include "engine/runtime.h"
 
@@ -64,54 +65,8 @@ std::string localeLanguage() { return pick(dev().language, engine::device::local
 std::string md5Hex(std::string_view bytes) { return engine::digest::md5Hex(bytes); }
 std::string sha1Hex(std::string_view bytes) { return engine::digest::sha1Hex(bytes); }
 
-std::string urlEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "%0D%0A";
-        } else if (c == ' ') {
-            out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string urlDecode(std::string_view text) {
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && val(text[i + 1]) >= 0 &&
-                   val(text[i + 2]) >= 0) {
-            out += static_cast<char>(val(text[i + 1]) * 16 + val(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    // The encoder's CR LF goes back to a line feed.
-    std::string lf;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
-        lf += out[i];
-    }
-    return lf;
-}
+std::string urlEncode(std::string_view text) { return engine::net::formUrlEncode(text); }
+std::string urlDecode(std::string_view text) { return engine::net::formUrlDecode(text); }
 
 namespace push {
 namespace {

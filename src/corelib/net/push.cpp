@@ -74,7 +74,10 @@ void PushManager::saveData() { loadSave::saveTableAndEncryptedVersion(data_, fil
 
 void PushManager::notificationListener(const Value& event) {
     std::string type = text(event.get("type"));
-    if (type == "remoteRegistration") {
+    if (type == "remoteRegistration" && text(event.get("token")).empty()) {
+        // Registering an empty token would count as a week's pass for nothing.
+        llog("registration event without a token ignored");
+    } else if (type == "remoteRegistration") {
         data_.set("pushEnabled", true);
         data_.set("token", event.get("token"));
         saveData();

@@ -4,6 +4,7 @@
 
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
+#include "engine/net.h"
 
 namespace corelib::Utilities {
 
@@ -19,55 +20,8 @@ std::string jsonEncode(const Value& v) {
 
 Value jsonDecode(std::string_view text) { return engine::parseJson(text); }
 
-std::string urlEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
-            out += "%0D%0A";
-        } else if (c == ' ') {
-            out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string urlDecode(std::string_view text) {
-    auto hexVal = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexVal(text[i + 1]) >= 0 &&
-                   hexVal(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexVal(text[i + 1]) * 16 + hexVal(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    std::string crlf;
-    crlf.reserve(out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
-        crlf += out[i];
-    }
-    return crlf;
-}
+std::string urlEncode(std::string_view text) { return engine::net::formUrlEncode(text); }
+std::string urlDecode(std::string_view text) { return engine::net::formUrlDecode(text); }
 
 Value extractJsonDataAtPath(std::string_view path, engine::BaseDir dir) {
     log("path : " + std::string(path));

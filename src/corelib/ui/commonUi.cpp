@@ -101,6 +101,17 @@ void plainTap(const DisplayObjectRef& obj, std::function<void()> fn) {
     });
 }
 
+// A menu item keeps its record and, on a tap (no bounce), calls its callback
+// with callbackData (an empty record when there is none).
+void setMenuAction(const DisplayObjectRef& g, const Value& rec) {
+    setData(*g, rec);
+    plainTap(g, [rec] {
+        Value cb = rec.get("callback");
+        if (cb.isFunction())
+            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
+    });
+}
+
 // ---- the bounce lock ----
 
 bool g_bounceActive = false;
@@ -402,13 +413,18 @@ DisplayObjectRef circleButton(const Value& d) {
     disc->setFillColor(colorOf(rec.get("color"), {0.5, 0.5, 0.5, 1}));
     disc->stroke = engine::Paint::solid(colorOf(rec.get("outercolor"), {0.5, 0.5, 0.5, 1}));
     disc->strokeWidth = lw;
+    finishButton(g, rec, 2 * radius);
+    return g;
+}
+
+void finishButton(const std::shared_ptr<Group>& g, const Value& rec, double labelWidth) {
     Value label = rec.get("label").truthy() ? rec.get("label") : rec.get("title");
     if (label.truthy()) {
         engine::TextOptions o;
         o.text = tostring(label);
         o.font = appFont();
         o.fontSize = 28;
-        o.width = 2 * radius;
+        o.width = labelWidth;
         o.align = engine::TextAlign::Center;
         auto t = engine::display::newText(g.get(), o);
         t->setFillColor({1, 1, 1, 1});
@@ -416,7 +432,6 @@ DisplayObjectRef circleButton(const Value& d) {
     addGlowLayer(g);
     setData(*g, rec);
     addTapCallback(g);
-    return g;
 }
 
 DisplayObjectRef okButton(std::function<void()> functionOnRelease) {
@@ -467,12 +482,7 @@ DisplayObjectRef mainMenuItem(const Value& d) {
     o.align = engine::TextAlign::Center;
     auto t = engine::display::newText(g.get(), o);
     t->setFillColor({1, 1, 1, 1});
-    setData(*g, rec);
-    plainTap(g, [rec] {
-        Value cb = rec.get("callback");
-        if (cb.isFunction())
-            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
-    });
+    setMenuAction(g, rec);
     return g;
 }
 
@@ -498,12 +508,7 @@ DisplayObjectRef txtMenuItem(const Value& d) {
         hit->setFillColor({1, 1, 1, 1});
         hit->alpha = 0.1;
     }
-    setData(*g, rec);
-    plainTap(g, [rec] {
-        Value cb = rec.get("callback");
-        if (cb.isFunction())
-            cb.call({rec.get("callbackData").truthy() ? rec.get("callbackData") : newRecord()});
-    });
+    setMenuAction(g, rec);
     return g;
 }
 

@@ -51,6 +51,10 @@ void setContentStarter(std::function<void(const std::string& fullid)> starter);
 // ---- Buttons ----
 DisplayObjectRef imgButton(const Value& data);
 DisplayObjectRef circleButton(const Value& data);
+// The finish shared by the kit's drawn buttons: a white centred label of
+// labelWidth ("label", else "title", when given), the glow layer, the action
+// record and the bouncing tap.
+void finishButton(const std::shared_ptr<Group>& button, const Value& data, double labelWidth);
 DisplayObjectRef okButton(std::function<void()> functionOnRelease);
 DisplayObjectRef backButton(std::function<void()> callback, bool isHome = false,
                             const Value& additionalConf = Value());

@@ -92,6 +92,11 @@ void slide(const std::shared_ptr<State>& s, bool toOpen) {
         else
             stopCountdown(*st);
     };
+    // A slide cut short (its tweens cancelled by a scene change) must not leave
+    // the bar ignoring every later touch.
+    p.onCancel = [weak] {
+        if (auto st = weak.lock()) st->tip = false;
+    };
     engine::runtime().tweens().to(bar, std::move(p));
 }
 

@@ -154,10 +154,10 @@ void drawSlider(const std::vector<engine::DisplayObjectRef>& tiles, const engine
 void gotoPage(int n) {
     auto& s = st();
     if (!s.active || !s.slide) return;
+    engine::runtime().tweens().cancel(s.slide.get());
     s.turning = true;
     s.mark = -(n - 1) * screenW();
     s.page = n;
-    engine::runtime().tweens().cancel(s.slide.get());
     engine::TweenParams p;
     p.props = {{"x", s.mark}};
     p.time = 500;
@@ -166,6 +166,9 @@ void gotoPage(int n) {
         st().turning = false;
         drawDots();
     };
+    // A turn cut short (its tween cancelled by a scene change) must not leave the
+    // slider swallowing every later touch.
+    p.onCancel = [] { st().turning = false; };
     engine::tweenTo(s.slide, p);
 }
 

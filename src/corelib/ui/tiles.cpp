@@ -378,20 +378,7 @@ DisplayObjectRef fakeTile(const Value& dataIn) {
     r->setFillColor({comp(fill, 1), comp(fill, 2), comp(fill, 3), 1});
     r->stroke = engine::Paint::solid({comp(outer, 1), comp(outer, 2), comp(outer, 3), 1});
     r->strokeWidth = lw;
-    Value label = rec.get("label").truthy() ? rec.get("label") : rec.get("title");
-    if (label.truthy()) {
-        engine::TextOptions o;
-        o.text = text(label);
-        o.font = appFont();
-        o.fontSize = 28;
-        o.width = w;
-        o.align = engine::TextAlign::Center;
-        auto t = engine::display::newText(g.get(), o);
-        t->setFillColor({1, 1, 1, 1});
-    }
-    addGlowLayer(g);
-    setData(*g, rec);
-    addTapCallback(g);
+    finishButton(g, rec, w);
     return g;
 }
 

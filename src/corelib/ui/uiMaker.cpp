@@ -107,8 +107,7 @@ std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std
         ulog("no sheet descriptor " + module + ": " + e.what());
         return std::nullopt;
     }
-    auto img = engine::newImageSheet(path.empty() ? app::sheetTexturePath(module) : path,
-                                     engine::BaseDir::Resources, engineSheetOptions(*info));
+    auto img = app::imageSheetFor(*info, path.empty() ? app::sheetTexturePath(module) : path);
     if (!img) {
         ulog("no sheet image " + path + " for " + module);
         return std::nullopt;
@@ -117,26 +116,6 @@ std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std
     s.sheet = img;
     s.frameIndex = [info](const std::string& name) { return info->getFrameIndex(name); };
     return s;
-}
-
-engine::SheetOptions engineSheetOptions(const app::SheetInfo& info) {
-    engine::SheetOptions o;
-    for (const auto& f : info.getSheet().frames) {
-        engine::SheetFrame ef;
-        ef.x = f.x;
-        ef.y = f.y;
-        ef.width = f.width;
-        ef.height = f.height;
-        ef.trimmed = f.hasSource;
-        ef.sourceX = f.sourceX;
-        ef.sourceY = f.sourceY;
-        ef.sourceWidth = f.sourceWidth;
-        ef.sourceHeight = f.sourceHeight;
-        o.frames.push_back(ef);
-    }
-    o.sheetContentWidth = info.getSheet().sheetContentWidth;
-    o.sheetContentHeight = info.getSheet().sheetContentHeight;
-    return o;
 }
 
 UiMaker& uiMaker() {
@@ -357,14 +336,12 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
         else
             rec.set("type", Value());
         rec.set("sceneName", Value());
-        // The outer steps (action, registration) run once, below.
-        rec.set("callback", Value());
-        rec.set("scene", Value());
         rec.set("id", Value());
         rec.set("fullid", Value());
-        rec.set("update", Value());
-        rec.set("align", Value());
-        rec.set("fit", Value());
+        // What the outer description sets is applied once, by the outer steps; what only
+        // the logo's record sets (its own alignment, fit, action) is applied here.
+        for (const char* key : {"callback", "scene", "update", "align", "fit"})
+            if (!d.get(key).isNil()) rec.set(key, Value());
         auto saved = currentScene_;
         currentScene_.reset();
         auto obj = makeObject(rec);

@@ -13,10 +13,6 @@
 #include "engine/display.h"
 #include "engine/value.h"
 
-namespace app {
-class SheetInfo;
-}
-
 namespace corelib {
 
 // A sheet descriptor as the builder needs it: the image sheet made from the
@@ -94,9 +90,6 @@ class UiMaker {
 // The sheet of a descriptor module read by the sheet descriptor reader, with
 // its pixels from `path` of the resources (the module's own texture when empty).
 std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std::string& path);
-
-// A descriptor's rows as the engine's image-sheet options.
-engine::SheetOptions engineSheetOptions(const app::SheetInfo& info);
 
 // The process-wide builder (`uiMaker`).
 UiMaker& uiMaker();

@@ -340,6 +340,23 @@ TEST_F(CatalogueTest, WorkshopBooks) {
     EXPECT_EQ(cm.getWorkshopActivities("books").asTable()->keyCount(), 0u);
     userId_ = "../x";
     EXPECT_FALSE(cm.loadWorkshopContent().isTable());
+    // A login since the last set-up: the next book is the new account's, and
+    // neither account's index takes the other's books.
+    userId_ = "42";
+    cm.loadWorkshopContent();
+    userId_ = "9";
+    EXPECT_EQ(cm.newBook("Nine", "")["fullid"].asString(), "workshop.user9.book1");
+    Value nine = cm.loadData("content/workshop/user9/content.json", BaseDir::Documents);
+    EXPECT_TRUE(nine["workshop.user42.book1"].isNil());
+    EXPECT_TRUE(nine["workshop.user9.book1"].isTable());
+    userId_ = "42";
+    Value fortyTwo = cm.loadData("content/workshop/user42/content.json", BaseDir::Documents);
+    EXPECT_TRUE(fortyTwo["workshop.user9.book1"].isNil());
+    EXPECT_EQ(fortyTwo["currentBook"].asInt(), 2);
+    cm.saveWorkshopContent();  // the index in memory is user9's
+    EXPECT_TRUE(cm.loadData("content/workshop/user42/content.json",
+                            BaseDir::Documents)["workshop.user9.book1"]
+                    .isNil());
 }
 
 TEST_F(CatalogueTest, GameItemSelection) {
@@ -381,4 +398,15 @@ TEST_F(CatalogueTest, GameItemSelection) {
               6u);
     g = game("", "{}");
     EXPECT_EQ(cm.checkContent("games.L.g")["items"].size(), 0u);
+    // Counts from outside data are clamped, never cast blindly.
+    struct Odd {
+        const char* settings;
+        size_t items;
+    } odd[] = {{R"({"items":-3})", 0},
+               {R"({"items":1e300})", 12},
+               {R"({"items":1e300,"colorLimit":1e300})", 6},
+               {R"({"items":4,"colorLimit":-2})", 0}};
+    for (const auto& o : odd)
+        EXPECT_EQ(game(R"("content":"items.L.p",)", o.settings)["items"].size(), o.items)
+            << o.settings;
 }

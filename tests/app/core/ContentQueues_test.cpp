@@ -402,3 +402,92 @@ TEST_F(QueueTest, VideoNamesAndAddresses) {
     EXPECT_FALSE(vp.play(v));
     EXPECT_EQ(alerts_.back(), app::_t("need_internet_video_stream"));
 }
+
+TEST_F(QueueTest, ASetUpThatTakesOverARunningRequestAnswersItWhenItEnds) {
+    offer("games.A.g", 10, false);
+    ASSERT_TRUE(setupNow());
+    // The pack's transfer is held while a new set-up starts.
+    auto& s = app::contentServices();
+    auto real = s.download;
+    std::function<void()> release;
+    s.download = [&](const std::string& url, const std::string& name, BaseDir base, auto l) {
+        release = [=] { real(url, name, base, l); };
+    };
+    Value got;
+    app::contentManager().getContent("games.A.g", [&](const Value& e) { got = e; });
+    ASSERT_TRUE(release);
+    s.download = real;
+    bool done = false;
+    app::contentManager().setup([&](const Value&) { done = true; });
+    EXPECT_FALSE(done);  // waits for the download in flight
+    release();
+    advance(0);
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(got.isTable());
+    EXPECT_EQ(got["fullid"].asString(), "games.A.g");
+    EXPECT_EQ(app::contentManager().currentDownload(), "");
+}
+
+TEST_F(QueueTest, AFailureCallbackMayStartTheNextRequest) {
+    offer("games.A.g", 10, false);
+    offer("games.A.h", 10, false);
+    ASSERT_TRUE(setupNow());
+    served_["http://packs.test/games.A.g"].status = 404;
+    std::string failed;
+    Value got;
+    app::contentManager().getContent(
+        "games.A.g", [](const Value&) { ADD_FAILURE() << "answered a failed request"; },
+        [&](const Value& m) {
+            failed = m.asString();
+            app::contentManager().getContent("games.A.h", [&](const Value& e) { got = e; });
+        });
+    advance(0);
+    EXPECT_EQ(failed, "Network error - download failed status : 404");
+    ASSERT_TRUE(got.isTable());
+    EXPECT_EQ(got["fullid"].asString(), "games.A.h");
+    EXPECT_TRUE(files::exists("content/games/A/h/content.json", BaseDir::Caches));
+}
+
+TEST_F(QueueTest, APackCopiedHalfwayStaysStale) {
+    offer("games.A.g", 10, false,
+          {{"content.json", R"({"ts":10})"}, {"a.png", "a"}, {"b.png", "b"}});
+    ASSERT_TRUE(setupNow());
+    // The listing names a file that the extraction did not produce: the copy fails.
+    auto& s = app::contentServices();
+    auto real = s.extract;
+    s.extract = [real](const std::string& zip, BaseDir zb, const std::string& dest, BaseDir db,
+                       auto done) {
+        real(zip, zb, dest, db,
+             [done](bool ok, std::vector<std::string> names, const std::string& err) {
+                 names.insert(names.begin() + 1, "lost.png");
+                 done(ok, names, err);
+             });
+    };
+    std::string failed;
+    app::contentManager().getContent(
+        "games.A.g", [](const Value&) {}, [&](const Value& m) { failed = m.asString(); });
+    advance(0);
+    EXPECT_FALSE(failed.empty());
+    EXPECT_FALSE(files::exists("content/games/A/g/content.json", BaseDir::Caches));
+    auto [current, dir] =
+        app::contentManager().DoesUpToDateContentFileExist("content/games/A/g", 10);
+    EXPECT_FALSE(current);
+}
+
+TEST_F(QueueTest, ImageBankCountsFromTheCatalogueAreClamped) {
+    for (auto [lic, nb] : {std::pair{"A", 1e300}, {"B", -4.0}}) {
+        Value extra(Table::make());
+        extra.set("filename", "pic"), extra.set("nb", nb), extra.set("format", "png");
+        offer(std::string("images.") + lic + ".png43", 10, false, {}, extra);
+    }
+    served_["http://bucket.test/images.A.pic1.png"] = {200, "img"};
+    fetched_.clear();
+    ASSERT_TRUE(setupNow());
+    std::vector<std::string> pics;
+    for (auto& u : fetched_)
+        if (u.rfind("http://bucket.test/", 0) == 0) pics.push_back(u.substr(19));
+    // A's first picture comes first; B has none; the chain stops at A2's 404.
+    ASSERT_FALSE(pics.empty());
+    EXPECT_EQ(pics[0], "images.A.pic1.png");
+    for (auto& p : pics) EXPECT_EQ(p.rfind("images.B.", 0), std::string::npos) << p;
+}

@@ -174,6 +174,44 @@ TEST_F(NetManagerTest, FacebookLoginsEndWithOneCallback) {
     EXPECT_EQ(networkManager().getConnexionMode(), "fb");
 }
 
+TEST_F(NetManagerTest, AFacebookLoginLeftBehindCannotEndALaterOne) {
+    startServer();
+    namespace fb = engine::facebook;
+    int ok = 0, failed = 0;
+    auto count = [&](int& n) { return [&n](const Value&) { ++n; }; };
+    fb::Event late;
+    late.phase = "login";
+    late.token = "fbtok";
+
+    // Timed out, then the platform answers after all: the login stays failed.
+    networkManager().facebookLogin(count(ok), count(failed));
+    engine::runtime().advance(61000);
+    EXPECT_EQ(failed, 1);
+    fb::setAccessToken(fb::AccessToken{"fbtok", "55"});
+    fb::injectSessionEvent(late);
+    engine::services::poll(5);
+    settle();
+    EXPECT_EQ(ok, 0);
+
+    // A login waiting for the platform, replaced by one that finds a session:
+    // the first one's wait and answer do not reach the new pair.
+    fb::setAccessToken(std::nullopt);
+    ok = failed = 0;
+    networkManager().facebookLogin(count(ok), count(failed));
+    fb::setAccessToken(fb::AccessToken{"fbtok", "55"});
+    int ok2 = 0, failed2 = 0;
+    networkManager().facebookLogin(count(ok2), count(failed2));
+    pump([&] { return ok2 + failed2 > 0; });
+    settle();
+    fb::injectSessionEvent(late);
+    engine::runtime().advance(61000);
+    engine::services::poll(5);
+    settle();
+    EXPECT_EQ(ok2, 1);
+    EXPECT_EQ(failed2, 0);
+    EXPECT_EQ(ok + failed, 0);
+}
+
 TEST_F(NetManagerTest, ServerCallbacksOfTheAccountClient) {
     auto& s = startServer();
     ASSERT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "ok:");
@@ -266,6 +304,60 @@ TEST_F(NetManagerTest, PushRegistrationAfterLoginWithTokenAndLanguage) {
     EXPECT_EQ(req->params["primary"], "fr");
     EXPECT_EQ(req->params["os"], "ios");
     EXPECT_TRUE(networkManager().data().get("push_registered").truthy());
+}
+
+TEST_F(NetManagerTest, GameServicesAnswerThroughTheirSlots) {
+    auto& s = startServer();
+    ASSERT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "ok:");
+    auto& nm = networkManager();
+    std::vector<std::string> got;
+    Value last;
+    auto note = [&](const char* tag) {
+        return [&got, &last, tag](const Value& v) {
+            got.push_back(tag);
+            last = v;
+        };
+    };
+    auto run = [&](auto call) {
+        got.clear();
+        last = Value();
+        call();
+        settle();
+        return got;
+    };
+    using L = std::vector<std::string>;
+
+    EXPECT_EQ(run([&] { nm.startGameSessionAnswer(note("start"), Value(3)); }), L{"start"});
+    EXPECT_TRUE(last.isNil());
+    EXPECT_EQ(run([&] { nm.endGameSession(note("end"), note("endFail")); }), L{"end"});
+    EXPECT_EQ(last, Value(true));
+
+    Value data = engine::parseJson(R"({"a":1})");
+    EXPECT_EQ(
+        run([&] { nm.launchChallenge(note("launch"), Value("7"), Value("c1"), Value(""), data); }),
+        L{"launch"});
+    EXPECT_EQ(last.get("challenge").get("previous_data").get("a").asNumber(), 1);
+    EXPECT_FALSE(s.lastRequest("launchchallenge")->params.contains("bet"));
+
+    EXPECT_EQ(run([&] { nm.challengeAnswer(note("answer"), Value(""), Value(), data); }),
+              L{"answer"});
+    EXPECT_EQ(last.get("previous_data").get("a").asNumber(), 1);
+    auto answered = s.lastRequest("challengeanswer");
+    EXPECT_EQ(answered->params["challenger"], 2);
+    EXPECT_EQ(answered->params["answer"], 0);
+    EXPECT_EQ(run([&] { nm.challengeOver(note("over"), Value()); }), L{"over"});
+    EXPECT_EQ(s.lastRequest("challengeover")->params["challenger"], 2);
+
+    // A failed reply calls the failure slot alone, with no argument.
+    for (const char* service : {"leaderboard", "getstats", "challenges", "startsession"})
+        s.setFault(service, devserver::Fault::httpStatus(500).only(1));
+    EXPECT_EQ(run([&] { nm.getLeaderboards(note("lb"), note("lbFail")); }), L{"lbFail"});
+    EXPECT_EQ(run([&] { nm.getStats(note("stats"), note("statsFail")); }), L{"statsFail"});
+    EXPECT_EQ(run([&] { nm.getChallenges(note("ch"), note("chFail")); }), L{"chFail"});
+    EXPECT_EQ(run([&] { nm.startGameSession(note("start"), note("startFail")); }), L{"startFail"});
+    EXPECT_TRUE(last.isNil());
+    EXPECT_EQ(run([&] { nm.getLeaderboards(note("lb"), note("lbFail")); }), L{"lb"});
+    EXPECT_TRUE(last.get("global").isTable());
 }
 
 #endif

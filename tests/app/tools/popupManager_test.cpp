@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ TEST_F(PopupTest, CallbacksThatQueueMore) {
     pressOk();
     EXPECT_EQ(shown(), "follow-up");
     EXPECT_EQ(pm.popupStack.size(), 0u);
+}
+
+TEST_F(PopupTest, AFailingCallbackDoesNotStrandTheQueue) {
+    auto& pm = popupManager();
+    pm.addPopup("broken", [] { throw std::runtime_error("caller fault"); });
+    pm.addPopup("next");
+    EXPECT_THROW(pm.showNextPopup(), std::runtime_error);
+    EXPECT_TRUE(pm.popupActive);
+    EXPECT_EQ(pm.currentPopup.get("text"), Value("next"));
+    EXPECT_EQ(shown(), "next");
+    pressOk();
+    EXPECT_FALSE(pm.popupActive);
 }
 
 TEST_F(PopupTest, OkClosesOnceAndWaitsForOtherBounces) {

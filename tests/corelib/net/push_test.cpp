@@ -132,6 +132,17 @@ TEST_F(PushTest, OfflineThePassIsDeferred) {
     EXPECT_EQ(corelib::netCore().getDeviceToken().asString(), "tok-1");  // handed over all the same
 }
 
+TEST_F(PushTest, ARegistrationEventWithoutTokenKeepsTheSavedOne) {
+    savedRecord(true, false, {});
+    for (Value token : {Value(), Value("")}) {
+        auto ev = engine::Table::object({{"type", "remoteRegistration"}});
+        if (!token.isNil()) ev->set("token", token);
+        pushManager().notificationListener(Value(ev));
+        EXPECT_EQ(pushManager().data().get("token").asString(), "tok-1");
+    }
+    EXPECT_EQ(corelib::loadSave::loadTableAndCheck("notifData").get("token").asString(), "tok-1");
+}
+
 TEST_F(PushTest, LaunchNotificationIsShownOnceAndRemoteOnesOnlyClearTheBadge) {
     engine::push::Notification n;
     n.type = "remote";

@@ -4,6 +4,7 @@
 
 #include "corelib/kit_fixture.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/tween.h"
 
 namespace sb = corelib::sideBar;
 using engine::Table;
@@ -160,6 +161,17 @@ TEST_F(SideBarTest, TapOnTheBarAloneDoesNothingAndRemovalIsSafe) {
     bar.reset();
     advance(11000);  // the countdown fires on nothing
     SUCCEED();
+}
+
+TEST_F(SideBarTest, ACancelledSlideLeavesTheBarDraggable) {
+    bar = sb::create(barConf(150));
+    drag(30, 230);
+    EXPECT_TRUE(sb::isSliding(*bar));
+    engine::runtime().tweens().cancel(bar.get());  // as a scene change does
+    EXPECT_FALSE(sb::isSliding(*bar));
+    release(230);  // the release now finishes the opening itself
+    advance(450);
+    EXPECT_DOUBLE_EQ(bar->x, 200);
 }
 
 }  // namespace

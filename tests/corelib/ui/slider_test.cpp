@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/tween.h"
 #include "ui_fixture.h"
 
 namespace slider = corelib::slider;
@@ -92,4 +93,28 @@ TEST_F(SliderTest, DragTurnsPagesBeyondTheThresholdAndDotsTurnToo) {
     advance(520);
     EXPECT_EQ(slider::currentPage(), 1);
     EXPECT_DOUBLE_EQ(g->x, 0);
+}
+
+TEST_F(SliderTest, ACancelledTurnLeavesTheSliderDraggable) {
+    slider::drawSlider(tiles(13), engine::Value(), "s");
+    auto g = slider::slideGroup();
+    drag(600, 540);
+    lift(540);
+    EXPECT_EQ(slider::currentPage(), 2);
+    engine::runtime().tweens().cancelAll();  // as a scene change does
+    drag(600, 540);                          // taken as a drag again: turns on to page 3
+    EXPECT_EQ(slider::currentPage(), 3);
+    advance(520);
+    lift(540);
+    EXPECT_DOUBLE_EQ(g->x, -2400);
+    // A dot tapped during a turn still lands on its own page.
+    slider::gotoPage(1);
+    slider::gotoPage(2);
+    drag(600, 540);  // still turning: ignored
+    lift(540);
+    EXPECT_EQ(slider::currentPage(), 2);
+    advance(520);
+    EXPECT_DOUBLE_EQ(g->x, -1200);
+    drag(600, 540);
+    EXPECT_EQ(slider::currentPage(), 3);
 }

@@ -247,6 +247,19 @@ TEST_F(UiMakerTest, LogoTakesTheLanguageRecordAndTheDescriptionsDir) {
     EXPECT_EQ(uiMaker().findElement("logo", "home"), logo);
 }
 
+TEST_F(UiMakerTest, LogoKeepsItsOwnAlignmentUnlessTheDescriptionGivesOne) {
+    picture("Assets/common/logo.png", 300, 100);
+    writeRes("conf/logo.json", R"({"default": {"path": "Assets/common/logo.png",
+                                               "align": "center|top", "margins": {"y": 5}}})");
+    auto logo = uiMaker().makeObject(json(R"({"type":"logo"})"));
+    ASSERT_TRUE(logo);
+    EXPECT_DOUBLE_EQ(logo->x, 600);
+    EXPECT_DOUBLE_EQ(logo->y, 55);  // half its height plus the margin
+    auto placed = uiMaker().makeObject(json(R"({"type":"logo","align":"bottom"})"));
+    ASSERT_TRUE(placed);
+    EXPECT_DOUBLE_EQ(placed->y, 750);
+}
+
 TEST_F(UiMakerTest, PressAndReleaseTiming) {
     std::vector<double> calls;
     int beneath = 0;

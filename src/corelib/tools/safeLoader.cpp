@@ -1,0 +1,215 @@
+#include "corelib/tools/safeLoader.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "app/constants.h"
+#include "corelib/coreapp.h"
+#include "corelib/ui/tiles.h"
+#include "engine/log.h"
+#include "engine/net.h"
+#include "engine/texture.h"
+
+namespace corelib::safeLoader {
+
+using engine::BaseDir;
+using engine::Table;
+
+namespace {
+
+const engine::Logger llog("SAFELOADER");
+
+std::string text(const Value& v) { return v.isString() || v.isNumber() ? v.asString() : ""; }
+
+// Files only a complete 2xx answer that is a picture: an error page or a
+// redirect body never becomes a thumbnail.
+void strictFetch(const std::string& url, const std::string& destAbs,
+                 std::function<void(bool)> done) {
+    engine::net::DownloadOptions o;
+    o.atomic = true;
+    engine::net::download(
+        url, destAbs,
+        [done, destAbs](const engine::net::DownloadEvent& e) {
+            if (e.phase != engine::net::Phase::Ended) return;
+            llog("isError= " + std::string(e.isError ? "true" : "false") +
+                 " status= " + std::to_string(e.status) + " url= " + engine::net::redactUrl(e.url));
+            const std::string fileName = std::filesystem::path(destAbs).filename().string();
+            bool ok = false;
+            if (e.isError)
+                llog("Network error - download failed");
+            else if (e.status < 200 || e.status >= 300)
+                llog("HTTP status " + std::to_string(e.status) + " - download failed");
+            else if (!decodes(fileName, app::globals().CONTENT_DIR))
+                llog("not a picture: " + fileName + " - download failed");
+            else
+                ok = true;
+            if (!ok) {
+                std::error_code ec;
+                std::filesystem::remove(destAbs, ec);
+            }
+            done(ok);
+        },
+        o);
+}
+
+}  // namespace
+
+void install() { commonUI::setFetcher(strictFetch); }
+
+bool decodes(const std::string& path, BaseDir base) {
+    if (!engine::files::exists(path, base)) return false;
+    return engine::textures::load(path, base) != nullptr;
+}
+
+DisplayObjectRef loadLocalImage(const std::string& path, double width, double height) {
+    return commonUI::loadLocalImage(path, width, height);
+}
+
+DisplayObjectRef downloadImage(const Value& options) {
+    install();
+    const std::string name = text(options.get("name"));
+    std::string ext = text(options.get("extension"));
+    if (ext.empty()) ext = text(options.get("ext"));
+    if (ext.empty()) ext = "png";
+    std::string dir = text(options.get("dir"));
+    if (dir.empty()) dir = "thumb";
+    if (!commonUI::isSafeName(name) || !commonUI::isSafeName(ext) ||
+        !commonUI::isSafeRelativePath(dir)) {
+        llog("refused download of \"" + name + "." + ext + "\" into \"" + dir + "\"");
+        return nullptr;
+    }
+    const std::string fileName = name + "." + ext;
+    if (commonUI::isDownloadPending(fileName)) return nullptr;
+    // The download keeps a file already filed; one that no longer decodes
+    // (cut short, overwritten) would then hide the picture for good.
+    const std::string kept = dir + "/" + fileName;
+    const BaseDir content = app::globals().CONTENT_DIR;
+    if (engine::files::exists(kept, content) && !decodes(kept, content)) {
+        llog("replacing " + kept + ": not a picture");
+        engine::files::remove(kept, content);
+    }
+    Value o(Table::make());
+    o.set("name", name);
+    o.set("extension", ext);
+    o.set("dir", dir);
+    o.set("width", options.get("width"));
+    o.set("height", options.get("height"));
+    o.set("text", options.get("text"));
+    return commonUI::downloadImage(o);
+}
+
+DisplayObjectRef downloadThumb(const std::string& fullid, double width, double height,
+                               const std::string& label) {
+    Value o(Table::make());
+    o.set("name", fullid);
+    o.set("dir", "thumb");
+    o.set("extension", "png");
+    o.set("width", width);
+    o.set("height", height);
+    if (!label.empty()) o.set("text", label);
+    return downloadImage(o);
+}
+
+void clearImageList() { commonUI::clearImageList(); }
+
+Value makePath(const std::string& id, double width, double height) {
+    std::vector<std::string> bits;
+    size_t start = 0;
+    for (;;) {
+        size_t dot = id.find('.', start);
+        bits.push_back(
+            id.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    Value r(Table::make());
+    r.set("id", id);
+    auto list = Table::make();
+    for (const auto& b : bits) list->push(Value(b));
+    r.set("bits", Value(list));
+    r.set("type", bits.front());
+    r.set("extension", bits.back());
+    const size_t n = bits.size();
+    std::string fullid;
+    if (n >= 3) {
+        fullid = bits[0] + "." + bits[1] + "." + bits[2];
+        r.set("fullid", fullid);
+    }
+    std::string name, path = "content";
+    for (size_t i = 0; i + 1 < n; ++i) {
+        name += (i ? "." : "") + bits[i];
+        path += "/" + bits[i];
+    }
+    r.set("name", name);
+    r.set("path", n > 1 ? path + "." + bits.back() : path + "/" + bits.back());
+    if (!fullid.empty() && n >= 2 && bits[n - 2] == "thumb")
+        r.set("quickpath", "thumb/" + fullid + ".png");
+    else if (!fullid.empty() && bits.front() == "news" && bits.back() == "jpg")
+        r.set("quickpath", "images/" + fullid + ".jpg");
+    if (width > 0) r.set("width", width);
+    if (height > 0) r.set("height", height);
+    return r;
+}
+
+DisplayObjectRef loadImage(const Value& record) {
+    const double w = record.get("width").asNumber(0), h = record.get("height").asNumber(0);
+    for (const char* key : {"quickpath", "path"}) {
+        const std::string p = text(record.get(key));
+        if (p.empty()) continue;
+        if (auto img = commonUI::loadLocalImage(p, w, h)) return img;
+    }
+    return nullptr;
+}
+
+DisplayObjectRef load(const std::string& id, double width, double height) {
+    return loadImage(makePath(id, width, height));
+}
+
+DisplayObjectRef loadThumb(const std::string& fullid, double width, double height) {
+    if (!commonUI::isSafeName(fullid)) {
+        llog("refused full id \"" + fullid + "\"");
+        return nullptr;
+    }
+    if (auto img = commonUI::loadLocalImage("thumb/" + fullid + ".png", width, height)) return img;
+    return downloadThumb(fullid, width, height);
+}
+
+namespace {
+
+Value fn(std::function<Value(const engine::Args&)> f) {
+    return Value(engine::Function(std::move(f)));
+}
+Value handle(const DisplayObjectRef& o) { return o ? Value::handle(o) : Value(); }
+std::string sArg(const engine::Args& a, size_t i) { return a.size() > i ? text(a[i]) : ""; }
+double nArg(const engine::Args& a, size_t i) { return a.size() > i ? a[i].asNumber(0) : 0; }
+
+const ModuleRegistration reg("tools.safeLoader", [] {
+    auto m = Table::make();
+    m->set("loadLocalImage", fn([](const engine::Args& a) {
+               return handle(loadLocalImage(sArg(a, 0), nArg(a, 1), nArg(a, 2)));
+           }));
+    m->set("downloadImage", fn([](const engine::Args& a) {
+               return handle(downloadImage(a.empty() ? Value() : a[0]));
+           }));
+    m->set("downloadThumb", fn([](const engine::Args& a) {
+               return handle(downloadThumb(sArg(a, 0), nArg(a, 1), nArg(a, 2), sArg(a, 3)));
+           }));
+    m->set("clearImageList", fn([](const engine::Args&) {
+               clearImageList();
+               return Value();
+           }));
+    m->set("makePath", fn([](const engine::Args& a) { return makePath(sArg(a, 0)); }));
+    m->set("load", fn([](const engine::Args& a) {
+               return handle(load(sArg(a, 0), nArg(a, 1), nArg(a, 2)));
+           }));
+    m->set("loadThumb", fn([](const engine::Args& a) {
+               return handle(loadThumb(sArg(a, 0), nArg(a, 1), nArg(a, 2)));
+           }));
+    for (const char* noop : {"loadAudio", "loadJson", "loadLoc"})
+        m->set(noop, fn([](const engine::Args&) { return Value(); }));
+    return Value(m);
+});
+
+}  // namespace
+
+}  // namespace corelib::safeLoader

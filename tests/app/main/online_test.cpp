@@ -1,0 +1,206 @@
+// The whole app on its online branch against the local web service: login by
+// device id, the start-up packs on the splash, a second start that fetches
+// nothing, an activity pack behind the loading screen, and the retry when the
+// server cannot be reached.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/core/ContentManager.h"
+#include "app/core/configManager.h"
+#include "app/core/contentServices.h"
+#include "app/gameConf/gameConf.h"
+#include "app/net/netManager.h"
+#include "app/tools/popupManager.h"
+#include "devserver/server.h"
+#include "engine/files.h"
+#include "engine/scene.h"
+#include "support/appHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::AppHarness;
+using testsupport::AppOptions;
+
+const char* kHome = "scenes.licences.licenses2";
+const char* kPrefs = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+
+// One server for the whole run: its content is the build's resources, as the
+// online build's packs.
+devserver::Server& server() {
+    static devserver::Server* s = [] {
+        devserver::Options o;
+        o.rootPath = "/ws/";
+        o.contentDir = KIDSAPP_TEST_RESOURCES;
+        auto* srv = new devserver::Server(o);  // left to the end of the process
+        EXPECT_TRUE(srv->start());
+        return srv;
+    }();
+    return *s;
+}
+
+// The online branch pointed at `port` (the server's, or one where nothing listens).
+AppOptions onlineOptions(int port, const std::string& dataDir = "") {
+    AppOptions o;
+    o.branches = std::vector<std::string>{"online", "autoskip"};
+    o.preferencesJson = kPrefs;
+    o.dataDir = dataDir;
+    o.beforeStart = [port] {
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
+        app::GameConfSettings s;
+        s.wsScheme = "http";
+        s.wsDomain = "localhost:" + std::to_string(port);
+        s.keys = engine::Value(engine::Table::object({{"s3Root", base + "/bucket/"},
+                                                      {"s3Bucket", base + "/bucket/"},
+                                                      {"videoHost", base + "/videohost/"}}));
+        app::gameConfLoader().setSettings(s);
+    };
+    return o;
+}
+
+bool homeAsked(const AppHarness& h) {
+    for (const auto& r : h.sceneRequests())
+        if (r.name == kHome) return true;
+    return false;
+}
+
+size_t packRequests() { return server().requestCount("packs"); }
+
+struct OnlineApp : ::testing::Test {
+    void SetUp() override {
+        server().clearFaults();
+        server().clearRequests();
+        std::string tmpl = (fs::temp_directory_path() / "kidsapp-online-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
+        data = tmpl;
+    }
+    void TearDown() override {
+        server().clearFaults();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    std::string data;
+};
+
+TEST_F(OnlineApp, FirstStartLogsInDownloadsTheStartupPacksThenASecondStartFetchesNothing) {
+    size_t accounts = 0;
+    {
+        AppHarness h(onlineOptions(server().port(), data));
+        EXPECT_EQ(app::gameConf().get("http_root").asString(),
+                  "http://localhost:" + std::to_string(server().port()) + "/ws/");
+        ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000)) << "no home request";
+
+        // Logged in by the device id: the server made the device's account.
+        auto login = server().lastRequest("startup");
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->params.value("mode", ""), "device");
+        EXPECT_FALSE(login->params.value("deviceid", "").empty());
+        EXPECT_TRUE(app::networkManager().getUserId().truthy());
+        EXPECT_EQ(server().requestCount("catalog"), 1u);
+        accounts = server().users().size();
+
+        // The start-up packs: every series descriptor and the text pack, fetched
+        // and unpacked into the caches.
+        EXPECT_GT(packRequests(), 1u);
+        EXPECT_TRUE(engine::files::exists("content/interface/Fimbo/all/content.json",
+                                          engine::BaseDir::Caches));
+        EXPECT_TRUE(
+            engine::files::exists("content/loc/common/en/content.json", engine::BaseDir::Caches));
+
+        // Progress reached the splash: several steps, the last one full.
+        std::set<std::string> steps;
+        for (const auto& l : h.logLines())
+            if (l.rfind("[SCREEN MANAGER] pct = ", 0) == 0) steps.insert(l);
+        EXPECT_GT(steps.size(), 2u);
+        EXPECT_TRUE(h.find("statusBarFill"));
+        // The home: a fade of 1000 ms with the videos activity.
+        for (const auto& r : h.sceneRequests())
+            if (r.name == kHome) {
+                EXPECT_EQ(r.effect, "fade");
+                EXPECT_EQ(r.time, 1000);
+                EXPECT_EQ(r.params.get("activity").asString(), "videos");
+            }
+    }
+    server().clearRequests();
+    {
+        AppHarness h(onlineOptions(server().port(), data));
+        ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+        // The saved user logs in again (no new account) and nothing is downloaded.
+        EXPECT_EQ(server().requestCount("startup"), 1u);
+        EXPECT_EQ(server().users().size(), accounts);
+        EXPECT_EQ(packRequests(), 0u);
+        EXPECT_EQ(server().requestCount("s3file"), 0u);
+
+        // The server configuration through the web-service core.
+        app::configManager().testUpdateConfig();
+        ASSERT_TRUE(h.runUntil([] { return app::globals().CONFIG_INIT_FROM_SERVER; }, 10000));
+        EXPECT_EQ(server().requestCount("getconfig"), 1u);
+        EXPECT_EQ(app::globals().version.get("none").asNumber(), 1);
+    }
+}
+
+TEST_F(OnlineApp, AStaleEntryIsFetchedBehindTheLoadingScreenAndItsSceneIsAskedFor) {
+    AppHarness h(onlineOptions(server().port(), data));
+    ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+    const std::string fullid = "games.83kt.puzzle1";
+    // The shipped copy is older than the server's.
+    EXPECT_FALSE(
+        engine::files::exists("content/games/83kt/puzzle1/content.json", engine::BaseDir::Caches));
+    server().clearRequests();
+
+    std::vector<std::string> asked;
+    app::contentServices().gotoScene = [&](const std::string& name, const engine::Value& p) {
+        asked.push_back(name);
+        EXPECT_EQ(p.get("data").get("fullid").asString(), fullid);
+        return true;
+    };
+    app::contentManager().startContent(fullid);
+    ASSERT_TRUE(h.runUntil([&] { return !asked.empty(); }, 60000)) << "no scene asked for";
+
+    bool loading = false;
+    for (const auto& r : h.sceneRequests()) loading |= r.name == "scenes.loadingScreen";
+    EXPECT_TRUE(loading) << "the loading screen was not asked for";
+    auto s3 = server().requests("s3file");
+    ASSERT_FALSE(s3.empty());
+    EXPECT_EQ(s3.front().params.value("fullid", ""), fullid);
+    EXPECT_TRUE(
+        engine::files::exists("content/games/83kt/puzzle1/content.json", engine::BaseDir::Caches));
+    EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+}
+
+TEST_F(OnlineApp, WithoutTheServerTheNeedInternetPopupShowsAndStartupIsRetriedAfter5000ms) {
+    // A failed login: the server drops the first "startup".
+    server().setFault("startup", devserver::Fault::dropConnection().only(1));
+    AppHarness h(onlineOptions(server().port(), data));
+    auto& pm = app::popupManager();
+    ASSERT_TRUE(h.runUntil([&] { return pm.popupActive; }, 30000));
+    EXPECT_EQ(pm.currentPopup.get("text").asString(), app::_t("need_internet"));
+    EXPECT_EQ(pm.currentPopup.get("width").asNumber(), 600);
+    EXPECT_EQ(pm.currentPopup.get("height").asNumber(), 400);
+    EXPECT_FALSE(homeAsked(h));
+
+    const size_t logins = server().requestCount("startup");
+    pm.showNextPopup();  // OK
+    h.advance(4900);
+    EXPECT_EQ(server().requestCount("startup"), logins);
+    ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+    EXPECT_EQ(server().requestCount("startup"), logins + 1);
+}
+
+TEST_F(OnlineApp, NoServerAtAllGivesTheSamePopup) {
+    AppHarness h(onlineOptions(1, data));  // nothing listens on port 1
+    auto& pm = app::popupManager();
+    ASSERT_TRUE(h.runUntil([&] { return pm.popupActive; }, 30000));
+    EXPECT_EQ(pm.currentPopup.get("text").asString(), app::_t("need_internet"));
+    EXPECT_FALSE(homeAsked(h));
+    // Dismissed, the retry asks again.
+    pm.showNextPopup();
+    h.advance(5100);
+    EXPECT_TRUE(h.runUntil([&] { return pm.popupActive; }, 30000));
+}
+
+}  // namespace
