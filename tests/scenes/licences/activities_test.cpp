@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/tools.h"
 #include "home_fixture.h"
 
 using engine::Table;
@@ -183,6 +184,19 @@ TEST_F(ActivitiesTest, TheBlinkLeavesTheShownCategoryLit) {
     h->advance(2500);
     EXPECT_EQ(games->sequence(), "on");
     EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "off");
+}
+
+TEST_F(ActivitiesTest, TheWayHomeIsTheSharedFadeUnderItsVeil) {
+    series(1);
+    openScreen(params("S", "games"));
+    scenes::home::resetHooks();
+    Value p(Table::make());
+    p.set("activity", "none");
+    scenes::home::hooks().fadeToHome(p, "");
+    EXPECT_EQ(app::tools::activeVeils(), 1u);
+    h->advance(3000);
+    EXPECT_EQ(engine::composer().currentName(), app::gameConfLoader().HOMESCREEN());
+    EXPECT_EQ(app::tools::activeVeils(), 0u);
 }
 
 TEST_F(ActivitiesTest, NewContentIsBadged) {
