@@ -1,5 +1,7 @@
 #include "scenes/licences/activities.h"
 
+#include <tuple>
+
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
@@ -8,6 +10,7 @@
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/commonUiFrame.h"
 #include "corelib/ui/slider.h"
+#include "corelib/ui/tiles.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -32,16 +35,6 @@ Value fn(std::function<void()> f) {
         f();
         return Value();
     });
-}
-
-// A picture of the content folder, else of the resources.
-std::shared_ptr<engine::Image> contentImage(engine::Group* parent, const std::string& path,
-                                            BaseDir first, double w, double h) {
-    for (BaseDir b : {first, BaseDir::Resources}) {
-        if (!engine::files::exists(path, b)) continue;
-        if (auto img = display::newImageRect(parent, path, b, w, h)) return img;
-    }
-    return nullptr;
 }
 
 const char* const kCategories[] = {"videos", "games"};
@@ -102,29 +95,6 @@ void Activities::changeContext(const std::string& c) {
     drawScene(category);
 }
 
-DisplayObjectRef Activities::drawTile(const Value& entry) {
-    // A tile 220 x 154: the series' tile back and the entry's thumbnail; the
-    // entry is its action record, so a tap bounces it and starts the entry.
-    auto g = display::newGroup(nullptr);
-    std::string fullid = entry.get("fullid").asString();
-    BaseDir dir = app::contentDir();
-    std::string back =
-        entry.get("backImg").asString(contentPath() + "/interface/" + licence + "/all/tile.png");
-    auto bg = contentImage(g.get(), back, dir, 220, 154);
-    if (!bg) {
-        auto r = display::newRoundedRect(g.get(), 0, 0, 220, 154, 5);
-        r->setFillColor({0.5, 0.5, 0.5});
-    }
-    std::string thumb = entry.get("thumbImg").asString("thumb/" + fullid + ".png");
-    contentImage(g.get(), thumb, dir, 200, 134);
-    if (entry.get("type").asString() == "videos" && !entry.get("download").truthy())
-        contentImage(g.get(), "Assets/licenses/tv.png", BaseDir::Resources, 220, 154);
-    corelib::commonUI::setData(*g, entry);
-    corelib::commonUI::addTapCallback(g);
-    g->name = "tile." + fullid;
-    return g;
-}
-
 void Activities::drawScene(std::string c) {
     if (c == "none") c = "videos";
     category = c;
@@ -137,12 +107,17 @@ void Activities::drawScene(std::string c) {
     Value list = cm.getSortedActivities(c, licence);
 
     double W = display::contentWidth(), H = display::contentHeight();
-    std::string bgCat = app::gameConf().get("magazineMode").truthy() ? "games" : c;
-    if (auto bg = contentImage(view.get(), folder + "/bg_" + bgCat + ".jpg", base, 1200, 800)) {
-        bg->x = W / 2;
-        bg->y = H / 2;
-        view->toBack(bg.get());
-        elements["background"] = bg;
+    DisplayObjectRef background, title;
+    try {
+        std::tie(background, title) = corelib::commonUI::licenceScene(licence, c, base);
+    } catch (const std::exception& ex) {
+        // The series lacks its background or title: the screen goes on without them.
+        alog(std::string("no background or title: ") + ex.what());
+    }
+    if (background) {
+        view->insert(background);
+        view->toBack(background.get());
+        elements["background"] = background;
     }
     bool home = isHome();
     if (home) {
@@ -200,13 +175,9 @@ void Activities::drawScene(std::string c) {
             parents->y += 5 - b.yMin;
             elements["parents"] = parents;
         }
-    } else {
-        std::string title = folder + "/title_" + language() + ".png";
-        if (auto t = contentImage(view.get(), title, base, 360, 153.6)) {
-            t->x = W / 2;
-            t->y = 360 / 4.0;
-            elements["title"] = t;
-        }
+    } else if (title) {
+        view->insert(title);
+        elements["title"] = title;
     }
 
     // The version ceiling: the app's own, or the server's for this platform when higher.
@@ -224,14 +195,19 @@ void Activities::drawScene(std::string c) {
             continue;
         }
         entries.push(entry);
-        auto tile = drawTile(entry);
-        if (marks.isTable() && marks.get(entry.get("fullid").asString()).truthy()) {
-            if (auto badge = contentImage(static_cast<engine::Group*>(tile.get()),
-                                          "Assets/common/new_" + language() + ".png",
-                                          BaseDir::Resources, 120, 120)) {
+        // The entry is the tile's action record: a tap bounces it and starts the entry.
+        auto tile = corelib::commonUI::drawTile(entry, licence);
+        if (!tile) continue;
+        std::string fullid = entry.get("fullid").asString();
+        tile->name = "tile." + fullid;
+        auto* group = dynamic_cast<engine::Group*>(tile.get());
+        if (group && marks.isTable() && marks.get(fullid).truthy()) {
+            std::string path = "Assets/common/new_" + language() + ".png";
+            if (auto badge = display::newImage(group, path, BaseDir::Resources)) {
+                // Inside the tile's corner, so the centred tile keeps its bounds.
                 badge->xScale = badge->yScale = 0.4;
-                badge->x = 110 - 24;
-                badge->y = -77 + 24;
+                badge->x = corelib::commonUI::tileWidth / 2 - badge->width() * 0.2;
+                badge->y = -corelib::commonUI::tileHeight / 2 + badge->height() * 0.2;
                 badge->name = "badge";
             }
         }
@@ -262,7 +238,16 @@ void Activities::drawScene(std::string c) {
             alog(std::string("no home button: ") + ex.what());
         }
     }
-    if (auto front = contentImage(view.get(), folder + "/front.png", base, 488, 592)) {
+    // The character picture of the descriptor's folder (the content folder's
+    // copy falls back to the resources).
+    std::string frontPath = folder + "/front.png";
+    DisplayObjectRef front;
+    if (base == BaseDir::Resources)
+        front = display::newImageRect(nullptr, frontPath, base, 488, 592);
+    else
+        front = corelib::commonUI::loadLocalImage(frontPath, 488, 592);
+    if (front) {
+        view->insert(front);
         front->xScale = front->yScale = 0.65;
         front->anchorX = 0;
         front->anchorY = 1;
@@ -295,6 +280,12 @@ void Activities::drawScene(std::string c) {
             sp->y = 200.0 * (k + 1);
             sp->name = "activity" + std::to_string(k + 1);
             std::weak_ptr<bool> alive = alive_;
+            // The blink ends on "_off"; the button of the category shown goes back to "_on".
+            sp->setSpriteListener([this, alive, cat](const engine::SpriteEvent& ev) {
+                if (alive.expired() || ev.phase != "ended" || !ev.target) return;
+                if (ev.target->sequence() == "blink" && cat == category)
+                    ev.target->setSequence("on");
+            });
             engine::onTouch(sp, [this, alive, cat](const engine::TouchEvent& ev) {
                 if (alive.expired()) return true;
                 if (ev.phase == engine::TouchPhase::Ended) changeContext(cat);

@@ -44,7 +44,6 @@ class Activities : public engine::Scene {
     void playMusic();
     void clearSounds();
     void startSound();
-    engine::DisplayObjectRef drawTile(const Value& entry);
     engine::TimerHandle timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/core/ContentManager.h"
 #include "app/core/configManager.h"
+#include "app/core/tools.h"
 #include "app/gameConf/gameConf.h"
 #include "app/main/appMain.h"
 #include "corelib/net/push.h"
@@ -119,14 +120,15 @@ Hooks defaults() {
     h.clearTemp = [] { app::clearTempDir(); };
     h.tryRegisterPush = [] { corelib::pushManager().tryRegisterPush(); };
     h.testUpdateConfig = [] { app::configManager().testUpdateConfig(); };
-    h.logEventScreen = [](const std::string&, const Value&) {};
+    h.logEventScreen = [](const std::string& scene, const Value& params) {
+        app::tools::logEventScreen(scene, params);
+    };
     h.gotoScene = [](const std::string& scene, const std::string& effect, double ms,
                      const Value& params) {
         return engine::composer().gotoScene(scene, effect, ms, params);
     };
     h.fadeToHome = [](const Value& params, const std::string& scene) {
-        std::string target = scene.empty() ? app::gameConfLoader().HOMESCREEN() : scene;
-        hooks().gotoScene(target, "crossFade", 500, params);
+        app::tools::fadeToHome({}, params, scene);
     };
     h.startLatestNews = [] { app::contentManager().startLatestNews(); };
     h.currentScene = [] { return engine::composer().currentName(); };

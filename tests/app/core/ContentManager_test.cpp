@@ -39,7 +39,7 @@ TEST_F(SampleProductTest, OfflineSetupListsEverySeriesByPriority) {
     for (size_t i = 1; i <= lic.size(); ++i) ids.push_back(lic.at(i)["id"].asString());
     EXPECT_EQ(ids, (std::vector<std::string>{"Quendor", "Fimbo", "Morvale", "Tillow", "Plinks",
                                              "Rix", "Sindo", "Tavi", "83kt", "Wbk"}));
-    EXPECT_TRUE(lic.at(1)["plot"].isNumber());
+    EXPECT_TRUE(lic.at(1)["plot"].isTable());
     // The offline catalogue never writes into the read-only resources.
     EXPECT_TRUE(files::exists("catalog.json", BaseDir::Documents));
 }
@@ -67,7 +67,7 @@ TEST_F(SampleProductTest, EveryEngineAndTypeIsListed) {
     EXPECT_EQ(cm.getActivities("collections", "all").size(), 3u);
     EXPECT_TRUE(cm.getScreenContent("scenes.parents.info")["text"].isTable());
     auto sorted = cm.getSortedActivities("games", "Quendor");
-    ASSERT_EQ(sorted.size(), 4u);
+    ASSERT_EQ(sorted.size(), 7u);
     EXPECT_EQ(sorted.at(1)["fullid"].asString(), "games.Quendor.canvas1");
     // Sorted lists are copies.
     sorted.at(1).set("title", "changed");

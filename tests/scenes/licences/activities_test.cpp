@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/tools.h"
 #include "home_fixture.h"
 
 using engine::Table;
@@ -161,6 +162,41 @@ TEST_F(ActivitiesTest, VoicesOnceThenTheGamesButtonBlinksAndTheMusicStarts) {
     EXPECT_EQ(s->categoryButtons.at(1)->sequence(), "blink");
     EXPECT_TRUE(am.isActive(music));
     EXPECT_EQ(am.handle(corelib::commonUI::voicePath("ip_1")), 0);
+}
+
+TEST_F(ActivitiesTest, TheBlinkLeavesTheShownCategoryLit) {
+    series(1);
+    auto& am = corelib::audioManager();
+    Value heard = engine::parseJson("{}");
+    heard.set(corelib::commonUI::voicePath("ip_1"), true);
+    heard.set(corelib::commonUI::voicePath("ip_2"), true);
+    engine::files::writeFile("audiodata.json", engine::toJson(heard), engine::BaseDir::Documents);
+    am.reset();
+    am.loadData();
+    for (const char* v : {"ip_1", "ip_2"})
+        am.preloadSound(corelib::commonUI::voicePath(v), engine::BaseDir::Resources, true);
+    auto* s = openScreen(params("S", "videos"));
+    // The child switches to the games before the voices' turn comes.
+    s->changeContext("games");
+    h->advance(1100);
+    auto games = s->categoryButtons.at(1);
+    EXPECT_EQ(games->sequence(), "blink");
+    h->advance(2500);
+    EXPECT_EQ(games->sequence(), "on");
+    EXPECT_EQ(s->categoryButtons.at(0)->sequence(), "off");
+}
+
+TEST_F(ActivitiesTest, TheWayHomeIsTheSharedFadeUnderItsVeil) {
+    series(1);
+    openScreen(params("S", "games"));
+    scenes::home::resetHooks();
+    Value p(Table::make());
+    p.set("activity", "none");
+    scenes::home::hooks().fadeToHome(p, "");
+    EXPECT_EQ(app::tools::activeVeils(), 1u);
+    h->advance(3000);
+    EXPECT_EQ(engine::composer().currentName(), app::gameConfLoader().HOMESCREEN());
+    EXPECT_EQ(app::tools::activeVeils(), 0u);
 }
 
 TEST_F(ActivitiesTest, NewContentIsBadged) {
