@@ -179,7 +179,13 @@ void clean() {
     s.dots.clear();
     if (s.current) s.current->removeSelf();
     s.current.reset();
-    if (s.slide) s.slide->removeSelf();
+    // The registry lets go of the slide too, so a slider drawn again takes the same name.
+    if (s.slide) {
+        if (app::refManager::get("slideGroup", s.name) == s.slide)
+            app::refManager::clean("slideGroup", s.name);
+        else
+            s.slide->removeSelf();
+    }
     s.slide.reset();
     s.active = false;
     s.turning = false;

@@ -118,3 +118,14 @@ TEST_F(SliderTest, ACancelledTurnLeavesTheSliderDraggable) {
     drag(600, 540);
     EXPECT_EQ(slider::currentPage(), 3);
 }
+
+TEST_F(SliderTest, CleanLetsTheRegistryGoSoADrawingAgainKeepsTheName) {
+    engine::logcapture::clear();
+    for (int round = 0; round < 3; ++round) {
+        slider::drawSlider(tiles(7), engine::Value(), "series");
+        EXPECT_EQ(app::refManager::get("slideGroup", "series"), slider::slideGroup());
+        slider::clean();
+        EXPECT_EQ(app::refManager::get("slideGroup", "series"), nullptr);
+    }
+    EXPECT_FALSE(engine::logcapture::contains("ERROR"));
+}
