@@ -7,6 +7,7 @@
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/runtime.h"
 #include "engine/text.h"
 #include "engine/texture.h"
 
@@ -1095,7 +1096,10 @@ void answerColorSamples(const Renderer& r) {
     auto pending = std::move(st().samples);
     st().samples.clear();
     for (auto& [p, cb] : pending)
-        if (cb) cb(r.contentPixel(p.x, p.y));
+        if (cb) {
+            Color c = r.contentPixel(p.x, p.y);
+            guardCall("colorSample", [&] { cb(c); });
+        }
 }
 
 }  // namespace display
