@@ -421,7 +421,14 @@ TEST_F(DisplayTest, CaptureAndColourSample) {
     EXPECT_EQ(png->width(), 30);
     EXPECT_EQ(png->height(), 20);
     EXPECT_EQ(png->pixel(15, 10), kBlue);
-    EXPECT_TRUE(fs::file_size(dir_ / "cap.jpg") > 0);
+    // The JPEG has the full size and, at full quality, the colour within a step or two.
+    auto jpg = textures::load("cap.jpg", BaseDir::Temporary);
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(jpg->width(), 30);
+    EXPECT_EQ(jpg->height(), 20);
+    std::uint32_t mid = jpg->pixel(15, 10);
+    EXPECT_LE(int((mid >> 16) & 255), 8);
+    EXPECT_GE(int(mid & 255), 247);
 
     Color got{-1, -1, -1, -1};
     display::colorSample(100, 100, [&](Color c) { got = c; });
