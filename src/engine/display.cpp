@@ -843,7 +843,11 @@ void Sprite::play() {
 void Sprite::pause() { playing_ = false; }
 
 void Sprite::emit(const char* phase) {
-    if (listener_) listener_({phase, this});
+    if (!listener_) return;
+    // A copy, run under the guard: the listener may replace itself, and one that throws
+    // must not keep the frame's other sprites from moving.
+    auto fn = listener_;
+    guardCall("sprite", [&] { fn({phase, this}); });
 }
 
 void Sprite::advance(double dt) {

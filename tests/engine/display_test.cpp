@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/backend.h"
 #include "engine/log.h"
@@ -409,6 +410,25 @@ TEST_F(DisplayTest, SpriteTimingOnTheFrameClock) {
     s->pause();
     display::animateSprites(33);
     EXPECT_EQ(s->frame(), 4);
+
+    // A listener that drops itself at its first event (its captures must live through
+    // the call), and one that throws: the other sprite still moves.
+    auto count = std::make_shared<int>(0);
+    s->setSpriteListener([s = s.get(), count](const SpriteEvent&) {
+        s->setSpriteListener(nullptr);
+        ++*count;
+    });
+    std::weak_ptr<int> watch = count;
+    count.reset();
+    s->play();
+    display::animateSprites(33);
+    EXPECT_TRUE(watch.expired());
+    auto other = display::newSprite(nullptr, sheet, {list});  // advanced after s
+    other->play();
+    s->setSpriteListener([](const SpriteEvent&) { throw std::runtime_error("sprite"); });
+    int before = other->frame();
+    display::animateSprites(33);
+    EXPECT_NE(other->frame(), before);
 }
 
 TEST_F(DisplayTest, CaptureAndColourSample) {
