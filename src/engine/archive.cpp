@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace engine::archive {
 namespace {
@@ -308,7 +309,7 @@ void poll() {
         if (it == w.listeners.end()) continue;
         Listener l = std::move(it->second);
         w.listeners.erase(it);
-        l(r);
+        guardCall("archive listener", [&] { l(r); });
     }
 }
 

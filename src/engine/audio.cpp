@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -104,7 +105,9 @@ void finish(int ch, bool completed) {
         Mix_HaltChannel(ch);
         if (wasFading) applyDeviceVolume(ch);
     }
-    if (cb) cb(ev);
+    // Guarded: a throwing completion must not leave the other channels of a stop(0)
+    // or of the frame's update playing without theirs.
+    if (cb) guardCall("audio completion", [&] { cb(ev); });
 }
 
 // Length of the first audio stream in ms, or a negative value when the file does not open

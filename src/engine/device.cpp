@@ -15,6 +15,7 @@
 
 #include "engine/digest.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace engine::device {
 namespace {
@@ -216,7 +217,7 @@ void poll() {
             auto it = s.listeners.find(id);
             if (it != s.listeners.end()) {
                 auto l = it->second;
-                l(ev);
+                guardCall("accelerometer", [&] { l(ev); });
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/runtime.h"
 #include "engine/text.h"
 #include "engine/texture.h"
 
@@ -842,7 +843,11 @@ void Sprite::play() {
 void Sprite::pause() { playing_ = false; }
 
 void Sprite::emit(const char* phase) {
-    if (listener_) listener_({phase, this});
+    if (!listener_) return;
+    // A copy, run under the guard: the listener may replace itself, and one that throws
+    // must not keep the frame's other sprites from moving.
+    auto fn = listener_;
+    guardCall("sprite", [&] { fn({phase, this}); });
 }
 
 void Sprite::advance(double dt) {
@@ -1095,7 +1100,10 @@ void answerColorSamples(const Renderer& r) {
     auto pending = std::move(st().samples);
     st().samples.clear();
     for (auto& [p, cb] : pending)
-        if (cb) cb(r.contentPixel(p.x, p.y));
+        if (cb) {
+            Color c = r.contentPixel(p.x, p.y);
+            guardCall("colorSample", [&] { cb(c); });
+        }
 }
 
 }  // namespace display

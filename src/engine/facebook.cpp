@@ -1,5 +1,7 @@
 #include "engine/facebook.h"
 
+#include "engine/runtime.h"
+
 namespace engine::facebook {
 namespace {
 
@@ -80,7 +82,7 @@ void poll() {
         const Event& ev = p.event;
         if (ev.type == "session" && ev.phase == "login" && !ev.isError && !ev.token.empty())
             s.token = AccessToken{ev.token, s.userId};
-        if (l) l(ev);
+        if (l) guardCall("facebook listener", [&] { l(ev); });
     }
 }
 

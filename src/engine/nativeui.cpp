@@ -440,7 +440,8 @@ bool showStorePage(const StorePage& page) {
 bool openURL(const std::string& url) {
     auto& s = st();
     auto scheme = url.substr(0, url.find(':'));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     bool known = url.find(':') != std::string::npos &&
                  (scheme == "http" || scheme == "https" || scheme == "mailto");
     bool clean =

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace engine::net {
 namespace {
@@ -497,7 +498,7 @@ void poll(int waitMs) {
         bool last = true;  // whether this is the id's last event of the round
         for (auto* e = &ev + 1; e < events.data() + events.size(); ++e)
             if (e->id == ev.id) last = false;
-        ev.call();
+        guardCall("network listener", ev.call);
         if (last) s.undelivered.erase(ev.id);
     }
     s.cancelledInPoll.clear();

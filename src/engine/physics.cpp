@@ -129,7 +129,8 @@ class Contacts : public b2ContactListener {
         }
         if (pre) e.setEnabled = [c](bool on) { c->SetEnabled(on); };
         auto local = [&](Body* self, Body* other, int selfEl, int otherEl) {
-            const CollisionListener& fn = pre ? self->preListener() : self->collisionListener();
+            // A copy: the listener may replace or clear itself while it runs.
+            CollisionListener fn = pre ? self->preListener() : self->collisionListener();
             if (!fn) return;
             CollisionEvent le = e;
             le.self = self->object();
@@ -586,9 +587,18 @@ size_t bodyCount() { return st().bodies.size(); }
 
 std::shared_ptr<Joint> newDistanceJoint(Body& a, Body& b, Point anchorA, Point anchorB) {
     auto j = std::make_shared<Joint>(std::make_unique<Joint::Impl>());
-    unlocked([j, ia = &a.impl(), ib = &b.impl(), anchorA, anchorB] {
+    unlocked([j, pa = &a, pb = &b, anchorA, anchorB] {
         auto& s = st();
-        if (!s.world || !ia->body || !ib->body) {
+        // Made after the step inside a callback: by then a body may be gone, so it is
+        // looked up among the live ones rather than trusted.
+        auto live = [&s](Body* p) -> Body::Impl* {
+            for (auto& b : s.bodies)
+                if (b.get() == p) return &b->impl();
+            return nullptr;
+        };
+        Body::Impl* ia = live(pa);
+        Body::Impl* ib = live(pb);
+        if (!s.world || !ia || !ib || !ia->body || !ib->body) {
             llog("a joint needs two live bodies");
             return;
         }

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "engine/runtime.h"
+
 namespace engine::push {
 namespace {
 
@@ -65,7 +67,7 @@ void poll() {
     for (const auto& ev : events) {
         std::vector<Listener> ls;
         for (const auto& [id, l] : s.listeners) ls.push_back(l);
-        for (const auto& l : ls) l(ev);
+        for (const auto& l : ls) guardCall("push listener", [&] { l(ev); });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/pushwoosh.h"
 
+#include "engine/runtime.h"
+
 namespace engine::pushwoosh {
 namespace {
 
@@ -29,7 +31,7 @@ void poll() {
     auto pending = std::move(state().pending);
     state().pending.clear();
     for (auto& [l, r] : pending)
-        if (l) l(r);
+        if (l) guardCall("pushwoosh listener", [&] { l(r); });
 }
 
 }  // namespace engine::pushwoosh

@@ -305,4 +305,17 @@ Runtime& resetRuntime(RuntimeOptions opts) {
 
 bool hasRuntime() { return instance() != nullptr; }
 
+bool guardCall(std::string_view where, const std::function<void()>& fn) {
+    if (hasRuntime()) return runtime().guard(where, fn);
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        llog("unhandled error in " + std::string(where) + ": " + e.what());
+    } catch (...) {
+        llog("unhandled error in " + std::string(where) + ": unknown error");
+    }
+    return false;
+}
+
 }  // namespace engine

@@ -152,4 +152,9 @@ Runtime& runtime();
 Runtime& resetRuntime(RuntimeOptions opts = {});
 bool hasRuntime();
 
+// Runs a callback of a service poll under the runtime's guard (or a plain catch when
+// there is none), so that one throwing listener neither stops the poll nor loses the
+// events still to be delivered in it.
+bool guardCall(std::string_view where, const std::function<void()>& fn);
+
 }  // namespace engine

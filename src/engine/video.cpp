@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/net.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -274,7 +275,9 @@ struct VideoPlayer::Impl {
         if (failed) return;
         failed = true;
         playing = false;
-        llog("cannot play " + source + ": " + why);
+        // A stream address may carry a token in its query: only its redacted form is logged.
+        bool remote = source.find("://") != std::string::npos;
+        llog("cannot play " + (remote ? net::redactUrl(source) : source) + ": " + why);
         events.push_back({VideoEvent::Phase::Error, code, why});
     }
 

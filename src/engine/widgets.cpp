@@ -433,9 +433,10 @@ void TableView::deleteAllRows() {
     setOffset(0, 0);
 }
 
-void TableView::render(Row& r, Group& into) {
+void TableView::render(Row& r, Group& into, double y) {
     auto v = display::newGroup(&into);
     v->name = "row" + std::to_string(r.index);
+    v->y = y;  // placed before the app's render call, which may change the rows
     auto bg = display::newRect(v.get(), width() / 2, r.height / 2, width(), r.height);
     bg->setFillColor(r.rowColor);
     auto line = display::newRect(v.get(), width() / 2, r.height - 0.5, width(), 1);
@@ -457,11 +458,13 @@ int TableView::renderedCount() const {
 void TableView::contentMoved() {
     if (!content_) return;
     double top = -offY_ - topts_.renderMargin, bottom = -offY_ + height() + topts_.renderMargin;
-    for (auto& r : rows_) {
+    // By index, touching no row after its render call: onRowRender may insert or delete
+    // rows (a row skipped so comes at the next move).
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Row* r = rows_[i].get();
         bool visible = r->y + r->height > top && r->y < bottom;
         if (visible && !r->view) {
-            render(*r, *content_);
-            r->view->y = r->y;
+            render(*r, *content_, r->y);
         } else if (!visible && r->view) {
             r->view->removeSelf();
             r->view.reset();
@@ -486,7 +489,7 @@ void TableView::contentMoved() {
             holder->y = -height() / 2;
             holder->name = "pinnedCategory";
             std::shared_ptr<Group> keep = c->view;
-            render(*c, *holder);
+            render(*c, *holder, 0);
             pinnedView_ = holder;
             c->view = keep;  // the row keeps its place in the content
         }

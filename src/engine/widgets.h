@@ -184,7 +184,7 @@ class TableView : public ScrollView {
 
   private:
     void layoutRows();
-    void render(Row& r, Group& into);
+    void render(Row& r, Group& into, double y);
     Row* rowAt(double contentY);
     TableViewOptions topts_;
     std::vector<std::unique_ptr<Row>> rows_;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/log.h"
 
@@ -130,6 +131,15 @@ TEST_F(ArchiveTest, ListsAndExtractsIntoAFolderReplacingFiles) {
     archive::waitIdle();
     archive::poll();
     EXPECT_EQ(listed, 1);
+
+    // A listener that throws loses nobody else's result, and nothing stays pending.
+    archive::listAsync((dir_ / "pack.zip").string(),
+                       [](const archive::Result&) { throw std::runtime_error("listener"); });
+    archive::listAsync((dir_ / "pack.zip").string(), [&](const archive::Result&) { ++listed; });
+    archive::waitIdle();
+    archive::poll();
+    EXPECT_EQ(listed, 2);
+    EXPECT_FALSE(archive::busy());
 }
 
 TEST_F(ArchiveTest, HostileArchivesFailWholeAndWriteNothing) {

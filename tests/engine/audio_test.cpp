@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,16 @@ TEST_F(AudioTest, StopGivesANotCompletedCompletionAtOnce) {
     ASSERT_EQ(done.size(), 2u);
     EXPECT_FALSE(done[1].completed);
     EXPECT_EQ(audio::findFreeChannel(), 1);
+
+    // A completion that throws stops neither the other channels nor their completions.
+    audio::PlayOptions throwing;
+    throwing.onComplete = [](const audio::Completion&) { throw std::runtime_error("x"); };
+    audio::play(s, throwing);
+    audio::play(s, recordTo());
+    audio::stop();
+    EXPECT_EQ(done.size(), 3u);
+    EXPECT_EQ(audio::findFreeChannel(), 1);
+    EXPECT_FALSE(audio::isChannelActive(2));
 }
 
 TEST_F(AudioTest, PauseHoldsTheClockAndResumeGoesOn) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/backend.h"
 #include "engine/log.h"
@@ -409,6 +410,25 @@ TEST_F(DisplayTest, SpriteTimingOnTheFrameClock) {
     s->pause();
     display::animateSprites(33);
     EXPECT_EQ(s->frame(), 4);
+
+    // A listener that drops itself at its first event (its captures must live through
+    // the call), and one that throws: the other sprite still moves.
+    auto count = std::make_shared<int>(0);
+    s->setSpriteListener([s = s.get(), count](const SpriteEvent&) {
+        s->setSpriteListener(nullptr);
+        ++*count;
+    });
+    std::weak_ptr<int> watch = count;
+    count.reset();
+    s->play();
+    display::animateSprites(33);
+    EXPECT_TRUE(watch.expired());
+    auto other = display::newSprite(nullptr, sheet, {list});  // advanced after s
+    other->play();
+    s->setSpriteListener([](const SpriteEvent&) { throw std::runtime_error("sprite"); });
+    int before = other->frame();
+    display::animateSprites(33);
+    EXPECT_NE(other->frame(), before);
 }
 
 TEST_F(DisplayTest, CaptureAndColourSample) {
@@ -421,7 +441,14 @@ TEST_F(DisplayTest, CaptureAndColourSample) {
     EXPECT_EQ(png->width(), 30);
     EXPECT_EQ(png->height(), 20);
     EXPECT_EQ(png->pixel(15, 10), kBlue);
-    EXPECT_TRUE(fs::file_size(dir_ / "cap.jpg") > 0);
+    // The JPEG has the full size and, at full quality, the colour within a step or two.
+    auto jpg = textures::load("cap.jpg", BaseDir::Temporary);
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(jpg->width(), 30);
+    EXPECT_EQ(jpg->height(), 20);
+    std::uint32_t mid = jpg->pixel(15, 10);
+    EXPECT_LE(int((mid >> 16) & 255), 8);
+    EXPECT_GE(int(mid & 255), 247);
 
     Color got{-1, -1, -1, -1};
     display::colorSample(100, 100, [&](Color c) { got = c; });

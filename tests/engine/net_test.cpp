@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/archive.h"
@@ -232,6 +233,14 @@ TEST_F(NetTest, TransportFailuresAreErrorsWithoutStatus) {
     EXPECT_TRUE(toFile.isError);
     EXPECT_EQ(toFile.response.find("root:"), std::string::npos);
     for (const auto& line : logcapture::lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos);
+
+    // Both failures come in one poll round; the first listener throwing loses nothing.
+    int heard = 0;
+    net::get("", {}, [](const net::Response&) { throw std::runtime_error("listener"); });
+    net::get("", {}, [&](const net::Response&) { ++heard; });
+    net::poll();
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(net::busy());
 }
 
 TEST_F(NetTest, DownloadReportsBeganProgressAndEnded) {

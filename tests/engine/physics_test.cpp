@@ -148,6 +148,32 @@ TEST_F(PhysicsTest, BodyChangesInsideACallbackApplyAfterTheStep) {
     EXPECT_LT(b->y, y);
 }
 
+TEST_F(PhysicsTest, AListenerMayClearItselfAndAJointAfterARemovedBodyIsRefused) {
+    auto b = ball(600, 100, 10);
+    auto ground = box(600, 300, 800, 20, ph::BodyType::Static);
+    auto anchor = box(100, 100, 10, 10, ph::BodyType::Static);
+    auto calls = std::make_shared<int>(0);  // held by the listener alone: its copy must outlive it
+    std::shared_ptr<ph::Joint> rope;
+    ph::Body* groundBody = ph::bodyOf(ground.get());
+    groundBody->setCollisionListener(
+        [calls, groundBody, &rope, &b, &anchor](const ph::CollisionEvent& e) {
+            groundBody->setCollisionListener(nullptr);
+            ++*calls;
+            EXPECT_EQ(e.phase, "began");
+            // Removed, then tied: both wait for the step's end, and the rope finds no body.
+            ph::removeBody(b.get());
+            rope = ph::newDistanceJoint(*ph::bodyOf(anchor.get()), *ph::bodyOf(b.get()), {100, 100},
+                                        {600, 100});
+        });
+    std::weak_ptr<int> watch = calls;
+    calls.reset();
+    h.frames(60);
+    EXPECT_TRUE(watch.expired());  // the listener went when it cleared itself
+    ASSERT_TRUE(rope);
+    EXPECT_FALSE(rope->isValid());
+    EXPECT_EQ(ph::bodyOf(b.get()), nullptr);
+}
+
 TEST_F(PhysicsTest, DistanceJointMaxLengthChangesLikeARope) {
     auto anchor = box(600, 100, 10, 10, ph::BodyType::Static);
     auto b = ball(600, 200, 10);

@@ -2,6 +2,8 @@
 // they answer.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/analytics.h"
 #include "engine/facebook.h"
 #include "engine/push.h"
@@ -128,6 +130,17 @@ TEST_F(RecordersTest, PushwooshAnswersAsAnUnreachableService) {
     EXPECT_TRUE(got[0].isError);
     ASSERT_EQ(pushwoosh::registrations().size(), 1u);
     EXPECT_EQ(pushwoosh::registrations()[0].pushToken, "tok");
+}
+
+TEST_F(RecordersTest, AThrowingListenerCostsNoOtherAnswerOfThePoll) {
+    int answered = 0, facebookAnswers = 0;
+    pushwoosh::registerDevice({}, [](const pushwoosh::Result&) { throw std::runtime_error("x"); });
+    pushwoosh::registerDevice({}, [&](const pushwoosh::Result&) { ++answered; });
+    facebook::request("me", "GET", [](const facebook::Event&) { throw std::runtime_error("y"); });
+    facebook::request("me", "GET", [&](const facebook::Event&) { ++facebookAnswers; });
+    services::poll();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(facebookAnswers, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/timer.h"
+#include "engine/tween.h"
 #include "support/harness.h"
 
 using namespace engine;
@@ -60,9 +61,18 @@ TEST(Runtime, FramePhasesRunInTheirOrder) {
     rt.addEnterFrameListener([&](const FrameEvent&) { order.push_back("enterFrame"); });
     rt.addFrameHook(FramePhase::Input, "in", [&](double) { order.push_back("input"); });
     rt.timers().performWithDelay(0, [&] { order.push_back("timer"); });
+    rt.addFrameHook(FramePhase::Tweens, "afterTweens", [&](double) { order.push_back("tweens"); });
+    rt.addFrameHook(FramePhase::Timers, "afterTimers", [&](double) { order.push_back("timers"); });
+    TweenParams p;
+    p.time = 100;
+    p.onStart = [&] { order.push_back("tween"); };
+    rt.tweens().to(TweenTarget{nullptr, [](const std::string&) { return 0.0; },
+                               [](const std::string&, double) {}},
+                   p);
     h.frames(1);
-    EXPECT_EQ(order, (std::vector<std::string>{"input", "enterFrame", "timer", "sprites", "physics",
-                                               "network", "render"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"input", "enterFrame", "timer", "timers", "tween", "tweens",
+                                        "sprites", "physics", "network", "render"}));
 }
 
 TEST(Runtime, ListenerRemovedDuringDispatchIsNotCalledAgain) {

@@ -92,6 +92,43 @@ TEST(Scene, GoingToTheCurrentSceneHidesAndShowsItAgain) {
     EXPECT_TRUE(sm.find("test.a")->view->isVisible);
 }
 
+TEST(Scene, EffectsMoveBothViewsAndLeaveThemReset) {
+    // A quarter of the way: the view going, then the view coming, in content widths
+    // (x), heights (y) or plain values.
+    struct Case {
+        const char* effect;
+        const char* prop;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"fade", "alpha", 0.5, 0},           {"crossFade", "alpha", 0.75, 0.25},
+        {"slideRight", "x", 0.25, -0.75},    {"slideUp", "y", -0.25, 0.75},
+        {"slideDown", "y", 0.25, -0.75},     {"fromLeft", "x", 0, -0.75},
+        {"fromTop", "y", 0, -0.75},          {"fromBottom", "y", 0, 0.75},
+        {"zoomOutIn", "xScale", 0.75, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        testsupport::Harness h;
+        std::string prop = c.prop;
+        double unit = prop == "x"   ? h.rt().contentWidth()
+                      : prop == "y" ? h.rt().contentHeight()
+                                    : 1;
+        auto& sm = h.rt().scenes();
+        sm.gotoScene("test.a");
+        sm.gotoScene("test.b", c.effect, 400);
+        h.advance(100);
+        auto a = sm.find("test.a")->view, b = sm.find("test.b")->view;
+        EXPECT_NEAR(*a->getProperty(prop), c.from * unit, 1e-3);
+        EXPECT_NEAR(*b->getProperty(prop), c.to * unit, 1e-3);
+        h.advance(300);
+        EXPECT_FALSE(sm.inTransition());
+        EXPECT_FALSE(a->isVisible);
+        for (std::string p : {"x", "y", "alpha", "xScale"})
+            EXPECT_NEAR(*b->getProperty(p), p == "alpha" || p == "xScale" ? 1 : 0, 1e-9) << p;
+    }
+}
+
 TEST(Scene, UnknownSceneLogsAndChangesNothing) {
     testsupport::Harness h;
     auto& sm = h.rt().scenes();

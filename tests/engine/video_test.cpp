@@ -313,7 +313,8 @@ TEST_F(VideoTest, RemoteFileAndPlaylistOverLoopbackHttp) {
         EXPECT_EQ(count(VideoEvent::Phase::Ended), 1);
     }
 
-    for (std::string name : {"missing.ts", "sneaky.m3u8"}) {
+    logcapture::clear();
+    for (std::string name : {"missing.ts?token=s3cret", "sneaky.m3u8"}) {
         SCOPED_TRACE(name);
         events.clear();
         player.open(base + name, quick);
@@ -323,6 +324,9 @@ TEST_F(VideoTest, RemoteFileAndPlaylistOverLoopbackHttp) {
         EXPECT_EQ(player.frame(), nullptr);
     }
     player.close();
+    // The failure is logged by the address without its query.
+    EXPECT_TRUE(logcapture::contains("missing.ts?..."));
+    EXPECT_FALSE(logcapture::contains("s3cret"));
 }
 
 TEST_F(VideoTest, StalledPeerFailsAfterTheStallTimeAndNeverHoldsUpClose) {

@@ -188,6 +188,33 @@ TEST_F(WidgetTest, TableViewRendersRowsOnDemandWithCategoriesAndTouches) {
     EXPECT_EQ(tv->renderedCount(), 0);
 }
 
+TEST_F(WidgetTest, TableViewRowRenderMayAddRows) {
+    // "Load more": the last row, once shown, appends the next page of rows.
+    TableViewOptions o;
+    o.scroll.x = 600;
+    o.scroll.y = 400;
+    o.scroll.width = 400;
+    o.scroll.height = 300;
+    TableView* table = nullptr;
+    bool loading = false;
+    o.onRowRender = [&](const RowEvent& e) {
+        if (loading || e.row->index != table->getNumRows()) return;
+        loading = true;
+        for (int i = 0; i < 20; ++i) table->insertRow(RowOptions{});
+        loading = false;
+    };
+    auto tv = newTableView(nullptr, o);
+    table = tv.get();
+    RowOptions r;
+    r.rowHeight = 50;
+    for (int i = 0; i < 3; ++i) tv->insertRow(r);
+    EXPECT_EQ(tv->getNumRows(), 23);
+    tv->scrollToIndex(23);
+    EXPECT_EQ(tv->getNumRows(), 43);
+    ASSERT_TRUE(tv->row(23)->view);
+    EXPECT_DOUBLE_EQ(tv->row(23)->view->y, tv->row(23)->y);
+}
+
 TEST_F(WidgetTest, SpinnerTurnsByItsIncrementWhileStarted) {
     SpinnerOptions o;
     o.x = 100;
