@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     }
     bool drawEveryFrame = !opt.headless;
     rt.addFrameHook(engine::FramePhase::Render, "render", [&](double) {
-        if (drawEveryFrame) renderer.render();
+        if (drawEveryFrame || engine::display::colorSamplePending()) renderer.render();
         if (window.isOpen()) window.present(renderer);
     });
 

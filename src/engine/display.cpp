@@ -1096,6 +1096,8 @@ void colorSample(double x, double y, std::function<void(Color)> cb) {
     st().samples.push_back({{x, y}, std::move(cb)});
 }
 
+bool colorSamplePending() { return !st().samples.empty(); }
+
 void answerColorSamples(const Renderer& r) {
     auto pending = std::move(st().samples);
     st().samples.clear();

@@ -523,6 +523,8 @@ bool capture(const DisplayObject& obj, const std::string& path, BaseDir base = B
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base = BaseDir::Temporary);
 // Reads the colour on screen at a content point after the next render.
 void colorSample(double x, double y, std::function<void(Color)> callback);
+// Whether a colour sample waits for a render (a headless run renders for it).
+bool colorSamplePending();
 
 }  // namespace display
 }  // namespace engine

@@ -451,9 +451,12 @@ TEST_F(DisplayTest, CaptureAndColourSample) {
     EXPECT_GE(int(mid & 255), 247);
 
     Color got{-1, -1, -1, -1};
+    EXPECT_FALSE(display::colorSamplePending());
     display::colorSample(100, 100, [&](Color c) { got = c; });
+    EXPECT_TRUE(display::colorSamplePending());
     EXPECT_EQ(got.r, -1);  // answered by the next render
     renderer_->render();
+    EXPECT_FALSE(display::colorSamplePending());
     expectColor(got, 0, 0, 1);
 }
 
