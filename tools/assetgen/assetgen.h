@@ -117,6 +117,8 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
 void drawPlaceholder(void* cr, double x, double y, double w, double h, const std::string& label,
                      unsigned colourSeed, bool light);
 unsigned hashText(const std::string& text);
+// The labels' font, with options that keep the output the same from run to run.
+void useLabelFont(void* cr);
 
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);

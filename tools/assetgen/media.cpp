@@ -179,7 +179,10 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
             cairo_fill(cr);
         } else {
             Look look;
-            if (img.contains("shape")) look = parseShape(img.at("shape").get<std::string>(), path);
+            if (img.contains("shape"))
+                look = parseShape(img.at("shape").get<std::string>(), path);
+            else if (std::filesystem::path(path).extension() == ".jpg")
+                look.shape = Shape::Scene;  // a backdrop: opaque to its corners
             look.seed = hashText(path);
             look.light = img.value("light", false);
             look.name = std::filesystem::path(path).stem().string();

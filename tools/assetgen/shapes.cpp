@@ -119,7 +119,7 @@ double lineFor(double w, double h) { return std::clamp(std::min(w, h) * 0.02, 0.
 void label(cairo_t* cr, const std::string& text, double cx, double cy, double maxW, double size,
            Rgb colour = kInk) {
     if (text.empty() || size < 5 || maxW < 8) return;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    useLabelFont(cr);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
@@ -650,7 +650,7 @@ void drawNumeral(cairo_t* cr, double x, double y, double w, double h, Rgb c,
                  const std::string& text) {
     if (text.empty()) return;
     const double line = std::max(1.0, lineFor(w, h) * 2);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    useLabelFont(cr);
     cairo_set_font_size(cr, 100);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
@@ -666,6 +666,18 @@ void drawNumeral(cairo_t* cr, double x, double y, double w, double h, Rgb c,
 }
 
 }  // namespace
+
+void useLabelFont(void* ctx) {
+    cairo_t* cr = static_cast<cairo_t*>(ctx);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    // Fixed options: glyphs then come out the same whichever thread drew them first.
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, o);
+    cairo_font_options_destroy(o);
+}
 
 Look parseShape(const std::string& text, const std::string& where) {
     static const std::map<std::string, Shape> names = {

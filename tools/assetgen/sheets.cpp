@@ -525,7 +525,7 @@ void drawPlaceholder(void* ctx, double x, double y, double w, double h, const st
     }
     cairo_new_path(cr);
     if (label.empty() || w < 8 || h < 8) return;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    useLabelFont(cr);
     // The name is there to tell pictures apart while debugging: small, centred.
     double size = std::min(h * 0.25, 48.0);
     cairo_set_font_size(cr, size);
