@@ -10,6 +10,7 @@
 #include "app/sheets/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace fs = std::filesystem;
 using app::loadSheetInfo;
@@ -388,6 +389,68 @@ TEST_F(GeneratedAssets, TwinsDoubleThePlainSheets) {
     EXPECT_EQ(frame(*twin, "BALLON_QRDOP").fullWidth(), 61);
     EXPECT_EQ(frame(*twin, "BALLON_QRDOP").fullHeight(), 77);
     EXPECT_EQ(frame(*loadSheetInfo("Assets.home.home2@2x"), "ROUE").fullWidth(), 337);
+}
+
+// Pictures laid over others are drawn on transparency (rays turned over the
+// sky, clouds, balloons, characters, the marks on tiles); backdrops stay opaque.
+TEST_F(GeneratedAssets, OverlaysAreTransparentAndBackdropsOpaque) {
+    auto alpha = [](const engine::Texture& t, double fx, double fy) {
+        int x = std::clamp(int(fx * t.width()), 0, t.width() - 1);
+        int y = std::clamp(int(fy * t.height()), 0, t.height() - 1);
+        return int(t.pixel(x, y) >> 24);
+    };
+    struct Case {
+        const char* path;
+        double fx, fy;
+        int minAlpha, maxAlpha;
+    };
+    const Case cases[] = {
+        {"Assets/loadingscreen/loading_godrays.png", 0.02, 0.02, 0, 0},   // corners: nothing
+        {"Assets/loadingscreen/loading_godrays.png", 0.98, 0.5, 0, 160},  // see-through rays
+        {"Assets/loadingscreen/loading_godrays.png", 0.5, 0.5, 1, 160},
+        {"Assets/home/home_cloud.png", 0.01, 0.01, 0, 0},
+        {"Assets/home/home_cloud.png", 0.5, 0.7, 255, 255},
+        {"Assets/home/home_stars.png", 0.0, 0.0, 0, 0},
+        {"Assets/licenses/tv.png", 0.05, 0.05, 0, 0},  // the thumbnail shows through
+        {"Assets/licenses/starred.png", 0.02, 0.02, 0, 0},
+        {"Assets/licenses/starred.png", 0.5, 0.5, 255, 255},
+        {"Assets/common/new_en.png", 0.02, 0.02, 0, 0},
+        {"Assets/loadingscreen/loading_shadow_ballon.png", 0.5, 0.5, 1, 128},
+        {"Assets/settings/flag_fr.png", 0.5, 0.5, 255, 255},
+        {"Assets/common/bg_langue.jpg", 0.0, 0.0, 255, 255},
+        {"Assets/common/home.jpg", 1.0, 1.0, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.fx) + "," +
+                     std::to_string(c.fy));
+        auto t = engine::textures::load(c.path, engine::BaseDir::Resources);
+        ASSERT_TRUE(t);
+        int a = alpha(*t, c.fx, c.fy);
+        EXPECT_GE(a, c.minAlpha);
+        EXPECT_LE(a, c.maxAlpha);
+    }
+    // Sheet rows: the corners of balloons, wheels and characters are empty.
+    const std::pair<const char*, const char*> rows[] = {
+        {"Assets.home.home", "BALLON_ORANGE"},
+        {"Assets.home.home", "SOL_CHAPITEAU_1"},
+        {"Assets.home.home2", "ROUE"},
+        {"Assets.home.anim83kt_singe", "Tassolin0001"},
+        {"Assets.loadingscreen.spritesheet_loading", "loading_screen_godray"},
+        {"Assets.news.spritesheet_news", "clouds_front"},
+    };
+    for (auto [module, name] : rows) {
+        SCOPED_TRACE(std::string(module) + " " + name);
+        auto info = loadSheetInfo(module);
+        const SheetFrame& f = frame(*info, name);
+        auto t = engine::textures::load(app::sheetTexturePath(module), engine::BaseDir::Resources);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->pixel(f.x, f.y) >> 24, 0u);
+        EXPECT_EQ(t->pixel(f.x + f.width - 1, f.y) >> 24, 0u);
+        int drawn = 0;
+        for (int i = 1; i < 20; ++i)
+            drawn += (t->pixel(f.x + f.width * i / 20, f.y + f.height / 2) >> 24) > 0;
+        EXPECT_GT(drawn, 3);  // something is drawn across the middle
+    }
 }
 
 TEST_F(GeneratedAssets, PuzzleSetsAndMasks) {

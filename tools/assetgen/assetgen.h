@@ -32,8 +32,52 @@ struct Layout {
     std::vector<std::string> names;  // one per row
 };
 
+// How a placeholder is drawn: the opaque card, or a shape on transparency for
+// pictures laid over others ("shape" in the tables, "arrow:left", "flag:fr").
+enum class Shape {
+    Card,
+    Rays,
+    Cloud,
+    Balloon,
+    Star,
+    Burst,
+    Circle,
+    Wheel,
+    Tent,
+    Stand,
+    Character,
+    Badge,
+    Shadow,
+    Stars,
+    Scene,
+    Flag,
+    Arrow,
+    Play,
+    Hand,
+    Wagon,
+    Numeral,
+    Bubble
+};
+
+struct Look {
+    Shape shape = Shape::Card;
+    std::string variant;  // after the colon: the arrow's side, the flag's language
+    unsigned seed = 0;    // colour (and a character's features)
+    bool light = false;   // pale, for pictures tinted when drawn
+    int pose = 0;         // drawing number in an animation: what moves
+    std::string name;     // a colour word in it picks the colour ("wagon_blue")
+};
+
+// Throws on an unknown shape.
+Look parseShape(const std::string& text, const std::string& where);
+
+// Draws the picture of the look into the rectangle of a cairo context (cairo_t*).
+void drawPicture(void* cr, double x, double y, double w, double h, const std::string& label,
+                 const Look& look);
+
 // A distinct picture drawn into the texture; rows point at pictures.
 struct Picture {
+    Look look;
     std::string label;
     int x = 0, y = 0, w = 0, h = 0;  // in the texture
     bool blank = false;
@@ -73,6 +117,8 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
 void drawPlaceholder(void* cr, double x, double y, double w, double h, const std::string& label,
                      unsigned colourSeed, bool light);
 unsigned hashText(const std::string& text);
+// The labels' font, with options that keep the output the same from run to run.
+void useLabelFont(void* cr);
 
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);

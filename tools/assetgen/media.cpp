@@ -178,8 +178,15 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_fill(cr);
         } else {
-            drawPlaceholder(cr, 0, 0, size.w, size.h, label, hashText(path),
-                            img.value("light", false));
+            Look look;
+            if (img.contains("shape"))
+                look = parseShape(img.at("shape").get<std::string>(), path);
+            else if (std::filesystem::path(path).extension() == ".jpg")
+                look.shape = Shape::Scene;  // a backdrop: opaque to its corners
+            look.seed = hashText(path);
+            look.light = img.value("light", false);
+            look.name = std::filesystem::path(path).stem().string();
+            drawPicture(cr, 0, 0, size.w, size.h, label, look);
         }
         cairo_destroy(cr);
         savePng(surf, assetsRoot + "/" + path);

@@ -326,6 +326,7 @@ SheetPlan planOne(const json& s) {
         Picture p;
         p.label =
             s.contains("names") && !s.at("names").is_array() ? std::to_string(i + 1) : L.names[i];
+        p.look.name = L.names[i];
         plan.pictures.push_back(p);
         exact.push_back(sp.exact || !r.source);
         rows.push_back(r);
@@ -336,6 +337,36 @@ SheetPlan planOne(const json& s) {
         plan.pictures.push_back(blankTexel());
         exact.push_back(true);
     }
+    // Looks: one shape for the sheet (one thing animated: one colour, the drawing
+    // number as its pose) or shapes by row name; cards otherwise.
+    std::optional<Look> sheetLook;
+    if (s.contains("shape")) {
+        sheetLook = parseShape(s.at("shape").get<std::string>(), where);
+        sheetLook->seed = hashText(L.module);
+    }
+    std::map<std::string, Look> rowLooks;
+    if (s.contains("shapes"))
+        for (auto& [name, v] : s.at("shapes").items()) {
+            if (std::find(L.names.begin(), L.names.end(), name) == L.names.end())
+                throw Error(where + ": a shape for the unknown row \"" + name + "\"");
+            rowLooks[name] = parseShape(v.get<std::string>(), where + " " + name);
+        }
+    for (size_t i = 0; i < plan.pictures.size(); ++i) {
+        Picture& p = plan.pictures[i];
+        if (p.blank) continue;
+        const std::string name = p.look.name;
+        auto own = rowLooks.find(name);
+        if (own != rowLooks.end())
+            p.look = own->second;
+        else if (sheetLook)
+            p.look = *sheetLook;
+        if (own != rowLooks.end() || !sheetLook)
+            p.look.seed = hashText(L.module + "#" + std::to_string(i));
+        p.look.name = name;
+        p.look.pose = int(i);
+        p.look.light = plan.light;
+    }
+
     std::vector<Size> wanted(plan.pictures.size(), Size{1, 1});
     for (const RowPlan& r : rows)
         if (r.picture >= 0) wanted[r.picture] = r.wanted;
@@ -494,13 +525,14 @@ void drawPlaceholder(void* ctx, double x, double y, double w, double h, const st
     }
     cairo_new_path(cr);
     if (label.empty() || w < 8 || h < 8) return;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    double size = h * 0.45;
+    useLabelFont(cr);
+    // The name is there to tell pictures apart while debugging: small, centred.
+    double size = std::min(h * 0.25, 48.0);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, label.c_str(), &ext);
-    if (ext.width > w * 0.85) {
-        size *= w * 0.85 / ext.width;
+    if (ext.width > w * 0.8) {
+        size *= w * 0.8 / ext.width;
         if (size < 5) return;
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, label.c_str(), &ext);
@@ -523,8 +555,7 @@ void writeTexture(const SheetPlan& plan, int scale, const std::string& path) {
     for (size_t i = 0; i < plan.pictures.size(); ++i) {
         const Picture& p = plan.pictures[i];
         if (p.blank) continue;
-        drawPlaceholder(cr, p.x, p.y, p.w, p.h, p.label,
-                        hashText(plan.layout.module + "#" + std::to_string(i)), plan.light);
+        drawPicture(cr, p.x, p.y, p.w, p.h, p.label, p.look);
     }
     cairo_destroy(cr);
     cairo_status_t st = cairo_surface_write_to_png(surf, path.c_str());

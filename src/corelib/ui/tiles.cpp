@@ -7,6 +7,7 @@
 
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
+#include "corelib/tools/safeLoader.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -132,12 +133,9 @@ DisplayObjectRef pictureFor(const Value& rec, const std::string& fullid, double 
         }
         if (auto img = loadLocalImage(thumbImg.strRef(), w, h)) return img;
     }
-    if (!isSafeName(fullid)) {
-        klog("refused full id \"" + fullid + "\"");
-        return nullptr;
-    }
-    if (auto img = loadLocalImage("thumb/" + fullid + ".png", w, h)) return img;
-    return downloadThumb(fullid, w, h);
+    // The picture loader's road: a kept thumbnail that no longer decodes is
+    // downloaded again, as every other picture is.
+    return safeLoader::loadThumb(fullid, w, h);
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ TEST_F(TilesTest, BadIdsAndNamesNeverBecomePaths) {
     // a series name that would leave the content folder falls back to the default back
     Value e2 = entry("games.fimbo.memory");
     e2.set("license", "../../x");
+    e2.set("thumbImg", "Assets/licenses/tv.png");  // on the device: no download outlives the test
     EXPECT_TRUE(ui::drawTile(e2));
     EXPECT_TRUE(engine::logcapture::contains("refused"));
 }
@@ -314,6 +315,25 @@ TEST_F(BucketTest, FailedDownloadKeepsThePlaceholderAndMayBeTriedAgain) {
     EXPECT_EQ(group(again).numChildren(), 2u);  // a new placeholder, a new try
     waitDownloads();
     EXPECT_EQ(requests_.size(), 2u);
+}
+
+// A kept thumbnail cut short (or overwritten) would hide the picture for good:
+// the tile takes the loader's road, which downloads it again.
+TEST_F(BucketTest, CorruptKeptThumbnailIsDownloadedAgain) {
+    const auto kept = dir_ / "data" / "caches" / "thumb" / "games.fimbo.memory.png";
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream(kept, std::ios::binary) << png_.substr(0, 40);
+    auto t = ui::drawTile(entry("games.fimbo.memory"));
+    auto& g = group(t);
+    ASSERT_EQ(g.numChildren(), 2u);
+    ASSERT_FALSE(dynamic_cast<engine::Image*>(g.child(1).get()));  // a placeholder
+    auto& placeholder = group(g.child(1));
+    waitDownloads();
+    advance(600);
+    EXPECT_EQ(requests_, std::vector<std::string>{"games.fimbo.memory.png"});
+    EXPECT_EQ(std::filesystem::file_size(kept), png_.size());
+    EXPECT_TRUE(hasImage(placeholder));
+    EXPECT_TRUE(engine::logcapture::contains("replacing thumb/games.fimbo.memory.png"));
 }
 
 TEST_F(BucketTest, ClearedListStillFilesTheDownloadButFillsNothing) {
