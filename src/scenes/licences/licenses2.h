@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/timer.h"
+#include "engine/tween.h"
 #include "scenes/licences/homeModel.h"
 
 namespace scenes::home {
@@ -104,6 +105,7 @@ class Licenses2 : public engine::Scene {
     double halfH() const;
     engine::ListenerId frameListener_ = 0;
     engine::TimerHandle voiceTimer_;
+    std::vector<engine::TweenHandle> skyTweens_;
     double lastX_ = 0, lastTime_ = 0;
     std::vector<Move> moves_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
