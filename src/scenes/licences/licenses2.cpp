@@ -98,6 +98,7 @@ void Licenses2::create(const engine::SceneEvent& e) {
         engine::files::readFile("content/misc/animation/new/content.json", BaseDir::Caches)
             .value_or(""));
     animationData() = buildMarks(file.isTable() ? file : Value(Table::make()));
+    activity() = e.params.get("activity").asString("none");
     drawScene();
     sounds = {corelib::commonUI::voicePath("intro_1"), corelib::commonUI::voicePath("intro_2"),
               "Assets/audio/music.mp3", corelib::commonUI::voicePath("ip_1"),
@@ -122,7 +123,7 @@ void Licenses2::show(const engine::SceneEvent& e) {
     else
         h.clearTemp();
     h.tryRegisterPush();
-    h.testUpdateConfig();
+    refreshHome();
     h.logEventScreen(kName, Value());
     std::weak_ptr<bool> alive = alive_;
     voiceTimer_ = engine::performWithDelay(1500, [this, alive] {
@@ -183,6 +184,45 @@ void Licenses2::cleanAll() {
     firstPlot = lastPlot = plotCount = 0;
 }
 
+void Licenses2::redraw(const std::string& act) {
+    activity() = act;
+    cleanAll();
+    drawScene();
+    // A shown home keeps its side bar in view.
+    if (sideBar && frameListener_) sideBar->alpha = 1;
+}
+
+void refreshHome() { hooks().testUpdateConfig(); }
+
+void switchActivity(const Value& event) {
+    std::string act = event.get("target").get("activity").asString("none");
+    if (auto* home = dynamic_cast<Licenses2*>(engine::composer().find(Licenses2::kName)))
+        home->redraw(act);
+    else
+        activity() = act;
+}
+
+void updateConfig(const Value& data) {
+    auto& c = serverClock();
+    c.servernow = data.get("now").asNumber(0);
+    c.localtime = engine::runtime().unixTime();
+    c.serverdiff = c.servernow - c.localtime;
+    c.nexttirage = 1e20;
+    c.timeremaining = -1;
+}
+
+void moveRight() {}
+
+ServerClock& serverClock() {
+    static ServerClock c;
+    return c;
+}
+
+std::string& activity() {
+    static std::string a = "none";
+    return a;
+}
+
 // ---------------------------------------------------------------- drawing
 
 void Licenses2::drawScene() {
@@ -201,7 +241,10 @@ void Licenses2::drawScene() {
     buildPlots(licences);
     buildOverlay();
     buildSideBar();
-    engine::onTouch(view, [this](const engine::TouchEvent& e) { return onScroll(e); });
+    // The view outlives a redraw: one scroll handler is enough.
+    if (!scrollListener_)
+        scrollListener_ =
+            engine::onTouch(view, [this](const engine::TouchEvent& e) { return onScroll(e); });
 }
 
 void Licenses2::buildGround(int series) {

@@ -470,3 +470,45 @@ TEST_F(HomeTest, ADragCutShortByASceneChangeDoesNotSwallowTheFirstTapBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomeTest, TheProcessWideFunctionsOfTheHome) {
+    start({{"a", 9}, {"b", 7}});
+    auto* s = openHome();
+    EXPECT_EQ(home::activity(), "none");
+    int before = configs;
+    home::refreshHome();
+    EXPECT_EQ(configs, before + 1);
+
+    // Redrawn for another activity: the same plots, from the start position,
+    // and one drag still moves the ground once.
+    h->drag({{600, 300}, {500, 300}});
+    h->advance(2000);
+    Value target(engine::Table::make()), event(engine::Table::make());
+    target.set("activity", "games");
+    event.set("target", target);
+    home::switchActivity(event);
+    EXPECT_EQ(home::activity(), "games");
+    EXPECT_EQ(order(*s), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s->groundLayer->x, hw());
+    h->touchBegan(600, 300);
+    h->touchMoved(590, 300);
+    EXPECT_NEAR(s->groundLayer->x, hw() - 10, 1e-9);
+    h->touchEnded(590, 300);
+    home::switchActivity(Value(engine::Table::make()));
+    EXPECT_EQ(home::activity(), "none");
+
+    Value data(engine::Table::make());
+    data.set("now", 2e9);
+    home::updateConfig(data);
+    const auto& c = home::serverClock();
+    EXPECT_EQ(c.servernow, 2e9);
+    EXPECT_NEAR(c.serverdiff, 2e9 - c.localtime, 1e-6);
+    EXPECT_GT(c.localtime, 0);
+    EXPECT_EQ(c.nexttirage, 1e20);
+    EXPECT_EQ(c.timeremaining, -1);
+    home::moveRight();
+}
+
+}  // namespace
