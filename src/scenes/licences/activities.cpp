@@ -218,7 +218,8 @@ void Activities::drawScene(std::string c) {
     corelib::slider::drawSlider(tiles, descriptor, "activities", licence, opts);
 
     bool mono = app::gameConf().get("mono").isBool() && !app::gameConf().get("mono").asBool();
-    double left = 20;
+    // The character stands 10 right of the home button, or of a 20-wide margin.
+    double left = 20 + 10;
     if (mono) {
         try {
             std::weak_ptr<bool> alive = alive_;

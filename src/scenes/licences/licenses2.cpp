@@ -98,6 +98,7 @@ void Licenses2::create(const engine::SceneEvent& e) {
         engine::files::readFile("content/misc/animation/new/content.json", BaseDir::Caches)
             .value_or(""));
     animationData() = buildMarks(file.isTable() ? file : Value(Table::make()));
+    activity() = e.params.get("activity").asString("none");
     drawScene();
     sounds = {corelib::commonUI::voicePath("intro_1"), corelib::commonUI::voicePath("intro_2"),
               "Assets/audio/music.mp3", corelib::commonUI::voicePath("ip_1"),
@@ -122,7 +123,7 @@ void Licenses2::show(const engine::SceneEvent& e) {
     else
         h.clearTemp();
     h.tryRegisterPush();
-    h.testUpdateConfig();
+    refreshHome();
     h.logEventScreen(kName, Value());
     std::weak_ptr<bool> alive = alive_;
     voiceTimer_ = engine::performWithDelay(1500, [this, alive] {
@@ -141,12 +142,21 @@ void Licenses2::hide(const engine::SceneEvent& e) {
     frameListener_ = 0;
     if (voiceTimer_) voiceTimer_->cancel();
     speed = 0;
+    // A touch cut short by the scene change never reaches its release here:
+    // forget it, or the first tap after the return would be taken for its end.
+    offsetNeeded = 0;
+    if (holdsFocus) engine::setFocus(nullptr);
+    holdsFocus = fingerDown = pressSeen = false;
+    moves_.clear();
     clearSounds();
 }
 
 void Licenses2::destroy(const engine::SceneEvent&) {
     if (frameListener_) engine::runtime().removeListener(frameListener_);
     frameListener_ = 0;
+    for (auto& t : skyTweens_)
+        if (t && t->isActive()) t->cancel();
+    skyTweens_.clear();
     cleanAll();
 }
 
@@ -174,6 +184,45 @@ void Licenses2::cleanAll() {
     firstPlot = lastPlot = plotCount = 0;
 }
 
+void Licenses2::redraw(const std::string& act) {
+    activity() = act;
+    cleanAll();
+    drawScene();
+    // A shown home keeps its side bar in view.
+    if (sideBar && frameListener_) sideBar->alpha = 1;
+}
+
+void refreshHome() { hooks().testUpdateConfig(); }
+
+void switchActivity(const Value& event) {
+    std::string act = event.get("target").get("activity").asString("none");
+    if (auto* home = dynamic_cast<Licenses2*>(engine::composer().find(Licenses2::kName)))
+        home->redraw(act);
+    else
+        activity() = act;
+}
+
+void updateConfig(const Value& data) {
+    auto& c = serverClock();
+    c.servernow = data.get("now").asNumber(0);
+    c.localtime = engine::runtime().unixTime();
+    c.serverdiff = c.servernow - c.localtime;
+    c.nexttirage = 1e20;
+    c.timeremaining = -1;
+}
+
+void moveRight() {}
+
+ServerClock& serverClock() {
+    static ServerClock c;
+    return c;
+}
+
+std::string& activity() {
+    static std::string a = "none";
+    return a;
+}
+
 // ---------------------------------------------------------------- drawing
 
 void Licenses2::drawScene() {
@@ -192,7 +241,10 @@ void Licenses2::drawScene() {
     buildPlots(licences);
     buildOverlay();
     buildSideBar();
-    engine::onTouch(view, [this](const engine::TouchEvent& e) { return onScroll(e); });
+    // The view outlives a redraw: one scroll handler is enough.
+    if (!scrollListener_)
+        scrollListener_ =
+            engine::onTouch(view, [this](const engine::TouchEvent& e) { return onScroll(e); });
 }
 
 void Licenses2::buildGround(int series) {
@@ -380,18 +432,15 @@ void Licenses2::buildPlots(const Value& licences) {
             if (auto front = display::newImage(group.get(), folder + "plot_front.png", dir))
                 front->xScale = front->yScale = s;
         }
-        double flagExtra = 0;
         if (plots.get(id).truthy()) {
             std::string t = plots.get(id).asString();
             std::string file = "Assets/common/flag_" + t + "_" + lang + ".png";
             if (!engine::files::exists(file, BaseDir::Resources))
                 file = folder + "flag_" + t + "_" + lang + ".png";
-            double before = group->contentBounds().yMax;
             if (auto flag = display::newImage(group.get(), file, BaseDir::Resources)) {
                 flag->xScale = flag->yScale = 0.75;
                 flag->x = 0;
                 flag->y = flag->height() * 0.75;
-                flagExtra = std::max(0.0, group->contentBounds().yMax - before);
             }
         }
         std::string sid = id;
@@ -404,10 +453,12 @@ void Licenses2::buildPlots(const Value& licences) {
             hooks().gotoScene("scenes.licences.activities", "crossFade", 2000, params);
             return true;
         });
-        group->anchorChildren = true;
-        corelib::anchorBottomCenter(group.get());
+        // The plot stands on its picture's bottom centre: an animation reaching
+        // past the picture, or changing size from frame to frame, must not push
+        // the tent off its place in the ring. A flag hanging below the picture
+        // leaves the picture on its line (its extra height is made up for).
         group->xScale = group->yScale = 0.8;
-        group->y = 0.8 * halfH() + flagExtra * 0.8;
+        group->y = 0.8 * halfH() - 0.8 * (pic->height() * s / 2);
         group->x = plotX(k);
         if (k % 2 == 1 || k == 0)
             licencePlots.push_back(std::move(p));
@@ -684,23 +735,31 @@ void Licenses2::setupSky() {
 void Licenses2::switchSky() {
     double H = display::contentHeight(), halfh = H / 2;
     namespace ez = engine::easing;
-    if (isDay) {
+    // A switch takes over from one still under way, so a quick second tap
+    // cannot bring the clouds back into the night sky after it has come down.
+    for (auto& t : skyTweens_)
+        if (t && t->isActive()) t->cancel();
+    skyTweens_.clear();
+    auto tweenTo = [this](const DisplayObjectRef& obj, engine::TweenParams p) {
+        skyTweens_.push_back(engine::tweenTo(obj, std::move(p)));
+    };
+    // Without a moon there is no day to come back to: every tap brings the night.
+    if (isDay || !moon) {
         isDay = false;
         isNight = true;
         for (size_t k = 0; k < clouds.size(); ++k) {
             clouds[k].bobbing = false;
-            engine::tweenTo(clouds[k].obj,
-                            tp({{"y", H + 200}}, 750, 50.0 * double(k + 1), ez::inBack));
+            tweenTo(clouds[k].obj, tp({{"y", H + 200}}, 750, 50.0 * double(k + 1), ez::inBack));
         }
         if (moon) {
-            engine::tweenTo(moon, tp({{"alpha", 1}}, 1000));
-            if (sun) engine::tweenTo(sun, tp({{"alpha", 0}}, 1000));
+            tweenTo(moon, tp({{"alpha", 1}}, 1000));
+            if (sun) tweenTo(sun, tp({{"alpha", 0}}, 1000));
         }
         if (nightGroup && stars) {
-            engine::tweenTo(nightGroup, tp({{"y", halfh}}, 500, 500));
+            tweenTo(nightGroup, tp({{"y", halfh}}, 500, 500));
             stars->y = -H;
-            engine::tweenTo(stars, tp({{"y", 0}}, 1000, 1000, ez::outBack));
-            engine::tweenTo(daySky, tp({{"y", H + halfh}}, 500, 500));
+            tweenTo(stars, tp({{"y", 0}}, 1000, 1000, ez::outBack));
+            tweenTo(daySky, tp({{"y", H + halfh}}, 500, 500));
         }
     } else {
         isDay = true;
@@ -713,16 +772,16 @@ void Licenses2::switchSky() {
             p.onComplete = [this, alive, idx] {
                 if (!alive.expired() && idx < clouds.size() && isDay) clouds[idx].bobbing = true;
             };
-            engine::tweenTo(c.obj, p);
+            tweenTo(c.obj, p);
         }
         if (moon) {
-            if (sun) engine::tweenTo(sun, tp({{"alpha", 1}}, 1000));
-            engine::tweenTo(moon, tp({{"alpha", 0}}, 1000));
+            if (sun) tweenTo(sun, tp({{"alpha", 1}}, 1000));
+            tweenTo(moon, tp({{"alpha", 0}}, 1000));
         }
         if (nightGroup && stars) {
-            engine::tweenTo(nightGroup, tp({{"y", -halfh}}, 500, 500));
-            engine::tweenTo(stars, tp({{"y", -H}}, 1000, 0, ez::inBack));
-            engine::tweenTo(daySky, tp({{"y", halfh}}, 500, 500));
+            tweenTo(nightGroup, tp({{"y", -halfh}}, 500, 500));
+            tweenTo(stars, tp({{"y", -H}}, 1000, 0, ez::inBack));
+            tweenTo(daySky, tp({{"y", halfh}}, 500, 500));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/timer.h"
+#include "engine/tween.h"
 #include "scenes/licences/homeModel.h"
 
 namespace scenes::home {
@@ -57,6 +58,8 @@ class Licenses2 : public engine::Scene {
     double distanceToCentre(const engine::DisplayObject& layer,
                             const engine::DisplayObject& obj) const;
     void switchSky();
+    // Cleans the home and draws it again for the event target's `activity`.
+    void redraw(const std::string& activity);
 
     // Read by tests and the tour.
     std::shared_ptr<Group> skyGroup, backLayer, groundLayer, overlay;
@@ -102,11 +105,28 @@ class Licenses2 : public engine::Scene {
 
     double halfW() const;
     double halfH() const;
-    engine::ListenerId frameListener_ = 0;
+    engine::ListenerId frameListener_ = 0, scrollListener_ = 0;
     engine::TimerHandle voiceTimer_;
+    std::vector<engine::TweenHandle> skyTweens_;
     double lastX_ = 0, lastTime_ = 0;
     std::vector<Move> moves_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The process-wide functions the home sets.
+// The server configuration, fetched again when due.
+void refreshHome();
+// Cleans the home and draws it again with the `activity` of the event's target
+// (default "none"), which becomes the process-wide activity.
+void switchActivity(const Value& event);
+// The server's clock from its data's `now`.
+void updateConfig(const Value& data);
+void moveRight();
+struct ServerClock {
+    double servernow = 0, localtime = 0, serverdiff = 0;
+    double nexttirage = 0, timeremaining = 0;
+};
+ServerClock& serverClock();
+std::string& activity();  // the process-wide activity, "none" at start
 
 }  // namespace scenes::home

@@ -212,3 +212,19 @@ TEST_F(ActivitiesTest, NewContentIsBadged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActivitiesTest, TheCharacterStandsBottomLeftBesideTheMarginOrTheHomeButton) {
+    series(1);
+    picture("content/interface/S/all/front.png", 488, 592);
+    auto* s = openScreen(params("S", "games"));
+    ASSERT_TRUE(s->elements.count("front"));
+    EXPECT_FALSE(s->elements.count("home"));  // `mono` absent: no home button
+    auto b = s->elements["front"]->contentBounds();
+    EXPECT_NEAR(b.xMin, 30, 0.5);
+    EXPECT_NEAR(b.yMax, engine::display::contentHeight() - 10, 0.5);
+    EXPECT_NEAR(b.xMax - b.xMin, 488 * 0.65, 0.5);
+}
+
+}  // namespace

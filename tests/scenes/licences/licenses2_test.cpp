@@ -402,3 +402,113 @@ TEST_F(HomeTest, VoicesAreHeardOncePerInstallationThenOnlyTheMusic) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in Fimbo animation reaches well past the right of its tent; the
+// tent still stands on its place and stays there while the frames turn.
+TEST_F(HomeTest, AnAnimationReachingPastItsTentLeavesTheTentCentred) {
+    start({{"a", 9}, {"Fimbo", 7}, {"c", 5}});
+    auto* s = openHome();
+    const auto& fimbo = plotOf(*s, "Fimbo");
+    ASSERT_GT(fimbo.group->numChildren(), 1u);  // picture and animation
+    auto tent = [&] { return fimbo.group->children().front()->contentBounds(); };
+    auto all = fimbo.group->contentBounds();
+    ASSERT_GT(all.xMax - hw() - 460, tent().xMax - hw() - 460 + 20);  // reaches past
+    h->tap(s->rightArrow->x + hw(), s->rightArrow->y + hh());
+    h->frames(130);
+    for (int i = 0; i < 6; ++i) {
+        auto b = tent();
+        EXPECT_NEAR((b.xMin + b.xMax) / 2, hw(), 0.5);
+        EXPECT_NEAR(b.yMax, 1.8 * hh(), 0.5);
+        h->frames(7);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeTest, AQuickSecondSwitchOfTheSkyTakesOverTheOneUnderWay) {
+    start({{"a", 9}});
+    auto* s = openHome();
+    ASSERT_FALSE(s->clouds.empty());
+    auto b = s->sun->contentBounds();
+    double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    h->tap(x, y);  // night
+    h->advance(300);
+    h->tap(x, y);  // day again, its clouds due back after a second
+    h->advance(100);
+    h->tap(x, y);  // and night before they have started
+    EXPECT_TRUE(s->isNight);
+    h->advance(4000);
+    for (auto& c : s->clouds) EXPECT_NEAR(c.obj->y, display::contentHeight() + 200, 1e-6);
+    EXPECT_NEAR(s->moon->alpha, 1, 1e-9);
+    EXPECT_NEAR(s->nightGroup->y, hh(), 1e-6);
+}
+
+TEST_F(HomeTest, ADragCutShortByASceneChangeDoesNotSwallowTheFirstTapBack) {
+    start({{"a", 9}, {"b", 7}});
+    realScenes = true;
+    auto* s = openHome();
+    h->touchBegan(300, plotY());
+    h->frames(1);
+    h->touchMoved(250, plotY());
+    h->frames(1);
+    ASSERT_TRUE(s->holdsFocus);
+    // The series screen opens while the finger is still down (a set-up's
+    // return, a timer); the child comes back later.
+    ASSERT_TRUE(engine::composer().gotoScene("scenes.licences.activities", "", 0, Value()));
+    h->advance(500);
+    ASSERT_TRUE(engine::composer().gotoScene(Licenses2::kName, "", 0, Value()));
+    h->advance(500);
+    ASSERT_EQ(h->currentScene(), Licenses2::kName);
+    EXPECT_FALSE(s->holdsFocus);
+    int before = opensOf("scenes.licences.activities");
+    h->tap(screenX(*s, plotOf(*s, "a")), plotY());
+    EXPECT_EQ(opensOf("scenes.licences.activities"), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeTest, TheProcessWideFunctionsOfTheHome) {
+    start({{"a", 9}, {"b", 7}});
+    auto* s = openHome();
+    EXPECT_EQ(home::activity(), "none");
+    int before = configs;
+    home::refreshHome();
+    EXPECT_EQ(configs, before + 1);
+
+    // Redrawn for another activity: the same plots, from the start position,
+    // and one drag still moves the ground once.
+    h->drag({{600, 300}, {500, 300}});
+    h->advance(2000);
+    Value target(engine::Table::make()), event(engine::Table::make());
+    target.set("activity", "games");
+    event.set("target", target);
+    home::switchActivity(event);
+    EXPECT_EQ(home::activity(), "games");
+    EXPECT_EQ(order(*s), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s->groundLayer->x, hw());
+    h->touchBegan(600, 300);
+    h->touchMoved(590, 300);
+    EXPECT_NEAR(s->groundLayer->x, hw() - 10, 1e-9);
+    h->touchEnded(590, 300);
+    home::switchActivity(Value(engine::Table::make()));
+    EXPECT_EQ(home::activity(), "none");
+
+    Value data(engine::Table::make());
+    data.set("now", 2e9);
+    home::updateConfig(data);
+    const auto& c = home::serverClock();
+    EXPECT_EQ(c.servernow, 2e9);
+    EXPECT_NEAR(c.serverdiff, 2e9 - c.localtime, 1e-6);
+    EXPECT_GT(c.localtime, 0);
+    EXPECT_EQ(c.nexttirage, 1e20);
+    EXPECT_EQ(c.timeremaining, -1);
+    home::moveRight();
+}
+
+}  // namespace
