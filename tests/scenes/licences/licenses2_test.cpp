@@ -286,9 +286,12 @@ TEST_F(HomeTest, ExtraPlotsStandInTheGapsAndFollowTheMarkedPlot) {
     EXPECT_EQ(at["scene"], 710);
     EXPECT_TRUE(h->logged("[LIC2] missing - no plot, skipping"));
     // Only the home's three methods can be named; another name keeps the scene only.
-    for (auto& x : s->extraPlots)
-        if (x.record["id"].asString() == "scene")
-            EXPECT_FALSE(x.record["callback"].isNil() ? false : !x.record["callback"].isFunction());
+    for (auto& x : s->extraPlots) {
+        if (x.record["id"].asString() == "scene") {
+            Value cb = x.record["callback"];
+            EXPECT_TRUE(cb.isNil() || cb.isFunction());
+        }
+    }
 
     // The news plot acts at its release.
     auto& news = *std::find_if(s->extraPlots.begin(), s->extraPlots.end(),
