@@ -1,13 +1,11 @@
 #include "corelib/tools/safeLoader.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "app/constants.h"
 #include "corelib/coreapp.h"
 #include "corelib/ui/tiles.h"
 #include "engine/log.h"
-#include "engine/net.h"
 #include "engine/texture.h"
 
 namespace corelib::safeLoader {
@@ -21,40 +19,7 @@ const engine::Logger llog("SAFELOADER");
 
 std::string text(const Value& v) { return v.isString() || v.isNumber() ? v.asString() : ""; }
 
-// Files only a complete 2xx answer that is a picture: an error page or a
-// redirect body never becomes a thumbnail.
-void strictFetch(const std::string& url, const std::string& destAbs,
-                 std::function<void(bool)> done) {
-    engine::net::DownloadOptions o;
-    o.atomic = true;
-    engine::net::download(
-        url, destAbs,
-        [done, destAbs](const engine::net::DownloadEvent& e) {
-            if (e.phase != engine::net::Phase::Ended) return;
-            llog("isError= " + std::string(e.isError ? "true" : "false") +
-                 " status= " + std::to_string(e.status) + " url= " + engine::net::redactUrl(e.url));
-            const std::string fileName = std::filesystem::path(destAbs).filename().string();
-            bool ok = false;
-            if (e.isError)
-                llog("Network error - download failed");
-            else if (e.status < 200 || e.status >= 300)
-                llog("HTTP status " + std::to_string(e.status) + " - download failed");
-            else if (!decodes(fileName, app::globals().CONTENT_DIR))
-                llog("not a picture: " + fileName + " - download failed");
-            else
-                ok = true;
-            if (!ok) {
-                std::error_code ec;
-                std::filesystem::remove(destAbs, ec);
-            }
-            done(ok);
-        },
-        o);
-}
-
 }  // namespace
-
-void install() { commonUI::setFetcher(strictFetch); }
 
 bool decodes(const std::string& path, BaseDir base) {
     if (!engine::files::exists(path, base)) return false;
@@ -66,7 +31,6 @@ DisplayObjectRef loadLocalImage(const std::string& path, double width, double he
 }
 
 DisplayObjectRef downloadImage(const Value& options) {
-    install();
     const std::string name = text(options.get("name"));
     std::string ext = text(options.get("extension"));
     if (ext.empty()) ext = text(options.get("ext"));

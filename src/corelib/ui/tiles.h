@@ -58,8 +58,9 @@ bool isDownloadPending(const std::string& fileName);
 // neither is configured.
 std::string bucketUrl(const std::string& fileName);
 
-// How a file is fetched (default: the engine's download). done(true) once the
-// complete file is at destAbs.
+// How a file is fetched (default: the engine's download, filing only a
+// complete 2xx answer that is a picture). done(true) once the complete file is
+// at destAbs.
 using Fetcher = std::function<void(const std::string& url, const std::string& destAbs,
                                    std::function<void(bool ok)> done)>;
 void setFetcher(Fetcher fetcher);
