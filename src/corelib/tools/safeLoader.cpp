@@ -30,37 +30,7 @@ DisplayObjectRef loadLocalImage(const std::string& path, double width, double he
     return commonUI::loadLocalImage(path, width, height);
 }
 
-DisplayObjectRef downloadImage(const Value& options) {
-    const std::string name = text(options.get("name"));
-    std::string ext = text(options.get("extension"));
-    if (ext.empty()) ext = text(options.get("ext"));
-    if (ext.empty()) ext = "png";
-    std::string dir = text(options.get("dir"));
-    if (dir.empty()) dir = "thumb";
-    if (!commonUI::isSafeName(name) || !commonUI::isSafeName(ext) ||
-        !commonUI::isSafeRelativePath(dir)) {
-        llog("refused download of \"" + name + "." + ext + "\" into \"" + dir + "\"");
-        return nullptr;
-    }
-    const std::string fileName = name + "." + ext;
-    if (commonUI::isDownloadPending(fileName)) return nullptr;
-    // The download keeps a file already filed; one that no longer decodes
-    // (cut short, overwritten) would then hide the picture for good.
-    const std::string kept = dir + "/" + fileName;
-    const BaseDir content = app::globals().CONTENT_DIR;
-    if (engine::files::exists(kept, content) && !decodes(kept, content)) {
-        llog("replacing " + kept + ": not a picture");
-        engine::files::remove(kept, content);
-    }
-    Value o(Table::make());
-    o.set("name", name);
-    o.set("extension", ext);
-    o.set("dir", dir);
-    o.set("width", options.get("width"));
-    o.set("height", options.get("height"));
-    o.set("text", options.get("text"));
-    return commonUI::downloadImage(o);
-}
+DisplayObjectRef downloadImage(const Value& options) { return commonUI::downloadImage(options); }
 
 DisplayObjectRef downloadThumb(const std::string& fullid, double width, double height,
                                const std::string& label) {

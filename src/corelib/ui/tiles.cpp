@@ -239,6 +239,14 @@ DisplayObjectRef downloadImage(const Value& options) {
     }
     const std::string fileName = name + "." + ext;
     if (isDownloadPending(fileName)) return nullptr;
+    // The download keeps a file already filed; one that no longer decodes
+    // (cut short, overwritten) would then hide the picture for good.
+    const std::string kept = dir + "/" + fileName;
+    const BaseDir content = app::globals().CONTENT_DIR;
+    if (engine::files::exists(kept, content) && !safeLoader::decodes(kept, content)) {
+        loaderLog("replacing " + kept + ": not a picture");
+        engine::files::remove(kept, content);
+    }
 
     const double w = options.get("width").asNumber(0), h = options.get("height").asNumber(0);
     auto group = engine::display::newGroup();

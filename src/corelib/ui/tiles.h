@@ -34,6 +34,7 @@ DisplayObjectRef fakeTile(const Value& data);
 // cannot be a file name.
 DisplayObjectRef downloadThumb(const std::string& name, double width, double height);
 // options: name, ext|extension ("png"), dir ("thumb"), width, height, text (name).
+// A kept file that does not decode is replaced.
 DisplayObjectRef downloadImage(const Value& options);
 // The picture at data.path in the read-only resources at data.width x data.height.
 DisplayObjectRef getImgRect(const Value& data);
