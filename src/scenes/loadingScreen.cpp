@@ -52,14 +52,7 @@ class LoadingScreen : public engine::Scene {
             engine::audio::loadSound(std::string_view(kPopSound), engine::BaseDir::Resources);
         Value cb = e.params.get("callback");
         if (cb.isFunction()) {
-            std::weak_ptr<bool> alive = alive_;
-            cb(Value(engine::Table::object(
-                {{"name", "setStatusCallback"},
-                 {"callback", Value([this, alive](const engine::Args& a) -> Value {
-                      auto live = alive.lock();
-                      if (live && *live) updateScene(a.empty() ? Value() : a[0]);
-                      return Value();
-                  })}})));
+            app::registerStatusHandler(cb, alive_, [this](const Value& ev) { updateScene(ev); });
         } else {
             llog("no callback in params");
         }
@@ -147,13 +140,8 @@ class LoadingScreen : public engine::Scene {
             b.shade = engine::display::newImage(b.group.get(),
                                                 "Assets/loadingscreen/loading_shadow_ballon.png");
             if (sheet) {
-                engine::SequenceData seq;
-                seq.name = "pop";
-                seq.start = 1;
-                seq.count = 19;
-                seq.time = 1000;
-                seq.loopCount = 1;
-                b.sprite = engine::display::newSprite(b.group.get(), sheet, {seq});
+                b.sprite =
+                    engine::display::newSprite(b.group.get(), sheet, {app::popOnce(19, 1000)});
                 b.sprite->setFillColor(balloonColor());
             }
             for (engine::DisplayObject* o : {static_cast<engine::DisplayObject*>(b.shade.get()),

@@ -9,7 +9,6 @@
 #include "corelib/net/netPlatform.h"
 #include "engine/device.h"
 #include "engine/display.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -32,7 +31,6 @@ class SplashScreen : public engine::Scene {
     void create(const engine::SceneEvent& e) override {
         params_ = e.params;
         played_ = false;
-        tappable_ = false;
         lettersDone_ = 0;
         frame_ = 0;
         drawScene();
@@ -52,8 +50,8 @@ class SplashScreen : public engine::Scene {
             return;
         }
         callback_ = cb;
-        callback_(Value(
-            engine::Table::object({{"name", "setStatusCallback"}, {"callback", handlerValue()}})));
+        app::registerStatusHandler(callback_, alive_,
+                                   [this](const Value& ev) { progressState(ev); });
     }
 
     void hide(const engine::SceneEvent& e) override {
@@ -85,15 +83,6 @@ class SplashScreen : public engine::Scene {
     }
 
   private:
-    Value handlerValue() {
-        std::weak_ptr<bool> alive = alive_;
-        return Value([this, alive](const engine::Args& a) -> Value {
-            auto live = alive.lock();
-            if (live && *live) progressState(a.empty() ? Value() : a[0]);
-            return Value();
-        });
-    }
-
     void report() {
         if (callback_.isFunction())
             callback_(
@@ -139,34 +128,22 @@ class SplashScreen : public engine::Scene {
 
     void progressState(const Value& event) {
         if (!bar_ || !event.isTable()) return;
-        if (event.get("status").isString()) bar_->setText(event.get("status").strRef());
-        Value action = event.get("action");
-        if (action.isString()) {
-            if (action.strRef() == "playAnim")
+        const bool done = bar_->apply(event, [this](const std::string& action) {
+            if (action == "playAnim")
                 playAnim();
             else
-                llog("unknown action " + action.strRef());
+                llog("unknown action " + action);
+        });
+        if (!done) return;
+        if (autoSkip()) {
+            report();
+            return;
         }
-        Value pct = event.get("pct");
-        if (pct.isNumber()) {
-            bar_->progress(pct.asNumber());
-            if (pct.asNumber() >= 1) {
-                if (autoSkip()) {
-                    report();
-                } else {
-                    bar_->setText(app::_t("press_to_skip"));
-                    if (!tappable_) {
-                        tappable_ = true;
-                        std::weak_ptr<bool> alive = alive_;
-                        engine::onTap(bar_->group, [this, alive](const engine::TapEvent&) {
-                            auto live = alive.lock();
-                            if (live && *live) report();
-                            return true;
-                        });
-                    }
-                }
-            }
-        }
+        std::weak_ptr<bool> alive = alive_;
+        bar_->offerSkip([this, alive] {
+            auto live = alive.lock();
+            if (live && *live) report();
+        });
     }
 
     void playAnim() {
@@ -226,13 +203,7 @@ class SplashScreen : public engine::Scene {
             }
             std::shared_ptr<engine::Sprite> bubble;
             if (bubbleSheet) {
-                engine::SequenceData seq;
-                seq.name = "pop";
-                seq.start = 1;
-                seq.count = 5;
-                seq.time = 500;
-                seq.loopCount = 1;
-                bubble = engine::display::newSprite(g.get(), bubbleSheet, {seq});
+                bubble = engine::display::newSprite(g.get(), bubbleSheet, {app::popOnce(5, 500)});
                 double s = 0.7 + engine::runtime().random() * 0.6;
                 bubble->xScale = bubble->yScale = s;
             }
@@ -271,7 +242,7 @@ class SplashScreen : public engine::Scene {
     std::shared_ptr<app::StatusBar> bar_;
     std::shared_ptr<engine::Image> rays_;
     std::vector<std::shared_ptr<engine::Group>> letters_;
-    bool played_ = false, tappable_ = false;
+    bool played_ = false;
     int lettersDone_ = 0;
     std::int64_t frame_ = 0;
     engine::ListenerId frameListener_ = 0;

@@ -119,6 +119,9 @@ void drawPlaceholder(void* cr, double x, double y, double w, double h, const std
 unsigned hashText(const std::string& text);
 // The labels' font, with options that keep the output the same from run to run.
 void useLabelFont(void* cr);
+// A closed rounded-rectangle sub-path on a cairo context, the radius at most
+// half of either side.
+void roundedRectPath(void* cr, double x, double y, double w, double h, double r);
 
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);

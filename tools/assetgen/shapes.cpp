@@ -667,6 +667,10 @@ void drawNumeral(cairo_t* cr, double x, double y, double w, double h, Rgb c,
 
 }  // namespace
 
+void roundedRectPath(void* cr, double x, double y, double w, double h, double r) {
+    roundedRect(static_cast<cairo_t*>(cr), x, y, w, h, r);
+}
+
 void useLabelFont(void* ctx) {
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

@@ -511,11 +511,7 @@ void drawPlaceholder(void* ctx, double x, double y, double w, double h, const st
                         {p, q, val}, {t, p, val}, {val, p, q}};
     double r = std::min({w, h}) * 0.15;
     cairo_new_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 1.5 * M_PI);
-    cairo_close_path(cr);
+    roundedRectPath(cr, x, y, w, h, r);
     cairo_set_source_rgb(cr, rgb[hi][0], rgb[hi][1], rgb[hi][2]);
     cairo_fill_preserve(cr);
     if (w > 8 && h > 8) {

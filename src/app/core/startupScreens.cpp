@@ -4,9 +4,12 @@
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/sheetinfo.h"
+#include "engine/input.h"
 #include "engine/log.h"
 
 namespace app {
+
+using engine::Value;
 
 namespace {
 engine::Logger llog("SCREENS");
@@ -42,6 +45,27 @@ int moduleFrame(const std::string& module, const std::string& frameName) {
     } catch (const SheetError&) {
         return 0;
     }
+}
+
+engine::SequenceData popOnce(int count, double ms) {
+    engine::SequenceData seq;
+    seq.name = "pop";
+    seq.start = 1;
+    seq.count = count;
+    seq.time = ms;
+    seq.loopCount = 1;
+    return seq;
+}
+
+void registerStatusHandler(const Value& callback, std::weak_ptr<bool> alive,
+                           std::function<void(const Value&)> handler) {
+    callback(Value(
+        engine::Table::object({{"name", "setStatusCallback"},
+                               {"callback", Value([alive, handler](const engine::Args& a) -> Value {
+                                    auto live = alive.lock();
+                                    if (live && *live) handler(a.empty() ? Value() : a[0]);
+                                    return Value();
+                                })}})));
 }
 
 engine::Color configTextColor() {
@@ -89,6 +113,26 @@ void StatusBar::progress(double p) {
     double left = background->x - bw / 2;
     fill->setWidth(w);
     fill->x = left + w / 2;
+}
+
+bool StatusBar::apply(const Value& event, const std::function<void(const std::string&)>& onAction) {
+    if (event.get("status").isString()) setText(event.get("status").strRef());
+    Value action = event.get("action");
+    if (action.isString()) onAction(action.strRef());
+    Value p = event.get("pct");
+    if (!p.isNumber()) return false;
+    progress(p.asNumber());
+    return p.asNumber() >= 1;
+}
+
+void StatusBar::offerSkip(std::function<void()> onTap) {
+    setText(_t("press_to_skip"));
+    if (tappable) return;
+    tappable = true;
+    engine::onTap(group, [onTap = std::move(onTap)](const engine::TapEvent&) {
+        onTap();
+        return true;
+    });
 }
 
 }  // namespace app

@@ -23,8 +23,8 @@
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/files.h"
-#include "engine/nativeui.h"
 #include "engine/log.h"
+#include "engine/nativeui.h"
 #include "engine/net.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -128,6 +128,17 @@ void runEntryPoint(const EntryOptions& opts) {
     engine::log("main done");
 }
 
+void resetWebServices() {
+    engine::net::cancelAll();
+    resetNetworkManager();
+    corelib::resetAnalyticsManager();
+    corelib::resetPushManager();
+    corelib::resetPbl();
+    corelib::resetNetCore();
+    corelib::resetNetHooks();
+    corelib::debugUser() = false;
+}
+
 void resetAppForTests() {
     auto& inst = installed();
     if (engine::hasRuntime())
@@ -137,14 +148,7 @@ void resetAppForTests() {
     contentManager().resetForTests();
     // The web-service modules read the configuration and the documents folder
     // as they start: the next run starts them afresh.
-    engine::net::cancelAll();
-    resetNetworkManager();
-    corelib::resetAnalyticsManager();
-    corelib::resetPushManager();
-    corelib::resetPbl();
-    corelib::resetNetCore();
-    corelib::resetNetHooks();
-    corelib::debugUser() = false;
+    resetWebServices();
     resetContentServices();
     corelib::commonUI::resetForTests();
     popupManager().reset();

@@ -19,6 +19,11 @@ void runEntryPoint(const EntryOptions& opts = {});
 // Empties the temporary folder; entries that cannot go stay, nothing is reported.
 void clearTempDir();
 
+// Cancels the requests in flight and forgets the web-service modules' state
+// (network manager, analytics, push, behaviour log, net core and hooks, the
+// debug user), so that the next start reads its configuration afresh (tests).
+void resetWebServices();
+
 // Forgets what runEntryPoint set up in the process-wide modules (tests).
 void resetAppForTests();
 

@@ -15,7 +15,6 @@
 #include "corelib/net/netCore.h"
 #include "corelib/net/netHooks.h"
 #include "corelib/tools/Utilities.h"
-#include "corelib/tools/safeLoader.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -152,7 +151,6 @@ void openGate(const std::string& target) {
 void fadeToHomeScene(const Value& params) { tools::fadeToHome({}, params); }
 
 void wireServices() {
-    corelib::safeLoader::install();
     wireUiHooks();
     wireNetHooks();
     wireConfigManager();

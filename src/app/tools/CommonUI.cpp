@@ -105,6 +105,23 @@ void applyToggleFunction(const std::shared_ptr<Group>& g) {
     });
 }
 
+namespace {
+
+// The common end of a toggle: its tap, its place in the button list and its
+// first state.
+std::shared_ptr<Group> armToggle(const std::shared_ptr<Group>& g, Toggle& t,
+                                 std::function<void(const engine::TapEvent&)> onTap,
+                                 ButtonList buttonList, bool active) {
+    t.onTap = std::move(onTap);
+    t.buttonList = std::move(buttonList);
+    if (t.buttonList) t.buttonList->push_back(g);
+    show(t, active);
+    applyToggleFunction(g);
+    return g;
+}
+
+}  // namespace
+
 std::shared_ptr<Group> newRatioButtonImage(const std::string& sheet, const std::string& imageFrame,
                                            ButtonList buttonList,
                                            std::function<void(const engine::TapEvent&)> onTap,
@@ -119,12 +136,7 @@ std::shared_ptr<Group> newRatioButtonImage(const std::string& sheet, const std::
             g->insert(img);
             img->x = img->y = 0;
         }
-    t.onTap = std::move(onTap);
-    t.buttonList = std::move(buttonList);
-    if (t.buttonList) t.buttonList->push_back(g);
-    show(t, active);
-    applyToggleFunction(g);
-    return g;
+    return armToggle(g, t, std::move(onTap), std::move(buttonList), active);
 }
 
 std::shared_ptr<engine::Rect> loadBackgroundGrey(Group* group) {
@@ -235,12 +247,7 @@ std::shared_ptr<Group> newToggleButtonPractice(const std::string& label,
     }
     auto text = newLabel(g.get(), label, soupOfJusticeFont, 12, bw * 0.5 - 15, bh * 0.5 - 1);
     text->setFillColor(labelColor.value_or(royalBlue()));
-    t.onTap = std::move(onTap);
-    t.buttonList = std::move(buttonList);
-    if (t.buttonList) t.buttonList->push_back(g);
-    show(t, boolActive);
-    applyToggleFunction(g);
-    return g;
+    return armToggle(g, t, std::move(onTap), std::move(buttonList), boolActive);
 }
 
 std::shared_ptr<engine::widget::Spinner> showSpriteLoaderBlack(Group* group, double x, double y) {

@@ -1,13 +1,11 @@
 #include "corelib/tools/safeLoader.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "app/constants.h"
 #include "corelib/coreapp.h"
 #include "corelib/ui/tiles.h"
 #include "engine/log.h"
-#include "engine/net.h"
 #include "engine/texture.h"
 
 namespace corelib::safeLoader {
@@ -21,40 +19,7 @@ const engine::Logger llog("SAFELOADER");
 
 std::string text(const Value& v) { return v.isString() || v.isNumber() ? v.asString() : ""; }
 
-// Files only a complete 2xx answer that is a picture: an error page or a
-// redirect body never becomes a thumbnail.
-void strictFetch(const std::string& url, const std::string& destAbs,
-                 std::function<void(bool)> done) {
-    engine::net::DownloadOptions o;
-    o.atomic = true;
-    engine::net::download(
-        url, destAbs,
-        [done, destAbs](const engine::net::DownloadEvent& e) {
-            if (e.phase != engine::net::Phase::Ended) return;
-            llog("isError= " + std::string(e.isError ? "true" : "false") +
-                 " status= " + std::to_string(e.status) + " url= " + engine::net::redactUrl(e.url));
-            const std::string fileName = std::filesystem::path(destAbs).filename().string();
-            bool ok = false;
-            if (e.isError)
-                llog("Network error - download failed");
-            else if (e.status < 200 || e.status >= 300)
-                llog("HTTP status " + std::to_string(e.status) + " - download failed");
-            else if (!decodes(fileName, app::globals().CONTENT_DIR))
-                llog("not a picture: " + fileName + " - download failed");
-            else
-                ok = true;
-            if (!ok) {
-                std::error_code ec;
-                std::filesystem::remove(destAbs, ec);
-            }
-            done(ok);
-        },
-        o);
-}
-
 }  // namespace
-
-void install() { commonUI::setFetcher(strictFetch); }
 
 bool decodes(const std::string& path, BaseDir base) {
     if (!engine::files::exists(path, base)) return false;
@@ -65,38 +30,7 @@ DisplayObjectRef loadLocalImage(const std::string& path, double width, double he
     return commonUI::loadLocalImage(path, width, height);
 }
 
-DisplayObjectRef downloadImage(const Value& options) {
-    install();
-    const std::string name = text(options.get("name"));
-    std::string ext = text(options.get("extension"));
-    if (ext.empty()) ext = text(options.get("ext"));
-    if (ext.empty()) ext = "png";
-    std::string dir = text(options.get("dir"));
-    if (dir.empty()) dir = "thumb";
-    if (!commonUI::isSafeName(name) || !commonUI::isSafeName(ext) ||
-        !commonUI::isSafeRelativePath(dir)) {
-        llog("refused download of \"" + name + "." + ext + "\" into \"" + dir + "\"");
-        return nullptr;
-    }
-    const std::string fileName = name + "." + ext;
-    if (commonUI::isDownloadPending(fileName)) return nullptr;
-    // The download keeps a file already filed; one that no longer decodes
-    // (cut short, overwritten) would then hide the picture for good.
-    const std::string kept = dir + "/" + fileName;
-    const BaseDir content = app::globals().CONTENT_DIR;
-    if (engine::files::exists(kept, content) && !decodes(kept, content)) {
-        llog("replacing " + kept + ": not a picture");
-        engine::files::remove(kept, content);
-    }
-    Value o(Table::make());
-    o.set("name", name);
-    o.set("extension", ext);
-    o.set("dir", dir);
-    o.set("width", options.get("width"));
-    o.set("height", options.get("height"));
-    o.set("text", options.get("text"));
-    return commonUI::downloadImage(o);
-}
+DisplayObjectRef downloadImage(const Value& options) { return commonUI::downloadImage(options); }
 
 DisplayObjectRef downloadThumb(const std::string& fullid, double width, double height,
                                const std::string& label) {

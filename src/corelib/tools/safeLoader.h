@@ -33,8 +33,4 @@ DisplayObjectRef loadThumb(const std::string& fullid, double width, double heigh
 // Whether the picture file decodes.
 bool decodes(const std::string& path, engine::BaseDir base);
 
-// Makes every bucket download of the run strict: only a 2xx answer that is a
-// picture is filed. Done by the first download; the entry point may call it first.
-void install();
-
 }  // namespace corelib::safeLoader

@@ -63,16 +63,33 @@ Fetcher& fetcher() {
     return f;
 }
 
+// Files only a complete 2xx answer that is a picture: an error page or a
+// redirect body never becomes a thumbnail.
 void defaultFetch(const std::string& url, const std::string& destAbs,
                   std::function<void(bool)> done) {
     engine::net::DownloadOptions o;
     o.atomic = true;
     engine::net::download(
         url, destAbs,
-        [done](const engine::net::DownloadEvent& e) {
+        [done, destAbs](const engine::net::DownloadEvent& e) {
             if (e.phase != engine::net::Phase::Ended) return;
-            if (e.isError) loaderLog("Network error - download failed");
-            done(!e.isError && e.status < 400);
+            loaderLog("isError= " + std::string(e.isError ? "true" : "false") + " status= " +
+                      std::to_string(e.status) + " url= " + engine::net::redactUrl(e.url));
+            const std::string fileName = std::filesystem::path(destAbs).filename().string();
+            bool ok = false;
+            if (e.isError)
+                loaderLog("Network error - download failed");
+            else if (e.status < 200 || e.status >= 300)
+                loaderLog("HTTP status " + std::to_string(e.status) + " - download failed");
+            else if (!safeLoader::decodes(fileName, app::globals().CONTENT_DIR))
+                loaderLog("not a picture: " + fileName + " - download failed");
+            else
+                ok = true;
+            if (!ok) {
+                std::error_code ec;
+                std::filesystem::remove(destAbs, ec);
+            }
+            done(ok);
         },
         o);
 }
@@ -222,6 +239,14 @@ DisplayObjectRef downloadImage(const Value& options) {
     }
     const std::string fileName = name + "." + ext;
     if (isDownloadPending(fileName)) return nullptr;
+    // The download keeps a file already filed; one that no longer decodes
+    // (cut short, overwritten) would then hide the picture for good.
+    const std::string kept = dir + "/" + fileName;
+    const BaseDir content = app::globals().CONTENT_DIR;
+    if (engine::files::exists(kept, content) && !safeLoader::decodes(kept, content)) {
+        loaderLog("replacing " + kept + ": not a picture");
+        engine::files::remove(kept, content);
+    }
 
     const double w = options.get("width").asNumber(0), h = options.get("height").asNumber(0);
     auto group = engine::display::newGroup();

@@ -34,6 +34,7 @@ DisplayObjectRef fakeTile(const Value& data);
 // cannot be a file name.
 DisplayObjectRef downloadThumb(const std::string& name, double width, double height);
 // options: name, ext|extension ("png"), dir ("thumb"), width, height, text (name).
+// A kept file that does not decode is replaced.
 DisplayObjectRef downloadImage(const Value& options);
 // The picture at data.path in the read-only resources at data.width x data.height.
 DisplayObjectRef getImgRect(const Value& data);
@@ -58,8 +59,9 @@ bool isDownloadPending(const std::string& fileName);
 // neither is configured.
 std::string bucketUrl(const std::string& fileName);
 
-// How a file is fetched (default: the engine's download). done(true) once the
-// complete file is at destAbs.
+// How a file is fetched (default: the engine's download, filing only a
+// complete 2xx answer that is a picture). done(true) once the complete file is
+// at destAbs.
 using Fetcher = std::function<void(const std::string& url, const std::string& destAbs,
                                    std::function<void(bool ok)> done)>;
 void setFetcher(Fetcher fetcher);

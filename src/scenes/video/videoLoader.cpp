@@ -12,7 +12,6 @@
 #include "corelib/net/netPlatform.h"
 #include "engine/display.h"
 #include "engine/files.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
 #include "engine/scene.h"
@@ -31,7 +30,7 @@ class VideoLoader : public app::ConfiguredScene {
 
     void onCreate(const engine::SceneEvent& e) override {
         params_ = e.params;
-        reported_ = tappable_ = false;
+        reported_ = false;
         drawScene();
     }
 
@@ -44,14 +43,8 @@ class VideoLoader : public app::ConfiguredScene {
             return;
         }
         callback_ = cb;
-        std::weak_ptr<bool> alive = alive_;
-        callback_(Value(engine::Table::object(
-            {{"name", "setStatusCallback"},
-             {"callback", Value([this, alive](const engine::Args& a) -> Value {
-                  auto live = alive.lock();
-                  if (live && *live) progressState(a.empty() ? Value() : a[0]);
-                  return Value();
-              })}})));
+        app::registerStatusHandler(callback_, alive_,
+                                   [this](const Value& ev) { progressState(ev); });
     }
 
     void onHide(const engine::SceneEvent& e) override {
@@ -124,32 +117,20 @@ class VideoLoader : public app::ConfiguredScene {
 
     void progressState(const Value& event) {
         if (!bar_ || !event.isTable()) return;
-        if (event.get("status").isString()) bar_->setText(event.get("status").strRef());
-        Value action = event.get("action");
-        if (action.isString()) {
-            if (action.strRef() == "playVideo")
+        const bool done = bar_->apply(event, [this](const std::string& action) {
+            if (action == "playVideo")
                 playVideo();
             else
-                llog("unknown action " + action.strRef());
-        }
-        Value pct = event.get("pct");
-        if (pct.isNumber()) {
-            bar_->progress(pct.asNumber());
-            if (pct.asNumber() >= 1) {
-                bar_->setText(app::_t("press_to_skip"));
-                if (!tappable_) {
-                    tappable_ = true;
-                    std::weak_ptr<bool> alive = alive_;
-                    engine::onTap(bar_->group, [this, alive](const engine::TapEvent&) {
-                        auto live = alive.lock();
-                        if (!live || !*live) return true;
-                        if (video_) video_->pause();
-                        report();
-                        return true;
-                    });
-                }
-            }
-        }
+                llog("unknown action " + action);
+        });
+        if (!done) return;
+        std::weak_ptr<bool> alive = alive_;
+        bar_->offerSkip([this, alive] {
+            auto live = alive.lock();
+            if (!live || !*live) return;
+            if (video_) video_->pause();
+            report();
+        });
     }
 
     void playVideo() {
@@ -196,7 +177,7 @@ class VideoLoader : public app::ConfiguredScene {
     Value params_, callback_;
     std::shared_ptr<app::StatusBar> bar_;
     std::shared_ptr<engine::VideoView> video_;
-    bool reported_ = false, tappable_ = false;
+    bool reported_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/appMain.h"
 #include "app/net/FacebookManager.h"
 #include "app/net/netManager.h"
 #include "app/net/netRecords.h"
@@ -50,18 +51,11 @@ struct Alert {
 };
 
 inline void resetAll() {
-    engine::net::cancelAll();
-    app::resetNetworkManager();
+    app::resetWebServices();
     app::resetFacebookManager();
     app::resetSessionManager();
     app::resetNetworkConstants();
     app::installpublished() = false;
-    corelib::resetAnalyticsManager();
-    corelib::resetPushManager();
-    corelib::resetPbl();
-    corelib::resetNetCore();
-    corelib::resetNetHooks();
-    corelib::debugUser() = false;
     // A fixed language and locale, whatever the machine's environment says.
     auto& d = corelib::platform::testing::device();
     d = {};
