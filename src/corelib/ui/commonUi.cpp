@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/Preferences.h"
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/sheetinfo.h"
@@ -45,11 +46,6 @@ Value fnValue(std::function<void()> f) {
     });
 }
 Value& fields(const DisplayObject& obj) { return objectData(obj).fields; }
-
-std::string appFont() {
-    Value f = app::gameConf().get("font");
-    return f.isString() && !f.strRef().empty() ? f.asString() : std::string("Comic Neue");
-}
 
 Color colorOf(const Value& list, Color def, double scale = 1) {
     if (!list.isTable()) return def;
@@ -422,7 +418,7 @@ void finishButton(const std::shared_ptr<Group>& g, const Value& rec, double labe
     if (label.truthy()) {
         engine::TextOptions o;
         o.text = tostring(label);
-        o.font = appFont();
+        o.font = app::globals().fawnFont;
         o.fontSize = 28;
         o.width = labelWidth;
         o.align = engine::TextAlign::Center;
@@ -477,7 +473,7 @@ DisplayObjectRef mainMenuItem(const Value& d) {
                                      rec.get("b").asNumber(255)));
     engine::TextOptions o;
     o.text = app::_T(rec.get("text").truthy() ? tostring(rec.get("text")) : "no text");
-    o.font = rec.get("font").isString() ? rec.get("font").asString() : appFont();
+    o.font = rec.get("font").isString() ? rec.get("font").asString() : app::globals().fawnFont;
     o.fontSize = 20;
     o.align = engine::TextAlign::Center;
     auto t = engine::display::newText(g.get(), o);
@@ -491,7 +487,7 @@ DisplayObjectRef txtMenuItem(const Value& d) {
     auto g = anchoredGroup();
     engine::TextOptions o;
     o.text = app::_T(rec.get("text").truthy() ? tostring(rec.get("text")) : "no text");
-    o.font = appFont();
+    o.font = app::globals().fawnFont;
     o.fontSize = rec.get("fontsize").asNumber(20);
     auto t = engine::display::newText(g.get(), o);
     const Color tc = textColor();

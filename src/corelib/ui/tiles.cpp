@@ -27,12 +27,6 @@ const engine::Logger loaderLog("SAFELOADER");
 const std::string kAssets = "Assets/";
 const std::string kDefaultSeries = "Fimbo";
 
-std::string appFont() {
-    Value f = app::gameConf().get("font");
-    if (f.isString() && !f.strRef().empty()) return f.asString();
-    return app::globals().fawnFont;
-}
-
 std::string text(const Value& v) {
     if (v.isString()) return v.asString();
     if (v.isNumber()) return v.asString();
@@ -258,7 +252,7 @@ DisplayObjectRef downloadImage(const Value& options) {
     loaderLog("ADDING TEXT " + label);
     engine::TextOptions o;
     o.text = label;
-    o.font = appFont();
+    o.font = app::globals().fawnFont;
     o.fontSize = 20;
     o.width = w;
     o.align = engine::TextAlign::Center;
