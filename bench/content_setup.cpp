@@ -92,6 +92,11 @@ void BM_OfflineSetup(benchmark::State& state) {
     }
     auto& cm = app::contentManager();
     const auto types = cm.availableactivites();
+    // The start-up screen's progress is not part of the figure (at 100 % it
+    // would open the home again).
+    auto& services = app::contentServices();
+    auto screenUpdate = services.screenUpdate;
+    services.screenUpdate = [](const engine::Value&) {};
     size_t series = 0, activities = 0;
     for (auto _ : state) {
         bool done = false;
@@ -110,6 +115,7 @@ void BM_OfflineSetup(benchmark::State& state) {
         benchmark::DoNotOptimize(activities);
         engine::logcapture::clear();
     }
+    services.screenUpdate = screenUpdate;
     state.counters["series"] = double(series);
     state.counters["activities"] = double(activities);
     tearDown(dir);
