@@ -208,6 +208,63 @@ bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool u
     return ok;
 }
 
+bool moveFiles(const std::vector<std::pair<std::string, std::string>>& moves, BaseDir fromBase,
+               BaseDir toBase, std::string* failed) {
+    auto fail = [&](const std::string& name, const std::string& why) {
+        if (failed) *failed = name;
+        llog("cannot move " + name + ": " + why);
+        return false;
+    };
+    if (toBase == BaseDir::Resources) return fail("into the resources", "read-only");
+    struct Move {
+        std::string from, to, name;
+    };
+    std::vector<Move> list;
+    list.reserve(moves.size());
+    for (const auto& [from, to] : moves) {
+        auto src = path(from, fromBase);
+        auto dst = path(to, toBase);
+        if (!src || !dst || *dst == root(toBase)) return fail(from, "outside its folder");
+        list.push_back({*src, *dst, from});
+    }
+    // Writeback of every file is started first and waited for after, so the
+    // disk sees one batch rather than one flush per file.
+    std::vector<int> fds(list.size(), -1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        fds[i] = ::open(list[i].from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fds[i] >= 0) ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    bool ok = true;
+    std::string bad, why;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (fds[i] < 0) {
+            if (ok) bad = list[i].name, why = std::strerror(ENOENT);
+            ok = false;
+            continue;
+        }
+        if (ok && ::fdatasync(fds[i]) != 0) {
+            bad = list[i].name, why = std::strerror(errno);
+            ok = false;
+        }
+        ::close(fds[i]);
+    }
+    if (!ok) return fail(bad, why);
+    for (const auto& m : list) {
+        ensureDir(parentOf(m.to));
+        if (::rename(m.from.c_str(), m.to.c_str()) == 0) continue;
+        if (errno != EXDEV) return fail(m.name, std::strerror(errno));
+        // Another file system: copied (written whole, then renamed) and the source removed.
+        std::ifstream in(m.from, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        if (!in || in.bad()) return fail(m.name, "cannot read");
+        std::string rel = m.to.substr(root(toBase).size() + 1);
+        if (!writeFile(rel, ss.str(), toBase)) return fail(m.name, "cannot write");
+        ::unlink(m.from.c_str());
+    }
+    return true;
+}
+
 std::vector<std::string> list(std::string_view rel, BaseDir base) {
     std::vector<std::string> out;
     auto p = path(rel, base);

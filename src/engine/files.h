@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,6 +31,13 @@ std::optional<std::string> readFile(std::string_view rel, BaseDir base);
 // Written to a temporary name in the same folder and renamed, so a reader never
 // sees half a file. Missing parent folders are created.
 bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool userPrivate = false);
+// Moves files (relative to fromBase) to new names (relative to toBase), in the
+// order given, replacing what is there. Every file's data reaches the disk
+// before the first move, in one round of writes, so a crash leaves each target
+// old or new, never half. Missing parent folders are created; between file
+// systems a file is copied. Stops at the first failure and names it in failed.
+bool moveFiles(const std::vector<std::pair<std::string, std::string>>& moves, BaseDir fromBase,
+               BaseDir toBase, std::string* failed = nullptr);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> list(std::string_view rel, BaseDir base);
 bool makeDir(std::string_view rel, BaseDir base);  // with parents

@@ -1116,17 +1116,22 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
                 if (entry != "content.json") order.push_back(entry);
             if (std::find(entries.begin(), entries.end(), "content.json") != entries.end())
                 order.push_back("content.json");
+            // The unpacked files are moved in, not copied: one flush for the pack
+            // rather than a read, a write and a flush per file.
+            std::vector<std::pair<std::string, std::string>> moves;
             for (const auto& entry : order) {
                 if (!entry.empty() && entry.back() == '/') {
                     files::makeDir(dest.empty() ? entry : dest + "/" + entry, target);
                     continue;
                 }
-                auto bytes = files::readFile(unpack + "/" + entry, BaseDir::Temporary);
-                const std::string to = dest.empty() ? entry : dest + "/" + entry;
-                if (!bytes || !files::writeFile(to, *bytes, target)) {
-                    failed("cannot copy " + entry);
-                    return;
-                }
+                moves.emplace_back(unpack + "/" + entry, dest.empty() ? entry : dest + "/" + entry);
+            }
+            std::string bad;
+            if (!files::moveFiles(moves, BaseDir::Temporary, target, &bad)) {
+                const std::string prefix = unpack + "/";
+                failed("cannot copy " +
+                       (bad.rfind(prefix, 0) == 0 ? bad.substr(prefix.size()) : bad));
+                return;
             }
             files::removeTree(unpack, BaseDir::Temporary);
             files::remove(name, base);

@@ -1,0 +1,203 @@
+// Content set-up, the real time it takes:
+// - offline: the content manager's set-up of the sample product from its saved
+//   catalogue, then the series list and every series' sorted activities of
+//   every type, as the home and the activity screens ask for them;
+// - online: a first start against the local web service on a fresh data
+//   folder (login, catalogue, every start-up pack downloaded and unpacked);
+//   "setup_ms" is the part from the set-up's start to its end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/ContentManager.h"
+#include "app/core/screenManager.h"
+#include "app/gameConf/gameConf.h"
+#include "app/main/appMain.h"
+#include "devserver/server.h"
+#include "engine/display.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* kPrefs = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+
+std::string freshDataDir() {
+    std::string tmpl = (fs::temp_directory_path() / "kidsapp-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return {};
+    // Saved languages: the start goes straight to the splash.
+    fs::create_directories(tmpl + "/documents");
+    std::ofstream(tmpl + "/documents/preferences.json") << kPrefs;
+    return tmpl;
+}
+
+engine::Runtime& resetApp(const std::string& dataDir) {
+    engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir);
+    engine::display::reset();
+    engine::display::configure(1200, 800);
+    engine::RuntimeOptions ro;
+    ro.virtualClock = true;
+    engine::Runtime& rt = engine::resetRuntime(ro);
+    engine::installServiceHooks();
+    engine::configurePlatform("kidsapp", "bench", 1200, 800);
+    app::resetAppForTests();
+    engine::logcapture::setEcho(false);
+    engine::logcapture::clear();
+    return rt;
+}
+
+void tearDown(const std::string& dataDir) {
+    app::resetAppForTests();
+    engine::resetRuntime();
+    engine::display::reset();
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+}
+
+// Frames until the home is shown; false when it does not come in time.
+bool runToHome(engine::Runtime& rt, const std::function<void()>& eachFrame = nullptr) {
+    const std::string home = app::gameConfLoader().HOMESCREEN();
+    auto& sm = engine::composer();
+    const double end = rt.now() + 120000;
+    while ((sm.currentName() != home || sm.inTransition()) && rt.now() < end) {
+        rt.waitForPending();
+        rt.frame();
+        if (eachFrame) eachFrame();
+    }
+    return sm.currentName() == home;
+}
+
+void BM_OfflineSetup(benchmark::State& state) {
+    const std::string dir = freshDataDir();
+    if (dir.empty()) {
+        state.SkipWithError("no data folder");
+        return;
+    }
+    engine::Runtime& rt = resetApp(dir);
+    app::runEntryPoint();
+    rt.dispatchSystem(engine::SystemEventType::Start);
+    if (!runToHome(rt)) {
+        state.SkipWithError("the home did not open");
+        tearDown(dir);
+        return;
+    }
+    auto& cm = app::contentManager();
+    const auto types = cm.availableactivites();
+    // The start-up screen's progress is not part of the figure (at 100 % it
+    // would open the home again).
+    auto& services = app::contentServices();
+    auto screenUpdate = services.screenUpdate;
+    services.screenUpdate = [](const engine::Value&) {};
+    size_t series = 0, activities = 0;
+    for (auto _ : state) {
+        bool done = false;
+        cm.setup([&](const engine::Value&) { done = true; });
+        while (!done && rt.now() < 1e9) {
+            rt.waitForPending();
+            rt.frame();
+        }
+        engine::Value licences = cm.getLicences();
+        series = licences.size();
+        activities = 0;
+        for (size_t i = 1; i <= licences.size(); ++i) {
+            const std::string lic = licences.at(i)["id"].asString();
+            for (const auto& t : types) activities += cm.getSortedActivities(t, lic).size();
+        }
+        benchmark::DoNotOptimize(activities);
+        engine::logcapture::clear();
+    }
+    services.screenUpdate = screenUpdate;
+    state.counters["series"] = double(series);
+    state.counters["activities"] = double(activities);
+    tearDown(dir);
+}
+BENCHMARK(BM_OfflineSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+devserver::Server& server() {
+    static devserver::Server* s = [] {
+        devserver::Options o;
+        o.rootPath = "/ws/";
+        o.contentDir = KIDSAPP_TEST_RESOURCES;
+        auto* srv = new devserver::Server(o);  // lives to the end of the process
+        if (!srv->start()) {
+            delete srv;
+            return static_cast<devserver::Server*>(nullptr);
+        }
+        return srv;
+    }();
+    return *s;
+}
+
+void BM_OnlineFirstSetup(benchmark::State& state) {
+    devserver::Server* srv = &server();
+    if (!srv) {
+        state.SkipWithError("the local server did not start");
+        return;
+    }
+    const int port = srv->port();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    double setupTotal = 0, packs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        srv->clearRequests();
+        const std::string dir = freshDataDir();
+        if (dir.empty()) {
+            state.SkipWithError("no data folder");
+            return;
+        }
+        engine::Runtime& rt = resetApp(dir);
+        app::GameConfSettings s;
+        s.wsScheme = "http";
+        s.wsDomain = "localhost:" + std::to_string(port);
+        s.keys = engine::Value(engine::Table::object({{"s3Root", base + "/bucket/"},
+                                                      {"s3Bucket", base + "/bucket/"},
+                                                      {"videoHost", base + "/videohost/"}}));
+        app::gameConfLoader().setSettings(s);
+        state.ResumeTiming();
+
+        // The start-up machine's content set-up, timed from its call to its answer.
+        std::optional<Clock::time_point> began, ended;
+        app::StartupServices services = app::StartupServices::defaults();
+        services.setupContent = [&](std::function<void()> ok, std::function<void()> fail) {
+            began = Clock::now();
+            app::contentManager().setup(
+                [&, ok](const engine::Value&) {
+                    ended = Clock::now();
+                    ok();
+                },
+                [fail](const engine::Value&) {
+                    if (fail) fail();
+                });
+        };
+        app::screenManager().setServices(services);
+        app::EntryOptions eo;
+        eo.branches = std::vector<std::string>{"online", "autoskip"};
+        app::runEntryPoint(eo);
+        rt.dispatchSystem(engine::SystemEventType::Start);
+        const bool home = runToHome(rt);
+
+        state.PauseTiming();
+        if (!home) state.SkipWithError("the home did not open");
+        if (began && ended)
+            setupTotal += std::chrono::duration<double, std::milli>(*ended - *began).count();
+        packs = double(srv->requestCount("packs"));
+        tearDown(dir);
+        state.ResumeTiming();
+    }
+    state.counters["setup_ms"] = setupTotal / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["packs"] = packs;
+}
+BENCHMARK(BM_OnlineFirstSetup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
