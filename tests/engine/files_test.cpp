@@ -137,3 +137,25 @@ TEST(FilesDefaults, XdgFoldersWithoutDataRoot) {
     restore("XDG_CACHE_HOME", oldCache);
     fs::remove_all(tmp);
 }
+
+TEST_F(FilesTest, MoveFilesPutsEachFileInPlaceAndStopsAtTheFirstFailure) {
+    ASSERT_TRUE(files::writeFile("unpack/a.txt", "A", BaseDir::Temporary));
+    ASSERT_TRUE(files::writeFile("unpack/sub/b.txt", "B", BaseDir::Temporary));
+    ASSERT_TRUE(files::writeFile("pack/a.txt", "old", BaseDir::Caches));
+    std::string failed;
+    EXPECT_TRUE(files::moveFiles({{"unpack/a.txt", "pack/a.txt"}, {"unpack/sub/b.txt", "pack/x/b.txt"}},
+                                 BaseDir::Temporary, BaseDir::Caches, &failed));
+    EXPECT_EQ(*files::readFile("pack/a.txt", BaseDir::Caches), "A");  // replaced
+    EXPECT_EQ(*files::readFile("pack/x/b.txt", BaseDir::Caches), "B");  // folder made
+    EXPECT_FALSE(files::exists("unpack/a.txt", BaseDir::Temporary));
+    // A missing source, a target outside its folder and the read-only resources all fail.
+    EXPECT_FALSE(files::moveFiles({{"unpack/none.txt", "pack/n.txt"}}, BaseDir::Temporary,
+                                  BaseDir::Caches, &failed));
+    EXPECT_NE(failed.find("none.txt"), std::string::npos);
+    ASSERT_TRUE(files::writeFile("unpack/c.txt", "C", BaseDir::Temporary));
+    EXPECT_FALSE(files::moveFiles({{"unpack/c.txt", "../escape.txt"}}, BaseDir::Temporary,
+                                  BaseDir::Caches));
+    EXPECT_FALSE(files::moveFiles({{"unpack/c.txt", "conf/c.txt"}}, BaseDir::Temporary,
+                                  BaseDir::Resources));
+    EXPECT_FALSE(fs::exists(base_ / "res" / "conf" / "c.txt"));
+}
