@@ -40,6 +40,11 @@ void registerScene(const std::string& name, SceneFactory factory) {
     registry()[name] = std::move(factory);
 }
 bool isSceneRegistered(const std::string& name) { return registry().count(name) > 0; }
+SceneFactory sceneFactory(const std::string& name) {
+    auto it = registry().find(name);
+    return it == registry().end() ? SceneFactory() : it->second;
+}
+void unregisterScene(const std::string& name) { registry().erase(name); }
 std::vector<std::string> registeredScenes() {
     std::vector<std::string> out;
     for (auto& [n, f] : registry()) out.push_back(n);

@@ -50,6 +50,10 @@ using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 // initialisers. A second registration of a name replaces the first.
 void registerScene(const std::string& name, SceneFactory factory);
 bool isSceneRegistered(const std::string& name);
+// The factory registered under the name (empty when none), and its removal:
+// what a test needs to put back a registration it replaced.
+SceneFactory sceneFactory(const std::string& name);
+void unregisterScene(const std::string& name);
 std::vector<std::string> registeredScenes();
 
 // In a scene's .cpp: KIDSAPP_SCENE("scenes.games.memory", MemoryScene);

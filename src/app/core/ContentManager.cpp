@@ -119,6 +119,8 @@ void ContentManager::resetForTests() {
     contenttype_.clear();
     current_ = Value();
     requestWaiting_ = false;
+    lastWritten_.clear();
+    writes_ = 0;
     loadingCallback = [](const Value& e) {
         llog(" loadingCallback called with event.type" + str(e["type"]));
     };
@@ -397,10 +399,16 @@ Value ContentManager::getLicences() {
 }
 
 bool ContentManager::saveData(const std::string& file, Value record, std::optional<BaseDir> base) {
+    return writeRecord(file, std::move(record), base, false);
+}
+
+bool ContentManager::writeRecord(const std::string& file, Value record, std::optional<BaseDir> base,
+                                 bool skipUnchanged) {
     BaseDir b = base.value_or(contentDir());
     if (b == BaseDir::Resources) b = BaseDir::Documents;
     if (record.isNil()) record = data;
-    if (!files::path(file, b)) {
+    const std::optional<std::string> full = files::path(file, b);
+    if (!full) {
         llog("Unable to save");
         return false;
     }
@@ -411,10 +419,19 @@ bool ContentManager::saveData(const std::string& file, Value record, std::option
         llog(std::string("Unable to save: ") + e.what());
         return false;
     }
+    // Most set-ups change nothing: the same text as our last write needs no
+    // second atomic rewrite, as long as the file is still there.
+    auto last = lastWritten_.find(*full);
+    if (skipUnchanged && last != lastWritten_.end() && last->second == text &&
+        files::exists(file, b))
+        return true;
     if (!files::writeFile(file, text, b)) {
+        lastWritten_.erase(*full);
         llog("Save: Failed to open file '" + file + "'");
         return false;
     }
+    ++writes_;
+    lastWritten_[*full] = std::move(text);
     return true;
 }
 
@@ -428,7 +445,7 @@ void ContentManager::save(const std::string& file) {
     saveData(file, data, contentDir());
 }
 
-void ContentManager::saveCatalog() { saveData("catalog.json", data, contentDir()); }
+void ContentManager::saveCatalog() { writeRecord("catalog.json", data, contentDir(), true); }
 
 void ContentManager::loadCatalog() {
     Value rec = loadData("catalog.json", contentDir());

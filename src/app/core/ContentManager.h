@@ -58,7 +58,10 @@ class ContentManager {
                    std::optional<engine::BaseDir> base = {});
     void save(const std::string& file = "content.json");
     void reset() {}
+    // Skips the write when the text equals this run's last write of the file.
     void saveCatalog();
+    // Files written by saveData/saveCatalog since the last reset (tests).
+    int writeCount() const { return writes_; }
     void loadCatalog();
     void createCatalog(const Value& record);
     void loadJsons(const std::string& type, const std::string& licence, const Value& ids,
@@ -139,6 +142,11 @@ class ContentManager {
     Value getWorkshopData(const std::string&) { return Value(); }
 
   private:
+    bool writeRecord(const std::string& file, Value record, std::optional<engine::BaseDir> base,
+                     bool skipUnchanged);
+    // Full path -> the text last written there by this process.
+    std::map<std::string, std::string> lastWritten_;
+    int writes_ = 0;
     ContentManager();
     void onlineCatalog(const Value& reply);
     void savedCatalog();

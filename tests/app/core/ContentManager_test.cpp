@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "content_fixture.h"
@@ -41,6 +43,31 @@ TEST_F(SampleProductTest, OfflineSetupListsEverySeriesByPriority) {
                                              "Rix", "Sindo", "Tavi", "83kt", "Wbk"}));
     EXPECT_TRUE(lic.at(1)["plot"].isTable());
     // The offline catalogue never writes into the read-only resources.
+    EXPECT_TRUE(files::exists("catalog.json", BaseDir::Documents));
+}
+
+TEST_F(SampleProductTest, ASecondSetUpWithNothingNewLeavesTheCatalogueFileAlone) {
+    auto& cm = app::contentManager();
+    const auto file = files::path("catalog.json", BaseDir::Documents);
+    ASSERT_TRUE(file);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(*file, old);
+    const int writes = cm.writeCount();
+    bool done = false;
+    cm.setup([&](const Value&) { done = true; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(cm.writeCount(), writes);
+    EXPECT_EQ(std::filesystem::last_write_time(*file), old);
+
+    // A change is written, and so is a file that went away.
+    cm.data.set("forceUpdate", true);
+    cm.saveCatalog();
+    EXPECT_EQ(cm.writeCount(), writes + 1);
+    EXPECT_NE(std::filesystem::last_write_time(*file), old);
+    EXPECT_TRUE(cm.loadData("catalog.json", BaseDir::Documents)["forceUpdate"].truthy());
+    std::filesystem::remove(*file);
+    cm.saveCatalog();
+    EXPECT_EQ(cm.writeCount(), writes + 2);
     EXPECT_TRUE(files::exists("catalog.json", BaseDir::Documents));
 }
 

@@ -41,9 +41,24 @@ class FadeToHomeTest : public ::testing::Test {
     void TearDown() override {
         app::tools::setEventSink(nullptr);
         app::GameConf::instance().reset();
+        // Later tests in this process expect the real scene under the home's name.
+        if (!replaced_.empty()) {
+            if (savedFactory_)
+                engine::registerScene(replaced_, savedFactory_);
+            else
+                engine::unregisterScene(replaced_);
+        }
+    }
+    // Registers a scene over `name` until the end of the test.
+    void replaceScene(const std::string& name, engine::SceneFactory f) {
+        replaced_ = name;
+        savedFactory_ = engine::sceneFactory(name);
+        engine::registerScene(name, std::move(f));
     }
     std::shared_ptr<engine::DisplayObject> veil() const { return h.find("fadeToHomeVeil"); }
     testsupport::Harness h;
+    std::string replaced_;
+    engine::SceneFactory savedFactory_;
 };
 
 TEST_F(FadeToHomeTest, VeilCoversTheSceneChangeAndSwallowsTouches) {
@@ -77,7 +92,7 @@ TEST_F(FadeToHomeTest, VeilCoversTheSceneChangeAndSwallowsTouches) {
 
 TEST_F(FadeToHomeTest, DefaultSceneIsTheConfiguredHomeAndTwoFadesHaveTwoVeils) {
     const std::string home = app::gameConfLoader().HOMESCREEN();
-    engine::registerScene(home, [] { return std::make_unique<TapScreen>(); });
+    replaceScene(home, [] { return std::make_unique<TapScreen>(); });
     app::tools::fadeToHome();
     h.advance(100);
     app::tools::fadeToHome({}, Value(), "tests.fadeTo");
