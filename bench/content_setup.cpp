@@ -24,57 +24,18 @@
 #include "engine/scene.h"
 #include "engine/services.h"
 
+#include "benchApp.h"
+
 namespace {
+
+using benchapp::freshDataDir;
+using benchapp::resetApp;
+using benchapp::runToHome;
+using benchapp::tearDown;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* kPrefs = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
-
-std::string freshDataDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kidsapp-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return {};
-    // Saved languages: the start goes straight to the splash.
-    fs::create_directories(tmpl + "/documents");
-    std::ofstream(tmpl + "/documents/preferences.json") << kPrefs;
-    return tmpl;
-}
-
-engine::Runtime& resetApp(const std::string& dataDir) {
-    engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir);
-    engine::display::reset();
-    engine::display::configure(1200, 800);
-    engine::RuntimeOptions ro;
-    ro.virtualClock = true;
-    engine::Runtime& rt = engine::resetRuntime(ro);
-    engine::installServiceHooks();
-    engine::configurePlatform("kidsapp", "bench", 1200, 800);
-    app::resetAppForTests();
-    engine::logcapture::setEcho(false);
-    engine::logcapture::clear();
-    return rt;
-}
-
-void tearDown(const std::string& dataDir) {
-    app::resetAppForTests();
-    engine::resetRuntime();
-    engine::display::reset();
-    std::error_code ec;
-    fs::remove_all(dataDir, ec);
-}
-
-// Frames until the home is shown; false when it does not come in time.
-bool runToHome(engine::Runtime& rt, const std::function<void()>& eachFrame = nullptr) {
-    const std::string home = app::gameConfLoader().HOMESCREEN();
-    auto& sm = engine::composer();
-    const double end = rt.now() + 120000;
-    while ((sm.currentName() != home || sm.inTransition()) && rt.now() < end) {
-        rt.waitForPending();
-        rt.frame();
-        if (eachFrame) eachFrame();
-    }
-    return sm.currentName() == home;
-}
 
 void BM_OfflineSetup(benchmark::State& state) {
     const std::string dir = freshDataDir();

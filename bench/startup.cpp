@@ -4,19 +4,9 @@
 // the work done, not the animations waited for; "virtual_ms" is the app time
 // the road takes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "app/gameConf/gameConf.h"
-#include "app/main/appMain.h"
-#include "engine/display.h"
-#include "engine/files.h"
+#include "benchApp.h"
 #include "engine/renderer.h"
-#include "engine/runtime.h"
-#include "engine/scene.h"
-#include "engine/services.h"
 
 namespace {
 
@@ -24,46 +14,24 @@ void BM_StartupToHome(benchmark::State& state) {
     double virtualMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "kidsapp-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) {
+        std::string dataDir = benchapp::freshDataDir();
+        if (dataDir.empty()) {
             state.SkipWithError("no data folder");
             return;
         }
-        // Saved languages: the start goes straight to the splash, as on every later start.
-        std::filesystem::create_directories(tmpl + "/documents");
-        std::ofstream(tmpl + "/documents/preferences.json")
-            << R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
-        engine::files::configure(KIDSAPP_TEST_RESOURCES, tmpl);
-        engine::display::reset();
-        engine::display::configure(1200, 800);
-        engine::RuntimeOptions ro;
-        ro.virtualClock = true;
-        engine::Runtime& rt = engine::resetRuntime(ro);
-        engine::installServiceHooks();
-        engine::configurePlatform("kidsapp", "bench", 1200, 800);
-        app::resetAppForTests();
+        engine::Runtime& rt = benchapp::resetApp(dataDir);
         engine::Renderer renderer(1200, 800);
         state.ResumeTiming();
 
         app::runEntryPoint();
         rt.dispatchSystem(engine::SystemEventType::Start);
-        const std::string home = app::gameConfLoader().HOMESCREEN();
-        auto& sm = engine::composer();
-        while ((sm.currentName() != home || sm.inTransition()) && rt.now() < 120000) {
-            rt.waitForPending();
-            rt.frame();
-        }
+        bool home = benchapp::runToHome(rt);
         renderer.render();
         virtualMs = rt.now();
 
         state.PauseTiming();
-        if (sm.currentName() != home) state.SkipWithError("the home did not open");
-        app::resetAppForTests();
-        engine::resetRuntime();
-        engine::display::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(tmpl, ec);
+        if (!home) state.SkipWithError("the home did not open");
+        benchapp::tearDown(dataDir);
         state.ResumeTiming();
     }
     state.counters["virtual_ms"] = virtualMs;
