@@ -306,28 +306,16 @@ void Activities::startSound() {
     std::weak_ptr<bool> alive = alive_;
     timer_ = engine::performWithDelay(1000, [this, alive] {
         if (alive.expired() || hooks().currentScene() != kName) return;
-        auto opts = [](std::function<void()> next) {
-            Value o(Table::make());
-            o.set("onComplete", fn(std::move(next)));
-            return o;
-        };
-        playing = 1;
-        corelib::audioManager().play(sounds[0], opts([this, alive, opts] {
-                                         if (alive.expired() || hooks().currentScene() != kName)
-                                             return;
-                                         playing = 2;
-                                         if (categoryButtons.size() > 1) {
-                                             categoryButtons[1]->setSequence("blink");
-                                             categoryButtons[1]->play();
-                                         }
-                                         corelib::audioManager().play(sounds[1],
-                                                                      opts([this, alive] {
-                                                                          if (!alive.expired())
-                                                                              playMusic();
-                                                                      }),
-                                                                      true);
-                                     }),
-                                     true);
+        playVoiceChain(
+            sounds, alive, [] { return hooks().currentScene() == kName; },
+            [this](int step) {
+                playing = step;
+                if (step == 2 && categoryButtons.size() > 1) {
+                    categoryButtons[1]->setSequence("blink");
+                    categoryButtons[1]->play();
+                }
+            },
+            [this] { playMusic(); });
     });
 }
 

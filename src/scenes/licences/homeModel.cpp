@@ -10,6 +10,7 @@
 #include "app/gameConf/gameConf.h"
 #include "app/main/appMain.h"
 #include "corelib/net/push.h"
+#include "corelib/tools/audioManager.h"
 #include "engine/device.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -155,6 +156,32 @@ Value& animationData() {
     Value& data = app::globals().animationData;
     if (!data.isTable()) data = Value(Table::make());
     return data;
+}
+
+void playVoiceChain(const std::vector<std::string>& sounds, std::weak_ptr<bool> alive,
+                    std::function<bool()> isCurrent, std::function<void(int)> onStep,
+                    std::function<void()> onDone) {
+    auto whenDone = [](std::function<void()> next) {
+        Value o(engine::Table::make());
+        o.set("onComplete", Value([next](const engine::Args&) -> Value {
+                  next();
+                  return Value();
+              }));
+        return o;
+    };
+    std::string second = sounds[1];
+    onStep(1);
+    corelib::audioManager().play(sounds[0],
+                                 whenDone([alive, isCurrent, onStep, onDone, second, whenDone] {
+                                     if (alive.expired() || !isCurrent()) return;
+                                     onStep(2);
+                                     corelib::audioManager().play(second, whenDone([alive, onDone] {
+                                                                      if (!alive.expired())
+                                                                          onDone();
+                                                                  }),
+                                                                  true);
+                                 }),
+                                 true);
 }
 
 }  // namespace scenes::home

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,5 +79,13 @@ void resetHooks();
 
 // The process-wide new-content marks (`animationData`).
 Value& animationData();
+
+// The two welcome voices, each played once, then the music: onStep(1) and the
+// first voice at once; when it ends, if `alive` holds and isCurrent(),
+// onStep(2) and the second voice; when that ends, if `alive` holds, onDone().
+// The caller checks before the first step whatever it needs.
+void playVoiceChain(const std::vector<std::string>& sounds, std::weak_ptr<bool> alive,
+                    std::function<bool()> isCurrent, std::function<void(int)> onStep,
+                    std::function<void()> onDone);
 
 }  // namespace scenes::home

@@ -971,23 +971,9 @@ void Licenses2::goLeft() {
 
 void Licenses2::startVoices() {
     if (hooks().currentScene() != kName) return;
-    std::weak_ptr<bool> alive = alive_;
-    auto opts = [](std::function<void()> next) {
-        Value o(Table::make());
-        o.set("onComplete", fn(std::move(next)));
-        return o;
-    };
-    playing = 1;
-    corelib::audioManager().play(sounds[0], opts([this, alive, opts] {
-                                     if (alive.expired() || hooks().currentScene() != kName) return;
-                                     playing = 2;
-                                     corelib::audioManager().play(sounds[1], opts([this, alive] {
-                                                                      if (!alive.expired())
-                                                                          playMusic();
-                                                                  }),
-                                                                  true);
-                                 }),
-                                 true);
+    playVoiceChain(
+        sounds, alive_, [] { return hooks().currentScene() == kName; },
+        [this](int step) { playing = step; }, [this] { playMusic(); });
 }
 
 void Licenses2::playMusic() {
