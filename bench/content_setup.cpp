@@ -16,6 +16,7 @@
 #include "app/core/screenManager.h"
 #include "app/gameConf/gameConf.h"
 #include "app/main/appMain.h"
+#include "benchApp.h"
 #include "devserver/server.h"
 #include "engine/display.h"
 #include "engine/files.h"
@@ -23,8 +24,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/services.h"
-
-#include "benchApp.h"
+#include "support/localService.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ using benchapp::tearDown;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
 
 void BM_OfflineSetup(benchmark::State& state) {
     const std::string dir = freshDataDir();
@@ -83,29 +82,13 @@ void BM_OfflineSetup(benchmark::State& state) {
 }
 BENCHMARK(BM_OfflineSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-devserver::Server& server() {
-    static devserver::Server* s = [] {
-        devserver::Options o;
-        o.rootPath = "/ws/";
-        o.contentDir = KIDSAPP_TEST_RESOURCES;
-        auto* srv = new devserver::Server(o);  // lives to the end of the process
-        if (!srv->start()) {
-            delete srv;
-            return static_cast<devserver::Server*>(nullptr);
-        }
-        return srv;
-    }();
-    return *s;
-}
-
 void BM_OnlineFirstSetup(benchmark::State& state) {
-    devserver::Server* srv = &server();
-    if (!srv) {
+    devserver::Server* srv = &testsupport::localService();
+    if (!srv->running()) {
         state.SkipWithError("the local server did not start");
         return;
     }
     const int port = srv->port();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
     double setupTotal = 0, packs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -116,13 +99,7 @@ void BM_OnlineFirstSetup(benchmark::State& state) {
             return;
         }
         engine::Runtime& rt = resetApp(dir);
-        app::GameConfSettings s;
-        s.wsScheme = "http";
-        s.wsDomain = "localhost:" + std::to_string(port);
-        s.keys = engine::Value(engine::Table::object({{"s3Root", base + "/bucket/"},
-                                                      {"s3Bucket", base + "/bucket/"},
-                                                      {"videoHost", base + "/videohost/"}}));
-        app::gameConfLoader().setSettings(s);
+        app::gameConfLoader().setSettings(testsupport::localServiceSettings(port));
         state.ResumeTiming();
 
         // The start-up machine's content set-up, timed from its call to its answer.

@@ -19,6 +19,7 @@
 #include "engine/files.h"
 #include "engine/scene.h"
 #include "support/appHarness.h"
+#include "support/localService.h"
 
 namespace {
 
@@ -29,18 +30,13 @@ using testsupport::AppOptions;
 const char* kHome = "scenes.licences.licenses2";
 const char* kPrefs = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
 
-// One server for the whole run: its content is the build's resources, as the
-// online build's packs.
 devserver::Server& server() {
-    static devserver::Server* s = [] {
-        devserver::Options o;
-        o.rootPath = "/ws/";
-        o.contentDir = KIDSAPP_TEST_RESOURCES;
-        auto* srv = new devserver::Server(o);  // left to the end of the process
-        EXPECT_TRUE(srv->start());
-        return srv;
+    static const bool started = [] {
+        EXPECT_TRUE(testsupport::localService().running());
+        return true;
     }();
-    return *s;
+    (void)started;
+    return testsupport::localService();
 }
 
 // The online branch pointed at `port` (the server's, or one where nothing listens).
@@ -50,14 +46,7 @@ AppOptions onlineOptions(int port, const std::string& dataDir = "") {
     o.preferencesJson = kPrefs;
     o.dataDir = dataDir;
     o.beforeStart = [port] {
-        const std::string base = "http://127.0.0.1:" + std::to_string(port);
-        app::GameConfSettings s;
-        s.wsScheme = "http";
-        s.wsDomain = "localhost:" + std::to_string(port);
-        s.keys = engine::Value(engine::Table::object({{"s3Root", base + "/bucket/"},
-                                                      {"s3Bucket", base + "/bucket/"},
-                                                      {"videoHost", base + "/videohost/"}}));
-        app::gameConfLoader().setSettings(s);
+        app::gameConfLoader().setSettings(testsupport::localServiceSettings(port));
     };
     return o;
 }
