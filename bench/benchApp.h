@@ -24,24 +24,25 @@ namespace fs = std::filesystem;
 
 inline const char* kPrefs = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
 
-inline std::string freshDataDir() {
+// savedLanguages: the start goes straight to the splash; else a first start
+// that asks for the language.
+inline std::string freshDataDir(bool savedLanguages = true) {
     std::string tmpl = (fs::temp_directory_path() / "kidsapp-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return {};
-    // Saved languages: the start goes straight to the splash.
     fs::create_directories(tmpl + "/documents");
-    std::ofstream(tmpl + "/documents/preferences.json") << kPrefs;
+    if (savedLanguages) std::ofstream(tmpl + "/documents/preferences.json") << kPrefs;
     return tmpl;
 }
 
-inline engine::Runtime& resetApp(const std::string& dataDir) {
+inline engine::Runtime& resetApp(const std::string& dataDir, int pixelW = 1200, int pixelH = 800) {
     engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir);
     engine::display::reset();
-    engine::display::configure(1200, 800);
+    engine::display::configure(pixelW, pixelH);
     engine::RuntimeOptions ro;
     ro.virtualClock = true;
     engine::Runtime& rt = engine::resetRuntime(ro);
     engine::installServiceHooks();
-    engine::configurePlatform("kidsapp", "bench", 1200, 800);
+    engine::configurePlatform("kidsapp", "bench", pixelW, pixelH);
     app::resetAppForTests();
     engine::logcapture::setEcho(false);
     engine::logcapture::clear();

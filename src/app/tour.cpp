@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
@@ -20,7 +21,22 @@ namespace {
 
 engine::Logger tlog("TOUR");
 
-void frames(double ms) {
+std::map<std::string, TourStop>& stops() {
+    static std::map<std::string, TourStop> table;
+    return table;
+}
+
+}  // namespace
+
+bool registerTourStop(std::string key, TourStop stop) {
+    stops()[std::move(key)] = std::move(stop);
+    return true;
+}
+
+TourContext::TourContext(std::string dir, engine::Renderer& renderer)
+    : dir_(std::move(dir)), renderer_(renderer) {}
+
+void TourContext::frames(double ms) {
     auto& rt = engine::runtime();
     const double until = rt.now() + ms;
     while (rt.now() < until && !rt.quitRequested()) {
@@ -29,7 +45,7 @@ void frames(double ms) {
     }
 }
 
-bool runUntil(const std::function<bool()>& done, double maxMs) {
+bool TourContext::runUntil(const std::function<bool()>& done, double maxMs) {
     auto& rt = engine::runtime();
     const double until = rt.now() + maxMs;
     while (!done()) {
@@ -40,66 +56,75 @@ bool runUntil(const std::function<bool()>& done, double maxMs) {
     return true;
 }
 
-bool settledOn(const std::string& scene) {
+bool TourContext::settledOn(const std::string& scene) const {
     auto& sm = engine::composer();
     return sm.currentName() == scene && !sm.inTransition();
 }
 
-// A press and a release at the centre of a named object, as a finger would.
-bool tapObject(const engine::DisplayObjectRef& obj) {
+bool TourContext::open(const std::string& scene, Value params, double maxMs) {
+    if (!params.isTable()) params = Value(engine::Table::make());
+    engine::composer().gotoScene(scene, "", 0, params);
+    if (runUntil([&] { return settledOn(scene); }, maxMs)) return true;
+    fail(scene + " did not open; now on " + engine::composer().currentName());
+    return false;
+}
+
+bool TourContext::tapObject(const engine::DisplayObjectRef& obj) {
     if (!obj) return false;
     auto b = obj->contentBounds();
-    double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    return true;
+}
+
+void TourContext::tapAt(double x, double y) {
     auto& in = engine::runtime().input();
     in.touch(engine::TouchPhase::Began, 0, x, y);
     frames(40);
     in.touch(engine::TouchPhase::Ended, 0, x, y);
-    return true;
 }
 
-bool tapNamed(const std::string& name) {
+bool TourContext::tapNamed(const std::string& name) {
     return tapObject(engine::display::stage().findByName(name));
 }
 
-}  // namespace
+void TourContext::shot(const std::string& file) {
+    renderer_.render();
+    std::string path = (std::filesystem::path(dir_) / file).string();
+    if (renderer_.savePng(path))
+        tlog("wrote " + path);
+    else
+        fail("cannot write " + path);
+}
+
+void TourContext::fail(const std::string& why) {
+    tlog(why);
+    ++failures_;
+}
 
 int runTour(const std::string& dir, engine::Renderer& renderer) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    int failures = 0;
-    auto shot = [&](const std::string& file) {
-        renderer.render();
-        std::string path = (std::filesystem::path(dir) / file).string();
-        if (renderer.savePng(path)) {
-            tlog("wrote " + path);
-        } else {
-            tlog("cannot write " + path);
-            ++failures;
-        }
-    };
+    TourContext t(dir, renderer);
     const std::string home = gameConfLoader().HOMESCREEN();
     const std::string language = "scenes.selectLangScene";
     // A first start with several languages asks for one: take the one offered.
-    if (runUntil([&] { return settledOn(language) || settledOn(home); }, 60000) &&
-        settledOn(language)) {
-        frames(1000);
-        if (!tapObject(corelib::uiMaker().findElement("okBtn", "scenes.selectLangScreen")))
+    if (t.runUntil([&] { return t.settledOn(language) || t.settledOn(home); }, 60000) &&
+        t.settledOn(language)) {
+        t.frames(1000);
+        if (!t.tapObject(corelib::uiMaker().findElement("okBtn", "scenes.selectLangScreen")))
             tlog("no confirm button on the language screen");
-        frames(1500);
+        t.frames(1500);
     }
-    if (!runUntil([&] { return settledOn(home); }, 120000)) {
+    if (!t.runUntil([&] { return t.settledOn(home); }, 120000)) {
         tlog("the home did not open; now on " + engine::composer().currentName());
         return 1;
     }
-    frames(2500);  // the fade-in and the first swing of the balloons
-    shot("home.png");
+    t.frames(2500);  // the fade-in and the first swing of the balloons
+    t.shot("home.png");
 
-    if (!tapNamed("home.arrowRight")) {
-        tlog("no arrow on the home");
-        ++failures;
-    }
-    frames(4000);
-    shot("home_scrolled.png");
+    if (!t.tapNamed("home.arrowRight")) t.fail("no arrow on the home");
+    t.frames(4000);
+    t.shot("home_scrolled.png");
 
     Value licences = contentManager().getLicences();
     std::string first = licences.size() ? licences.at(1).get("id").asString() : "";
@@ -108,24 +133,30 @@ int runTour(const std::string& dir, engine::Renderer& renderer) {
     params.set("activity", "videos");
     const std::string series = "scenes.licences.activities";
     engine::composer().gotoScene(series, "crossFade", 500, params);
-    if (!runUntil([&] { return settledOn(series); }, 10000)) {
+    if (!t.runUntil([&] { return t.settledOn(series); }, 10000)) {
         tlog("the series screen did not open");
         return 1;
     }
-    frames(1500);
-    shot("series.png");
+    t.frames(1500);
+    t.shot("series.png");
     // Its second page: of the videos, else of the games, as a child would switch.
     if (corelib::slider::pageCount() < 2) {
-        tapNamed("activity2");
-        frames(1000);
+        t.tapNamed("activity2");
+        t.frames(1000);
     }
     if (corelib::slider::pageCount() > 1)
         corelib::slider::gotoPage(2);
     else
         tlog("the series " + first + " has one page");
-    frames(1500);
-    shot("series_page2.png");
-    return failures ? 1 : 0;
+    t.frames(1500);
+    t.shot("series_page2.png");
+
+    // The other screens, each area's stops in key order.
+    for (auto& [key, stop] : stops()) {
+        tlog("stop " + key);
+        stop(t);
+    }
+    return t.failures() ? 1 : 0;
 }
 
 }  // namespace app

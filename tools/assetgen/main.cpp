@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "assetgen.h"
 
 namespace assetgen {
@@ -40,6 +42,34 @@ std::string readTextFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A table is <kind>.json plus every <kind>/*.json in name order, so each area of
+// the app keeps its rows in a file of its own: their lists are appended to the
+// main file's lists of the same key.
+std::string readTable(const std::string& dir, const std::string& kind) {
+    nlohmann::json merged = nlohmann::json::parse(readTextFile(dir + "/" + kind + ".json"));
+    std::vector<std::filesystem::path> extras;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + kind, ec))
+        if (e.path().extension() == ".json") extras.push_back(e.path());
+    std::sort(extras.begin(), extras.end());
+    for (const auto& file : extras) {
+        nlohmann::json part;
+        try {
+            part = nlohmann::json::parse(readTextFile(file.string()));
+        } catch (const std::exception& e) {
+            throw Error(file.string() + ": " + e.what());
+        }
+        if (!part.is_object()) throw Error(file.string() + ": not an object");
+        for (auto& [key, value] : part.items()) {
+            if (key == "about") continue;
+            if (!value.is_array() || !merged.contains(key) || !merged[key].is_array())
+                throw Error(file.string() + ": \"" + key + "\" is not a list of " + kind + ".json");
+            for (auto& row : value) merged[key].push_back(row);
+        }
+    }
+    return merged.dump();
 }
 
 void makeDirs(const std::string& path) { std::filesystem::create_directories(path); }
@@ -80,7 +110,7 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     try {
         makeDirs(out);
-        auto plans = planSheets(readTextFile(tables + "/sheets.json"));
+        auto plans = planSheets(readTable(tables, "sheets"));
         int problems = 0;
         for (const auto& p : plans)
             for (const auto& line : checkLayout(p.layout)) {
@@ -107,11 +137,11 @@ int main(int argc, char** argv) {
         for (auto& t : pool) t.join();
         if (!firstError.empty()) throw Error(firstError);
 
-        writePuzzles(readTextFile(tables + "/puzzles.json"), out);
-        writeImages(readTextFile(tables + "/images.json"), out);
+        writePuzzles(readTable(tables, "puzzles"), out);
+        writeImages(readTable(tables, "images"), out);
         if (media)
-            writeMedia(readTextFile(tables + "/sounds.json"), readTextFile(tables + "/voices.json"),
-                       readTextFile(tables + "/videos.json"), out, jobs);
+            writeMedia(readTable(tables, "sounds"), readTable(tables, "voices"),
+                       readTable(tables, "videos"), out, jobs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: %s\n", e.what());
         return 1;

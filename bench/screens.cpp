@@ -1,0 +1,143 @@
+// Every registered screen (bench/screens/*.cpp), each on a fresh headless app
+// at 1200x751: CPU time per frame, a frame being the engine's frame and a
+// render. "ms_per_frame" is the figure to read; aim at most 5 ms a frame.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "benchApp.h"
+#include "engine/input.h"
+#include "engine/renderer.h"
+#include "screens/screens.h"
+
+namespace benchscreens {
+
+namespace {
+
+constexpr int kW = 1200, kH = 751;
+
+std::vector<Case>& cases() {
+    static std::vector<Case> list;
+    return list;
+}
+
+}  // namespace
+
+bool registerScreen(Case c) {
+    cases().push_back(std::move(c));
+    return true;
+}
+
+void Context::frames(double ms) {
+    auto& rt = engine::runtime();
+    const double until = rt.now() + ms;
+    while (rt.now() < until && !rt.quitRequested()) {
+        rt.waitForPending();
+        rt.frame();
+    }
+}
+
+bool Context::runUntil(const std::function<bool()>& done, double maxMs) {
+    auto& rt = engine::runtime();
+    const double until = rt.now() + maxMs;
+    while (!done()) {
+        if (rt.now() >= until) return false;
+        rt.waitForPending();
+        rt.frame();
+    }
+    return true;
+}
+
+bool Context::settledOn(const std::string& scene) const {
+    auto& sm = engine::composer();
+    return sm.currentName() == scene && !sm.inTransition();
+}
+
+bool Context::open(const std::string& scene, engine::Value params, double maxMs) {
+    if (!params.isTable()) params = engine::Value(engine::Table::make());
+    engine::composer().gotoScene(scene, "", 0, params);
+    return runUntil([&] { return settledOn(scene); }, maxMs);
+}
+
+void Context::touch(int phase, double x, double y, int id) {
+    static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
+                                                engine::TouchPhase::Ended};
+    engine::runtime().input().touch(phases[phase < 0 || phase > 2 ? 2 : phase], id, x, y);
+}
+
+void Context::tapAt(double x, double y) {
+    touch(0, x, y);
+    frames(40);
+    touch(2, x, y);
+}
+
+bool Context::tapNamed(const std::string& name) {
+    auto obj = engine::display::stage().findByName(name);
+    if (!obj) return false;
+    auto b = obj->contentBounds();
+    tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    return true;
+}
+
+namespace {
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+void runCase(benchmark::State& state, const Case& c) {
+    std::string dataDir = c.savedLanguages ? benchapp::freshDataDir() : benchapp::freshDataDir(false);
+    if (dataDir.empty()) {
+        state.SkipWithError("no data folder");
+        return;
+    }
+    engine::Runtime& rt = benchapp::resetApp(dataDir, kW, kH);
+    engine::Renderer renderer(kW, kH);
+    app::runEntryPoint();
+    rt.dispatchSystem(engine::SystemEventType::Start);
+    Context ctx;
+    if (c.fromHome && !benchapp::runToHome(rt)) {
+        state.SkipWithError("the home did not open");
+        benchapp::tearDown(dataDir);
+        return;
+    }
+    if (c.setup && !c.setup(ctx)) {
+        state.SkipWithError(("set-up failed; now on " + engine::composer().currentName()).c_str());
+        benchapp::tearDown(dataDir);
+        return;
+    }
+    renderer.render();  // warm the caches
+    int frame = 0;
+    const double cpu0 = threadCpuMs();
+    for (auto _ : state) {
+        if (c.eachFrame) c.eachFrame(ctx, frame);
+        rt.frame();
+        renderer.render();
+        ++frame;
+    }
+    state.counters["ms_per_frame"] = (threadCpuMs() - cpu0) / std::max(1, frame);
+    benchapp::tearDown(dataDir);
+}
+
+}  // namespace
+
+}  // namespace benchscreens
+
+int main(int argc, char** argv) {
+    for (const auto& c : benchscreens::cases()) {
+        std::string name = c.scene + (c.variant.empty() ? "" : "/" + c.variant);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [&c](benchmark::State& s) { benchscreens::runCase(s, c); })
+            ->Iterations(c.frames)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
