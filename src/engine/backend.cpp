@@ -327,6 +327,38 @@ class CairoBackend : public RenderBackend {
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
         paintCurrent(paint, box, alpha, true);
     }
+    void fillMask(const Texture& mask, const Bounds& dst, const Paint& paint, const Bounds& box,
+                  double alpha) override {
+        if (dst.width() <= 0 || dst.height() <= 0 || mask.width() <= 0 || mask.height() <= 0)
+            return;
+        cairo_save(cr_);
+        // A faded picture goes through a layer clipped to the mask's rectangle.
+        const bool layer = paint.kind == Paint::Kind::Image && alpha < 1;
+        if (layer) {
+            addPath(rectPath(dst));
+            cairo_clip(cr_);
+            cairo_push_group(cr_);
+        }
+        cairo_pattern_t* pat = nullptr;
+        if (!setSource(paint, box, layer ? 1 : alpha, &pat)) {
+            if (layer) cairo_pattern_destroy(cairo_pop_group(cr_));
+            cairo_restore(cr_);
+            return;
+        }
+        if (pat) cairo_set_source(cr_, pat);  // locked to the object's units from here
+        cairo_translate(cr_, dst.xMin, dst.yMin);
+        cairo_scale(cr_, dst.width() / mask.width(), dst.height() / mask.height());
+        cairo_pattern_t* mp = cairo_pattern_create_for_surface(texData(mask).surface);
+        cairo_pattern_set_filter(mp, CAIRO_FILTER_BILINEAR);
+        cairo_mask(cr_, mp);
+        cairo_pattern_destroy(mp);
+        if (pat) cairo_pattern_destroy(pat);
+        if (layer) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+        cairo_restore(cr_);
+    }
 
     void beginLayer() override { cairo_push_group(cr_); }
     void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
@@ -376,8 +408,10 @@ class CairoBackend : public RenderBackend {
         }
     }
 
-    void paintCurrent(const Paint& paint, const Bounds& box, double alpha, bool stroke) {
-        cairo_pattern_t* pat = nullptr;
+    // Sets a solid colour as the source, or gives the pattern of the paint in *pat;
+    // false when there is nothing to draw.
+    bool setSource(const Paint& paint, const Bounds& box, double alpha, cairo_pattern_t** out) {
+        cairo_pattern_t*& pat = *out;
         switch (paint.kind) {
             case Paint::Kind::Solid:
                 cairo_set_source_rgba(cr_, paint.color.r, paint.color.g, paint.color.b,
@@ -416,7 +450,7 @@ class CairoBackend : public RenderBackend {
                     tex = paint.texture.get();
                     src = {0, 0, double(tex->width()), double(tex->height())};
                 }
-                if (!tex || box.empty()) return;
+                if (!tex || box.empty()) return false;
                 TexData& d = texData(*tex);
                 cairo_surface_t* s = subSurface(surfaceFor(*tex, {1, 1, 1, 1}), d, src, false);
                 pat = cairo_pattern_create_for_surface(s);
@@ -433,8 +467,14 @@ class CairoBackend : public RenderBackend {
                 break;
             }
             case Paint::Kind::None:
-                return;
+                return false;
         }
+        return true;
+    }
+
+    void paintCurrent(const Paint& paint, const Bounds& box, double alpha, bool stroke) {
+        cairo_pattern_t* pat = nullptr;
+        if (!setSource(paint, box, alpha, &pat)) return;
         if (pat) cairo_set_source(cr_, pat);
         bool needAlphaGroup = pat && paint.kind == Paint::Kind::Image && alpha < 1;
         if (needAlphaGroup) {

@@ -53,6 +53,10 @@ class RenderBackend {
     virtual void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) = 0;
     virtual void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
                             double alpha) = 0;
+    // paint (fitted to box) shown through the alpha of mask, whose pixels cover dst:
+    // text filled with a picture or a gradient.
+    virtual void fillMask(const Texture& mask, const Bounds& dst, const Paint& paint,
+                          const Bounds& box, double alpha) = 0;
 
     // Offscreen layer for masks, filters and group blend modes: draws between
     // begin and end land in the layer, which end composites onto what is below.

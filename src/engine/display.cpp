@@ -687,7 +687,10 @@ double Text::measuredWidth() const { return layout_->width(); }
 double Text::measuredHeight() const { return layout_->height(); }
 double Text::width() const { return layout_->width(); }
 double Text::height() const { return opt_.height > 0 ? opt_.height : layout_->height(); }
-void Text::setFillColor(Color c) { tint_ = c; }
+void Text::setFillColor(Color c) {
+    fill.reset();
+    tint_ = c;
+}
 int Text::layoutBuilds() const { return layout_->builds(); }
 std::optional<double> Text::getProperty(std::string_view k) const {
     if (k == "size") return opt_.fontSize;
@@ -701,13 +704,21 @@ bool Text::setProperty(std::string_view k, double v) {
     return DisplayObject::setProperty(k, v);
 }
 void Text::drawContent(RenderBackend& be, double a) const {
-    const auto& tex = layout_->raster(display::pixelsPerUnit(), tint_);
+    const bool painted =
+        fill && (fill->kind == Paint::Kind::Image || fill->kind == Paint::Kind::Gradient);
+    Color colour = fill && fill->kind == Paint::Kind::Solid ? fill->color : tint_;
+    // A painted text keeps white letters: only their coverage is used.
+    const auto& tex =
+        layout_->raster(display::pixelsPerUnit(), painted ? Color{1, 1, 1, 1} : colour);
     if (!tex) return;
     Bounds b = localBounds();
-    be.drawImage(*tex, {0, 0, double(tex->width()), double(tex->height())},
-                 {b.xMin, b.yMin, b.xMin + tex->width() / display::pixelsPerUnit(),
-                  b.yMin + tex->height() / display::pixelsPerUnit()},
-                 a, {1, 1, 1, 1});
+    Bounds dst{b.xMin, b.yMin, b.xMin + tex->width() / display::pixelsPerUnit(),
+               b.yMin + tex->height() / display::pixelsPerUnit()};
+    if (painted)
+        be.fillMask(*tex, dst, *fill, b, a);
+    else
+        be.drawImage(*tex, {0, 0, double(tex->width()), double(tex->height())}, dst, a,
+                     {1, 1, 1, 1});
 }
 
 // ---- Image sheets ----
@@ -1058,19 +1069,44 @@ bool saveBackend(RenderBackend& be, const std::string& path, BaseDir base) {
     return textures::savePixels(reinterpret_cast<const std::uint32_t*>(be.pixels()),
                                 be.pixelWidth(), be.pixelHeight(), be.stride(), *file);
 }
+
+// Pixels covering a length, ignoring the last bits of a product such as 801 * (800 / 801).
+int pixelsFor(double units, double scale) { return int(std::ceil(units * scale - 1e-6)); }
+
+// Pixels per content unit at which a picture is drawn with its own pixels: a photo
+// keeps its resolution whatever the window. Nothing for other objects.
+std::optional<Point> ownDensity(const DisplayObject& obj) {
+    auto* img = dynamic_cast<const Image*>(&obj);
+    if (!img || img->fill || !img->texture() || img->width() <= 0 || img->height() <= 0)
+        return std::nullopt;
+    double pw = img->texture()->width(), ph = img->texture()->height();
+    if (const ImageSheet* sh = img->sheet().get()) {
+        const SheetFrame* f = sh->frame(img->frame());
+        if (!f) return std::nullopt;
+        pw = f->fullWidth() * sh->pixelRatioX();
+        ph = f->fullHeight() * sh->pixelRatioY();
+    }
+    Matrix m = obj.contentMatrix();
+    double lx = std::hypot(m.a, m.b), ly = std::hypot(m.c, m.d);
+    if (lx <= 0 || ly <= 0) return std::nullopt;
+    return Point{pw / (img->width() * lx), ph / (img->height() * ly)};
+}
 }  // namespace
 
 bool capture(const DisplayObject& obj, const std::string& path, BaseDir base) {
+    if (&obj == st().stage.get())  // the screen: the window's pixels
+        return captureBounds({0, 0, double(contentWidth()), double(contentHeight())}, path, base);
     Bounds b = obj.contentBounds();
-    double s = pixelsPerUnit();
-    int w = int(std::ceil(b.width() * s)), h = int(std::ceil(b.height() * s));
+    Point s{pixelsPerUnit(), pixelsPerUnit()};
+    if (auto own = ownDensity(obj)) s = *own;
+    int w = pixelsFor(b.width(), s.x), h = pixelsFor(b.height(), s.y);
     if (w <= 0 || h <= 0) {
         llog("nothing to capture for " + path);
         return false;
     }
     auto be = newCairoBackend(w, h);
     be->clear({0, 0, 0, 0});
-    Matrix parent = Matrix::scaling(s, s) * Matrix::translation(-b.xMin, -b.yMin);
+    Matrix parent = Matrix::scaling(s.x, s.y) * Matrix::translation(-b.xMin, -b.yMin);
     if (obj.parent()) {
         Point off = obj.parent()->childOffset();
         parent = parent * obj.parent()->contentMatrix() * Matrix::translation(off.x, off.y);
@@ -1081,7 +1117,7 @@ bool capture(const DisplayObject& obj, const std::string& path, BaseDir base) {
 
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base) {
     double s = pixelsPerUnit();
-    int w = int(std::ceil(area.width() * s)), h = int(std::ceil(area.height() * s));
+    int w = pixelsFor(area.width(), s), h = pixelsFor(area.height(), s);
     if (w <= 0 || h <= 0) {
         llog("nothing to capture for " + path);
         return false;

@@ -353,7 +353,11 @@ class Text : public DisplayObject {
     double height() const override;
     void setWidth(double w) override;
     void setHeight(double h) override { opt_.height = h; }
+    // Clears an image or gradient fill: the letters take the colour again.
     void setFillColor(Color c) override;
+    // An image (or gradient) paint shows through the letters, fitted to the text's
+    // box as a rectangle's fill is fitted to the rectangle.
+    std::optional<Paint> fill;
     std::optional<double> getProperty(std::string_view key) const override;
     bool setProperty(std::string_view key, double v) override;
     const char* typeName() const override { return "text"; }
@@ -517,7 +521,9 @@ std::shared_ptr<Sprite> newSprite(Group* parent, std::shared_ptr<ImageSheet> she
                                   std::vector<SequenceData> sequences);
 
 // Renders obj alone (its content bounds, at pixelsPerUnit) to a PNG, or to a
-// JPEG when path ends in ".jpg"/".jpeg" (quality 100). False and a log line on failure.
+// JPEG when path ends in ".jpg"/".jpeg" (quality 100). A picture (an image or sheet
+// frame without a fill) keeps its own pixel size whatever the window; the stage gives
+// the screen as captureBounds of the content area does. False and a log line on failure.
 bool capture(const DisplayObject& obj, const std::string& path, BaseDir base = BaseDir::Temporary);
 // Renders the stage and saves a content rectangle of it.
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base = BaseDir::Temporary);

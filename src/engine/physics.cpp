@@ -65,6 +65,7 @@ struct State {
     bool quiet = false;  // no contact events while bodies are torn down
     b2Vec2 gravity{0, 9.8f};
     std::int64_t steps = 0;
+    std::uint64_t worldId = 0, lastWorldId = 0;
     std::vector<std::shared_ptr<Body>> bodies;
     std::map<const DisplayObject*, Body*> byObject;
     std::vector<std::shared_ptr<Joint>> joints;
@@ -241,6 +242,7 @@ void destroyWorld() {
     s.deferred.clear();
     s.running = false;
     s.steps = 0;
+    s.worldId = 0;
     removeFrameHook("physics");
 }
 
@@ -480,6 +482,7 @@ void start() {
             s.world->SetContactListener(s.contacts.get());
             s.world->SetDestructionListener(s.goodbye.get());
             s.world->SetContinuousPhysics(true);
+            s.worldId = ++s.lastWorldId;
             ensureHook();
         }
         s.running = true;
@@ -501,6 +504,7 @@ void stop() {
 }
 bool isStarted() { return st().world != nullptr; }
 bool isRunning() { return st().world && st().running; }
+std::uint64_t worldId() { return st().world && hasFrameHook("physics") ? st().worldId : 0; }
 
 void setGravity(double gx, double gy) {
     st().gravity = b2Vec2(float(gx), float(gy));

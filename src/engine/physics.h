@@ -165,8 +165,11 @@ void start();
 void pause();
 void resume();
 void stop();
-bool isStarted();                       // a world exists
-bool isRunning();                       // and it steps
+bool isStarted();  // a world exists
+bool isRunning();  // and it steps
+// Tells worlds apart: a new number for each world started, 0 while none is live in
+// this runtime (what a user of a world it did not start checks before stopping it).
+std::uint64_t worldId();
 void setGravity(double gx, double gy);  // m/s^2, y down; default 0, 9.8
 Point gravity();
 // Runs one step now (what the frame hook does each frame; tests may call it).

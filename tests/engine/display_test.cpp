@@ -690,3 +690,93 @@ TEST_F(DisplayTest, OutlineFollowsAConcaveOpaqueArea) {
     ASSERT_TRUE(textures::savePixels(none.data(), 4, 4, 16, (dir_ / "none.png").string()));
     EXPECT_TRUE(display::newImage(nullptr, "none.png")->traceOutline().empty());
 }
+
+TEST_F(DisplayTest, TextFilledWithAPictureShowsItThroughTheLetters) {
+    picture("lr.png", 20, 20, kRed, kBlue);
+    for (auto [pw, ph] : {std::pair{1200, 800}, std::pair{600, 400}}) {
+        SCOPED_TRACE(std::to_string(pw) + "x" + std::to_string(ph));
+        display::reset();
+        screen(pw, ph);
+        TextOptions o;
+        o.text = "MMMMMM";
+        o.font = "DejaVu Sans Bold";
+        o.fontSize = 90;
+        auto text = display::newText(nullptr, o, 600, 400);
+        text->fill = Paint::image("lr.png", BaseDir::Resources);
+        ASSERT_EQ(text->fill->kind, Paint::Kind::Image);
+        renderer_->render();
+        // The picture is fitted to the text's box: red letters on its left half,
+        // blue ones on its right, the black background between the letters.
+        Bounds b = text->contentBounds();
+        const double mid = (b.xMin + b.xMax) / 2, step = 2 / display::pixelsPerUnit();
+        int redLeft = 0, blueRight = 0, wrongSide = 0, unpainted = 0, gaps = 0;
+        for (double y = b.yMin + 1; y < b.yMax - 1; y += step)
+            for (double x = b.xMin + 1; x < b.xMax - 1; x += step) {
+                Color c = renderer_->contentPixel(x, y);
+                bool left = x<mid - 5, right = x> mid + 5;
+                if (c.r > 0.9 && c.b < 0.1) left ? ++redLeft : right ? ++wrongSide : 0;
+                if (c.b > 0.9 && c.r < 0.1) right ? ++blueRight : left ? ++wrongSide : 0;
+                if (c.g > 0.1) ++unpainted;
+                if (c.r < 0.05 && c.g < 0.05 && c.b < 0.05) ++gaps;
+            }
+        EXPECT_GT(redLeft, 100);
+        EXPECT_GT(blueRight, 100);
+        EXPECT_EQ(wrongSide, 0);
+        EXPECT_EQ(unpainted, 0);
+        EXPECT_GT(gaps, redLeft / 4);  // letters, not a filled box
+
+        // Faded, the picture shows at half strength; a colour replaces the picture.
+        text->alpha = 0.5;
+        Color faded = at(b.xMin + 0.1 * b.width(), 400);
+        EXPECT_LT(faded.r, 0.6);
+        text->alpha = 1;
+        text->setFillColor({0, 1, 0});
+        EXPECT_FALSE(text->fill);
+        renderer_->render();
+        int green = 0;
+        for (double x = b.xMin; x < b.xMax; x += step)
+            green += renderer_->contentPixel(x, 400).g > 0.9;
+        EXPECT_GT(green, 10);
+        text->removeSelf();
+    }
+}
+
+TEST_F(DisplayTest, CaptureOfAPictureKeepsItsPixelsInEveryWindow) {
+    picture("photo.jpg", 1200, 800, kRed, kBlue);  // JPEG: saved and read fast
+    // 1200x800 gives a content area of 1201x801: sizes that do not survive rounding.
+    struct Case {
+        int pw, ph, screenW, screenH;  // window; the screen's capture
+    };
+    for (auto [pw, ph, sw, sh] :
+         {Case{1200, 800, 1200, 800}, Case{600, 400, 600, 400}, Case{1920, 1080, 1918, 1080}}) {
+        SCOPED_TRACE(std::to_string(pw) + "x" + std::to_string(ph));
+        display::reset();
+        screen(pw, ph);
+        auto img = display::newImage(nullptr, "photo.jpg");
+        ASSERT_TRUE(img);
+        img->x = display::contentWidth() / 2.0;
+        img->y = display::contentHeight() / 2.0;
+        ASSERT_TRUE(display::capture(*img, "photo_out.jpg"));
+        auto out = textures::load("photo_out.jpg", BaseDir::Temporary);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->width(), 1200);
+        EXPECT_EQ(out->height(), 800);
+        EXPECT_GT((out->pixel(10, 400) >> 16) & 255, 240u);  // red on the left
+        EXPECT_GT(out->pixel(1190, 400) & 255, 240u);        // blue on the right
+        // Shown at half size, it is still saved with all its pixels.
+        img->xScale = img->yScale = 0.5;
+        ASSERT_TRUE(display::capture(*img, "photo_half.jpg"));
+        auto half = textures::load("photo_half.jpg", BaseDir::Temporary);
+        ASSERT_TRUE(half);
+        EXPECT_EQ(half->width(), 1200);
+        EXPECT_EQ(half->height(), 800);
+
+        // The screen is saved at the window's pixels (16:9: the content area's share).
+        ASSERT_TRUE(display::capture(display::stage(), "screen.jpg"));
+        auto scr = textures::load("screen.jpg", BaseDir::Temporary);
+        ASSERT_TRUE(scr);
+        EXPECT_EQ(scr->width(), sw);
+        EXPECT_EQ(scr->height(), sh);
+        img->removeSelf();
+    }
+}

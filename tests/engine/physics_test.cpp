@@ -63,6 +63,8 @@ TEST_F(PhysicsTest, DroppedBallFallsOnTheFrameStepAndRestsOnTheGround) {
 
 TEST_F(PhysicsTest, PauseResumeStopAndGravity) {
     auto b = ball(100, 100);
+    const auto world = ph::worldId();
+    EXPECT_NE(world, 0u);
     h.frames(3);
     double y = b->y;
     ph::pause();
@@ -74,13 +76,18 @@ TEST_F(PhysicsTest, PauseResumeStopAndGravity) {
     ph::setGravity(-9.8, 0);  // sideways now
     h.frames(5);
     EXPECT_LT(b->x, 100);
+    EXPECT_EQ(ph::worldId(), world);  // paused and resumed: the same world
     ph::stop();
+    EXPECT_EQ(ph::worldId(), 0u);
     EXPECT_EQ(ph::bodyCount(), 0u);
     EXPECT_EQ(ph::bodyOf(b.get()), nullptr);
     double x = b->x;
     h.frames(3);
     EXPECT_DOUBLE_EQ(b->x, x);
     EXPECT_EQ(ph::addBody(b), nullptr);  // no world
+    ph::start();
+    EXPECT_NE(ph::worldId(), 0u);
+    EXPECT_NE(ph::worldId(), world);  // another world
 }
 
 TEST_F(PhysicsTest, SensorReportsBeganThenEndedToObjectAndRuntime) {

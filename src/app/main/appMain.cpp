@@ -10,7 +10,9 @@
 #include "app/core/screenManager.h"
 #include "app/gameConf/gameConf.h"
 #include "app/main/wiring.h"
+#include "app/net/FacebookManager.h"
 #include "app/net/netManager.h"
+#include "app/net/netRecords.h"
 #include "app/tools/popupManager.h"
 #include "corelib/core/analyticsManager.h"
 #include "corelib/core/playerBehaviorLog.h"
@@ -131,6 +133,8 @@ void runEntryPoint(const EntryOptions& opts) {
 void resetWebServices() {
     engine::net::cancelAll();
     resetNetworkManager();
+    resetFacebookManager();
+    installpublished() = false;
     corelib::resetAnalyticsManager();
     corelib::resetPushManager();
     corelib::resetPbl();

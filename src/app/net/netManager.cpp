@@ -79,6 +79,9 @@ NetworkManager::~NetworkManager() { cancelFbWait(); }
 
 void NetworkManager::init() {
     if (initDone_) return;
+    // The Facebook reader loads with the account client, so its install check runs
+    // in every run, whatever the login.
+    facebookManager();
     loadData();
     restoreUserId();
     Value id = getUserId();

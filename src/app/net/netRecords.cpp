@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "corelib/net/netPlatform.h"
+#include "corelib/tools/Debug.h"
 #include "engine/files.h"
 
 namespace app {
@@ -56,7 +57,13 @@ void ApplicationData::save(const std::string& name) const {
     writeJson(name, Value(t));
 }
 
+// Resetting the records is a development tool: it needs the debug logger on.
+namespace {
+bool resetAllowed() { return corelib::debugLogger().DEBUG_ENABLED; }
+}  // namespace
+
 void ApplicationData::reset() {
+    if (!resetAllowed()) return;
     majorVersion = 1;
     minorVersion = 0;
     save();
@@ -94,6 +101,7 @@ void ConnectionData::save(const std::string& name) const {
 }
 
 void ConnectionData::reset() {
+    if (!resetAllowed()) return;
     email = "";
     user_token = "";
     connectionMethods = ConnectionMethods::UNKNWON_VALUE;

@@ -18,6 +18,7 @@ struct ApplicationData {
 
     static ApplicationData loadFromFile(const std::string& name = fileName);
     void save(const std::string& name = fileName) const;
+    // Versions 1 and 0, saved; only while the debug logger is enabled.
     void reset();
     engine::Value getSerializableObject() const;
 };
@@ -34,6 +35,7 @@ struct ConnectionData {
     static std::string createToken(const std::string& email, const std::string& password);
     static ConnectionData loadFromFile(const std::string& name = fileName);
     void save(const std::string& name = fileName) const;
+    // No e-mail, token or method, saved; only while the debug logger is enabled.
     void reset();
 };
 

@@ -42,10 +42,13 @@ std::shared_ptr<SheetEntry> getSheet(const std::string& sheetName) {
     return e;
 }
 
-std::shared_ptr<engine::Image> newImageRect(const std::string& sheetName,
-                                            const std::string& frameName, double width,
-                                            double height) {
-    dlog("[SheetHelper]newImage: Retrieving '" + frameName + "' from '" + sheetName + "'");
+namespace {
+// One frame as an image; `caller` names the operation in the log line.
+std::shared_ptr<engine::Image> frameImage(const char* caller, const std::string& sheetName,
+                                          const std::string& frameName, double width,
+                                          double height) {
+    dlog(std::string("[SheetHelper]") + caller + ": Retrieving '" + frameName + "' from '" +
+         sheetName + "'");
     auto e = getSheet(sheetName);
     if (!e) return nullptr;
     auto index = e->sheet.frameIndex ? e->sheet.frameIndex(frameName) : std::nullopt;
@@ -62,10 +65,17 @@ std::shared_ptr<engine::Image> newImageRect(const std::string& sheetName,
     }
     return img;
 }
+}  // namespace
+
+std::shared_ptr<engine::Image> newImageRect(const std::string& sheetName,
+                                            const std::string& frameName, double width,
+                                            double height) {
+    return frameImage("newImageRect", sheetName, frameName, width, height);
+}
 
 std::shared_ptr<engine::Image> newImage(const std::string& sheetName,
                                         const std::string& frameName) {
-    return newImageRect(sheetName, frameName, 0, 0);
+    return frameImage("newImage", sheetName, frameName, 0, 0);
 }
 
 size_t loadedCount() { return sheets().size(); }

@@ -76,8 +76,11 @@ std::shared_ptr<engine::Group> generateQuestionnaire(const engine::Value& data,
     title->name = "questionnaireTitle";
     title->anchorY = 0;
     title->y = sheetTop + 10;
-    // Text takes no picture fill here: the background's dominant blue stands in.
-    title->setFillColor(engine::rgb255(0, 59, 117));
+    // The letters show the background picture, fitted to the title's box.
+    if (bg->fill.kind == engine::Paint::Kind::Image)
+        title->fill = bg->fill;
+    else
+        title->setFillColor(engine::rgb255(0, 59, 117));
     qlog("title " + o.text + " (" + lang + ")");
     return g;
 }

@@ -1,13 +1,17 @@
 #include "corelib/ui/fx.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreapp.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/objectData.h"
 #include "engine/easing.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
@@ -58,6 +62,111 @@ void burst(engine::Group* g, double x, double y, engine::Color c, std::function<
     }
 }
 
+// The rockets' share of the physics world. They are bodies of the world that runs:
+// the current scene's when it has one (its gravity stays; the rockets' own is scaled
+// so that they feel 10), else a world the fireworks start with gravity (0, 10) and stop
+// once the last rocket of every effect is gone and nothing else put a body in it.
+struct WorldLease {
+    std::uint64_t id = 0;  // the world the fireworks started; 0: none
+    int users = 0;
+    engine::Point before{0, 9.8};  // the gravity before it
+};
+WorldLease& lease() {
+    static WorldLease l;
+    return l;
+}
+constexpr double kGravity = 10;
+
+// One effect's rockets in flight.
+struct Flight {
+    std::weak_ptr<engine::Group> group;
+    std::vector<std::weak_ptr<engine::DisplayObject>> rockets;
+    int flying = int(kColors.size());
+    bool ownWorld = false, seenOnStage = false;
+    engine::ListenerId watch = 0;
+};
+
+double joinWorld(Flight& f) {
+    namespace ph = engine::physics;
+    auto& l = lease();
+    const std::uint64_t now = ph::worldId();
+    if (now != 0 && now == l.id) {
+        ++l.users;
+        f.ownWorld = true;
+        return 1;
+    }
+    if (now != 0) {  // a scene's world
+        const double gy = ph::gravity().y;
+        return gy > 0 ? kGravity / gy : 0;
+    }
+    // A lease left by an earlier runtime still knows the gravity from before it.
+    const engine::Point before = l.id ? l.before : ph::gravity();
+    ph::setGravity(0, kGravity);
+    ph::start();
+    l = {ph::worldId(), 1, before};
+    f.ownWorld = true;
+    return 1;
+}
+
+void leaveWorld(Flight& f) {
+    namespace ph = engine::physics;
+    if (!f.ownWorld) return;
+    f.ownWorld = false;
+    auto& l = lease();
+    if (l.id == 0 || l.id != ph::worldId() || --l.users > 0) return;
+    const engine::Point g = ph::gravity();
+    const bool ours = g.x == 0 && g.y == kGravity;
+    if (ph::bodyCount() == 0) {
+        ph::stop();
+        ph::setGravity(l.before.x, l.before.y);  // for the next world started
+    } else if (ours) {
+        ph::setGravity(l.before.x, l.before.y);  // a scene took the world up as it was
+    }
+    l = {};
+}
+
+// The last rocket has burst or the effect was dropped: no more physics for it.
+void finish(const std::shared_ptr<Flight>& f) {
+    if (f->watch) engine::runtime().removeListener(f->watch);
+    f->watch = 0;
+    leaveWorld(*f);
+}
+
+void landed(const std::shared_ptr<Flight>& f) {
+    if (f->flying > 0 && --f->flying == 0) finish(f);
+}
+
+void drop(const std::shared_ptr<Flight>& f) {
+    for (auto& w : f->rockets)
+        if (auto r = w.lock()) {
+            engine::physics::removeBody(r.get());
+            r->removeSelf();
+        }
+    f->flying = 0;
+    finish(f);
+}
+
+// A rocket body thrown so that, under the world's gravity (g units/s^2 as the rocket
+// feels it), it reaches dx, dy from where it starts when its fuse of ms burns out:
+// the physics steps are semi-implicit Euler, so after n steps it has fallen
+// g dt^2 n (n + 1) / 2.
+void launch(const std::shared_ptr<engine::Circle>& rocket, double dx, double dy, double ms,
+            double g, double gravityScale) {
+    namespace ph = engine::physics;
+    ph::BodyOptions o;
+    ph::Element e;
+    e.radius = rocket->radius();
+    e.isSensor = true;
+    e.filter.maskBits = 0;  // meets nothing: a scene's bodies are not disturbed
+    o.elements = {e};
+    auto body = ph::addBody(rocket, o);
+    if (!body) return;
+    const double dt = ph::kStepSeconds;
+    const double n = std::max(1.0, std::round(ms / 1000 / dt));
+    body->setGravityScale(gravityScale);
+    body->setLinearVelocity(dx / (n * dt), (dy - g * dt * dt * n * (n + 1) / 2) / (n * dt));
+}
+
 }  // namespace
 
 std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
@@ -72,6 +181,10 @@ std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
         if (fn) fn();
     };
     auto& rt = engine::runtime();
+    auto flight = std::make_shared<Flight>();
+    flight->group = g;
+    const double gravityScale = joinWorld(*flight);
+    const double g2 = kGravity * gravityScale * engine::physics::kUnitsPerMetre;  // units/s^2
     for (size_t i = 0; i < kColors.size(); ++i) {
         const bool asText = i == 0 && !opt.text.empty();
         const double delay = asText ? kTextBurstMs : double(rt.random(1000, 3000));
@@ -81,18 +194,20 @@ std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
         auto rocket = engine::display::newCircle(g.get(), startX, H - 10, 6);
         rocket->setFillColor(kColors[i]);
         playSound(kWhistle);
-        // Rising against gravity: fast at first, slowing to the burst point.
-        engine::tweenTo(rocket, params({{"x", endX}, {"y", endY}}, delay, engine::easing::outQuad));
+        launch(rocket, endX - startX, endY - (H - 10), delay, g2, gravityScale);
+        flight->rockets.push_back(rocket);
         std::weak_ptr<engine::DisplayObject> weakRocket = rocket;
         std::string text = asText ? opt.text : "";
         bool first = i == 0;
         engine::performWithDelay(delay, [=] {
-            auto group = weakGroup.lock();
             auto r = weakRocket.lock();
-            if (!group || !r || !r->parent()) return;
+            if (!r || !r->parent()) return;  // dropped with its effect
             const double x = r->x, y = r->y;
-            engine::runtime().tweens().cancel(r.get());
+            engine::physics::removeBody(r.get());
             r->removeSelf();
+            landed(flight);
+            auto group = weakGroup.lock();
+            if (!group) return;
             playSound(kExplosion);
             std::function<void()> done = first ? std::function<void()>(completeOnce) : nullptr;
             if (!text.empty()) {
@@ -114,6 +229,16 @@ std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
             }
         });
     }
+    // An effect whose group leaves the screen (its scene went) lets go of the world at once.
+    std::weak_ptr<Flight> weakFlight = flight;
+    flight->watch = rt.addEnterFrameListener([weakFlight](const engine::FrameEvent&) {
+        auto f = weakFlight.lock();
+        if (!f) return;
+        auto group = f->group.lock();
+        const bool shown = group && group->isOnStage();
+        f->seenOnStage = f->seenOnStage || shown;
+        if (!group || (f->seenOnStage && !shown)) drop(f);
+    });
     return g;
 }
 

@@ -19,9 +19,12 @@ struct FireworksOptions {
     std::function<void()> onComplete;        // once the first burst has faded
 };
 
-// Rockets (white, yellow, magenta, cyan) whistle up and burst after 1000 to
-// 3000 ms (a text after 1200 ms) with an explosion; each burst is 16 sparks
-// of its colour flying out, fading over 5000 ms. Gives the effect's group.
+// Rockets (white, yellow, magenta, cyan) whistle up as bodies of the physics
+// world, under gravity (0, 10), and burst after 1000 to 3000 ms (a text after
+// 1200 ms) with an explosion; each burst is 16 sparks of its colour flying out,
+// fading over 5000 ms. Gives the effect's group. Without a running world the
+// effect starts one and stops it after its last rocket, or as soon as its group
+// leaves the screen; a scene's world is joined and left as it was.
 std::shared_ptr<engine::Group> fireworks(const FireworksOptions& options = {});
 // options record: centerX, centerY, parent (objectValue of a group), text, onComplete.
 std::shared_ptr<engine::Group> fireworks(const engine::Value& options);

@@ -25,14 +25,19 @@ const engine::Logger slog("SIDEBAR");
 
 struct State {
     std::weak_ptr<Group> bar;
-    double in = 0, W = 0, threshold = 0;
+    double in = 0, threshold = 0;
     bool tip = false;
     bool dragging = false;
     double dragStartX = 0;
     engine::TimerHandle timer;
     std::vector<DisplayObjectRef> buttons;
-    double closed() const { return in - W / 2; }
-    double open() const { return W / 2; }
+    // The bar's width on screen now, with its buttons (one may reach past the picture).
+    double W() const {
+        auto b = bar.lock();
+        return b ? b->contentBounds().width() : 0;
+    }
+    double closed() const { return in - W() / 2; }
+    double open() const { return W() / 2; }
 };
 
 std::shared_ptr<State> stateOf(const DisplayObject& bar) {
@@ -125,9 +130,9 @@ std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
     s->bar = g;
     s->in = barSpec.get("in").asNumber(0);
     s->threshold = data.get("threshold").asNumber(0);
-    s->W = img->width() * scale;
     g->y = data.get("margin").get("y").asNumber(0) + img->height() * scale / 2;
-    g->x = s->closed();
+    // Placed by the picture alone, before the buttons are added.
+    g->x = s->in - img->width() * scale / 2;
 
     auto& f = objectData(*g).fields;
     f.set("data", data);
@@ -179,7 +184,7 @@ std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
         if (e.phase == P::Ended || e.phase == P::Cancelled) {
             engine::setFocus(nullptr, e.id);
             st->dragging = false;
-            if (!st->tip) slide(st, bar->x >= st->in - st->W / 4);
+            if (!st->tip) slide(st, bar->x >= st->in - st->W() / 4);
             return true;
         }
         if (st->tip) return true;

@@ -2,6 +2,7 @@
 
 #include "app/net/netRecords.h"
 #include "corelib/net/websvcFixture.h"
+#include "corelib/tools/Debug.h"
 #include "engine/digest.h"
 
 namespace {
@@ -111,6 +112,43 @@ TEST_F(SessionTest, RecordsFilesAndDefaults) {
     const auto& nc = app::networkConstants();
     EXPECT_EQ(nc.APP_ID, "fbapp");
     EXPECT_EQ(nc.FAKE_TOKEN, "fake-fb");
+}
+
+TEST_F(SessionTest, RecordResetsNeedTheDebugLogger) {
+    using app::ApplicationData;
+    using app::ConnectionData;
+    auto& debug = corelib::debugLogger();
+    const bool was = debug.DEBUG_ENABLED;
+    struct Restore {
+        bool v;
+        ~Restore() { corelib::debugLogger().DEBUG_ENABLED = v; }
+    } restore{was};
+
+    ApplicationData a;
+    a.majorVersion = Value(3);
+    a.save();
+    ConnectionData c;
+    c.email = Value("a@b.c");
+    c.user_token = Value("t");
+    c.connectionMethods = Value(app::ConnectionMethods::EMAIL_VALUE);
+    c.save();
+
+    debug.DEBUG_ENABLED = false;  // a release: the records and their files stay
+    a.reset();
+    c.reset();
+    EXPECT_EQ(a.majorVersion.asNumber(), 3);
+    EXPECT_EQ(c.email.asString(), "a@b.c");
+    EXPECT_EQ(ApplicationData::loadFromFile().majorVersion.asNumber(), 3);
+    EXPECT_EQ(ConnectionData::loadFromFile().email.asString(), "a@b.c");
+
+    debug.DEBUG_ENABLED = true;
+    a.reset();
+    c.reset();
+    EXPECT_EQ(ApplicationData::loadFromFile().majorVersion.asNumber(), 1);
+    ConnectionData back = ConnectionData::loadFromFile();
+    EXPECT_EQ(back.email.asString(), "");
+    EXPECT_EQ(back.user_token.asString(), "");
+    EXPECT_EQ(back.connectionMethods.asNumber(), 0);
 }
 
 }  // namespace

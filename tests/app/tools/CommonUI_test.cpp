@@ -354,6 +354,61 @@ TEST_F(LegacyUiTest, QuestionnaireTitleFollowsTheLanguage) {
               "Réponse 3");
 }
 
+TEST_F(LegacyUiTest, QuestionnaireTitleShowsThePictureThroughItsLetters) {
+    // A backdrop yellow above, magenta below, on a white sheet: fitted to the title's
+    // box, the letters are yellow at the top and magenta at the bottom.
+    const int w = 1200, h = 800;
+    std::vector<std::uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::fill_n(px.begin() + size_t(y) * w, w, y < h / 2 ? 0xffffff00u : 0xffff00ffu);
+    auto bg = dir_ / "res" / "Assets" / "game" / "background.jpg";
+    std::filesystem::create_directories(bg.parent_path());
+    ASSERT_TRUE(engine::textures::savePixels(px.data(), w, h, w * 4, bg.string()));
+    picture("Assets/game/back_sheet.png", 900, 650, 0xffffffff);
+
+    auto page = app::questionnaire::generateQuestionnaire();
+    auto title = std::dynamic_pointer_cast<engine::Text>(page->findByName("questionnaireTitle"));
+    ASSERT_TRUE(title && title->fill);
+    EXPECT_EQ(title->fill->kind, engine::Paint::Kind::Image);
+    engine::Renderer r;
+    r.render();
+    const engine::Bounds b = title->contentBounds();
+    const double mid = (b.yMin + b.yMax) / 2;
+    int yellowTop = 0, magentaBottom = 0, swapped = 0, flat = 0, sheet = 0;
+    for (double y = b.yMin; y < b.yMax; y += 2)
+        for (double x = b.xMin; x < b.xMax; x += 2) {
+            engine::Color c = r.contentPixel(x, y);
+            const bool yellow = c.r > 0.85 && c.g > 0.85 && c.b < 0.2;
+            const bool magenta = c.r > 0.85 && c.g < 0.2 && c.b > 0.85;
+            const bool top = y<mid - 5, bottom = y> mid + 5;
+            yellowTop += yellow && top;
+            magentaBottom += magenta && bottom;
+            swapped += (yellow && bottom) || (magenta && top);
+            flat += c.r < 0.2 && c.b > 0.3;  // the old navy stand-in
+            sheet += c.r > 0.95 && c.g > 0.95 && c.b > 0.95;
+        }
+    EXPECT_GT(yellowTop, 300);
+    EXPECT_GT(magentaBottom, 300);
+    EXPECT_EQ(swapped, 0);
+    EXPECT_EQ(flat, 0);
+    EXPECT_GT(sheet, yellowTop);  // the sheet shows between the letters
+    page->removeSelf();
+    page.reset();
+    title.reset();
+
+    // The same page over the generated art, kept for the eye.
+    for (const char* f : {"background.jpg", "back_sheet.png"})
+        std::filesystem::copy_file(
+            std::filesystem::path(KIDSAPP_TEST_RESOURCES) / "Assets" / "game" / f,
+            dir_ / "res" / "Assets" / "game" / f,
+            std::filesystem::copy_options::overwrite_existing);
+    page = app::questionnaire::generateQuestionnaire();
+    r.render();
+    EXPECT_TRUE(
+        r.savePng((std::filesystem::temp_directory_path() / "kidsapp_questionnaire.png").string()));
+    page->removeSelf();
+}
+
 TEST_F(LegacyUiTest, SettingsLikeScreenRendersToPng) {
     legacySheets();
     app::User::instance().create();

@@ -1,6 +1,7 @@
 #include "app/tools/SheetHelper.h"
 
 #include "../../corelib/ui/ui_fixture.h"
+#include "corelib/tools/Debug.h"
 
 namespace sh = app::SheetHelper;
 
@@ -35,6 +36,20 @@ TEST_F(SheetHelperTest, DotsAndSlashesShareOneSheet) {
     EXPECT_DOUBLE_EQ(rect->width(), 80);
     EXPECT_DOUBLE_EQ(rect->height(), 60);
     EXPECT_EQ(sh::loadedCount(), 1u);
+}
+
+TEST_F(SheetHelperTest, EachImageMakerLogsWithItsOwnName) {
+    sheet("Assets.home.home2", 3, 40, 30);
+    auto& debug = corelib::debugLogger();
+    debug.sector["unk"] = true;  // the helper's lines are quiet unless switched on
+    sh::newImage("Assets.home.home2", "f1");
+    sh::newImageRect("Assets.home.home2", "f2", 80, 60);
+    debug.sector["unk"] = false;
+    EXPECT_TRUE(engine::logcapture::contains(
+        "[SheetHelper]newImage: Retrieving 'f1' from 'Assets.home.home2'"));
+    EXPECT_TRUE(engine::logcapture::contains(
+        "[SheetHelper]newImageRect: Retrieving 'f2' from 'Assets.home.home2'"));
+    EXPECT_FALSE(engine::logcapture::contains("[SheetHelper]newImage: Retrieving 'f2'"));
 }
 
 TEST_F(SheetHelperTest, MissingSheetOrFrameGivesNothing) {

@@ -29,7 +29,7 @@ class WorkshopToolsTest : public UiFixture {
             requests.push_back(r);
             pending = [this, done, camera = r.camera] {
                 if (cancel) return done(nullptr);
-                const int w = camera ? 320 : 400, h = camera ? 240 : 300;
+                const int w = camera ? 320 : libraryW, h = camera ? 240 : libraryH;
                 std::vector<std::uint32_t> px(size_t(w) * h, camera ? 0xff2080ff : 0xffff8020);
                 auto p = engine::files::root(engine::BaseDir::Temporary) + "/synthetic.png";
                 ASSERT_TRUE(engine::textures::savePixels(px.data(), w, h, w * 4, p));
@@ -65,6 +65,7 @@ class WorkshopToolsTest : public UiFixture {
         return std::filesystem::path(engine::files::root(engine::BaseDir::Temporary)) / name;
     }
     bool hasCamera = true, cancel = false;
+    int libraryW = 400, libraryH = 300;
     std::vector<wt::PhotoRequest> requests;
     std::function<void()> pending;
     std::vector<Value> results;
@@ -113,6 +114,19 @@ TEST_F(WorkshopToolsTest, CameraPageIsAJpegAtFullResolution) {
     hasCamera = false;  // no camera: the library instead
     wt::selectImage(params("page.jpg", "camera"));
     EXPECT_FALSE(requests.back().camera);
+}
+
+TEST_F(WorkshopToolsTest, PhotoKeepsItsResolutionInASmallWindow) {
+    engine::display::configure(600, 400);  // half a unit per pixel
+    libraryW = 1200;
+    libraryH = 800;
+    wt::selectImage(params("page.jpg"));
+    answer();
+    ASSERT_EQ(results.size(), 1u);
+    auto saved = engine::textures::load("page.jpg", engine::BaseDir::Temporary);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width(), 1200);
+    EXPECT_EQ(saved->height(), 800);
 }
 
 TEST_F(WorkshopToolsTest, CancelFailedSaveAndMissingCallbackCallNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corelib/ui/objectData.h"
+#include "engine/physics.h"
 #include "engine/tween.h"
 #include "ui_fixture.h"
 
@@ -83,4 +84,77 @@ TEST_F(FxTest, WithoutTextTheFirstSparksEndIt_AndARemovedEffectStaysQuiet) {
     gone.reset();
     advance(10000);
     EXPECT_EQ(late, 0);
+}
+
+namespace {
+namespace ph = engine::physics;
+
+class FxWorldTest : public FxTest {
+  protected:
+    void TearDown() override {
+        ph::stop();
+        ph::setGravity(0, 9.8);
+        FxTest::TearDown();
+    }
+    static double vy(const engine::Group& g, size_t i) {
+        auto* b = ph::bodyOf(g.child(i).get());
+        return b ? b->linearVelocity().y : NAN;
+    }
+};
+}  // namespace
+
+TEST_F(FxWorldTest, RocketsRiseInTheirOwnWorldWhichGoesWithTheLastOne) {
+    ph::setGravity(0, 9.8);
+    ASSERT_EQ(ph::worldId(), 0u);
+    auto g = corelib::fx::fireworks(corelib::fx::FireworksOptions{});
+    ASSERT_NE(ph::worldId(), 0u);
+    EXPECT_EQ(ph::gravity().y, 10);
+    EXPECT_EQ(ph::bodyCount(), 4u);
+    const double y0 = g->child(2)->y;
+    advance(100);  // three steps: rising, slowed by 10 m/s^2 (300 units/s^2)
+    const double v1 = vy(*g, 2);
+    EXPECT_LT(v1, 0);
+    EXPECT_LT(g->child(2)->y, y0);
+    advance(100);
+    EXPECT_NEAR(vy(*g, 2) - v1, 300 * 0.1, 0.5);
+
+    advance(2900);  // every rocket has burst: the world is gone, the old gravity back
+    EXPECT_EQ(ph::worldId(), 0u);
+    EXPECT_NEAR(ph::gravity().y, 9.8, 1e-5);
+    EXPECT_EQ(count(*g, false), 4u * corelib::fx::kSparks);  // the sparks fade on tweens
+
+    // Shown in a scene that goes away before the bursts: the world goes with it.
+    auto view = engine::display::newGroup();
+    corelib::fx::FireworksOptions o;
+    o.parent = view.get();
+    auto g2 = corelib::fx::fireworks(o);
+    advance(300);
+    ASSERT_NE(ph::worldId(), 0u);
+    view->removeSelf();
+    advance(40);
+    EXPECT_EQ(ph::worldId(), 0u);
+    EXPECT_EQ(ph::bodyCount(), 0u);
+    advance(3000);
+    EXPECT_EQ(count(*g2, false), 0u);  // nothing burst off screen
+}
+
+TEST_F(FxWorldTest, InAScenesWorldTheRocketsLeaveItAsItWas) {
+    ph::setGravity(0, 5);
+    ph::start();
+    const auto world = ph::worldId();
+    auto ball = engine::display::newCircle(nullptr, 100, 100, 10);
+    ph::addBody(ball);
+    auto g = corelib::fx::fireworks(corelib::fx::FireworksOptions{});
+    EXPECT_EQ(ph::worldId(), world);
+    EXPECT_EQ(ph::gravity().y, 5);  // the scene's gravity stays
+    EXPECT_EQ(ph::bodyCount(), 5u);
+    advance(100);
+    const double v1 = vy(*g, 1);
+    advance(100);
+    EXPECT_NEAR(vy(*g, 1) - v1, 300 * 0.1, 0.5);  // the rockets still feel 10
+    advance(3000);
+    EXPECT_EQ(ph::worldId(), world);  // not stopped: it is the scene's
+    EXPECT_EQ(ph::gravity().y, 5);
+    EXPECT_EQ(ph::bodyCount(), 1u);
+    EXPECT_TRUE(ph::bodyOf(ball.get()));
 }
