@@ -13,6 +13,10 @@
 
 namespace engine::native {
 
+// The platform's own fonts: the system font and its bold face.
+inline constexpr const char* systemFont = "DejaVu Sans";
+inline constexpr const char* systemFontBold = "DejaVu Sans Bold";
+
 // ---- Alerts
 // Shows an alert with up to three buttons; onComplete gets the 1-based index of the
 // button tapped, or 0 when the alert was cancelled. Returns the alert's id.

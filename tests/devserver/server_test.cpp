@@ -228,7 +228,9 @@ TEST(DevServerSeed, UsersFileSeedsAccountsAndABadFileFallsBack) {
     opt.usersFile = (dir / "users.json").string();
     Server s(opt);
     ASSERT_TRUE(s.start());
-    EXPECT_FALSE(s.userByEmail(opt.testEmail));  // the seed replaces the built-in account
+    // The seed replaces both built-in accounts.
+    EXPECT_FALSE(s.userByEmail(opt.testEmail));
+    EXPECT_FALSE(s.userByEmail(opt.adminEmail));
     auto r = post(s, "startup",
                   {{"mode", "email"},
                    {"email", "kid@home.test"},
@@ -246,7 +248,15 @@ TEST(DevServerSeed, UsersFileSeedsAccountsAndABadFileFallsBack) {
 
     opt.usersFile = (dir / "broken.json").string();
     Server fallback(opt);
+    ASSERT_TRUE(fallback.start());
     EXPECT_TRUE(fallback.userByEmail(opt.testEmail));
+    // The built-in seed's admin logs in with its record's admin flag.
+    auto admin = post(fallback, "startup",
+                      {{"mode", "email"},
+                       {"email", opt.adminEmail},
+                       {"user_token", sha1Hex(opt.adminEmail + opt.adminPassword)}});
+    EXPECT_EQ(admin.json["user"]["admin"], true);
+    EXPECT_EQ(fallback.userByEmail(opt.testEmail)->at("admin"), false);
     std::filesystem::remove_all(dir);
 }
 

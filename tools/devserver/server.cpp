@@ -611,6 +611,11 @@ Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options
     if (!seeded && !impl_->options.testEmail.empty())
         addEmailAccount(impl_->options.testEmail, impl_->options.testPassword,
                         impl_->options.testNickname);
+    if (!seeded && !impl_->options.adminEmail.empty()) {
+        Json admin = addEmailAccount(impl_->options.adminEmail, impl_->options.adminPassword,
+                                     impl_->options.adminNickname);
+        patchUser(admin.value("user_id", ""), {{"admin", true}});
+    }
     for (const auto& [name, extension] : extensionRegistry()) extension(*this);
 }
 

@@ -118,6 +118,11 @@ struct Options {
     std::string testEmail = "parent@kidsapp.test";
     std::string testPassword = "kidsapp-dev";
     std::string testNickname = "TestParent";
+    // An admin account of the built-in seed (its record has `admin` true); an
+    // empty e-mail leaves it out.
+    std::string adminEmail = "admin@kidsapp.test";
+    std::string adminPassword = "kidsapp-admin";
+    std::string adminNickname = "TestAdmin";
     // Facebook tokens the server accepts: token -> {"fb_id": ..., "name": ...}.
     Json fbAccounts = Json::object();
     // `gamedatas` of "getconfig".

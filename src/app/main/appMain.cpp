@@ -13,6 +13,7 @@
 #include "app/net/FacebookManager.h"
 #include "app/net/netManager.h"
 #include "app/net/netRecords.h"
+#include "app/tools/dragState.h"
 #include "app/tools/popupManager.h"
 #include "corelib/core/analyticsManager.h"
 #include "corelib/core/playerBehaviorLog.h"
@@ -162,6 +163,7 @@ void resetAppForTests() {
     translations().create();
     preferences().resetToDefaults();
     resetGlobals();
+    resetDragState();
     // Last: the two above read the configuration, which must be built afresh
     // with the next run's branches.
     gameConfLoader().reset();

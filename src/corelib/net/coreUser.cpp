@@ -40,7 +40,13 @@ std::string CoreUser::getName() const {
 }
 
 bool CoreUser::isExplicitLogin() const {
-    return field("email").truthy() || field("fb_id").truthy();
+    // The server sends a device account's e-mail as "" (and no Facebook id as "0",
+    // which the core drops): an empty text holds no login.
+    auto holds = [this](const char* key) {
+        engine::Value v = field(key);
+        return v.truthy() && !(v.isString() && v.strRef().empty());
+    };
+    return holds("email") || holds("fb_id");
 }
 
 bool CoreUser::isDebug() const { return field("isDebug").truthy(); }

@@ -89,6 +89,7 @@ TEST(Wiring, TheGateIsTheConfiguredSceneAndNothingWithoutOne) {
     AppHarness h(offline());
     h.advance(100);
     const std::string before = h.currentScene();
+    app::gameConf().get("scenes").set("barrier", Value());
     corelib::netHooks().openGate();
     h.advance(100);
     EXPECT_EQ(h.currentScene(), before);

@@ -1,0 +1,185 @@
+// The account screens: the creation checks in their order, the login's checks,
+// the reset road, and what reaches the web service (and what never does).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "devserver/server.h"
+#include "engine/digest.h"
+#include "parentsApp.h"
+
+namespace {
+
+using parentstest::kParentsHome;
+using parentstest::ParentsApp;
+
+constexpr const char* kCreate = "scenes.parents.createAccountScreen";
+constexpr const char* kLogin = "scenes.parents.emailConnectScreen";
+constexpr const char* kForgot = "scenes.parents.emailForgotScreen";
+
+// Fields whose x has left its rest (x = 0 of the form) just after OK.
+std::vector<std::string> shaking(ParentsApp& a, const std::vector<std::string>& fields) {
+    a.h->advance(60);
+    std::vector<std::string> out;
+    for (const auto& f : fields)
+        if (auto* fld = a.field(f); fld && fld->x != 0) out.push_back(f);
+    a.h->advance(600);
+    return out;
+}
+
+std::string uniqueMail(const char* stem) {
+    static std::atomic<int> n{0};
+    return std::string(stem) + std::to_string(::getpid()) + "x" + std::to_string(++n) +
+           "@Mail.TEST";
+}
+
+TEST(AccountCreation, ChecksInOrderShakeOneFieldAndSayWhy) {
+    ParentsApp a;
+    const std::vector<std::string> fields{"fieldEmail", "fieldNickname", "fieldPassword",
+                                          "fieldConfirm"};
+    struct Case {
+        std::vector<std::string> typed;  // in field order; missing ones untouched
+        const char* key;
+        const char* field;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, "account_invalid_email", "fieldEmail"},
+             {{"not@an-email", "Mum", "pw", "pw"}, "account_invalid_email", "fieldEmail"},
+             {{"a@b.cd", "2024", "x", "y"}, "account_invalid_nickname", "fieldNickname"},
+             {{"a@b.cd", "Jean-Paul"}, "account_invalid_nickname", "fieldNickname"},
+             {{"a@b.cd", "Mum"}, "account_invalid_password", "fieldPassword"},
+             {{"a@b.cd", "Mum", "pw"}, "account_invalid_confirmation_password", "fieldConfirm"},
+             {{"a@b.cd", "Mum", "pw", "pW"},
+              "account_invalid_confirmation_password",
+              "fieldConfirm"}}) {
+        ASSERT_TRUE(a.open("scenes.barrier.equation"));
+        ASSERT_TRUE(a.open(kCreate));
+        for (size_t i = 0; i < c.typed.size(); ++i) a.type(fields[i], c.typed[i]);
+        a.tapObject(a.h->find("accountOk"));
+        EXPECT_EQ(shaking(a, fields), std::vector<std::string>{c.field}) << c.key;
+        EXPECT_EQ(a.popupText(), app::_t(c.key));
+        ASSERT_TRUE(a.closePopup());
+        EXPECT_TRUE(a.settled(kCreate));
+    }
+    // Cancel goes back to the parents' home.
+    ASSERT_TRUE(a.press("accountCancel"));
+    EXPECT_TRUE(a.waitFor(kParentsHome));
+}
+
+TEST(AccountLogin, TheResetRoadLeadsBackToTheLoginScreen) {
+    ParentsApp a;
+    ASSERT_TRUE(a.open(kLogin));
+    ASSERT_TRUE(a.press("accountForgot"));
+    ASSERT_TRUE(a.waitFor(kForgot));
+    EXPECT_EQ(a.field("fieldEmail")->text->text(), "");
+    a.tapObject(a.h->find("accountOk"));
+    EXPECT_EQ(shaking(a, {"fieldEmail"}), std::vector<std::string>{"fieldEmail"});
+    EXPECT_EQ(a.popupText(), app::_t("account_email_malformed"));
+    ASSERT_TRUE(a.closePopup());
+    EXPECT_TRUE(a.waitFor(kLogin));
+}
+
+class OnlineAccount : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::localService().running());
+        server().clearFaults();
+    }
+    void TearDown() override { server().clearFaults(); }
+    devserver::Server& server() { return testsupport::localService(); }
+};
+
+TEST_F(OnlineAccount, ALoginChecksBothFieldsAndTheResetSendsTheAddressPassedOn) {
+    ParentsApp a(parentstest::online());
+    ASSERT_TRUE(a.open(kLogin));
+    // Both empty: both shake, no message, nothing sent.
+    size_t sent = server().requestCount("startup");
+    a.tapObject(a.h->find("accountOk"));
+    EXPECT_EQ(shaking(a, {"fieldEmail", "fieldPassword"}),
+              (std::vector<std::string>{"fieldEmail", "fieldPassword"}));
+    a.h->advance(500);
+    EXPECT_EQ(a.popupText(), "");
+    EXPECT_EQ(server().requestCount("startup"), sent);
+    EXPECT_TRUE(a.settled(kLogin));
+
+    const std::string mail = "Parent@KidsApp.TEST";  // the seeded test account, in capitals
+    a.type("fieldEmail", mail);
+    ASSERT_TRUE(a.press("accountForgot"));
+    ASSERT_TRUE(a.waitFor(kForgot));
+    EXPECT_EQ(a.field("fieldEmail")->text->text(), mail);
+    ASSERT_TRUE(a.press("accountOk"));
+    ASSERT_TRUE(a.h->runUntil([&] { return !a.popupText().empty(); }, 10000));
+    EXPECT_EQ(a.popupText(), app::_t("account_password_sent"));
+    EXPECT_EQ(server().lastRequest("resetpassword")->params.value("email", ""),
+              "parent@kidsapp.test");
+    ASSERT_TRUE(a.closePopup());
+    EXPECT_TRUE(a.waitFor(kLogin));
+}
+
+std::string filesUnder(const std::string& dir) {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.file_size() < (1 << 20)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            all += ss.str();
+        }
+    return all;
+}
+
+TEST_F(OnlineAccount, AnUpperCaseEmailIsSentLowerCasedWithItsTokenAndNeverThePassword) {
+    ParentsApp a(parentstest::online());
+    const std::string mail = uniqueMail("New.Parent");
+    const std::string lower = devserver::lower(mail);
+    const std::string password = "Pass-phrase-9137";
+    ASSERT_TRUE(a.open(kCreate));
+    a.type("fieldEmail", mail);
+    a.type("fieldNickname", "Grandma");
+    a.type("fieldPassword", password);
+    a.type("fieldConfirm", password);
+    ASSERT_TRUE(a.press("accountOk"));
+    ASSERT_TRUE(a.h->runUntil([&] { return !a.popupText().empty(); }, 10000));
+    EXPECT_EQ(a.popupText(), app::_t("account_created"));
+
+    auto req = server().lastRequest("startup");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->params.value("email", ""), lower);
+    EXPECT_EQ(req->params.value("nickname", ""), "Grandma");
+    EXPECT_EQ(req->params.value("mode", ""), "email");
+    EXPECT_EQ(req->params.value("user_token", ""), engine::digest::sha1Hex(lower + password));
+    EXPECT_EQ(req->params.dump().find(password), std::string::npos);
+    EXPECT_TRUE(server().userByEmail(lower).has_value());
+
+    ASSERT_TRUE(a.closePopup());
+    ASSERT_TRUE(a.waitFor(kParentsHome));
+    auto* hello = dynamic_cast<engine::Text*>(a.h->find("parentsGreeting").get());
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->text(), app::_t("welcome") + " Grandma");
+
+    for (const auto& line : a.h->logLines())
+        EXPECT_EQ(line.find(password), std::string::npos) << line;
+    EXPECT_EQ(filesUnder(a.h->dataDir()).find(password), std::string::npos);
+}
+
+TEST_F(OnlineAccount, ARefusedCreationAddsTheConnectionProblemAndGoesBackToTheParentsHome) {
+    ParentsApp a(parentstest::online());
+    ASSERT_TRUE(a.open(kCreate));
+    a.type("fieldEmail", server().options().testEmail);  // taken, with another password
+    a.type("fieldNickname", "Other");
+    a.type("fieldPassword", "other-pw");
+    a.type("fieldConfirm", "other-pw");
+    ASSERT_TRUE(a.press("accountOk"));
+    ASSERT_TRUE(a.h->runUntil([&] { return !a.popupText().empty(); }, 10000));
+    // The server's own message first, then the screen's.
+    EXPECT_EQ(a.popupText(), app::_t("email_already_used"));
+    ASSERT_TRUE(a.closePopup());
+    EXPECT_EQ(a.popupText(), app::_t("problem_cnx"));
+    ASSERT_TRUE(a.closePopup());
+    EXPECT_TRUE(a.waitFor(kParentsHome));
+}
+
+}  // namespace
