@@ -89,12 +89,12 @@ FieldRef makeField(double x, double y, const std::string& labelText, double ax, 
     engine::TextOptions bo;
     bo.font = engine::native::systemFont;
     bo.fontSize = boxTextSize;
-    bo.width = boxWidth;
+    bo.width = boxWidth - 8;
     bo.height = boxHeight;
     bo.align = engine::TextAlign::Left;
     f->text = engine::display::newText(f.get(), bo);
     f->text->setFillColor({0, 0, 0, 1});
-    f->text->x = f->rect->x + 4;
+    f->text->x = f->rect->x;
     f->text->y = 0;
 
     f->anchorChildren = true;

@@ -1,6 +1,7 @@
 #include "app/ui/parents.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/Languages/translations.h"
 #include "app/constants.h"
@@ -78,12 +79,9 @@ std::string localised(const Value& map, const std::string& language) {
 }
 
 bool isWebAddress(const std::string& url) {
-    auto starts = [&](const char* p) {
-        std::string lower = url.substr(0, std::char_traits<char>::length(p));
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-        return lower == p;
-    };
-    return starts("http://") || starts("https://");
+    std::string lower = url.substr(0, 8);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 void openBadge(const Value& badge) {

@@ -9,7 +9,11 @@
 //     auto frame = app::parentsUI::DrawBase(view.get(), "feedback", app::_t("feedback"));
 //     content->x = frame.offsetCenter;    // the middle of the free area
 // Tabs come from `tabs` of the configuration record `parents` (ids of tabList()),
-// coloured by its `bg1` (active) and `bg2` (others, the bar), 0-255.
+// coloured by its `bg1` (active) and `bg2` (others, the bar), 0-255; its
+// `subtitle_offset` lowers the subtitle and its `homeBtn` (a record over the
+// configured home button, such as an `align`) moves the home button.
+// A page whose list a finger drags keeps app::dragState() (app/tools/dragState.h)
+// up to date, so that its badges open only on a tap.
 #pragma once
 
 #include <functional>
