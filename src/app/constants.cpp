@@ -26,8 +26,8 @@ engine::Value LICENCES() {
 
 engine::Value COLORS() {
     using engine::Table;
-    return engine::Value(Table::object({{"royalBlue", Table::array({0, 59, 117})},
-                                        {"orange", Table::array({225, 79, 0})}}));
+    return engine::Value(Table::object(
+        {{"royalBlue", Table::array({0, 59, 117})}, {"orange", Table::array({225, 79, 0})}}));
 }
 
 void resetGlobals() {
@@ -35,6 +35,25 @@ void resetGlobals() {
     fresh.animationData = engine::Value(engine::Table::make());
     fresh.myData = engine::Value(engine::Table::make());
     globals() = std::move(fresh);
+}
+
+namespace {
+struct OwnedBackCallback {
+    std::weak_ptr<void> owner;
+    std::function<void()> fn;
+    void operator()() const {
+        if (!owner.expired() && fn) fn();
+    }
+};
+}  // namespace
+
+void setBackButtonCallback(const std::shared_ptr<void>& owner, std::function<void()> fn) {
+    globals().backButtonCallback = OwnedBackCallback{owner, std::move(fn)};
+}
+
+void clearBackButtonCallback(const std::shared_ptr<void>& owner) {
+    auto* cb = globals().backButtonCallback.target<OwnedBackCallback>();
+    if (cb && cb->owner.lock() == owner) globals().backButtonCallback = nullptr;
 }
 
 }  // namespace app

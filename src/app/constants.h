@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -74,5 +75,11 @@ struct Globals {
 Globals& globals();
 // Back to the first values (the entry point's step 1; tests).
 void resetGlobals();
+
+// A screen's `backButtonCallback`, in force while `owner` lives. Clearing it
+// leaves alone a callback that another screen has set since (the next screen
+// may set its own before this one hides).
+void setBackButtonCallback(const std::shared_ptr<void>& owner, std::function<void()> fn);
+void clearBackButtonCallback(const std::shared_ptr<void>& owner);
 
 }  // namespace app

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "engine/texture.h"
 
@@ -58,12 +60,74 @@ Path polyPath(const std::vector<Point>& pts, bool closed) {
 
 namespace {
 
+// Bytes held by scaled copies of pictures, across every texture.
+constexpr size_t kScaledBudget = size_t(128) << 20;
+size_t& scaledBytes() {
+    static size_t n = 0;
+    return n;
+}
+
+using ScaleKey = std::tuple<int, int, int, int, int, int>;  // source rectangle, drawn size
+
+// A surface to draw and the box of its pixels that are not transparent.
+struct Drawn {
+    cairo_surface_t* surface = nullptr;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // empty when x0 >= x1
+};
+
+// The box of the pixels of an ARGB32 surface whose alpha is not 0.
+void contentBox(cairo_surface_t* s, Drawn& d, bool* opaque = nullptr) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    bool all = true;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + size_t(y) * stride);
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            if (a != 255) all = false;
+            if (a) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    d.x0 = x0, d.y0 = y0, d.x1 = x1, d.y1 = y1;
+    if (opaque) *opaque = all && w > 0 && h > 0;
+}
+
 struct TexData {
     cairo_surface_t* surface = nullptr;
     std::map<std::tuple<int, int, int, int>, cairo_surface_t*> subs;
     std::map<std::uint32_t, cairo_surface_t*> tinted;
     cairo_surface_t* maskA8 = nullptr;
+    // A picture drawn at one scaled size frame after frame is scaled once and
+    // kept (a page of layers scaled for the screen); a size asked once (a zoom
+    // on its way) is drawn directly.
+    std::map<ScaleKey, Drawn> scaled;
+    size_t scaledSize = 0;
+    std::vector<ScaleKey> asked;  // the latest sizes asked for, newest last
+    // Of the whole texture, once it is drawn large: whether every pixel is
+    // opaque (then drawn through an opaque view of the same pixels, a plain
+    // copy) and the box of its pixels that are not transparent (all that is drawn).
+    std::optional<Drawn> whole;
+    void dropScaled() {
+        for (auto& [k, d] : scaled) cairo_surface_destroy(d.surface);
+        scaled.clear();
+        scaledBytes() -= scaledSize;
+        scaledSize = 0;
+    }
     ~TexData() {
+        dropScaled();
+        if (whole && whole->surface) cairo_surface_destroy(whole->surface);
         for (auto& [k, s] : subs) cairo_surface_destroy(s);
         for (auto& [k, s] : tinted) cairo_surface_destroy(s);
         if (maskA8) cairo_surface_destroy(maskA8);
@@ -133,6 +197,70 @@ cairo_surface_t* subSurface(cairo_surface_t* base, TexData& d, const Bounds& src
     cairo_surface_t* s = cairo_surface_create_for_rectangle(base, x, y, w, h);
     d.subs[key] = s;
     return s;
+}
+
+// What to draw of a whole, untinted texture drawn large: an opaque view of its
+// pixels when none is transparent, and its content box.
+const Drawn& wholeTexture(const Texture& t, TexData& d) {
+    if (!d.whole) {
+        Drawn w;
+        bool opaque = false;
+        contentBox(d.surface, w, &opaque);
+        if (opaque)
+            w.surface = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(t.data())),
+                CAIRO_FORMAT_RGB24, t.width(), t.height(), t.stride());
+        d.whole = w;
+    }
+    return *d.whole;
+}
+
+// The source scaled to w x h, made when that size is asked for again soon after.
+const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r, int w,
+                        int h) {
+    ScaleKey key{int(std::lround(r.xMin)),
+                 int(std::lround(r.yMin)),
+                 int(std::lround(r.width())),
+                 int(std::lround(r.height())),
+                 w,
+                 h};
+    auto it = d.scaled.find(key);
+    if (it != d.scaled.end()) return &it->second;
+    auto seen = std::find(d.asked.begin(), d.asked.end(), key);
+    const bool again = seen != d.asked.end();
+    if (again) d.asked.erase(seen);
+    d.asked.push_back(key);
+    if (d.asked.size() > 4) d.asked.erase(d.asked.begin());
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (!again || scaledBytes() + bytes > kScaledBudget) return nullptr;
+    if (d.scaled.size() >= 4) d.dropScaled();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, double(w) / r.width(), double(h) / r.height());
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Drawn dr;
+    bool opaque = false;
+    contentBox(s, dr, &opaque);
+    if (opaque) {
+        // Nothing to blend: the same pixels as an opaque surface are copied.
+        cairo_surface_t* o = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* oc = cairo_create(o);
+        cairo_set_source_surface(oc, s, 0, 0);
+        cairo_set_operator(oc, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(oc);
+        cairo_destroy(oc);
+        cairo_surface_destroy(s);
+        s = o;
+    }
+    dr.surface = s;
+    d.scaledSize += bytes;
+    scaledBytes() += bytes;
+    return &(d.scaled[key] = dr);
 }
 
 // Luminance of the mask picture as alpha.
@@ -214,6 +342,22 @@ class CairoBackend : public RenderBackend {
     }
     void setBlend(BlendMode m) override { cairo_set_operator(cr_, opFor(m)); }
 
+    // The surface's content box at the current matrix, nearest filter.
+    void blit(const Drawn& d, double a) {
+        if (d.x0 >= d.x1 || d.y0 >= d.y1) return;
+        cairo_pattern_t* pat = cairo_pattern_create_for_surface(d.surface);
+        cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+        cairo_set_source(cr_, pat);
+        cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+        if (a >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, a);
+        }
+        cairo_pattern_destroy(pat);
+    }
+
     void drawImage(const Texture& tex, const Bounds& src, const Bounds& dst, double alpha,
                    Color tint) override {
         if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
@@ -238,6 +382,46 @@ class CairoBackend : public RenderBackend {
         // filter, which pixman blits directly (at most half a pixel off).
         Matrix m = matrix();
         bool exact = m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9;
+        // Large pictures scaled without turning: a copy at the drawn size, blitted
+        // the same way, once the same size is drawn twice in a row.
+        if (!exact && s && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
+            src.width() * src.height() >= 256.0 * 256.0) {
+            // From the rounded start to the rounded end, so that pictures laid
+            // edge to edge (tiles) stay edge to edge.
+            const long x0 = std::lround(m.tx), y0 = std::lround(m.ty);
+            const int w = int(std::lround(m.tx + src.width() * m.a) - x0);
+            const int h = int(std::lround(m.ty + src.height() * m.d) - y0);
+            const bool onSurface =
+                m.tx < pixelWidth() && m.ty < pixelHeight() && m.tx + w > 0 && m.ty + h > 0;
+            if (onSurface && w > 0 && h > 0) {
+                if (const Drawn* sc = scaledCopy(tex, texData(tex), s, src, w, h)) {
+                    cairo_pattern_destroy(pat);
+                    cairo_identity_matrix(cr_);
+                    cairo_translate(cr_, double(x0), double(y0));
+                    blit(*sc, a);
+                    cairo_restore(cr_);
+                    return;
+                }
+                // Not kept (yet): drawn over the same whole pixels.
+                setMatrix({double(w) / src.width(), 0, 0, double(h) / src.height(), double(x0),
+                           double(y0)});
+            }
+        }
+        // A large untinted picture drawn whole and unscaled: only its content box,
+        // and as a plain copy when it has no transparent pixel.
+        if (exact && s == base && base == texData(tex).surface &&
+            double(tex.width()) * tex.height() >= 256.0 * 256.0) {
+            const Drawn& w = wholeTexture(tex, texData(tex));
+            cairo_pattern_destroy(pat);
+            m.tx = std::round(m.tx);
+            m.ty = std::round(m.ty);
+            setMatrix(m);
+            Drawn d = w;
+            if (!d.surface) d.surface = base;
+            blit(d, a);
+            cairo_restore(cr_);
+            return;
+        }
         if (exact) {
             m.tx = std::round(m.tx);
             m.ty = std::round(m.ty);
@@ -496,6 +680,8 @@ class CairoBackend : public RenderBackend {
 };
 
 }  // namespace
+
+size_t scaledCopyBytes() { return scaledBytes(); }
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
     return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));

@@ -68,4 +68,8 @@ class RenderBackend {
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
 
+// Bytes held by copies of large pictures kept at the scaled size they are
+// drawn at frame after frame (freed with their textures).
+size_t scaledCopyBytes();
+
 }  // namespace engine

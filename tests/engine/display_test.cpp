@@ -780,3 +780,67 @@ TEST_F(DisplayTest, CaptureOfAPictureKeepsItsPixelsInEveryWindow) {
         img->removeSelf();
     }
 }
+
+// Large pictures drawn at one scaled size frame after frame are drawn from a
+// copy made at that size, and large unscaled ones only over their content box:
+// the screen shows the same either way.
+TEST_F(DisplayTest, LargePicturesLookTheSameFromTheirKeptCopies) {
+    // (The screen's letterbox scale is a hair below 1: every picture is scaled.)
+    // 400 x 300: a transparent border of 50 px around red (left) and blue (right).
+    std::vector<std::uint32_t> px(400 * 300, 0);
+    for (int y = 50; y < 250; ++y)
+        for (int x = 50; x < 350; ++x) px[size_t(y) * 400 + x] = x < 200 ? kRed : kBlue;
+    ASSERT_TRUE(textures::savePixels(px.data(), 400, 300, 400 * 4, (dir_ / "framed.png").string()));
+    picture("wall.png", 300, 300, kGreen);
+    auto under = display::newRect(nullptr, 600, 400, 1200, 800);
+    under->setFillColor({1, 1, 0});
+    auto scaled = display::newImage(nullptr, "framed.png");
+    scaled->x = 400;
+    scaled->y = 400;
+    scaled->xScale = scaled->yScale = 1.5;  // 600 x 450, content from 175 to 625 across
+    auto flat = display::newImage(nullptr, "framed.png");
+    flat->x = 900;
+    flat->y = 200;
+    auto wall = display::newImage(nullptr, "wall.png");  // opaque: its copy is a plain one
+    wall->x = 900;
+    wall->y = 600;
+    wall->alpha = 0.5;
+    auto look = [&] {
+        renderer_->render();
+        return std::vector<Color>{
+            renderer_->contentPixel(200, 400),  renderer_->contentPixel(600, 400),
+            renderer_->contentPixel(120, 400),  renderer_->contentPixel(800, 200),
+            renderer_->contentPixel(1000, 200), renderer_->contentPixel(720, 200),
+            renderer_->contentPixel(900, 600)};
+    };
+    const size_t before = scaledCopyBytes();
+    const auto first = look();
+    EXPECT_EQ(scaledCopyBytes(), before);  // asked once: drawn directly
+    look();
+    EXPECT_GT(scaledCopyBytes(), before + 599 * 449 * 4);
+    const auto kept = look();
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectColor(kept[i], first[i].r, first[i].g, first[i].b, 0.01);
+    }
+    expectColor(kept[0], 1, 0, 0);
+    expectColor(kept[1], 0, 0, 1);
+    expectColor(kept[2], 1, 1, 0);  // the transparent border shows what lies under
+    expectColor(kept[5], 1, 1, 0);
+    expectColor(kept[6], 0.5, 1, 0);  // half green over yellow
+    // A size that changes every frame (a zoom) is never kept.
+    const size_t held = scaledCopyBytes();
+    for (int i = 0; i < 5; ++i) {
+        flat->xScale = flat->yScale = 1.1 + 0.05 * i;
+        renderer_->render();
+    }
+    EXPECT_EQ(scaledCopyBytes(), held);
+    // The copies go with their textures.
+    scaled->removeSelf();
+    flat->removeSelf();
+    wall->removeSelf();
+    scaled.reset();
+    flat.reset();
+    wall.reset();
+    EXPECT_EQ(scaledCopyBytes(), before);
+}

@@ -56,7 +56,8 @@ enum class Shape {
     Hand,
     Wagon,
     Numeral,
-    Bubble
+    Bubble,
+    Scenery
 };
 
 struct Look {
@@ -85,6 +86,11 @@ struct Picture {
 
 struct SheetPlan {
     Layout layout;
+    // A sheet of content ("path" in the table, relative to the Assets folder
+    // like a plain picture's) in place of an app module; with "form":
+    // "framelist" its data is the frame list that content packs carry.
+    std::string path;
+    bool frameList = false;
     std::vector<Picture> pictures;
     bool light = false;                         // pale pictures, for sheets tinted when drawn
     std::optional<std::vector<Size>> twinFull;  // "@2x" twin: full size per row
@@ -95,6 +101,9 @@ std::vector<SheetPlan> planSheets(const std::string& tableText);
 
 // Descriptor text of a layout (the file "<module path>.json").
 std::string descriptorJson(const Layout& layout);
+// The same frames as a content pack's frame list: `frames` with `filename`
+// ("<row name>.png"), `frame`, `spriteSourceSize`, `sourceSize`; `meta.size`.
+std::string frameListJson(const Layout& layout);
 
 // Problems of a layout: rectangles outside the texture or the full frame, names
 // missing or given twice. Empty when the layout is sound.

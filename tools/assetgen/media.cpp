@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "assetgen.h"
@@ -156,6 +157,39 @@ void writePuzzles(const std::string& tableText, const std::string& assetsRoot) {
     }
 }
 
+// A large picture cut into square tiles, line by line from the top-left and
+// numbered from 1, each written as the path with "{index}" replaced; the last
+// column and line are cut at the picture's edge, and tiles listed in `skip`
+// are left out (content whose tiles may be missing).
+static void writeTiles(cairo_surface_t* surf, const json& img, const std::string& path,
+                       const std::string& assetsRoot) {
+    const int side = img.at("tile").get<int>();
+    const auto at = path.find("{index}");
+    if (side < 1 || at == std::string::npos)
+        throw Error(path + ": a tiled picture needs \"tile\" > 0 and \"{index}\" in its path");
+    std::set<int> skip;
+    if (img.contains("skip"))
+        for (const json& n : img.at("skip")) skip.insert(n.get<int>());
+    const int w = cairo_image_surface_get_width(surf), h = cairo_image_surface_get_height(surf);
+    const int columns = w / side + 1, lines = h / side + 1;
+    for (int line = 0; line < lines; ++line)
+        for (int column = 0; column < columns; ++column) {
+            const int index = line * columns + column + 1;
+            const int x0 = column * side, y0 = line * side;
+            const int tw = std::min(side, w - x0), th = std::min(side, h - y0);
+            if (skip.count(index) || tw < 1 || th < 1) continue;
+            cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+            cairo_t* cr = cairo_create(tile);
+            cairo_set_source_surface(cr, surf, -x0, -y0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            std::string name = path;
+            name.replace(at, 7, std::to_string(index));
+            savePng(tile, assetsRoot + "/" + name);
+            cairo_surface_destroy(tile);
+        }
+}
+
 void writeImages(const std::string& tableText, const std::string& assetsRoot) {
     json table = json::parse(tableText);
     for (const json& img : table.at("images")) {
@@ -189,7 +223,10 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
             drawPicture(cr, 0, 0, size.w, size.h, label, look);
         }
         cairo_destroy(cr);
-        savePng(surf, assetsRoot + "/" + path);
+        if (img.contains("tile"))
+            writeTiles(surf, img, path, assetsRoot);
+        else
+            savePng(surf, assetsRoot + "/" + path);
         cairo_surface_destroy(surf);
     }
 }

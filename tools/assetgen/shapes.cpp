@@ -485,6 +485,96 @@ void drawScene(cairo_t* cr, double x, double y, double w, double h, Rgb c,
     label(cr, text, x + w * 0.15, y + h * 0.06, w * 0.25, h * 0.035, darker(c, 0.4));
 }
 
+// One layer of a parallax landscape on transparency: a row of hills, trees,
+// houses, grass, flowers or clouds across the picture's width, standing on its
+// bottom edge (clouds float in its upper third). Wide pictures hold more.
+void drawScenery(cairo_t* cr, double x, double y, double w, double h, const std::string& kind,
+                 unsigned seed) {
+    Lcg rnd{seed};
+    const double line = lineFor(w, h);
+    const double base = y + h;
+    if (kind == "hills") {
+        const Rgb c = mix(hsv(90 + seed % 60, 0.45, 0.75), {0.55, 0.7, 0.9}, 0.25);
+        const int n = std::max(2, int(w / (h * 0.9)));
+        for (int i = 0; i < n; ++i) {
+            double cx = x + w * (i + 0.2 + 0.6 * rnd.next()) / n;
+            double rx = w / n * (0.7 + 0.5 * rnd.next()), ry = h * (0.32 + 0.18 * rnd.next());
+            ellipse(cr, cx, base, rx, ry);
+            fillOutlined(cr, i % 2 ? c : mix(c, kWhite, 0.15), darker(c, 0.8), line);
+        }
+    } else if (kind == "trees") {
+        const Rgb leaf = hsv(100 + seed % 50, 0.6, 0.6), bark{0.45, 0.3, 0.18};
+        const double th = h * 0.42;
+        const int n = std::max(2, int(w / (th * 1.3)));
+        for (int i = 0; i < n; ++i) {
+            double cx = x + w * (i + 0.3 + 0.4 * rnd.next()) / n, s = 0.75 + 0.35 * rnd.next();
+            cairo_rectangle(cr, cx - th * 0.05 * s, base - th * 0.45 * s, th * 0.1 * s,
+                            th * 0.45 * s);
+            fillOutlined(cr, bark, darker(bark), line);
+            ellipse(cr, cx, base - th * 0.68 * s, th * 0.3 * s, th * 0.34 * s);
+            fillOutlined(cr, leaf, darker(leaf), line);
+        }
+    } else if (kind == "houses") {
+        const double hh = h * 0.3;
+        const int n = std::max(1, int(w / (hh * 3.2)));
+        for (int i = 0; i < n; ++i) {
+            const Rgb wall = hsv(20 + (seed + i * 67) % 50, 0.35, 0.95), roof{0.75, 0.25, 0.2};
+            double cx = x + w * (i + 0.3 + 0.4 * rnd.next()) / n, s = 0.8 + 0.3 * rnd.next();
+            double bw = hh * 1.1 * s, bh = hh * 0.7 * s;
+            cairo_rectangle(cr, cx - bw / 2, base - bh, bw, bh);
+            fillOutlined(cr, wall, darker(wall), line);
+            cairo_move_to(cr, cx - bw * 0.6, base - bh);
+            cairo_line_to(cr, cx, base - bh - hh * 0.5 * s);
+            cairo_line_to(cr, cx + bw * 0.6, base - bh);
+            cairo_close_path(cr);
+            fillOutlined(cr, roof, darker(roof), line);
+            cairo_rectangle(cr, cx - bw * 0.3, base - bh * 0.75, bw * 0.22, bh * 0.25);
+            fillOutlined(cr, {0.98, 0.9, 0.45}, darker(wall), line);
+            cairo_rectangle(cr, cx + bw * 0.08, base - bh * 0.55, bw * 0.2, bh * 0.55);
+            fillOutlined(cr, darker(wall, 0.6), darker(wall), line);
+        }
+    } else if (kind == "grass" || kind == "flowers") {
+        const Rgb blade = hsv(95 + seed % 40, 0.7, 0.55);
+        const double gh = h * 0.12;
+        const int n = std::max(6, int(w / (gh * 0.6)));
+        for (int i = 0; i < n; ++i) {
+            double cx = x + w * (i + rnd.next()) / n, s = 0.6 + 0.6 * rnd.next();
+            cairo_move_to(cr, cx - gh * 0.12 * s, base);
+            cairo_line_to(cr, cx + gh * (rnd.next() - 0.5) * 0.5, base - gh * s);
+            cairo_line_to(cr, cx + gh * 0.12 * s, base);
+            cairo_close_path(cr);
+            setRgb(cr, blade);
+            cairo_fill(cr);
+            if (kind == "flowers" && i % 3 == 0) {
+                const Rgb petal = hsv(rnd.next() * 360, 0.55, 1);
+                double fy = base - gh * s * 1.05, r = gh * 0.18;
+                for (int k = 0; k < 5; ++k) {
+                    double a = k * 2 * M_PI / 5;
+                    ellipse(cr, cx + std::cos(a) * r, fy + std::sin(a) * r, r * 0.7, r * 0.7);
+                }
+                setRgb(cr, petal);
+                cairo_fill(cr);
+                ellipse(cr, cx, fy, r * 0.5, r * 0.5);
+                setRgb(cr, {1, 0.85, 0.2});
+                cairo_fill(cr);
+            }
+        }
+    } else if (kind == "clouds") {
+        const double ch = h * 0.14;
+        const int n = std::max(1, int(w / (ch * 5)));
+        for (int i = 0; i < n; ++i) {
+            double cx = x + w * (i + 0.2 + 0.6 * rnd.next()) / n,
+                   cy = y + h * (0.1 + 0.2 * rnd.next());
+            double u = ch * (0.8 + 0.5 * rnd.next());
+            ellipse(cr, cx - u * 0.6, cy, u * 0.55, u * 0.4);
+            ellipse(cr, cx, cy - u * 0.2, u * 0.7, u * 0.55);
+            ellipse(cr, cx + u * 0.65, cy, u * 0.5, u * 0.38);
+            fillOutlined(cr, kWhite, {0.75, 0.82, 0.92}, line);
+        }
+    }
+    cairo_new_path(cr);
+}
+
 void drawFlag(cairo_t* cr, double x, double y, double w, double h, const std::string& code,
               unsigned seed) {
     const Rgb blue{0.0, 0.2, 0.55}, white{1, 1, 1}, red{0.85, 0.1, 0.18};
@@ -692,7 +782,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"shadow", Shape::Shadow},   {"stars", Shape::Stars},         {"scene", Shape::Scene},
         {"flag", Shape::Flag},       {"arrow", Shape::Arrow},         {"play", Shape::Play},
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
-        {"bubble", Shape::Bubble},
+        {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},
     };
     Look look;
     auto colon = text.find(':');
@@ -704,6 +794,12 @@ Look parseShape(const std::string& text, const std::string& where) {
         throw Error(where + ": an arrow is \"arrow:left\" or \"arrow:right\"");
     if (look.shape == Shape::Flag && look.variant.empty())
         throw Error(where + ": a flag names its language, \"flag:fr\"");
+    static const char* const sceneries[] = {"hills", "trees",   "houses",
+                                            "grass", "flowers", "clouds"};
+    if (look.shape == Shape::Scenery &&
+        std::find(std::begin(sceneries), std::end(sceneries), look.variant) == std::end(sceneries))
+        throw Error(where +
+                    ": scenery is \"scenery:hills\", trees, houses, grass, flowers or clouds");
     return look;
 }
 
@@ -803,6 +899,9 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Bubble:
             drawBubble(cr, x, y, w, h, c, text);
+            break;
+        case Shape::Scenery:
+            drawScenery(cr, x, y, w, h, look.variant, look.seed);
             break;
     }
     cairo_restore(cr);

@@ -245,7 +245,14 @@ struct RowPlan {
 SheetPlan planOne(const json& s) {
     SheetPlan plan;
     Layout& L = plan.layout;
-    L.module = s.at("module").get<std::string>();
+    if (s.contains("path")) {
+        plan.path = s.at("path").get<std::string>();
+        plan.frameList = s.value("form", std::string()) == "framelist";
+        if (!plan.frameList) throw Error(plan.path + ": a sheet by path is a \"framelist\"");
+        L.module = plan.path;
+    } else {
+        L.module = s.at("module").get<std::string>();
+    }
     const std::string where = L.module;
     L.texture = parseSize(s.at("size").get<std::string>(), where);
     plan.light = s.value("light", false);
@@ -326,6 +333,7 @@ SheetPlan planOne(const json& s) {
         Picture p;
         p.label =
             s.contains("names") && !s.at("names").is_array() ? std::to_string(i + 1) : L.names[i];
+        if (s.contains("label")) p.label = s.at("label").get<std::string>();
         p.look.name = L.names[i];
         plan.pictures.push_back(p);
         exact.push_back(sp.exact || !r.source);
@@ -477,6 +485,28 @@ std::string descriptorJson(const Layout& L) {
     return out;
 }
 
+std::string frameListJson(const Layout& L) {
+    std::string out = "{\n  \"frames\": [\n";
+    for (size_t i = 0; i < L.frames.size(); ++i) {
+        const Frame& f = L.frames[i];
+        const int sx = f.hasSource ? f.sourceX : 0, sy = f.hasSource ? f.sourceY : 0;
+        const int sw = f.hasSource ? f.sourceWidth : f.width;
+        const int sh = f.hasSource ? f.sourceHeight : f.height;
+        char buf[384];
+        int n = std::snprintf(buf, sizeof buf,
+                              "    {\"filename\": %s, \"frame\": {\"x\": %d, \"y\": %d, \"w\": %d, "
+                              "\"h\": %d}, \"spriteSourceSize\": {\"x\": %d, \"y\": %d, \"w\": %d, "
+                              "\"h\": %d}, \"sourceSize\": {\"w\": %d, \"h\": %d}}",
+                              json(L.names[i] + ".png").dump().c_str(), f.x, f.y, f.width, f.height,
+                              sx, sy, f.width, f.height, sw, sh);
+        out.append(buf, size_t(n));
+        out += i + 1 < L.frames.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n  \"meta\": {\"size\": {\"w\": " + std::to_string(L.texture.w) +
+           ", \"h\": " + std::to_string(L.texture.h) + "}}\n}\n";
+    return out;
+}
+
 std::vector<std::string> checkLayout(const Layout& L, int slack) {
     std::vector<std::string> bad;
     auto row = [&](size_t i) { return L.module + " row " + std::to_string(i + 1) + ": "; };
@@ -563,6 +593,13 @@ void writeTexture(const SheetPlan& plan, int scale, const std::string& path) {
 
 void writeSheet(const SheetPlan& plan, const std::string& assetsRoot) {
     const Layout& L = plan.layout;
+    if (plan.frameList) {
+        std::string base = assetsRoot + "/" + plan.path;
+        makeDirs(base.substr(0, base.rfind('/')));
+        writeTexture(plan, 1, base + ".png");
+        writeTextFile(base + ".json", frameListJson(L));
+        return;
+    }
     // Modules are named from the resources root; the output is its "Assets" folder.
     std::string rel = moduleToPath(L.module);
     if (rel.rfind("Assets/", 0) != 0) throw Error(L.module + ": a module name begins with Assets.");

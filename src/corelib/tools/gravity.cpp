@@ -30,7 +30,7 @@ double floor4(double v) { return std::floor(v * 10000) / 10000; }
 
 void onReading(const engine::AccelerometerEvent& e) {
     auto& s = state();
-    const std::string o = s.orientation ? s.orientation() : engine::device::orientation();
+    const std::string o = orientation();
     const double sign = o == "landscapeRight" ? -1 : 1;
     const double x = sign * floor4(e.yGravity), y = sign * floor4(e.xGravity);
     // A listener may remove itself or others while being called.
@@ -74,6 +74,11 @@ bool listening() { return state().platform != 0; }
 
 void setOrientationSource(std::function<std::string()> source) {
     state().orientation = std::move(source);
+}
+
+std::string orientation() {
+    auto& s = state();
+    return s.orientation ? s.orientation() : engine::device::orientation();
 }
 
 void resetForTests() {

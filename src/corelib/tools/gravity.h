@@ -20,6 +20,7 @@ bool listening();
 
 // The device orientation ("landscapeRight" flips both axes); the device's by default.
 void setOrientationSource(std::function<std::string()> source);
+std::string orientation();
 // Forgets every listener (tests; a fresh runtime has dropped the engine's).
 void resetForTests();
 
