@@ -56,7 +56,8 @@ enum class Shape {
     Hand,
     Wagon,
     Numeral,
-    Bubble
+    Bubble,
+    Frame
 };
 
 struct Look {
