@@ -36,7 +36,8 @@ std::optional<long> photoNumber(const std::string& entryName) {
 Value loadConf() {
     if (!engine::files::exists(kIndexFile, BaseDir::Documents)) return Value();
     Value v = corelib::loadJson(kIndexFile, BaseDir::Documents);
-    if (!v.isTable()) {
+    // An object only: a list or a plain value is no index.
+    if (!v.isTable() || !v.asTable()->items().empty()) {
         // A broken index counts as none: a rebuild writes a sound one.
         llog(std::string("unreadable index ") + kIndexFile + ", taken as empty");
         return Value();

@@ -215,7 +215,6 @@ void PhotoReader::attachSwipe(const std::shared_ptr<engine::Group>& photo) {
             start->set = true;
             start->photoX = p->x;
             start->touchX = ev.x;
-            engine::setFocus(p, ev.id);
             return true;
         }
         if (!start->set) return false;
@@ -223,7 +222,6 @@ void PhotoReader::attachSwipe(const std::shared_ptr<engine::Group>& photo) {
             ev.phase == engine::TouchPhase::Ended || ev.phase == engine::TouchPhase::Cancelled;
         auto springBack = [&] {
             start->set = false;
-            engine::setFocus(nullptr, ev.id);
             engine::runtime().tweens().cancel(p.get());
             engine::TweenParams back;
             back.props = {{"x", start->photoX}};
@@ -243,7 +241,6 @@ void PhotoReader::attachSwipe(const std::shared_ptr<engine::Group>& photo) {
         if (dx > kSwipe || dx < -kSwipe) {
             // The photo leaves with the slide: the rest of this touch is not its own.
             start->set = false;
-            engine::setFocus(nullptr, ev.id);
             if (dx > 0)
                 goLeft();
             else
