@@ -18,8 +18,8 @@
 #include "corelib/core/fileUtilities.h"
 #include "engine/files.h"
 #include "engine/input.h"
-#include "engine/runtime.h"
 #include "engine/nativeui.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "support/appHarness.h"
 
@@ -97,9 +97,9 @@ class MediaApp : public ::testing::Test {
     static void copyIn(const std::string& resource, const std::string& to, engine::BaseDir base) {
         const auto slash = to.rfind('/');
         if (slash != std::string::npos) engine::files::makeDir(to.substr(0, slash), base);
-        ASSERT_EQ(corelib::fileUtilities().copyFile(resource, engine::BaseDir::Resources, to, base,
-                                                    true),
-                  corelib::FileUtilities::Copy::Copied)
+        ASSERT_EQ(
+            corelib::fileUtilities().copyFile(resource, engine::BaseDir::Resources, to, base, true),
+            corelib::FileUtilities::Copy::Copied)
             << resource;
     }
 

@@ -491,8 +491,7 @@ void drawScene(cairo_t* cr, double x, double y, double w, double h, Rgb c,
 void drawFrame(cairo_t* cr, double x, double y, double w, double h, Rgb c,
                const std::string& window) {
     double wx = std::min(w, h) / 12, wy = wx, ww = w - 2 * wx, wh = h - 2 * wy;
-    if (!window.empty() &&
-        std::sscanf(window.c_str(), "%lf,%lf,%lf,%lf", &wx, &wy, &ww, &wh) != 4)
+    if (!window.empty() && std::sscanf(window.c_str(), "%lf,%lf,%lf,%lf", &wx, &wy, &ww, &wh) != 4)
         throw Error("a frame's window is \"frame:x,y,w,h\", not \"" + window + "\"");
     const Rgb paper = mix(c, kWhite, 0.8);
     cairo_new_path(cr);

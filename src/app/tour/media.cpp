@@ -1,6 +1,8 @@
 // Tour stops of the photo booth, the video player and the book workshop. The
 // sample photos, a stored video and a sample book are put in the data folder
 // first, as the photo booth game, a download and the workshop would leave them.
+#include "app/tour/media.h"
+
 #include "app/core/ContentManager.h"
 #include "app/game/videoPlayer.h"
 #include "app/tour.h"
@@ -9,6 +11,8 @@
 #include "engine/files.h"
 #include "engine/value.h"
 #include "scenes/photobooth/albumIndex.h"
+
+namespace app::tour {
 
 namespace {
 
@@ -23,39 +27,37 @@ bool copy(const std::string& from, BaseDir fromBase, const std::string& to, Base
            corelib::FileUtilities::Copy::Copied;
 }
 
-void samplePhotos(app::TourContext& t) {
-    bool ok = copy("Assets/samples/photo1.jpg", BaseDir::Resources,
-                   scenes::photobooth::photoFile(1), BaseDir::Documents) &&
-              copy("Assets/samples/photo2.jpg", BaseDir::Resources,
-                   scenes::photobooth::photoFile(2), BaseDir::Documents);
-    if (!ok) t.fail("the sample photos could not be copied");
+}  // namespace
+
+bool putSamplePhotos() {
+    const bool ok = copy("Assets/samples/photo1.jpg", BaseDir::Resources,
+                         scenes::photobooth::photoFile(1), BaseDir::Documents) &&
+                    copy("Assets/samples/photo2.jpg", BaseDir::Resources,
+                         scenes::photobooth::photoFile(2), BaseDir::Documents);
     scenes::photobooth::saveConf(Value(Table::object({{"nb", 2}, {"format", "photo"}})));
+    return ok;
 }
 
-// The first video of the catalogue, stored on the device.
-Value storedVideo(app::TourContext& t) {
+Value storeSampleVideo() {
     Value videos = app::contentManager().getAllVideos();
     auto list = videos.asTable();
-    if (!list || list->entries().empty()) {
-        t.fail("no video in the catalogue");
-        return Value();
+    if (!list || list->entries().empty()) return Value();
+    // Every video, so that the ones played next are on the device too.
+    for (const auto& [id, e] : list->entries()) {
+        auto file = app::videoPlayer().getLocalFilepath(e);
+        if (!file || !copy("Assets/video/intro_en.mp4", BaseDir::Resources, *file,
+                           app::videoPlayer().videoDir()))
+            return Value();
     }
     Value entry = engine::deepCopy(list->entries().front().second);
-    auto file = app::videoPlayer().getLocalFilepath(entry);
-    if (!file || !copy("Assets/video/intro_en.mp4", BaseDir::Resources, *file,
-                       app::videoPlayer().videoDir())) {
-        t.fail("the sample video could not be stored");
-        return Value();
-    }
     entry.set("star", true);
     return entry;
 }
 
-Value sampleBook(app::TourContext& t) {
+Value putSampleBook() {
     const std::string path = "content/books/usertour/book1";
-    if (!copy("Assets/samples/photo1.jpg", BaseDir::Resources, path + "/img/page_01.jpg",
-              BaseDir::Documents))
-        t.fail("the sample book's picture could not be copied");
+    copy("Assets/samples/photo1.jpg", BaseDir::Resources, path + "/img/page_01.jpg",
+         BaseDir::Documents);
     engine::files::writeFile(path + "/en.json", R"({"page_1": "Once upon a time, a camel."})",
                              BaseDir::Documents);
     Value book(Table::make());
@@ -71,10 +73,15 @@ Value sampleBook(app::TourContext& t) {
     return book;
 }
 
+}  // namespace app::tour
+
+namespace {
+using engine::Table;
+using engine::Value;
 }  // namespace
 
 KIDSAPP_TOUR_STOP("50-media.photobooth", [](app::TourContext& t) {
-    samplePhotos(t);
+    if (!app::tour::putSamplePhotos()) t.fail("the sample photos could not be copied");
     if (!t.open("scenes.photobooth.home")) return;
     t.frames(600);
     t.shot("photobooth_home.png");
@@ -85,8 +92,7 @@ KIDSAPP_TOUR_STOP("50-media.photobooth", [](app::TourContext& t) {
     t.frames(800);
     t.shot("photobooth_chooser_page2.png");
 
-    if (!t.open("scenes.photobooth.photoalbum",
-                Value(Table::object({{"type", "photobooth"}}))))
+    if (!t.open("scenes.photobooth.photoalbum", Value(Table::object({{"type", "photobooth"}}))))
         return;
     t.frames(600);
     t.shot("photobooth_album.png");
@@ -103,8 +109,11 @@ KIDSAPP_TOUR_STOP("50-media.photobooth", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("51-media.videoplayer", [](app::TourContext& t) {
-    Value entry = storedVideo(t);
-    if (!entry.isTable()) return;
+    Value entry = app::tour::storeSampleVideo();
+    if (!entry.isTable()) {
+        t.fail("no video could be stored");
+        return;
+    }
     if (!t.open("scenes.video.videoplayer", Value(Table::object({{"data", entry}})))) return;
     t.frames(1000);
     t.shot("videoplayer.png");
@@ -117,7 +126,7 @@ KIDSAPP_TOUR_STOP("52-media.workshop", [](app::TourContext& t) {
     if (!t.open("scenes.workshop.createbook", Value(Table::object({{"booktype", "new"}})))) return;
     t.frames(1200);
     t.shot("workshop_createbook.png");
-    Value book = sampleBook(t);
+    Value book = app::tour::putSampleBook();
     if (!t.open("scenes.workshop.editbookpage", Value(Table::object({{"bookInfo", book}})))) return;
     t.frames(600);
     t.shot("workshop_editbookpage.png");

@@ -127,7 +127,8 @@ void Home::buildMainMenu() {
         tag->name = name + ".label";
         return pic;
     };
-    photoButton = place("photo.png", W / 4, photoLabel, {0.423, 0.698, 0.98, 1}, "photobooth.photo");
+    photoButton =
+        place("photo.png", W / 4, photoLabel, {0.423, 0.698, 0.98, 1}, "photobooth.photo");
     albumButton =
         place("album.png", 3 * W / 4, albumLabel, {1, 0.223, 0.388, 1}, "photobooth.album");
 
@@ -198,8 +199,8 @@ void Home::drawCharSlider() {
     for (int i = 1; i < 1000; ++i) {
         const std::string thumb = folder + "perso" + std::to_string(i) + ".jpg";
         // A character sent with the content comes first; the shipped ones after.
-        BaseDir base = engine::files::exists(thumb, BaseDir::Caches) ? BaseDir::Caches
-                                                                      : BaseDir::Resources;
+        BaseDir base =
+            engine::files::exists(thumb, BaseDir::Caches) ? BaseDir::Caches : BaseDir::Resources;
         auto pic = picture(thumb, base);
         if (!pic) break;
         auto tile = display::newGroup(nullptr);

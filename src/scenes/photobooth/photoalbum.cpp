@@ -50,7 +50,8 @@ void PhotoAlbum::onCreate(const engine::SceneEvent& e) {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    const long first = long(index.get("minID").asNumber()), last = long(index.get("maxID").asNumber());
+    const long first = long(index.get("minID").asNumber()),
+               last = long(index.get("maxID").asNumber());
     for (long n = first; n <= last; ++n) {
         auto framed = framedPhoto(n, folder);
         if (!framed) continue;

@@ -284,7 +284,8 @@ void PhotoReader::deletePhoto() {
 }
 
 void PhotoReader::leave() {
-    leaveTo(PhotoAlbum::kName, {title, shown, leaving, leftArrow, rightArrow, backButton, deleteButton});
+    leaveTo(PhotoAlbum::kName,
+            {title, shown, leaving, leftArrow, rightArrow, backButton, deleteButton});
 }
 
 void PhotoReader::onHide(const engine::SceneEvent& e) {

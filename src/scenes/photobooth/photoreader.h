@@ -28,8 +28,8 @@ class PhotoReader : public app::ConfiguredScene {
     void deletePhoto();    // the confirmed deletion
 
     // Read by tests and the tour.
-    long index = 0;          // the photo number shown
-    engine::Value conf;      // the album index as last rebuilt
+    long index = 0;      // the photo number shown
+    engine::Value conf;  // the album index as last rebuilt
     bool transition = false;
     std::shared_ptr<engine::Group> shown, leaving;
     engine::DisplayObjectRef title, leftArrow, rightArrow, backButton, deleteButton;

@@ -40,7 +40,8 @@ std::string subtypeOf(const Value& entry) {
 void logVideo(const std::string& event, const Value& entry, const std::string& eventtype = "") {
     Value p = record();
     if (!eventtype.empty()) p.set("eventtype", eventtype);
-    corelib::analyticsManager().logEvent(event, p, entry.isTable() ? Value(subtypeOf(entry)) : Value());
+    corelib::analyticsManager().logEvent(event, p,
+                                         entry.isTable() ? Value(subtypeOf(entry)) : Value());
 }
 
 engine::DisplayObjectRef barkerButton(engine::Group* parent, const std::string& frame) {

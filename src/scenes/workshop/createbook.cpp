@@ -224,8 +224,7 @@ void CreateBook::pickCover() {
               auto obj = corelib::objectOf(a.empty() ? Value() : a[0].get("object"));
               if (!obj) return Value();
               // A second pick replaces the first.
-              while (coverGroup->numChildren() > 0)
-                  coverGroup->remove(coverGroup->child(0).get());
+              while (coverGroup->numChildren() > 0) coverGroup->remove(coverGroup->child(0).get());
               coverGroup->insert(obj);
               coverPicked = true;
               return Value();

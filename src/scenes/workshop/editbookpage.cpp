@@ -213,9 +213,8 @@ void EditBookPage::drawPageEdit() {
     editGroup->name = "editbookpage.edit";
     auto* edit = editGroup.get();
 
-    auto title = backedText(edit, app::translations().getLocText(book.get("title"),
-                                                                 book.get("languages")),
-                            40);
+    auto title = backedText(
+        edit, app::translations().getLocText(book.get("title"), book.get("languages")), 40);
     title.text->anchorX = title.text->anchorY = 0;
     title.text->x = 25;
     title.text->y = 10;
@@ -386,8 +385,11 @@ void EditBookPage::selectImage(bool takePhoto) {
               if (alive.expired() || !book.isTable()) return Value();
               auto obj = corelib::objectOf(a.empty() ? Value() : a[0].get("object"));
               if (!obj) return Value();
-              corelib::fileUtilities().copyFile(kPicked, BaseDir::Temporary, pictureFile(n),
-                                                BaseDir::Documents, true);
+              engine::files::makeDir(book.get("path").asString() + "/img", BaseDir::Documents);
+              if (corelib::fileUtilities().copyFile(kPicked, BaseDir::Temporary, pictureFile(n),
+                                                    BaseDir::Documents,
+                                                    true) != corelib::FileUtilities::Copy::Copied)
+                  llog("cannot keep the picture of page " + std::to_string(n));
               if (obj->parent()) obj->removeSelf();
               if (n == current) {
                   if (picture && picture->parent()) picture->removeSelf();
@@ -489,8 +491,8 @@ void EditBookPage::hidePreviewPage() {
         stopVoice();
     }
     if (book.isTable() && current > 0)
-        corelib::commonUI::set(voiceLight, Value(engine::files::exists(voiceFile(current),
-                                                                      BaseDir::Documents)));
+        corelib::commonUI::set(
+            voiceLight, Value(engine::files::exists(voiceFile(current), BaseDir::Documents)));
 }
 
 }  // namespace scenes::workshop

@@ -40,8 +40,9 @@ class EditBookPage : public engine::Scene {
 
     // Page files, relative to the documents folder.
     std::string pictureFile(int n) const;  // "<path>/img/page_<NN>.jpg"
-    std::string voiceFile(int n) const;    // "<path>/mp3/<language>/page_<NN>.aif" (".3gp" on Android)
-    std::string textsFile() const;         // "<path>/<language>.json"
+    std::string voiceFile(
+        int n) const;               // "<path>/mp3/<language>/page_<NN>.aif" (".3gp" on Android)
+    std::string textsFile() const;  // "<path>/<language>.json"
 
     // Read by tests and the tour.
     engine::Value book;       // the record being edited (nil without one)

@@ -132,9 +132,8 @@ void Workshop::drawScene(std::string c) {
     if (auto t = mine.asTable())
         for (const auto& [id, item] : t->entries())
             if (item.isTable()) items.push_back(item);
-    std::stable_sort(items.begin(), items.end(), [](const Value& a, const Value& b) {
-        return bookNumber(a) < bookNumber(b);
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Value& a, const Value& b) { return bookNumber(a) < bookNumber(b); });
     for (const auto& item : items) {
         auto tile = corelib::commonUI::drawTile(item, "workshop");
         if (!tile) continue;
@@ -183,9 +182,9 @@ void Workshop::drawScene(std::string c) {
         if (!buttons[k]) continue;
         refs::store("activity" + std::to_string(k + 1), buttons[k], kRefs);
         if (contexts[k] != context) continue;
-        auto over = display::newImage(view.get(), std::string("Assets/barker/home_activitybutton_") +
-                                                      contexts[k] + ".png",
-                                      BaseDir::Resources);
+        auto over = display::newImage(
+            view.get(), std::string("Assets/barker/home_activitybutton_") + contexts[k] + ".png",
+            BaseDir::Resources);
         if (!over) continue;
         over->xScale = over->yScale = 0.55;
         over->x = buttons[k]->x;

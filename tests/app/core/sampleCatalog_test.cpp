@@ -55,9 +55,8 @@ std::set<Entry> minus(const std::set<Entry>& a, const std::set<Entry>& b) {
 bool notAnEntry(const Entry& e) {
     const auto& [type, licence, id] = e;
     return type == "words" ||
-           (type == "interface" &&
-            (licence == "games" || licence == "collection" || licence == "news" ||
-             licence == "photobooth"));
+           (type == "interface" && (licence == "games" || licence == "collection" ||
+                                    licence == "news" || licence == "photobooth"));
 }
 
 std::set<Entry> folders() {

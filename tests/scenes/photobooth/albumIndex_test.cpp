@@ -19,8 +19,8 @@ using scenes::photobooth::kAlbumFolder;
 using scenes::photobooth::kIndexFile;
 
 void put(const std::string& name, const std::string& text = "x") {
-    ASSERT_TRUE(engine::files::writeFile(std::string(kAlbumFolder) + "/" + name, text,
-                                         BaseDir::Documents));
+    ASSERT_TRUE(
+        engine::files::writeFile(std::string(kAlbumFolder) + "/" + name, text, BaseDir::Documents));
 }
 Value stored() {
     return engine::parseJson(engine::files::readFile(kIndexFile, BaseDir::Documents).value_or(""));
@@ -29,21 +29,36 @@ Value stored() {
 struct Rebuild {
     const char* what;
     std::vector<std::string> files;
-    const char* before;            // the index as the game left it
+    const char* before;              // the index as the game left it
     std::optional<long> nb, lo, hi;  // nb nullopt: no photo found
 };
 
 TEST(AlbumIndex, RebuildFromThePhotoFiles) {
     const Rebuild cases[] = {
-        {"two photos and the index", {"photo2.jpg", "photo5.jpg", "content.json"},
-         R"({"nb": 1, "format": "photo", "minID": 9, "maxID": 9})", 5, 2, 5},
-        {"only the index", {"content.json"}, R"({"nb": 3, "minID": 1, "maxID": 3})", std::nullopt,
-         1, 3},
+        {"two photos and the index",
+         {"photo2.jpg", "photo5.jpg", "content.json"},
+         R"({"nb": 1, "format": "photo", "minID": 9, "maxID": 9})",
+         5,
+         2,
+         5},
+        {"only the index",
+         {"content.json"},
+         R"({"nb": 3, "minID": 1, "maxID": 3})",
+         std::nullopt,
+         1,
+         3},
         {"names that are no photo",
          {"photo.jpg", "photoX.jpg", "photo3.jpg.bak", "photo4.JPG", "photo-1.jpg", "photo12a.jpg",
           "photo1234567890.jpg", "photo8.jpg"},
-         "{}", 8, 8, 8},
-        {"the number follows the first five characters", {"snap_3.jpg", "photo9.jpg"}, "{}", 9, 3,
+         "{}",
+         8,
+         8,
+         8},
+        {"the number follows the first five characters",
+         {"snap_3.jpg", "photo9.jpg"},
+         "{}",
+         9,
+         3,
          9},
     };
     for (const auto& c : cases) {

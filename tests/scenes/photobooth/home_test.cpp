@@ -7,8 +7,8 @@
 
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/slider.h"
-#include "scenes/media_fixture.h"
 #include "scenes/licences/licenses2.h"
+#include "scenes/media_fixture.h"
 #include "scenes/photobooth/albumIndex.h"
 
 namespace {
@@ -137,9 +137,8 @@ TEST_F(PhotoboothHome, TheHomesPlotsOpenThePhotoBoothAndTheWorkshop) {
         auto* home = current<scenes::home::Licenses2>();
         ASSERT_NE(home, nullptr);
         app->advance(2500);  // the home's fade-in and the first swing
-        auto plot = std::find_if(home->extraPlots.begin(), home->extraPlots.end(), [&](auto& x) {
-            return x.record["scene"].asString() == target;
-        });
+        auto plot = std::find_if(home->extraPlots.begin(), home->extraPlots.end(),
+                                 [&](auto& x) { return x.record["scene"].asString() == target; });
         ASSERT_NE(plot, home->extraPlots.end()) << target;
         // The ground scrolled until the plot stands in the middle, as a drag would.
         for (int step = 0; step < 40; ++step) {
@@ -148,8 +147,7 @@ TEST_F(PhotoboothHome, TheHomesPlotsOpenThePhotoBoothAndTheWorkshop) {
             if (std::abs(dx) < 1) break;
             home->moveBy(std::clamp(dx, -200.0, 200.0));
         }
-        ASSERT_NEAR((plot->obj->contentBounds().xMin + plot->obj->contentBounds().xMax) / 2, 600,
-                    1)
+        ASSERT_NEAR((plot->obj->contentBounds().xMin + plot->obj->contentBounds().xMax) / 2, 600, 1)
             << target;
         tapCentre(plot->obj);
         EXPECT_TRUE(reach(target, 5000)) << target << "; now on " << app->currentScene();

@@ -72,7 +72,8 @@ class PhotoAlbumApp : public testsupport::MediaApp {
 
 TEST_F(PhotoAlbumApp, TheAlbumShowsThePhotosInNumberOrderPastTheGapsAndOpensTheReader) {
     photos({3, 4, 6, 7, 8, 9}, 12);  // 5 missing; the count is behind the files
-    auto* album = open<PhotoAlbum>(PhotoAlbum::kName, Value(Table::object({{"type", "photobooth"}})));
+    auto* album =
+        open<PhotoAlbum>(PhotoAlbum::kName, Value(Table::object({{"type", "photobooth"}})));
     ASSERT_NE(album, nullptr);
     EXPECT_EQ(album->numbers, (std::vector<long>{3, 4, 6, 7, 8, 9}));
     EXPECT_EQ(corelib::slider::pageCount(), 1);
@@ -94,7 +95,8 @@ TEST_F(PhotoAlbumApp, APhotoIsScaledByTheLargerFactorAndCutToTheWindow) {
     struct Case {
         int w, h;
         double scale;
-    } cases[] = {{2048, 1536, 680.0 / 2048}, {480, 320, 1}, {600, 900, 1}, {1200, 800, 680.0 / 1200}};
+    } cases[] = {
+        {2048, 1536, 680.0 / 2048}, {480, 320, 1}, {600, 900, 1}, {1200, 800, 680.0 / 1200}};
     const std::string folder = scenes::photobooth::interfaceFolder();
     for (const auto& c : cases) {
         picture(1, c.w, c.h);

@@ -126,7 +126,7 @@ TEST_F(VideoPlayerApp, TheEndIsLoggedThenTheSkipOfTheSameVideoThenTheNextPlays) 
     EXPECT_TRUE(app->logged("logging event  = mytv"));
     app->advance(150);
     EXPECT_NE(lineOf(event(first)), std::string::npos);  // 100 ms after the start
-    EXPECT_EQ(lineOf("/skip"), std::string::npos);      // the first video skips nothing
+    EXPECT_EQ(lineOf("/skip"), std::string::npos);       // the first video skips nothing
     app->clearLog();
     ASSERT_TRUE(app->runUntil([&] { return playing(*s) != first["fullid"].asString(); }, 4000));
     const size_t end = lineOf(event(first, "end")), skip = lineOf(event(first, "skip"));

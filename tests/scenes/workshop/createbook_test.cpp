@@ -94,7 +94,8 @@ TEST_F(CreateBookForm, RefusalsThenBooksWithTheirCoverAndTheLastOneOpensItsEdito
     tapTile("editbookpage.nextPage");
     EXPECT_EQ(editor->current, 2);
     index = engine::parseJson(
-        engine::files::readFile(cm.getWorkshopContentFile()->first, BaseDir::Documents).value_or(""));
+        engine::files::readFile(cm.getWorkshopContentFile()->first, BaseDir::Documents)
+            .value_or(""));
     EXPECT_EQ(index[editor->book["fullid"].asString()]["pageNb"].asNumber(), 1);
 }
 
@@ -116,8 +117,8 @@ TEST_F(CreateBookForm, WithoutAKnownUserStartMakesNoBook) {
 
 TEST_F(CreateBookForm, ABookInProgressDrawsNothingAndBackGoesHome) {
     startApp();
-    auto* f = open<CreateBook>(CreateBook::kName,
-                               Value(Table::object({{"bookInfo", sampleBook(0)}})));
+    auto* f =
+        open<CreateBook>(CreateBook::kName, Value(Table::object({{"bookInfo", sampleBook(0)}})));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->page, nullptr);
     EXPECT_EQ(f->titleField, nullptr);

@@ -48,8 +48,9 @@ class WorkshopApp : public MediaApp {
     }
 
     // A book record as the content manager makes it, with pictures for its
-    // first `pages` pages, in the documents folder.
-    engine::Value sampleBook(int pages, const std::string& language = "en") {
+    // first `pages` pages in the documents folder, that many complete pages
+    // unless pageNb says otherwise.
+    engine::Value sampleBook(int pages, const std::string& language = "en", int pageNb = -1) {
         const std::string path = "content/books/usertest/book1";
         for (int n = 1; n <= pages; ++n)
             copyIn("Assets/samples/photo1.jpg",
@@ -62,14 +63,14 @@ class WorkshopApp : public MediaApp {
             "audio": "mp3", "pageNb": 0, "path": "content/books/usertest/book1"})");
         book.set("languages", engine::Value(engine::Table::array({engine::Value(language)})));
         book.set("title", engine::Value(engine::Table::object({{language, "Sample"}})));
-        book.set("pageNb", pages);
+        book.set("pageNb", pageNb < 0 ? pages : pageNb);
         return book;
     }
 
     // A picture in the photo library for the pickers.
     static void libraryPicture() {
-        ASSERT_TRUE(engine::photos::saveFile("Assets/samples/library.png",
-                                             engine::BaseDir::Resources));
+        ASSERT_TRUE(
+            engine::photos::saveFile("Assets/samples/library.png", engine::BaseDir::Resources));
     }
     void tapCentre(const engine::DisplayObjectRef& o) {
         ASSERT_TRUE(o);
@@ -83,7 +84,8 @@ class WorkshopApp : public MediaApp {
         tapCentre(o);
         app->advance(450);
     }
-    void typeInto(const std::shared_ptr<engine::native::TextField>& field, const std::string& text) {
+    void typeInto(const std::shared_ptr<engine::native::TextField>& field,
+                  const std::string& text) {
         ASSERT_TRUE(field);
         tapCentre(field);
         ASSERT_TRUE(field->hasFocus());

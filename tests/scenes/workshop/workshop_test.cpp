@@ -38,16 +38,15 @@ TEST_F(WorkshopHub, WithoutAUserTheCreateTileStandsAloneAndOpensTheForm) {
 TEST_F(WorkshopHub, FiveBooksFillAPageASixthAddsOneAndTheGamesContextHasNone) {
     startOnline();
     auto& cm = app::contentManager();
-    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(cm.newBook("Book " + std::to_string(i), "", "en").isTable());
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(cm.newBook("Book " + std::to_string(i), "", "en").isTable());
     auto* hub = open<Workshop>(Workshop::kName);
     ASSERT_NE(hub, nullptr);
     ASSERT_EQ(hub->tiles.size(), 6u);
     EXPECT_EQ(hub->tiles[0]->name, "workshop.create");
-    EXPECT_EQ(hub->tiles[1]->name, "workshop.tile." + cm.getWorkshopActivities("books")
-                                                          .asTable()
-                                                          ->entries()
-                                                          .front()
-                                                          .first);
+    EXPECT_EQ(
+        hub->tiles[1]->name,
+        "workshop.tile." + cm.getWorkshopActivities("books").asTable()->entries().front().first);
     EXPECT_EQ(corelib::slider::pageCount(), 1);
 
     ASSERT_TRUE(cm.newBook("Book 6", "", "en").isTable());
@@ -83,7 +82,8 @@ TEST_F(WorkshopHub, EachWorkshopScreenDrawsItselfAgainOnASecondVisitWithoutRecyc
         Value params;
         std::function<bool()> drawn;
     } visits[] = {
-        {Workshop::kName, Value(), [] { return app::refManager::get("backBtn", "workshop") != nullptr; }},
+        {Workshop::kName, Value(),
+         [] { return app::refManager::get("backBtn", "workshop") != nullptr; }},
         {scenes::workshop::CreateBook::kName, Value(Table::object({{"booktype", "new"}})),
          [] { return app::refManager::get("page0", "createbook") != nullptr; }},
         {scenes::workshop::EditBookPage::kName, bookParams,
