@@ -136,7 +136,7 @@ TEST_F(PhotoboothHome, TheHomesPlotsOpenThePhotoBoothAndTheWorkshop) {
     for (const char* target : {"scenes.photobooth.home", "scenes.workshop.workshop"}) {
         auto* home = current<scenes::home::Licenses2>();
         ASSERT_NE(home, nullptr);
-        app->advance(2500);  // the home's fade-in and the first swing
+        app->advance(1100);  // the home's fade-in
         auto plot = std::find_if(home->extraPlots.begin(), home->extraPlots.end(),
                                  [&](auto& x) { return x.record["scene"].asString() == target; });
         ASSERT_NE(plot, home->extraPlots.end()) << target;

@@ -173,6 +173,12 @@ TEST_F(PhotoAlbumApp, ASwipeOf150SpringsBackAndOnePast200ShowsThePreviousPhoto) 
     EXPECT_EQ(r->index, 2);
     EXPECT_NEAR(r->shown->x, x0, 1e-6);
 
+    // Moved the allowed way, then lifted on the other side: it goes back all the same.
+    app->drag({{x0, y}, {x0 + 100, y}, {x0 - 50, y}});
+    EXPECT_EQ(r->index, 2);
+    app->advance(210);
+    EXPECT_NEAR(r->shown->x, x0, 1e-6);
+
     app->drag({{x0, y}, {x0 + 120, y}, {x0 + 220, y}});
     EXPECT_EQ(r->index, 1);
     EXPECT_TRUE(r->transition);
