@@ -80,8 +80,9 @@ TEST(AlbumIndex, RebuildFromThePhotoFiles) {
         // minID and maxID: the rebuild's when it found a photo, else as they were.
         EXPECT_EQ(file["minID"].asNumber(), *c.lo) << c.what;
         EXPECT_EQ(file["maxID"].asNumber(), *c.hi) << c.what;
-        if (std::string(c.before).find("format") != std::string::npos)
-            EXPECT_EQ(file["format"].asString(), "photo") << c.what;
+        if (std::string(c.before).find("format") != std::string::npos) {
+            EXPECT_EQ(file["format"].asString(), "photo") << c.what;  // left alone
+        }
     }
     // The game's next photo after the first rebuild.
     EXPECT_EQ(scenes::photobooth::photoFile(5 + 1), "album/photobooth/photo6.jpg");

@@ -94,7 +94,9 @@ TEST_F(VideoPlayerApp, SixVideosKeepFourOthersBetweenTwoPlaysOfOne) {
     std::map<std::string, int> plays;
     for (int i = 0; i < 40; ++i) {
         const std::string id = playing(*s);
-        if (last.count(id)) EXPECT_GE(i - last[id], 5) << id << " came back at " << i;
+        if (last.count(id)) {
+            EXPECT_GE(i - last[id], 5) << id << " came back at " << i;
+        }
         last[id] = i;
         ++plays[id];
         EXPECT_LE(s->lastVideoIds.size(), VideoPlayerScreen::memoryLimit);
