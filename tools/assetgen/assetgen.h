@@ -57,7 +57,8 @@ enum class Shape {
     Wagon,
     Numeral,
     Bubble,
-    Scenery
+    Scenery,
+    Frame
 };
 
 struct Look {

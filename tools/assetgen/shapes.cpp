@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "assetgen.h"
@@ -575,6 +576,26 @@ void drawScenery(cairo_t* cr, double x, double y, double w, double h, const std:
     cairo_new_path(cr);
 }
 
+// A picture frame: a border with a clear window ("x,y,w,h" of the window in the
+// picture; a uniform border of a twelfth of the short side when not given).
+void drawFrame(cairo_t* cr, double x, double y, double w, double h, Rgb c,
+               const std::string& window) {
+    double wx = std::min(w, h) / 12, wy = wx, ww = w - 2 * wx, wh = h - 2 * wy;
+    if (!window.empty() && std::sscanf(window.c_str(), "%lf,%lf,%lf,%lf", &wx, &wy, &ww, &wh) != 4)
+        throw Error("a frame's window is \"frame:x,y,w,h\", not \"" + window + "\"");
+    const Rgb paper = mix(c, kWhite, 0.8);
+    cairo_new_path(cr);
+    roundedRect(cr, x, y, w, h, std::min(w, h) * 0.03);
+    cairo_rectangle(cr, x + wx, y + wy, ww, wh);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    setRgb(cr, paper);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, std::max(2.0, lineFor(w, h)));
+    setRgb(cr, darker(c, 0.6));
+    cairo_stroke(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
 void drawFlag(cairo_t* cr, double x, double y, double w, double h, const std::string& code,
               unsigned seed) {
     const Rgb blue{0.0, 0.2, 0.55}, white{1, 1, 1}, red{0.85, 0.1, 0.18};
@@ -782,7 +803,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"shadow", Shape::Shadow},   {"stars", Shape::Stars},         {"scene", Shape::Scene},
         {"flag", Shape::Flag},       {"arrow", Shape::Arrow},         {"play", Shape::Play},
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
-        {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},
+        {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
     };
     Look look;
     auto colon = text.find(':');
@@ -865,6 +886,8 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             drawStand(cr, x, y, w, h, c, text);
             break;
         case Shape::Character:
+            // "character:backdrop": posing before a landscape, opaque to the corners.
+            if (look.variant == "backdrop") drawScene(cr, x, y, w, h, c, "");
             drawCharacter(cr, x, y, w, h, c, look.seed, look.pose, text);
             break;
         case Shape::Badge:
@@ -902,6 +925,9 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Scenery:
             drawScenery(cr, x, y, w, h, look.variant, look.seed);
+            break;
+        case Shape::Frame:
+            drawFrame(cr, x, y, w, h, c, look.variant);
             break;
     }
     cairo_restore(cr);

@@ -334,6 +334,9 @@ SheetPlan planOne(const json& s) {
         p.label =
             s.contains("names") && !s.at("names").is_array() ? std::to_string(i + 1) : L.names[i];
         if (s.contains("label")) p.label = s.at("label").get<std::string>();
+        // A row's own label in place of its name ("" for none).
+        if (s.contains("labels") && s.at("labels").contains(L.names[i]))
+            p.label = s.at("labels").at(L.names[i]).get<std::string>();
         p.look.name = L.names[i];
         plan.pictures.push_back(p);
         exact.push_back(sp.exact || !r.source);

@@ -773,6 +773,8 @@ void ContentManager::updateWorkshopBook(const Value& book) {
     }
     auto file = getWorkshopContentFile();
     if (file && str(data["workshopContent"]["user"]) != file->second) loadWorkshopContent();
+    // Without a user no index was ever loaded: the book's own record is still written.
+    if (!data["workshopContent"].isTable()) data.set("workshopContent", tbl());
     data["workshopContent"].set(fullid, book);
     saveData(path + "/content.json", book, userContentDir());
     saveWorkshopContent();

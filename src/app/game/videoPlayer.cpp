@@ -68,6 +68,8 @@ std::optional<std::string> VideoPlayer::getLocalFilepath(const Value& entry) con
     return p;
 }
 
+BaseDir VideoPlayer::videoDir() const { return app::videoDir(); }
+
 bool VideoPlayer::localFileExists(const Value& entry) const {
     auto p = getLocalFilepath(entry);
     const bool found = p && files::exists(*p, videoDir());

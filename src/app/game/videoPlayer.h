@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/files.h"
 #include "engine/value.h"
 
 namespace app {
@@ -19,6 +20,9 @@ class VideoPlayer {
     // "<videoPath>/<licence>.<video id>.<language>.mp4"; nothing when a part is unsafe.
     std::optional<std::string> getLocalFilepath(const Value& entry) const;
     bool localFileExists(const Value& entry) const;
+    // The base folder of the stored videos (configuration key `videoDir`, the
+    // caches by default): where localFileExists looks and a stored video plays from.
+    engine::BaseDir videoDir() const;
     // Stored path when `star`, else the platform address.
     std::string getPath(const Value& entry) const;
     bool play(const Value& entry, std::function<void()> completed = nullptr);

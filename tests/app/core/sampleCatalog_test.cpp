@@ -51,12 +51,12 @@ std::set<Entry> minus(const std::set<Entry>& a, const std::set<Entry>& b) {
 
 // Folders under content/ that are not catalogue entries: the word cards are
 // read from the resources by name, and the all-games, collection and news
-// screens' descriptors and pictures are not series.
+// screens' descriptors and pictures and the photo booth's pictures are not series.
 bool notAnEntry(const Entry& e) {
     const auto& [type, licence, id] = e;
     return type == "words" ||
-           (type == "interface" &&
-            (licence == "games" || licence == "collection" || licence == "news"));
+           (type == "interface" && (licence == "games" || licence == "collection" ||
+                                    licence == "news" || licence == "photobooth"));
 }
 
 std::set<Entry> folders() {
