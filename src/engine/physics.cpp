@@ -243,6 +243,9 @@ void destroyWorld() {
     s.running = false;
     s.steps = 0;
     s.worldId = 0;
+    // The gravity belongs to the world: the next one starts at the default, so a
+    // scene never inherits the gravity an earlier scene set.
+    s.gravity = b2Vec2(0, 9.8f);
     removeFrameHook("physics");
 }
 

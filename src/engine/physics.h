@@ -159,8 +159,9 @@ class Joint {
 
 // --- The world
 // start: creates the world (or resumes a paused one); pause keeps everything and stops
-// stepping; stop destroys the world and every body and joint. Asked for inside a
-// physics callback, they take effect after the step.
+// stepping; stop destroys the world and every body and joint, and puts the gravity
+// back to the default (0, 9.8) for the next world. Asked for inside a physics
+// callback, they take effect after the step.
 void start();
 void pause();
 void resume();
@@ -170,7 +171,7 @@ bool isRunning();  // and it steps
 // Tells worlds apart: a new number for each world started, 0 while none is live in
 // this runtime (what a user of a world it did not start checks before stopping it).
 std::uint64_t worldId();
-void setGravity(double gx, double gy);  // m/s^2, y down; default 0, 9.8
+void setGravity(double gx, double gy);  // m/s^2, y down; default 0, 9.8 (again after stop)
 Point gravity();
 // Runs one step now (what the frame hook does each frame; tests may call it).
 void step();

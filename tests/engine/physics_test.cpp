@@ -85,6 +85,9 @@ TEST_F(PhysicsTest, PauseResumeStopAndGravity) {
     h.frames(3);
     EXPECT_DOUBLE_EQ(b->x, x);
     EXPECT_EQ(ph::addBody(b), nullptr);  // no world
+    // The next world does not inherit the sideways gravity.
+    EXPECT_DOUBLE_EQ(ph::gravity().x, 0);
+    EXPECT_DOUBLE_EQ(ph::gravity().y, 9.8f);
     ph::start();
     EXPECT_NE(ph::worldId(), 0u);
     EXPECT_NE(ph::worldId(), world);  // another world

@@ -58,7 +58,8 @@ enum class Shape {
     Numeral,
     Bubble,
     Scenery,
-    Frame
+    Frame,
+    Clock
 };
 
 struct Look {

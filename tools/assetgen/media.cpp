@@ -217,7 +217,8 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
                 look = parseShape(img.at("shape").get<std::string>(), path);
             else if (std::filesystem::path(path).extension() == ".jpg")
                 look.shape = Shape::Scene;  // a backdrop: opaque to its corners
-            look.seed = hashText(path);
+            // `seed`: pictures of one thing (a series' character) share its looks.
+            look.seed = hashText(img.value("seed", path));
             look.light = img.value("light", false);
             look.name = std::filesystem::path(path).stem().string();
             drawPicture(cr, 0, 0, size.w, size.h, label, look);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "assetgen.h"
 
@@ -434,6 +435,32 @@ void drawCharacter(cairo_t* cr, double x, double y, double w, double h, Rgb c, u
     label(cr, text, cx, bodyY + bodyH * 1.2, bodyW * 1.1, unit * 0.12);
 }
 
+// A clock face: rim, twelve ticks and two hands at ten past ten.
+void drawClock(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
+    const double line = std::max(1.5, lineFor(w, h) * 2), r = std::min(w, h) / 2 - line;
+    const double cx = x + w / 2, cy = y + h / 2;
+    cairo_new_path(cr);
+    ellipse(cr, cx, cy, r, r);
+    fillOutlined(cr, kWhite, c, line * 2);
+    const Rgb ink = darker(c, 0.4);
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * M_PI / 6, inner = i % 3 == 0 ? r * 0.72 : r * 0.82;
+        cairo_move_to(cr, cx + std::cos(a) * inner, cy + std::sin(a) * inner);
+        cairo_line_to(cr, cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9);
+    }
+    cairo_set_line_width(cr, line);
+    setRgb(cr, ink);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (auto [a, len, width] : {std::tuple{-M_PI / 2 + M_PI / 3 * 0.2, 0.7, 1.0},
+                                 std::tuple{-M_PI / 2 - M_PI / 3, 0.45, 1.6}}) {
+        cairo_move_to(cr, cx, cy);
+        cairo_line_to(cr, cx + std::cos(a) * r * len, cy + std::sin(a) * r * len);
+        cairo_set_line_width(cr, line * width);
+        cairo_stroke(cr);
+    }
+}
+
 void drawBadge(cairo_t* cr, double x, double y, double w, double h, Rgb c,
                const std::string& text) {
     const double line = lineFor(w, h), bh = std::min(h, w * 0.5) - 2 * line;
@@ -804,6 +831,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"flag", Shape::Flag},       {"arrow", Shape::Arrow},         {"play", Shape::Play},
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
+        {"clock", Shape::Clock},
     };
     Look look;
     auto colon = text.find(':');
@@ -928,6 +956,9 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Frame:
             drawFrame(cr, x, y, w, h, c, look.variant);
+            break;
+        case Shape::Clock:
+            drawClock(cr, x, y, w, h, c);
             break;
     }
     cairo_restore(cr);

@@ -1,0 +1,271 @@
+#include "app/game/miniGameScene.h"
+
+#include <algorithm>
+
+#include "app/core/contentServices.h"
+#include "corelib/tools/audioManager.h"
+#include "corelib/tools/timerManager.h"
+#include "corelib/ui/commonUi.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace app {
+
+using engine::Table;
+using engine::Value;
+
+namespace {
+const engine::Logger mlog("GAME SCENE");
+
+template <class F>
+auto guarded(std::weak_ptr<bool> alive, F fn) {
+    return [alive, fn](auto&&... args) {
+        auto a = alive.lock();
+        if (a && *a) fn(std::forward<decltype(args)>(args)...);
+    };
+}
+}  // namespace
+
+MiniGameScene::~MiniGameScene() {
+    *alive_ = false;
+    for (auto& l : listeners_) removeLive(l);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void MiniGameScene::create(const engine::SceneEvent& e) {
+    // A recycled scene starts afresh: callbacks of the earlier visit stay dead.
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    listeners_.clear();
+    timers_.clear();
+    frame.reset();
+    params = e.params.isTable() ? e.params : Value(Table::make());
+    contentData = params.get("data");
+    if (!contentData.isTable()) contentData = Value(Table::make());
+    onCreate();
+}
+
+void MiniGameScene::show(const engine::SceneEvent& e) {
+    if (!e.isDid()) return;
+    shown_ = true;
+    if (physics_) engine::physics::start();
+    for (auto& l : listeners_) addLive(l);
+    if (!tutorial.empty()) corelib::commonUI::tutorial(tutorial);
+    onShow();
+}
+
+void MiniGameScene::hide(const engine::SceneEvent& e) {
+    if (e.isWill()) {
+        onHide();
+        shown_ = false;
+        // The frame's countdown and clock are kept under the scene's name too.
+        corelib::timerManager().cancelTimerOfScene(sceneName());
+        cancelOwn();
+        for (auto& l : listeners_) removeLive(l);
+        if (physics_) engine::physics::pause();
+        return;
+    }
+    // Every visit builds the game anew.
+    engine::composer().removeScene(sceneName());
+}
+
+void MiniGameScene::destroy(const engine::SceneEvent&) {
+    onDestroy();
+    *alive_ = false;
+    cancelOwn();
+    corelib::timerManager().cancelTimerOfScene(sceneName());
+    for (auto& l : listeners_) removeLive(l);
+    listeners_.clear();
+    auto& am = corelib::audioManager();
+    for (const auto& s : sounds_) am.unloadSound(s);
+    sounds_.clear();
+    if (physics_) engine::physics::stop();
+    physics_ = false;
+    frame.reset();
+}
+
+// ---------------------------------------------------------------- frame
+
+MainGame& MiniGameScene::buildFrame(const std::string& mode) {
+    if (!frame) frame = MainGame::create(view.get(), mode, contentData, sceneName());
+    return *frame;
+}
+
+void MiniGameScene::won() {
+    if (frame) frame->endGame("win");
+}
+
+void MiniGameScene::lost() {
+    if (frame) frame->endGame("lose");
+}
+
+// ---------------------------------------------------------------- sounds
+
+void MiniGameScene::preloadItemSounds() {
+    Value items = contentData.get("items");
+    auto t = items.asTable();
+    if (!t) return;
+    auto take = [this](const Value& item) {
+        Value a = item.get("audio");
+        if (a.isString() && !a.strRef().empty()) preloadSound(a.strRef(), contentDir());
+    };
+    for (const auto& item : t->items()) take(item);
+    for (const auto& [k, item] : t->entries()) take(item);
+}
+
+void MiniGameScene::preloadSound(const std::string& path, engine::BaseDir base) {
+    corelib::audioManager().preloadSound(path, base);
+    if (std::find(sounds_.begin(), sounds_.end(), path) == sounds_.end()) sounds_.push_back(path);
+}
+
+void MiniGameScene::play(const std::string& path, std::function<void()> onComplete) {
+    Value o(Table::make());
+    if (onComplete) {
+        auto fn = guarded(alive_, [onComplete] { onComplete(); });
+        o.set("onComplete", Value([fn](const engine::Args&) -> Value {
+                  fn();
+                  return Value();
+              }));
+    }
+    corelib::audioManager().play(path, o);
+}
+
+// ---------------------------------------------------------------- physics
+
+void MiniGameScene::usePhysics(double gx, double gy) {
+    // A world left by another scene would bring its bodies and its gravity along.
+    if (engine::physics::isStarted() && !physics_) engine::physics::stop();
+    physics_ = true;
+    gravityX_ = gx;
+    gravityY_ = gy;
+    engine::physics::start();
+    engine::physics::setGravity(gx, gy);
+}
+
+// ---------------------------------------------------------------- time
+
+std::string MiniGameScene::tweenTag() const { return "scene:" + sceneName(); }
+
+engine::TimerHandle MiniGameScene::after(double ms, std::function<void()> fn) {
+    auto t = engine::performWithDelay(ms, guarded(alive_, [fn] {
+                                          if (fn) fn();
+                                      }));
+    corelib::timerManager().addTimer(sceneName(), t);
+    std::erase_if(timers_, [](const engine::TimerHandle& h) {
+        return h->state() == engine::TimerState::Cancelled ||
+               h->state() == engine::TimerState::Expired;
+    });
+    timers_.push_back(t);
+    return t;
+}
+
+engine::TimerHandle MiniGameScene::every(double ms, std::function<void(int)> fn, int iterations) {
+    auto g = guarded(alive_, [fn](const engine::TimerEvent& e) {
+        if (fn) fn(e.count);
+    });
+    auto t =
+        engine::performWithDelay(ms, std::function<void(const engine::TimerEvent&)>(g), iterations);
+    corelib::timerManager().addTimer(sceneName(), t);
+    timers_.push_back(t);
+    return t;
+}
+
+namespace {
+void guardTween(engine::TweenParams& p, const std::weak_ptr<bool>& alive) {
+    for (auto* f : {&p.onStart, &p.onComplete, &p.onRepeat, &p.onCancel})
+        if (*f) *f = guarded(alive, *f);
+}
+}  // namespace
+
+engine::TweenHandle MiniGameScene::tween(const engine::DisplayObjectRef& obj,
+                                         engine::TweenParams p) {
+    p.tag = tweenTag();
+    guardTween(p, alive_);
+    return engine::tweenTo(obj, std::move(p));
+}
+
+engine::TweenHandle MiniGameScene::tweenFrom(const engine::DisplayObjectRef& obj,
+                                             engine::TweenParams p) {
+    p.tag = tweenTag();
+    guardTween(p, alive_);
+    return engine::tweenFrom(obj, std::move(p));
+}
+
+void MiniGameScene::cancelOwn() {
+    for (auto& t : timers_)
+        if (t) t->cancel();
+    timers_.clear();
+    engine::runtime().tweens().cancelTag(tweenTag());
+}
+
+void MiniGameScene::stopAll() { cancelOwn(); }
+
+// ---------------------------------------------------------------- listeners
+
+void MiniGameScene::addLive(Listener& l) {
+    if (l.live) return;
+    auto& rt = engine::runtime();
+    switch (l.kind) {
+        case Listener::Kind::Frame:
+            l.id = rt.addEnterFrameListener(guarded(alive_, l.frame));
+            break;
+        case Listener::Kind::Touch: {
+            std::weak_ptr<bool> alive = alive_;
+            auto fn = l.touch;
+            l.id = rt.input().addRuntimeTouchListener([alive, fn](const engine::TouchEvent& e) {
+                auto a = alive.lock();
+                return a && *a && fn(e);
+            });
+            break;
+        }
+        case Listener::Kind::Collision:
+            l.id =
+                std::uint64_t(engine::physics::addCollisionListener(guarded(alive_, l.collision)));
+            break;
+    }
+    l.live = true;
+}
+
+void MiniGameScene::removeLive(Listener& l) {
+    if (!l.live) return;
+    switch (l.kind) {
+        case Listener::Kind::Frame:
+            engine::runtime().removeListener(l.id);
+            break;
+        case Listener::Kind::Touch:
+            engine::runtime().input().removeListener(l.id);
+            break;
+        case Listener::Kind::Collision:
+            engine::physics::removeListener(int(l.id));
+            break;
+    }
+    l.live = false;
+}
+
+void MiniGameScene::onEnterFrame(std::function<void(const engine::FrameEvent&)> fn) {
+    Listener l{Listener::Kind::Frame, std::move(fn), nullptr, nullptr};
+    listeners_.push_back(std::move(l));
+    if (shown_) addLive(listeners_.back());
+}
+
+void MiniGameScene::onTouch(std::function<bool(const engine::TouchEvent&)> fn) {
+    Listener l{Listener::Kind::Touch, nullptr, std::move(fn), nullptr};
+    listeners_.push_back(std::move(l));
+    if (shown_) addLive(listeners_.back());
+}
+
+void MiniGameScene::onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn) {
+    Listener l{Listener::Kind::Collision, nullptr, nullptr, std::move(fn)};
+    listeners_.push_back(std::move(l));
+    if (shown_) addLive(listeners_.back());
+}
+
+std::function<void()> MiniGameScene::guard(std::function<void()> fn) const {
+    return guarded(alive_, [fn] {
+        if (fn) fn();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,153 @@
+// The game-scene support: the base of every mini-game scene. It does the steps
+// that every game shares, so that a game file holds only its own rules and
+// drawing:
+//   - the entry: `data` of the scene params as contentData (an empty record
+//     when absent), the other params in `params`;
+//   - the frame: buildFrame() makes the scene's one mainGame after the game has
+//     written its options on contentData (see MainGame::create for the keys);
+//   - sounds: preloadItemSounds() / preloadSound(); what the scene preloaded is
+//     unloaded when it is destroyed; play() calls back only while it lives;
+//   - physics: usePhysics() starts a world at the default gravity (0, 9.8) or
+//     the one given; it runs while the scene is shown, pauses at hide and
+//     stops at destroy;
+//   - time: after(), every(), tween() and tweenFrom() start timers and tweens
+//     owned by the scene: all are cancelled together at hide and by stopAll()
+//     (a reset), so a game never keeps a handle just to cancel it, and no
+//     delayed call or tween end runs after its scene has gone;
+//   - listeners: onEnterFrame(), onTouch(), onCollision() are live while the
+//     scene is shown (added at show, removed at hide; one declared while shown
+//     is live at once);
+//   - the tutorial voice named by `tutorial`, played once the scene is shown;
+//   - the scene removes itself once hidden, so every visit builds it anew.
+//
+// A game scene:
+//
+//   class Memory : public app::MiniGameScene {
+//       void onCreate() override {
+//           contentData.set("timer", false);            // frame options first
+//           tutorial = "memory";
+//           preloadItemSounds();
+//           auto& f = buildFrame();                      // mainGame, mode "free"
+//           for (...) drawCard(*f.activityLayer, ...);   // the game's own drawing
+//           f.setTarget(pairs);
+//           f.startStarter([this] { onTouch([this](auto& e) { return flip(e); }); });
+//       }
+//       bool flip(const engine::TouchEvent& e) {
+//           if (!frame->canPlay) return false;
+//           tween(card, {...});                          // cancelled with the scene
+//           after(800, [this] { if (done()) won(); }); // never runs once the scene is gone
+//           return true;
+//       }
+//   };
+//   KIDSAPP_SCENE("scenes.games.memory", Memory);
+//
+// The end: won() (or the frame's checkTargetWin) ends with "win"; lost() with
+// "lose"; the back button and the clock of time mode are the frame's own ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game/mainGame.h"
+#include "engine/events.h"
+#include "engine/files.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+#include "engine/value.h"
+
+namespace app {
+
+class MiniGameScene : public engine::Scene {
+  public:
+    ~MiniGameScene() override;
+
+    // ---- The game's part ----
+    // At creation, with contentData and params set: options, frame, drawing, countdown.
+    virtual void onCreate() = 0;
+    // Once shown (after the transition): listeners are live, physics runs.
+    virtual void onShow() {}
+    // About to hide (before the transition), before the support stops everything.
+    virtual void onHide() {}
+    // At destruction, before the support unloads sounds and stops physics.
+    virtual void onDestroy() {}
+
+    // ---- Entry ----
+    engine::Value contentData;  // the entry (`data` of the params), changed in place
+    engine::Value params;       // the scene params (`license`, `activity`, ...)
+
+    // ---- Frame ----
+    // The scene's one frame, built into the view with contentData. A second call
+    // gives the same frame.
+    MainGame& buildFrame(const std::string& mode = MainGame::gameMode::free);
+    std::shared_ptr<MainGame> frame;  // null until buildFrame
+    void won();
+    void lost();
+
+    // ---- Sounds ----
+    // Every item's `audio` of contentData, from the content folder.
+    void preloadItemSounds();
+    void preloadSound(const std::string& path, engine::BaseDir base = engine::BaseDir::Resources);
+    // Plays a loaded sound; onComplete runs only while the scene lives.
+    void play(const std::string& path, std::function<void()> onComplete = nullptr);
+    // The tutorial voice ("tuto_<name>") played when the scene is shown; "" for none.
+    std::string tutorial;
+
+    // ---- Physics ----
+    // Starts the world now at this gravity (call before buildFrame).
+    void usePhysics(double gravityX = 0, double gravityY = 9.8);
+
+    // ---- Time (owned by the scene) ----
+    engine::TimerHandle after(double ms, std::function<void()> fn);
+    // Every ms, `iterations` times (0: until cancelled); fn gets the count from 1.
+    engine::TimerHandle every(double ms, std::function<void(int count)> fn, int iterations = 0);
+    engine::TweenHandle tween(const engine::DisplayObjectRef& obj, engine::TweenParams p);
+    engine::TweenHandle tweenFrom(const engine::DisplayObjectRef& obj, engine::TweenParams p);
+    // Cancels the scene's timers and tweens (the first step of a reset).
+    void stopAll();
+
+    // ---- Listeners, live while the scene is shown ----
+    void onEnterFrame(std::function<void(const engine::FrameEvent&)> fn);
+    // Touches that no display object took; true: handled.
+    void onTouch(std::function<bool(const engine::TouchEvent&)> fn);
+    void onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn);
+
+    // ---- Guard ----
+    // fn wrapped so that it does nothing once the scene has been destroyed
+    // (for callbacks handed to other modules).
+    std::function<void()> guard(std::function<void()> fn) const;
+    bool isShown() const { return shown_; }
+
+    // engine::Scene
+    void create(const engine::SceneEvent& e) final;
+    void show(const engine::SceneEvent& e) final;
+    void hide(const engine::SceneEvent& e) final;
+    void destroy(const engine::SceneEvent& e) final;
+
+  private:
+    struct Listener {
+        enum class Kind { Frame, Touch, Collision } kind;
+        std::function<void(const engine::FrameEvent&)> frame;
+        std::function<bool(const engine::TouchEvent&)> touch;
+        std::function<void(const engine::physics::CollisionEvent&)> collision;
+        std::uint64_t id = 0;  // while live
+        bool live = false;
+    };
+    void addLive(Listener& l);
+    void removeLive(Listener& l);
+    std::string tweenTag() const;
+    void cancelOwn();
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<Listener> listeners_;
+    std::vector<engine::TimerHandle> timers_;
+    std::vector<std::string> sounds_;
+    bool physics_ = false;
+    bool shown_ = false;
+    double gravityX_ = 0, gravityY_ = 9.8;
+};
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#include "app/game/rayEffect.h"
+
+#include "corelib/ui/objectData.h"
+#include "engine/easing.h"
+#include "engine/tween.h"
+
+namespace app::rayEffect {
+
+namespace display = engine::display;
+
+void createRayEffect(const std::shared_ptr<engine::Group>& group, double xpos, double ypos,
+                     double rayWidth, double rayThickness, int rayNb, double raySpeed,
+                     double rotationSens, engine::Color startColor, engine::Color endColor,
+                     double rotationStartDecal, double angle) {
+    if (!group) return;
+    group->x = xpos;
+    group->y = ypos;
+    auto inner = display::newGroup(group.get());
+    inner->name = "rays";
+    engine::TweenParams turn;
+    turn.props = {{"rotation", angle * rotationSens}};
+    turn.time = raySpeed * 1000;
+    turn.iterations = 0;
+    engine::tweenTo(inner, turn);
+    if (rayNb <= 0) return;
+    std::weak_ptr<engine::Group> weakGroup = group;
+    for (int i = 1; i <= rayNb; ++i) {
+        auto ray = display::newPolygon(
+            inner.get(), 0, 0,
+            {{0, 0}, {rayWidth, -rayThickness / 2}, {rayWidth, rayThickness / 2}});
+        // The apex is the ray's reference point.
+        ray->anchorX = 0;
+        ray->anchorY = 0.5;
+        ray->x = 0;
+        ray->y = 0;
+        ray->setFillGradient(startColor, endColor, "right");
+        ray->rotation = i * (angle / rayNb) + rotationStartDecal;
+        ray->xScale = ray->yScale = 0.1;
+        ray->name = "ray";
+        engine::TweenParams grow;
+        grow.props = {{"xScale", 3}, {"yScale", 3}};
+        grow.time = 1000;
+        grow.easing = engine::easing::outBounce;
+        grow.onComplete = [weakGroup] {
+            if (auto g = weakGroup.lock()) bouncingRay(g);
+        };
+        engine::tweenTo(ray, grow);
+    }
+}
+
+void bouncingRay(const std::shared_ptr<engine::Group>& group) {
+    if (!group) return;
+    // Every ray asks at the same moment: the group pulses once.
+    auto& fields = corelib::objectData(*group).fields;
+    if (fields.get("rayPulse").truthy()) return;
+    fields.set("rayPulse", true);
+    engine::TweenParams pulse;
+    pulse.props = {{"xScale", 2.4}, {"yScale", 2.4}};
+    pulse.time = 2000;
+    pulse.iterations = 0;
+    pulse.easing = engine::easing::continuousLoop;
+    pulse.tag = "rayPulse";
+    engine::tweenTo(group, pulse);
+}
+
+}  // namespace app::rayEffect

@@ -1,0 +1,272 @@
+#include "app/game/winAnimation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/core/ContentManager.h"
+#include "app/core/contentServices.h"
+#include "app/game/rayEffect.h"
+#include "app/gameConf/gameConf.h"
+#include "engine/easing.h"
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+
+namespace app::winAnimation {
+
+using engine::BaseDir;
+using engine::Group;
+namespace display = engine::display;
+
+namespace {
+
+const engine::Logger wlog("WIN");
+
+double W() { return display::contentWidth(); }
+double H() { return display::contentHeight(); }
+
+struct Celebration {
+    Options options;
+    std::shared_ptr<Group> group, veilLayer, rayLayer, confettiLayer, pictureLayer;
+    engine::TimerHandle limit, touchable;
+    engine::TweenHandle growth;
+    bool armed = false, closing = false, ended = false;
+    bool live() const { return !ended && group && group->isOnStage(); }
+};
+using CelebrationRef = std::shared_ptr<Celebration>;
+
+// The celebrations under way (one at a time in practice); the last one takes confetti.
+std::vector<CelebrationRef>& running() {
+    static std::vector<CelebrationRef> list;
+    return list;
+}
+std::weak_ptr<Group>& confettiTarget() {
+    static std::weak_ptr<Group> g;
+    return g;
+}
+StickerLauncher& launcher() {
+    static StickerLauncher l;
+    return l;
+}
+
+void forget(const Celebration* c) {
+    auto& l = running();
+    l.erase(std::remove_if(l.begin(), l.end(),
+                           [c](const CelebrationRef& r) { return r.get() == c || !r->live(); }),
+            l.end());
+}
+
+// The series of the entry the content manager started last, else the single series.
+std::string seriesShown() {
+    Value current = contentManager().currentData();
+    Value lic = current.get("licence");
+    if (lic.isString() && !lic.strRef().empty()) return lic.strRef();
+    Value mono = gameConf().get("monoLicence");
+    return mono.isString() ? mono.strRef() : std::string();
+}
+
+void finish(const CelebrationRef& c) {
+    if (c->ended) return;
+    c->ended = true;
+    if (c->limit) c->limit->cancel();
+    if (c->touchable) c->touchable->cancel();
+    if (c->group) c->group->removeSelf();
+    forget(c.get());
+    const Options o = c->options;
+    if (!o.item_won.empty()) {
+        stickerWinLauncher(o);
+        return;
+    }
+    if (o.onComplete) o.onComplete();
+}
+
+void close(const CelebrationRef& c) {
+    if (c->closing || !c->live()) return;
+    c->closing = true;
+    if (c->limit) c->limit->cancel();
+    std::weak_ptr<Celebration> weak = c;
+    auto& tw = engine::runtime().tweens();
+    tw.cancel(c->rayLayer.get());
+    engine::TweenParams rays;
+    rays.props = {{"xScale", 0}, {"yScale", 0}};
+    rays.time = kClosingMs;
+    rays.onComplete = [weak] {
+        auto cc = weak.lock();
+        if (cc && cc->group && cc->group->isOnStage()) finish(cc);
+    };
+    engine::tweenTo(c->rayLayer, rays);
+
+    if (c->growth) c->growth->cancel();
+    engine::TweenParams shrink;
+    shrink.props = {{"xScale", 0}, {"yScale", 0}};
+    shrink.time = kClosingMs;
+    engine::tweenTo(c->pictureLayer, shrink);
+    engine::TweenParams turn;
+    turn.props = {engine::by("rotation", 360)};
+    turn.time = 200;
+    turn.iterations = 5;
+    turn.easing = engine::easing::inQuad;
+    engine::tweenTo(c->pictureLayer, turn);
+
+    engine::TweenParams fade;
+    fade.props = {{"alpha", 0}};
+    fade.time = 400;
+    engine::tweenTo(c->veilLayer, fade);
+}
+
+void drawPicture(Celebration& c) {
+    const std::string series = seriesShown();
+    std::shared_ptr<engine::Image> pic;
+    if (!series.empty() && safeComponent(series)) {
+        const std::string folder = contentPath() + "/interface/" + series + "/all/";
+        for (const char* name : {"win.png", "gamefront.png"}) {
+            if (!engine::files::exists(folder + name, BaseDir::Resources)) continue;
+            pic = display::newImage(c.pictureLayer.get(), folder + name, BaseDir::Resources);
+            if (pic) break;
+        }
+    }
+    double picH = 0;
+    if (pic) {
+        pic->name = "winPicture";
+        const double s = pic->width() > 0 ? 11.0 / pic->width() : 1;
+        pic->xScale = pic->yScale = s;
+        pic->x = pic->y = 0;
+        picH = pic->height() * s;
+    } else {
+        wlog("no win picture for series \"" + series + "\": the banner alone");
+    }
+    if (auto banner = display::newImage(c.pictureLayer.get(), "Assets/game/win_banner.png")) {
+        banner->name = "winBanner";
+        banner->xScale = banner->yScale = 0.03;
+        banner->x = 0;
+        // Alone, the banner stands where the picture would.
+        banner->y = pic ? picH / 3 + banner->height() * 0.03 / 2 : 0;
+    }
+}
+
+}  // namespace
+
+void winEffect(const Options& options) {
+    auto c = std::make_shared<Celebration>();
+    c->options = options;
+    forget(nullptr);
+    if (!options.parent) {
+        wlog("a celebration needs a parent");
+        return;
+    }
+    // 1. The group and its four layers, back to front.
+    c->group = display::newGroup(options.parent.get());
+    c->group->name = "winAnimation";
+    c->veilLayer = display::newGroup(c->group.get());
+    c->rayLayer = display::newGroup(c->group.get());
+    c->rayLayer->name = "rayLayer";
+    c->confettiLayer = display::newGroup(c->group.get());
+    c->confettiLayer->name = "confettiLayer";
+    c->pictureLayer = display::newGroup(c->group.get());
+    c->pictureLayer->name = "winPictureLayer";
+    c->pictureLayer->x = W() / 2;
+    c->pictureLayer->y = H() / 2 - 100;
+    running().push_back(c);
+    confettiTarget() = c->confettiLayer;
+    std::weak_ptr<Celebration> weak = c;
+
+    // 2. Rays and confetti.
+    if (gameConf().get("endGameConfetti").truthy()) {
+        rayEffect::createRayEffect(c->rayLayer, W() / 2, H() / 2, 150, 30, 14, 12, 1, {1, 1, 1, 1},
+                                   {1, 1, 1, 0}, 0, 360);
+        confettiParty(240, 2000, 5000, 5000, 11, 24, 6, 10);
+    } else {
+        c->rayLayer->x = W() / 2;
+        c->rayLayer->y = H() / 2;
+    }
+    // 3. The limit.
+    c->limit = engine::performWithDelay(kCelebrationMs, [weak] {
+        if (auto cc = weak.lock()) close(cc);
+    });
+    // 4. The win picture and the banner, 5. zooming in.
+    drawPicture(*c);
+    engine::TweenParams grow;
+    grow.props = {{"xScale", 25}, {"yScale", 25}};
+    grow.time = 1000;
+    grow.easing = engine::easing::outBounce;
+    c->growth = engine::tweenTo(c->pictureLayer, grow);
+    // 6. The veil.
+    auto veil = display::newRect(c->veilLayer.get(), W() / 2, H() / 2, W(), H());
+    veil->name = "winVeil";
+    veil->setFillColor({1, 1, 1, 1});
+    veil->alpha = 0;
+    veil->isHitTestable = true;
+    engine::TweenParams show;
+    show.props = {{"alpha", 0.5}};
+    show.time = 1000;
+    engine::tweenTo(veil, show);
+    // 7. From 1200 ms the veil takes every touch; one that ends closes.
+    engine::onTouch(veil, [weak](const engine::TouchEvent& e) {
+        auto cc = weak.lock();
+        if (!cc || !cc->armed) return false;
+        if (e.phase == engine::TouchPhase::Ended && !cc->closing) close(cc);
+        return true;
+    });
+    c->touchable = engine::performWithDelay(kTouchableAfterMs, [weak] {
+        if (auto cc = weak.lock()) cc->armed = cc->live();
+    });
+}
+
+void confettiParty(int nbParticles, double minSpeed, double maxSpeed, double maxDelay,
+                   double minWidth, double maxwidth, double minHeight, double maxHeight) {
+    auto layer = confettiTarget().lock();
+    if (!layer || !layer->isOnStage()) return;
+    auto& rt = engine::runtime();
+    auto rnd = [&rt](double lo, double hi) {
+        const long long a = (long long)(lo), b = (long long)(hi);
+        return double(a <= b ? rt.random(a, b) : a);
+    };
+    static const engine::Color colours[] = {
+        {0.85, 0.45, 0.35, 1}, {0.5, 0.85, 0.35, 1}, {0.35, 0.76, 0.85, 1}};
+    for (int i = 0; i < nbParticles; ++i) {
+        auto r = display::newRect(nullptr, rnd(0, W()), -50, rnd(minWidth, maxwidth),
+                                  rnd(minHeight, maxHeight));
+        r->removeSelf();
+        r->setFillColor(colours[rt.random(0, 2)]);
+        r->alpha = 0.7 + rt.random() * 0.3;
+        std::weak_ptr<engine::DisplayObject> weak = r;
+        engine::TweenParams fall;
+        fall.props = {{"y", H()}, {"alpha", 1}};
+        fall.delay = rnd(0, maxDelay);
+        fall.time = rnd(minSpeed, maxSpeed);
+        fall.onComplete = [weak] {
+            if (auto o = weak.lock()) o->removeSelf();
+        };
+        engine::tweenTo(r, fall);
+        engine::TweenParams spin;
+        spin.props = {{"rotation", rnd(15, 180)}};
+        spin.time = rnd(2000, 4000);
+        spin.iterations = 0;
+        spin.easing = engine::easing::continuousLoop;
+        engine::tweenTo(r, spin);
+        engine::TweenParams sway;
+        sway.props = {engine::by("x", rnd(-6, 6))};
+        sway.time = rnd(3000, 4000);
+        sway.iterations = 0;
+        sway.easing = engine::easing::outElastic;
+        engine::tweenTo(r, sway);
+        layer->insert(r);
+    }
+}
+
+void setStickerWinLauncher(StickerLauncher l) { launcher() = std::move(l); }
+
+void stickerWinLauncher(const Options& options) {
+    if (launcher()) {
+        launcher()(options);
+        return;
+    }
+    // Stand-in until the sticker reward is there: the sticker is only logged.
+    wlog("sticker " + options.item_won + " won; no sticker reward yet");
+    if (options.onComplete) options.onComplete();
+}
+
+}  // namespace app::winAnimation
