@@ -24,19 +24,28 @@ void createRayEffect(const std::shared_ptr<engine::Group>& group, double xpos, d
     engine::tweenTo(inner, turn);
     if (rayNb <= 0) return;
     std::weak_ptr<engine::Group> weakGroup = group;
+    // The gradient from apex to tip in solid bands: a gradient fill over most of
+    // the screen costs several milliseconds a frame, solid spans very little.
+    constexpr int kBands = 5;
     for (int i = 1; i <= rayNb; ++i) {
-        auto ray = display::newPolygon(
-            inner.get(), 0, 0,
-            {{0, 0}, {rayWidth, -rayThickness / 2}, {rayWidth, rayThickness / 2}});
-        // The apex is the ray's reference point.
-        ray->anchorX = 0;
-        ray->anchorY = 0.5;
-        ray->x = 0;
-        ray->y = 0;
-        ray->setFillGradient(startColor, endColor, "right");
+        auto ray = display::newGroup(inner.get());
+        ray->name = "ray";
         ray->rotation = i * (angle / rayNb) + rotationStartDecal;
         ray->xScale = ray->yScale = 0.1;
-        ray->name = "ray";
+        for (int b = 0; b < kBands; ++b) {
+            const double f0 = double(b) / kBands, f1 = double(b + 1) / kBands;
+            const double h0 = rayThickness * f0 / 2, h1 = rayThickness * f1 / 2;
+            auto band = display::newPolygon(ray.get(), (f0 + f1) / 2 * rayWidth, 0,
+                                            {{f0 * rayWidth, -h0},
+                                             {f1 * rayWidth, -h1},
+                                             {f1 * rayWidth, h1},
+                                             {f0 * rayWidth, h0}});
+            const double t = (b + 0.5) / kBands;
+            band->setFillColor({startColor.r + (endColor.r - startColor.r) * t,
+                                startColor.g + (endColor.g - startColor.g) * t,
+                                startColor.b + (endColor.b - startColor.b) * t,
+                                startColor.a + (endColor.a - startColor.a) * t});
+        }
         engine::TweenParams grow;
         grow.props = {{"xScale", 3}, {"yScale", 3}};
         grow.time = 1000;

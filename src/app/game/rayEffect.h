@@ -1,6 +1,7 @@
 // Turning light rays (`rayEffect`): triangles from one point with a colour
-// gradient, growing from 0.1 to 3 in 1000 ms, then pulsing together (the group
-// to 2.4 and back in 2000 ms), while the whole turns one `angle` x
+// gradient from apex to tip (in five solid steps, which cost a fraction of a
+// gradient fill over most of the screen), each growing from 0.1 to 3 in 1000 ms, then pulsing
+// together (the group to 2.4 and back in 2000 ms), while the whole turns one `angle` x
 // `rotationSens` every `raySpeed` seconds. The win celebration and the sticker
 // reward use them; they last as long as their group.
 #pragma once

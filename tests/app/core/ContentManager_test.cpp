@@ -89,7 +89,7 @@ TEST_F(SampleProductTest, EveryEngineAndTypeIsListed) {
     EXPECT_EQ(fullids(cm.getSortedActivities("news", "whatever")),
               (std::vector<std::string>{"news.img.10", "news.img.9", "news.img.3", "news.img.2",
                                         "news.img.1"}));
-    EXPECT_EQ(cm.getAllVideos().asTable()->keyCount(), 11u);
+    EXPECT_EQ(cm.getAllVideos().asTable()->keyCount(), 12u);
     EXPECT_FALSE(cm.getSortedActivities("videos", "Wbk").at(1)["star"].asBool(true));
     EXPECT_EQ(cm.getActivities("collections", "all").size(), 3u);
     EXPECT_TRUE(cm.getScreenContent("scenes.parents.info")["text"].isTable());
@@ -193,7 +193,8 @@ TEST_F(SampleProductTest, SuggestionsComeFromTheCatalogueIndex) {
     ASSERT_TRUE(other.isTable());
     EXPECT_EQ(same["type"].asString(), "games");
     EXPECT_NE(same["fullid"].asString(), "games.Quendor.memory4");
-    EXPECT_EQ(other["fullid"].asString(), "videos.Quendor.v1");
+    EXPECT_EQ(other["type"].asString(), "videos");
+    EXPECT_EQ(other["licence"].asString(), "Quendor");
     EXPECT_FALSE(cm.getRandomContent("Quendor", "books", "books.Quendor.story1").isTable());
 }
 

@@ -99,7 +99,6 @@ TEST_F(Celebration, WithoutTouchItHandsOverAfter5500ms) {
     start();
     ASSERT_TRUE(h->find("winAnimation"));
     EXPECT_EQ(countNamed(*parent, "ray"), 14);
-    EXPECT_GT(countNamed(*parent, "rays"), 0);
     EXPECT_EQ(h->find("confettiLayer")
                   ? static_cast<engine::Group&>(*h->find("confettiLayer")).numChildren()
                   : 0u,

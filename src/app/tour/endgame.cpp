@@ -1,0 +1,43 @@
+// Tour stops of the end of a game: the win celebration at 1000 ms over a won
+// game, the end screen it leads to, and the end screen of a video that is not
+// on the device.
+#include "app/core/ContentManager.h"
+#include "app/game/mainGame.h"
+#include "app/tour.h"
+#include "engine/scene.h"
+
+namespace {
+
+using engine::Table;
+using engine::Value;
+
+Value sample(const std::string& fullid) {
+    return engine::deepCopy(app::contentManager().getAvailableData(fullid));
+}
+
+}  // namespace
+
+KIDSAPP_TOUR_STOP("60-endgame.win", [](app::TourContext& t) {
+    // A game of the sample won over the screen at hand: the frame, then its end.
+    auto* scene = engine::composer().current();
+    Value entry = sample("games.Quendor.memory5");
+    if (!scene || !entry.isTable()) return t.fail("no screen or entry for a won game");
+    auto frame = app::MainGame::create(scene->view.get(), app::MainGame::gameMode::free,
+                                       app::contentManager().fillGame(entry));
+    frame->endGame("win");
+    t.frames(1000);
+    t.shot("celebration.png");
+    if (!t.runUntil([&] { return t.settledOn("scenes.endGame"); }, 10000))
+        return t.fail("the celebration did not lead to the end screen");
+    t.frames(500);
+    t.shot("endgame_win.png");
+});
+
+KIDSAPP_TOUR_STOP("61-endgame.video", [](app::TourContext& t) {
+    Value p(Table::make());
+    p.set("data", sample("videos.Quendor.v2"));
+    p.set("endtype", "start_video");
+    if (!t.open("scenes.endGame", p)) return;
+    t.frames(1000);
+    t.shot("endgame_video.png");
+});
