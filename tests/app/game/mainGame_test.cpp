@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/Languages/translations.h"
 #include "corelib/tools/timerManager.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
@@ -139,6 +140,51 @@ TEST_F(MainGameFrame, ResetActivityLayerKeepsOnlyTheMarkedObjects) {
     EXPECT_FALSE(markedInside->isOnStage());  // it goes with its group
     EXPECT_TRUE(mine->isOnStage());
     EXPECT_TRUE(f->grid->isOnStage());
+}
+
+TEST_F(MainGameFrame, AnItemQuestionWaitsOnTheBubbleUntilItIsShown) {
+    Value data(Table::make());
+    data.set("licence", "Quendor");
+    auto f = frameOn(data);
+    Value item = entry().get("items").at(1);
+    const std::string id = item.get("id").asString();
+    f->setQuestion("Find it", item);
+    ASSERT_TRUE(f->item);
+    EXPECT_FALSE(f->item->isVisible);
+    EXPECT_FALSE(f->bulle->isVisible);
+    // The item's name (showItemName) above the bubble, on its panel.
+    EXPECT_EQ(f->HUDQuestion->text(), app::_t(id));
+    ASSERT_TRUE(f->txtbg);
+    EXPECT_LT(f->HUDQuestion->y, f->bulle->contentBounds().yMin);
+    EXPECT_NEAR(f->item->contentBounds().height(), f->bulle->contentBounds().height() * 0.6, 0.5);
+    f->showQuestion();
+    for (auto& o : {f->bulle, f->item, engine::DisplayObjectRef(f->txtbg),
+                    engine::DisplayObjectRef(f->HUDQuestion)})
+        EXPECT_TRUE(o->isVisible);
+    // The picture is not kept by a reset of the activity layer.
+    f->resetActivityLayer();
+    EXPECT_FALSE(f->item);
+
+    // A frame without character takes the text, not the picture.
+    auto plain = frameOn(Value(Table::make()));
+    plain->setQuestion("Find it", item);
+    EXPECT_FALSE(plain->item);
+    EXPECT_TRUE(plain->questionActive);
+}
+
+TEST_F(MainGameFrame, TheTargetWinNeedsTheTargetOr1000) {
+    struct Case {
+        double target, score;
+        bool wins;
+    };
+    for (const Case& c :
+         {Case{0, 999, false}, Case{0, 1000, true}, Case{5, 4, false}, Case{5, 5, true}}) {
+        auto f = frameOn(Value(Table::make()));
+        if (c.target > 0) f->setTarget(c.target);
+        f->setScore(c.score);
+        EXPECT_EQ(f->checkTargetWin(), c.wins) << c.target << " " << c.score;
+        EXPECT_EQ(f->endType, c.wins ? "win" : "");
+    }
 }
 
 TEST_F(MainGameFrame, TheCountdownStartsPlayAfter4000ms) {
