@@ -50,7 +50,10 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
 void MiniGameScene::show(const engine::SceneEvent& e) {
     if (!e.isDid()) return;
     shown_ = true;
-    if (physics_) engine::physics::start();
+    if (physics_ && (engine::physics::worldId() == world_ || engine::physics::worldId() == 0)) {
+        engine::physics::start();
+        world_ = engine::physics::worldId();
+    }
     for (auto& l : listeners_) addLive(l);
     if (!tutorial.empty()) corelib::commonUI::tutorial(tutorial);
     onShow();
@@ -64,7 +67,7 @@ void MiniGameScene::hide(const engine::SceneEvent& e) {
         corelib::timerManager().cancelTimerOfScene(sceneName());
         cancelOwn();
         for (auto& l : listeners_) removeLive(l);
-        if (physics_) engine::physics::pause();
+        if (ownsWorld()) engine::physics::pause();
         return;
     }
     // Every visit builds the game anew.
@@ -81,8 +84,10 @@ void MiniGameScene::destroy(const engine::SceneEvent&) {
     auto& am = corelib::audioManager();
     for (const auto& s : sounds_) am.unloadSound(s);
     sounds_.clear();
-    if (physics_) engine::physics::stop();
+    // The next scene may have started a world of its own by now.
+    if (ownsWorld()) engine::physics::stop();
     physics_ = false;
+    world_ = 0;
     frame.reset();
 }
 
@@ -138,10 +143,13 @@ void MiniGameScene::usePhysics(double gx, double gy) {
     // A world left by another scene would bring its bodies and its gravity along.
     if (engine::physics::isStarted() && !physics_) engine::physics::stop();
     physics_ = true;
-    gravityX_ = gx;
-    gravityY_ = gy;
     engine::physics::start();
     engine::physics::setGravity(gx, gy);
+    world_ = engine::physics::worldId();
+}
+
+bool MiniGameScene::ownsWorld() const {
+    return physics_ && world_ != 0 && engine::physics::worldId() == world_;
 }
 
 // ---------------------------------------------------------------- time

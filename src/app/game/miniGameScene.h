@@ -140,14 +140,15 @@ class MiniGameScene : public engine::Scene {
     void removeLive(Listener& l);
     std::string tweenTag() const;
     void cancelOwn();
+    bool ownsWorld() const;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<Listener> listeners_;
     std::vector<engine::TimerHandle> timers_;
     std::vector<std::string> sounds_;
     bool physics_ = false;
+    std::uint64_t world_ = 0;  // the world this scene started
     bool shown_ = false;
-    double gravityX_ = 0, gravityY_ = 9.8;
 };
 
 }  // namespace app
