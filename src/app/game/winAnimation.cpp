@@ -233,7 +233,12 @@ void confettiParty(int nbParticles, double minSpeed, double maxSpeed, double max
         r->setFillColor(colours[rt.random(0, 2)]);
         r->alpha = 0.7 + rt.random() * 0.3;
         std::weak_ptr<engine::DisplayObject> weak = r;
+        // Above the screen until its fall begins: nothing to draw meanwhile.
+        r->isVisible = false;
         engine::TweenParams fall;
+        fall.onStart = [weak] {
+            if (auto o = weak.lock()) o->isVisible = true;
+        };
         fall.props = {{"y", H()}, {"alpha", 1}};
         fall.delay = rnd(0, maxDelay);
         fall.time = rnd(minSpeed, maxSpeed);
