@@ -111,8 +111,7 @@ void EndGame::create(const engine::SceneEvent& e) { build(e.params); }
 void EndGame::show(const engine::SceneEvent& e) {
     if (e.isWill()) {
         // Shown again with new params (the end of a video): built anew.
-        const Table* p = e.params.isTable() ? e.params.asTable().get() : nullptr;
-        if (p && p != builtFrom_) {
+        if (e.params.isTable() && e.params.asTable() != builtFrom_.asTable()) {
             clean();
             build(e.params);
         }
@@ -152,7 +151,7 @@ void EndGame::clean() {
 
 void EndGame::build(const Value& paramsIn) {
     Value params = paramsIn.isTable() ? paramsIn : tbl();
-    builtFrom_ = params.asTable().get();
+    builtFrom_ = params;
     // 1. The record, the end type and the series.
     record = params.get("data").isTable() ? params.get("data") : tbl();
     endtype = str(params.get("endtype"));

@@ -63,7 +63,7 @@ class EndGame : public engine::Scene {
     void back();
     Tile playTile(const Value& video, const std::string& text);
     Tile downloadTile(const Value& video);
-    const engine::Table* builtFrom_ = nullptr;
+    Value builtFrom_;  // the params built from (held, so their table is never reused)
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
