@@ -3,7 +3,9 @@
 // on the device.
 #include "app/core/ContentManager.h"
 #include "app/game/mainGame.h"
+#include "app/game/videoPlayer.h"
 #include "app/tour.h"
+#include "engine/log.h"
 #include "engine/scene.h"
 
 namespace {
@@ -17,7 +19,7 @@ Value sample(const std::string& fullid) {
 
 }  // namespace
 
-KIDSAPP_TOUR_STOP("60-endgame.win", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("30-endgame.1-win", [](app::TourContext& t) {
     // A game of the sample won over the screen at hand: the frame, then its end.
     auto* scene = engine::composer().current();
     Value entry = sample("games.Quendor.memory5");
@@ -33,9 +35,23 @@ KIDSAPP_TOUR_STOP("60-endgame.win", [](app::TourContext& t) {
     t.shot("endgame_win.png");
 });
 
-KIDSAPP_TOUR_STOP("61-endgame.video", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("30-endgame.2-video", [](app::TourContext& t) {
+    // A video whose file is not kept (one that is plays at once, on into the next
+    // stops): these stops come before the media stops, which keep videos.
+    Value video;
+    for (const char* id : {"videos.Quendor.v2", "videos.Quendor.v1", "videos.Fimbo.v1"}) {
+        Value v = sample(id);
+        if (v.isTable() && !app::videoPlayer().localFileExists(v)) {
+            video = v;
+            break;
+        }
+    }
+    if (!video.isTable()) {
+        engine::log("[TOUR] every sample video is on the device: no video choice to show");
+        return;
+    }
     Value p(Table::make());
-    p.set("data", sample("videos.Quendor.v2"));
+    p.set("data", video);
     p.set("endtype", "start_video");
     if (!t.open("scenes.endGame", p)) return;
     t.frames(1000);
