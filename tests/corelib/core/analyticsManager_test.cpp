@@ -51,7 +51,8 @@ TEST_F(AnalyticsTest, EventIdsPerBackend) {
     a.logEvent("video", q, Value("Wbk:12"));
     a.logEvent("parents", Value(engine::Table::object({{"type", "x"}})));
     a.logEvent("ask_response");
-    ASSERT_TRUE(pump([&] { return s.requestCount("logevent") == 4; }));
+    // A request is counted when it arrives and its event filed once handled.
+    ASSERT_TRUE(pump([&] { return s.events().size() == base + 4; }));
     // Requests travel side by side, so they may arrive in any order.
     auto events = s.events();
     std::multiset<std::string> ids;
@@ -81,7 +82,7 @@ TEST_F(AnalyticsTest, WithoutGameAnalyticsTheTypeIsNoSubtype) {
     size_t base = s.events().size();
     corelib::getAnalyticsManager().logEvent("parents",
                                             Value(engine::Table::object({{"type", "x"}})));
-    ASSERT_TRUE(pump([&] { return s.requestCount("logevent") == 1; }));
+    ASSERT_TRUE(pump([&] { return s.events().size() == base + 1; }));
     EXPECT_EQ(s.events()[base]["event_id"], "parents");
 }
 #endif

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "../ui/ui_fixture.h"
@@ -35,6 +36,7 @@ class SafeLoaderTest : public UiFixture {
         png_.assign(std::istreambuf_iterator<char>(f), {});
         server_.Get(R"(/bucket/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string key = req.matches[1];
+            std::lock_guard lock(requestsMu_);
             requests_.push_back(key);
             if (key == "games.a.memory.png" || key == "news.a.b.jpg")
                 res.set_content(png_, "image/png");
@@ -81,7 +83,13 @@ class SafeLoaderTest : public UiFixture {
     std::thread thread_;
     int port_ = 0;
     std::string png_;
+    // Filled by the server's threads; read through requests().
     std::vector<std::string> requests_;
+    mutable std::mutex requestsMu_;
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(requestsMu_);
+        return requests_;
+    }
 };
 
 TEST_F(SafeLoaderTest, PicturesOnTheDeviceContentFirst) {
@@ -89,7 +97,7 @@ TEST_F(SafeLoaderTest, PicturesOnTheDeviceContentFirst) {
     auto img = sl::loadThumb("games.a.local", 100, 70);
     ASSERT_TRUE(img);
     EXPECT_NEAR(img->width(), 100, 1e-9);
-    EXPECT_TRUE(requests_.empty());
+    EXPECT_TRUE(requests().empty());
     // a content id: the quick path, else its path under content/
     picture("content/games/a/b/thumb.png", 10, 10);
     EXPECT_TRUE(sl::load("games.a.b.thumb.png"));
@@ -129,10 +137,10 @@ TEST_F(SafeLoaderTest, MissingPictureIsDownloadedBehindItsPlaceholderOnce) {
     EXPECT_TRUE(fs::exists(caches() / "images" / "news.a.b.jpg"));
     EXPECT_FALSE(fs::exists(caches() / "games.a.memory.png"));
     EXPECT_TRUE(hasImage(g));
-    EXPECT_EQ(requests_.size(), 2u);
+    EXPECT_EQ(requests().size(), 2u);
     // next time from the device
     EXPECT_TRUE(dynamic_cast<engine::Image*>(sl::loadThumb("games.a.memory", 80, 60).get()));
-    EXPECT_EQ(requests_.size(), 2u);
+    EXPECT_EQ(requests().size(), 2u);
 }
 
 TEST_F(SafeLoaderTest, ErrorAnswersAreNeverFiledAsPictures) {
@@ -176,7 +184,7 @@ TEST_F(SafeLoaderTest, NamesFromOutsideDataAreRefused) {
     EXPECT_FALSE(sl::downloadImage(o));
     EXPECT_FALSE(sl::load("games.a.b.thumb.png/../../x"));
     settle();
-    EXPECT_TRUE(requests_.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 }  // namespace
