@@ -39,7 +39,7 @@ devserver::Server& server() {
     return testsupport::localService();
 }
 
-// The online branch pointed at `port` (the server's, or one where nothing listens).
+// The online branch pointed at `port` (the server's, or the refused one).
 AppOptions onlineOptions(int port, const std::string& dataDir = "") {
     AppOptions o;
     o.branches = std::vector<std::string>{"online", "autoskip"};
@@ -181,7 +181,7 @@ TEST_F(OnlineApp, WithoutTheServerTheNeedInternetPopupShowsAndStartupIsRetriedAf
 }
 
 TEST_F(OnlineApp, NoServerAtAllGivesTheSamePopup) {
-    AppHarness h(onlineOptions(1, data));  // nothing listens on port 1
+    AppHarness h(onlineOptions(testsupport::refusedPort(), data));
     auto& pm = app::popupManager();
     ASSERT_TRUE(h.runUntil([&] { return pm.popupActive; }, 30000));
     EXPECT_EQ(pm.currentPopup.get("text").asString(), app::_t("need_internet"));
