@@ -1,6 +1,7 @@
 #include "app/core/ContentManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -58,6 +59,17 @@ Value numeric(const Value& v) {
 }
 
 Value dirValue(BaseDir b) { return Value(engine::baseDirName(b)); }
+
+// The scheme of an address for a log line ("scheme \"file\""), or that it has none.
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 16) return "no scheme";
+    std::string scheme = url.substr(0, colon);
+    for (char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return "no scheme";
+    return "scheme \"" + scheme + "\"";
+}
 
 // The keyed values of a record, then its list values.
 std::vector<std::pair<std::string, Value>> members(const Value& v) {
@@ -974,11 +986,12 @@ void ContentManager::completeSetup() {
 
 void ContentManager::fetchFile(const std::string& name, BaseDir base,
                                std::function<void(const TransferEvent&)> listener) {
-    auto fail = [listener](const std::string& why) {
+    auto fail = [listener](const std::string& why, bool refused = false) {
         TransferEvent e;
         e.phase = TransferEvent::Phase::Ended;
         e.isError = true;
         e.errorMessage = why;
+        e.refused = refused;
         listener(e);
     };
     auto parts = fullIdParts(name);
@@ -995,7 +1008,11 @@ void ContentManager::fetchFile(const std::string& name, BaseDir base,
         if (serial != downloadSerial_ || currentDownload_ != name) return;
         const std::string url = str(reply["fileurl"]);
         if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-            fail(url.empty() ? "no file address" : "refused file address");
+            // Only the scheme is named: the rest of an address may carry a signature.
+            std::string why = "no file address for " + name;
+            if (!url.empty()) why = "file address of " + name + " refused: " + schemeOf(url);
+            llog(why);
+            fail(why, true);
             return;
         }
         contentServices().download(url, name, base, listener);
@@ -1028,7 +1045,7 @@ void ContentManager::initListener(const std::string& name, const TransferEvent& 
         tryInitDone();
     };
     if (e.isError) {
-        llog("Network error - download failed");
+        if (!e.refused) llog("Network error - download failed");
         failed();
         return;
     }
@@ -1312,6 +1329,10 @@ void ContentManager::retrievalListener(const std::string& fullid, const Transfer
         callFail(message);
     };
     if (e.isError) {
+        if (e.refused) {
+            failed("download refused: " + e.errorMessage);
+            return;
+        }
         llog("Network error - download failed");
         failed("Network error - download failed");
         return;

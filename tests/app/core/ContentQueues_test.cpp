@@ -190,6 +190,7 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
         std::function<void(const std::string&)> prepare;
     };
     const std::vector<Case> cases = {
+        {"ftp url", [&](const std::string& id) { urls_[id] = "ftp://packs.test/x.zip"; }},
         {"404", [&](const std::string& id) { served_["http://packs.test/" + id].status = 404; }},
         {"corrupt",
          [&](const std::string& id) {
@@ -207,7 +208,7 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
          }},
         {"dropped", [&](const std::string& id) { served_["http://packs.test/" + id].drop = true; }},
         {"file url", [&](const std::string& id) { urls_[id] = "file:///etc/passwd"; }},
-        {"no url", [&](const std::string& id) { urls_[id] = ""; }},
+        {"no address", [&](const std::string& id) { urls_[id] = ""; }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -217,12 +218,29 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
         ASSERT_TRUE(setupNow());
         std::string failed;
         bool ok = false;
+        engine::logcapture::clear();
         app::contentManager().startContent(
             id, [&](const Value&) { ok = true; }, [&](const Value& m) { failed = m.asString(); });
         advance(0);
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_EQ(failed.rfind("Network error - download failed", 0), 0u)
-            << c.what << ": " << failed;
+        // A refused address is said to be one, with its scheme, and never counts as
+        // a network error.
+        const auto colon = c.what.find(" url");
+        if (colon != std::string::npos) {
+            const std::string scheme = c.what.substr(0, colon);
+            const std::string line =
+                "[CONTENT MGR] file address of " + id + " refused: scheme \"" + scheme + "\"";
+            EXPECT_TRUE(logged(line)) << c.what;
+            EXPECT_EQ(failed, "download refused: file address of " + id + " refused: scheme \"" +
+                                  scheme + "\"");
+            EXPECT_FALSE(logged("Network error")) << c.what;
+        } else if (c.what == "no address") {
+            EXPECT_EQ(failed, "download refused: no file address for " + id);
+        } else {
+            EXPECT_EQ(failed.rfind("Network error - download failed", 0), 0u)
+                << c.what << ": " << failed;
+        }
+
         EXPECT_TRUE(app::contentManager().currentDownload().empty()) << c.what;
         EXPECT_FALSE(
             files::exists("content/games/A/" + id.substr(8) + "/content.json", BaseDir::Caches))
