@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -59,6 +61,37 @@ Value numeric(const Value& v) {
 }
 
 Value dirValue(BaseDir b) { return Value(engine::baseDirName(b)); }
+
+// Where a pack is assembled, in the content folder, before it replaces the installed copy.
+const std::string kStaging = ".staging/";
+
+// Whether a picture file is whole: its format's signature at the start and its end
+// marker at the end (a PNG's IEND chunk, a JPEG's end-of-image mark). Other files pass.
+bool intactPicture(const std::string& rel, BaseDir base) {
+    auto dot = rel.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : rel.substr(dot + 1);
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "png" && ext != "jpg" && ext != "jpeg") return true;
+    auto full = files::path(rel, base);
+    if (!full) return false;
+    std::ifstream in(*full, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 20) return false;
+    unsigned char head[8] = {}, tail[12] = {};
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(head), 8);
+    in.seekg(size - 12);
+    in.read(reinterpret_cast<char*>(tail), 12);
+    if (!in) return false;
+    // The decoder goes by the data, not the name: either format passes under either name.
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    static const unsigned char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (std::memcmp(head, sig, 8) == 0) return std::memcmp(tail, iend, 12) == 0;
+    // Some writers leave a byte or two after the end mark.
+    bool end = false;
+    for (int i = 0; i + 1 < 12; ++i) end |= tail[i] == 0xff && tail[i + 1] == 0xd9;
+    return head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff && end;
+}
 
 // The scheme of an address for a log line ("scheme \"file\""), or that it has none.
 std::string schemeOf(const std::string& url) {
@@ -131,6 +164,7 @@ void ContentManager::resetForTests() {
     contenttype_.clear();
     current_ = Value();
     requestWaiting_ = false;
+    intact_.clear();
     lastWritten_.clear();
     writes_ = 0;
     loadingCallback = [](const Value& e) {
@@ -226,19 +260,39 @@ std::pair<bool, std::optional<BaseDir>> ContentManager::DoesUpToDateContentFileE
     if (!contentServices().connexionIsUp()) return {true, c.dir};
     Value localData = gameConf()["localData"];
     if (localData[str(c.data["type"])].truthy()) return {true, c.dir};
-    if (c.ts < catalogueTs) {
-        if (c.dir == contentDir() && contentDir() != BaseDir::Resources) {
-            // Only the entry's own folder of the content folder is removed.
-            std::string p = withRoot(str(c.data["path"]));
-            if (safePath(p) && split(p, '/').size() >= 4) {
-                for (const auto& name : files::list(p, contentDir()))
-                    if (!files::isDirectory(p + "/" + name, contentDir()))
-                        files::remove(p + "/" + name, contentDir());
-            }
-        }
+    // An older copy stays where it is until its update has been unpacked whole.
+    if (c.ts < catalogueTs) return {false, c.dir};
+    // A downloaded copy whose pictures no longer decode is fetched anew.
+    if (c.dir == contentDir() && contentDir() != BaseDir::Resources &&
+        !picturesIntact(path, c.ts)) {
+        llog("a picture of " + path + " is damaged; the entry is fetched anew");
         return {false, c.dir};
     }
     return {true, c.dir};
+}
+
+bool ContentManager::picturesIntact(const std::string& path, double ts) {
+    if (!safePath(path)) return true;
+    if (auto it = intact_.find(path); it != intact_.end() && it->second.first == ts)
+        return it->second.second;
+    bool ok = true;
+    std::vector<std::string> todo{path};
+    while (ok && !todo.empty()) {
+        const std::string dir = todo.back();
+        todo.pop_back();
+        for (const auto& name : files::list(dir, contentDir())) {
+            const std::string rel = dir + "/" + name;
+            if (files::isDirectory(rel, contentDir())) {
+                todo.push_back(rel);
+            } else if (!intactPicture(rel, contentDir())) {
+                llog("damaged picture " + rel);
+                ok = false;
+                break;
+            }
+        }
+    }
+    intact_[path] = {ts, ok};
+    return ok;
 }
 
 Value ContentManager::getAvailableData(const std::string& fullid) {
@@ -1144,7 +1198,15 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
             }
             llog("UNZIP " + name);
             const BaseDir target = contentDir();
-            if (!dest.empty()) files::makeDir(dest, target);
+            // A pack is assembled beside the installed copy, which stays in use until
+            // the new one is whole and then gives way to it in one move: a dropped,
+            // refused or broken update never leaves the entry without its files.
+            const std::string staging = thumbs ? std::string() : kStaging + name;
+            const std::string into = thumbs ? std::string() : staging;
+            if (!thumbs) {
+                files::removeTree(staging, target);
+                files::makeDir(staging, target);
+            }
             // The entry's own content.json goes last: until every other file is in
             // place the old copy stays, so a pack copied halfway is still stale.
             std::vector<std::string> order;
@@ -1157,18 +1219,26 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
             std::vector<std::pair<std::string, std::string>> moves;
             for (const auto& entry : order) {
                 if (!entry.empty() && entry.back() == '/') {
-                    files::makeDir(dest.empty() ? entry : dest + "/" + entry, target);
+                    files::makeDir(into.empty() ? entry : into + "/" + entry, target);
                     continue;
                 }
-                moves.emplace_back(unpack + "/" + entry, dest.empty() ? entry : dest + "/" + entry);
+                moves.emplace_back(unpack + "/" + entry, into.empty() ? entry : into + "/" + entry);
             }
             std::string bad;
             if (!files::moveFiles(moves, BaseDir::Temporary, target, &bad)) {
                 const std::string prefix = unpack + "/";
+                if (!thumbs) files::removeTree(staging, target);
                 failed("cannot copy " +
                        (bad.rfind(prefix, 0) == 0 ? bad.substr(prefix.size()) : bad));
                 return;
             }
+            std::string why;
+            if (!thumbs && !files::replaceFolder(staging, dest, target, &why)) {
+                files::removeTree(staging, target);
+                failed("cannot install: " + why);
+                return;
+            }
+            if (!thumbs) intact_.erase(dest);
             files::removeTree(unpack, BaseDir::Temporary);
             files::remove(name, base);
             if (thumbs) {

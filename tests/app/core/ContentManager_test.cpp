@@ -255,19 +255,47 @@ TEST_F(CatalogueTest, NewestCopyWinsAndTiesGoToTheResources) {
 TEST_F(CatalogueTest, CurrencyAgainstTheCatalogue) {
     auto& cm = app::contentManager();
     files::writeFile("content/games/L/g/content.json", R"({"ts":10})", BaseDir::Caches);
-    files::writeFile("content/games/L/g/pic.png", "x", BaseDir::Caches);
+    files::writeFile("content/games/L/g/pic.png", pngBytes(), BaseDir::Caches);
     files::writeFile("content/games/L/other/pic.png", "y", BaseDir::Caches);
     connected_ = false;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/g", 20).first);
     connected_ = true;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/g", 10).first);
     EXPECT_FALSE(cm.DoesUpToDateContentFileExist("content/games/L/missing", 0).first);
-    // A stale copy of the content folder is deleted, its neighbours are not.
+    // A stale copy stays in use until its update is unpacked whole.
     EXPECT_FALSE(cm.DoesUpToDateContentFileExist("content/games/L/g", 11).first);
-    EXPECT_FALSE(files::exists("content/games/L/g/pic.png", BaseDir::Caches));
-    EXPECT_TRUE(files::exists("content/games/L/other/pic.png", BaseDir::Caches));
+    EXPECT_TRUE(files::exists("content/games/L/g/pic.png", BaseDir::Caches));
+    EXPECT_TRUE(files::exists("content/games/L/g/content.json", BaseDir::Caches));
     online_ = false;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/gone", 99).first);
+}
+
+// A downloaded copy whose pictures no longer decode counts as stale, whatever its ts.
+TEST_F(CatalogueTest, ACopyWithADamagedPictureIsStale) {
+    auto& cm = app::contentManager();
+    connected_ = true;
+    const std::string good = pngBytes();
+    const std::string cut = good.substr(0, good.size() - 20);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool current;
+    } cases[] = {{"whole", good, true},
+                 {"garbage", "not a picture at all, just text", false},
+                 {"cut short", cut, false},
+                 {"empty", "", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "content/interface/L" + std::to_string(++n) + "/all";
+        files::writeFile(dir + "/content.json", R"({"ts":10})", BaseDir::Caches);
+        files::writeFile(dir + "/plot.png", good, BaseDir::Caches);
+        files::writeFile(dir + "/deep/front.jpg", c.bytes, BaseDir::Caches);
+        engine::logcapture::clear();
+        EXPECT_EQ(cm.DoesUpToDateContentFileExist(dir, 10).first, c.current);
+        EXPECT_EQ(logged("[CONTENT MGR] damaged picture " + dir + "/deep/front.jpg"), !c.current);
+        EXPECT_TRUE(files::exists(dir + "/plot.png", BaseDir::Caches));
+    }
 }
 
 TEST_F(CatalogueTest, ResolutionWildcardsAndNames) {
