@@ -157,6 +157,9 @@ TEST(StartupMachine, LanguageDecisionTable) {
         {"unlisted saved language", std::nullopt, R"({"primaryLanguage": "de"})", false, "en"},
         {"no saved primary, several languages", std::nullopt, R"({"localisation": "fr"})", true,
          ""},
+        {"only the music switch saved", std::nullopt, R"({"soundEnabled": false})", true, ""},
+        {"a primary language of the wrong kind", std::nullopt, R"({"primaryLanguage": 5})", true,
+         ""},
         {"no saved primary, one language", std::vector<std::string>{"one_lang"},
          R"({"localisation": "en"})", false, "en"},
     };
