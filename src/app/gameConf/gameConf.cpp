@@ -138,7 +138,20 @@ Value GameConf::load() {
     if (auto keys = settings_.keys.asTable())
         for (const auto& [k, v] : keys->entries()) record_.set(k, v);
     addOwnKeys();
+    refuseBadDefaultLanguage();
     return record_;
+}
+
+void GameConf::refuseBadDefaultLanguage() {
+    // A number or a record here would become the language "5" or "": every reader
+    // then falls back on "en", as for a configuration without a default.
+    Value languages = record_.get("languages");
+    if (!languages.isTable()) return;
+    Value d = languages.get("default");
+    if (d.isNil() || (d.isString() && !d.strRef().empty())) return;
+    llog("languages.default is not a language code (" + engine::toJson(d) +
+         "), refused: \"en\" is used");
+    languages.set("default", Value());
 }
 
 Value GameConf::record() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../conf_fixture.h"
+#include "app/core/Preferences.h"
 
 using engine::Value;
 
@@ -133,6 +134,30 @@ TEST_F(GameConfTest, BrokenFileCountsAsMissing) {
     EXPECT_TRUE(engine::logcapture::contains("line 1, column"));
     for (const auto& l : engine::logcapture::lines())
         EXPECT_EQ(l.find("0123abcd"), std::string::npos) << l;
+}
+
+// A default language that is not text would be saved as the language "5": it is
+// refused with a line, and every reader takes "en" as without a default.
+TEST_F(GameConfTest, ADefaultLanguageThatIsNotTextIsRefused) {
+    for (const char* bad : {"5", "true", R"({"code":"fr"})", R"(["fr"])", R"("")"}) {
+        SCOPED_TRACE(bad);
+        loader().reset();
+        engine::logcapture::clear();
+        writeRes("conf/core.json",
+                 std::string(R"({"languages":{"available":["fr","en"],"default":)") + bad + "}}");
+        EXPECT_TRUE(app::gameConf()["languages"]["default"].isNil());
+        EXPECT_EQ(app::gameConf()["languages"]["available"].size(), 2u);
+        EXPECT_TRUE(
+            engine::logcapture::contains("[GAMECONF] languages.default is not a language "
+                                         "code (" +
+                                         std::string(bad) + "), refused"));
+        app::preferences().resetToDefaults();
+        EXPECT_EQ(app::preferences().record()["primaryLanguage"].strRef(), "en");
+    }
+    loader().reset();
+    writeRes("conf/core.json", R"({"languages":{"available":["fr"],"default":"fr"}})");
+    EXPECT_EQ(app::gameConf()["languages"]["default"].strRef(), "fr");
+    app::preferences().resetToDefaults();
 }
 
 TEST(GameConfResources, ShippedConfigurationLoads) {
