@@ -678,6 +678,7 @@ Value ContentManager::fillGame(const Value& entry) {
 }
 
 void ContentManager::fillLoc(const std::string& language) {
+    llog("filling loc for " + language);
     if (!safeComponent(language)) {
         llog("Refused language " + language);
         return;

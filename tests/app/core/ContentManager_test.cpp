@@ -207,6 +207,7 @@ TEST_F(SampleProductTest, ItemsByNameAndTextPacks) {
     EXPECT_EQ(item["audio"]["fr"].asString(), "content/items/Morvale/pack1/fr/apple.mp3");
     EXPECT_FALSE(cm.getItem("nothing").isTable());
     cm.fillLoc("fr");
+    EXPECT_TRUE(logged("[CONTENT MGR] filling loc for fr"));
     EXPECT_EQ(app::translations().getText("fr", "apple"), "Pomme");
     cm.fillLoc("../fr");
     EXPECT_TRUE(logged("Refused language ../fr"));
