@@ -213,8 +213,9 @@ TEST_F(TilesTest, BadIdsAndNamesNeverBecomePaths) {
         EXPECT_FALSE(ui::isSafeRelativePath(bad)) << bad;
 
     int fetches = 0;
-    ui::setFetcher(
-        [&](const std::string&, const std::string&, std::function<void(bool)>) { ++fetches; });
+    ui::setFetcher([&](const std::string&, const std::string&, auto, std::function<void(bool)>) {
+        ++fetches;
+    });
     conf(R"(, "s3Root": "http://127.0.0.1:1/bucket/")");
     Value e = entry("../../../home/x");
     auto t = ui::drawTile(e);
