@@ -514,8 +514,20 @@ void ContentManager::save(const std::string& file) {
 void ContentManager::saveCatalog() { writeRecord("catalog.json", data, contentDir(), true); }
 
 void ContentManager::loadCatalog() {
+    const bool present = files::exists("catalog.json", contentDir());
     Value rec = loadData("catalog.json", contentDir());
-    if (rec.asTable()->empty()) {
+    // A catalogue is a record holding entries; anything else (no file, a file cut
+    // short, an empty record, a list) is rebuilt from the configured catalogue.
+    const auto t = rec.asTable();
+    const bool usable = t->size() == 0 && (rec["tree"].isTable() || rec["content"].isTable()) &&
+                        (members(rec["tree"]).size() + members(rec["content"]).size()) > 0;
+    if (!usable) {
+        llog(std::string("catalog.json ") +
+             (!present     ? "is missing"
+              : t->size()  ? "is a list, not a catalogue"
+              : t->empty() ? "is empty or not valid JSON"
+                           : "holds no entries") +
+             ": the configured catalogue is used");
         rec = tbl();
         rec.set("content", tbl());
         rec.set("ts", tbl());
@@ -523,6 +535,11 @@ void ContentManager::loadCatalog() {
     }
     for (const char* k : {"content", "ts", "tree", "licences", "workshopContent"})
         if (!rec[k].isTable()) rec.set(k, tbl());
+    // The series are those the catalogue describes when it does not list them.
+    if (members(rec["licences"]).empty())
+        if (auto series = rec["tree"]["interface"].asTable())
+            for (const auto& [lic, v] : series->entries())
+                if (safeComponent(lic)) rec["licences"].set(lic, tbl());
     if (rec["cat_ts"].isNil()) rec.set("cat_ts", 0);
     if (rec["forceUpdate"].isNil()) rec.set("forceUpdate", false);
     data = rec;

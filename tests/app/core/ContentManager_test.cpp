@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "content_fixture.h"
@@ -225,6 +226,54 @@ class CatalogueTest : public ContentFixture {
             files::writeFile(rel, json, base);
     }
 };
+
+// A shipped catalogue that is missing, cut short, empty or a list is rebuilt from the
+// configured one, series included, and the reason is logged.
+class ShippedCatalogueTest : public ContentFixture {
+  protected:
+    void SetUp() override { start(false, false); }
+};
+
+TEST_F(ShippedCatalogueTest, ADamagedCatalogueIsRebuiltWithItsSeries) {
+    writeRes("conf/catalog.json", R"({"interface": {"A": ["all"], "B": ["all"]},
+                                      "games": {"A": ["g"]}})");
+    writeRes("content/interface/A/all/content.json", R"({"priority": 2})");
+    writeRes("content/interface/B/all/content.json", R"({"priority": 5})");
+    writeRes("content/games/A/g/content.json", R"({"gameEngine": "memory"})");
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "catalog.json is missing"},
+        {"cut short", R"({"content": {"games.A.g": {"id": )", "is empty or not valid JSON"},
+        {"empty", "{}", "is empty or not valid JSON"},
+        {"a list", R"([{"content": {}}, 3])", "is a list, not a catalogue"},
+        {"no entries", R"({"licences": {}, "cat_ts": 4})", "holds no entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir_ / "res" / "catalog.json");
+        if (c.text) writeRes("catalog.json", *c.text);
+        app::contentManager().resetForTests();
+        engine::logcapture::clear();
+        app::contentManager().loadCatalog();
+        EXPECT_TRUE(logged(std::string(c.reason) + ": the configured catalogue is used"));
+        Value series = app::contentManager().getLicences();
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_EQ(series.at(1)["id"].asString(), "B");
+        EXPECT_EQ(series.at(2)["id"].asString(), "A");
+        EXPECT_TRUE(app::contentManager().getAvailableData("games.A.g").isTable());
+    }
+    // A sound catalogue without its series list gets them from its own entries.
+    writeRes("catalog.json", R"({"tree": {"interface": {"A": {"all": {"priority": 1}}}}})");
+    app::contentManager().resetForTests();
+    engine::logcapture::clear();
+    app::contentManager().loadCatalog();
+    EXPECT_FALSE(logged("the configured catalogue is used"));
+    EXPECT_EQ(app::contentManager().getLicences().size(), 1u);
+}
 
 TEST_F(CatalogueTest, NewestCopyWinsAndTiesGoToTheResources) {
     auto& cm = app::contentManager();
