@@ -55,8 +55,9 @@ class GameConf {
     // The names a string value may hold, with their values (built at load).
     Value constants() const { return constants_; }
     const std::vector<std::string>& branches() const { return branches_; }
-    // Home scene: `home` of `scenes`, else "scenes.licences.licenses2".
-    const std::string& HOMESCREEN() const { return homescreen_; }
+    // Home scene: `home` of `scenes`, else "scenes.licences.licenses2". A name that
+    // no scene is registered under gives the default (logged once).
+    const std::string& HOMESCREEN() const;
     double screenW() const { return screenW_; }
     double screenH() const { return screenH_; }
 
@@ -78,6 +79,7 @@ class GameConf {
     Value record_;
     Value constants_;
     std::string homescreen_ = "scenes.licences.licenses2";
+    mutable std::string refusedHome_;  // the unregistered home already logged
 };
 
 // The process-wide configuration record (`gameConf`).

@@ -13,16 +13,30 @@ class GameConfTest : public ConfFixture {
 };
 
 TEST_F(GameConfTest, BaseFilesWithoutBranches) {
-    writeRes("conf/core.json", R"({"a":1,"scenes":{"home":"scenes.x.home"}})");
+    writeRes("conf/core.json", R"({"a":1,"scenes":{"home":"scenes.licences.activities"}})");
     Value c = app::gameConf();
     EXPECT_EQ(c["a"].asInt(), 1);
     EXPECT_TRUE(loader().branches().empty());
-    EXPECT_EQ(loader().HOMESCREEN(), "scenes.x.home");
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.activities");
     EXPECT_TRUE(c["missingKey"].isNil());
     EXPECT_FALSE(c["http_root"].truthy());  // offline
     EXPECT_EQ(c["QuillPushAppname"].strRef(), "TAMAROO");
     EXPECT_EQ(c["AnalyticsActions"].asTable()->keyCount(), 18u);
     EXPECT_TRUE(c["getConf"].isFunction());
+}
+
+// A home scene that no scene is registered under would hold the start for good: the
+// default home opens instead, with one line.
+TEST_F(GameConfTest, AHomeThatNamesNoSceneGivesTheDefaultHome) {
+    writeRes("conf/core.json", R"({"scenes":{"home":"scenes.nowhere.home"}})");
+    app::gameConf();
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+    int lines = 0;
+    for (const auto& l : engine::logcapture::lines())
+        lines += l.find("[GAMECONF] scenes.home names no scene (\"scenes.nowhere.home\")") !=
+                 std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(GameConfTest, BranchesOverlayAndConstants) {
