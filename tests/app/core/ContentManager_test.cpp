@@ -210,6 +210,10 @@ TEST_F(SampleProductTest, ItemsByNameAndTextPacks) {
     cm.fillLoc("fr");
     EXPECT_TRUE(logged("[CONTENT MGR] filling loc for fr"));
     EXPECT_EQ(app::translations().getText("fr", "apple"), "Pomme");
+    // The texts the screens ask for are in the sample packs (the series screen as home).
+    cm.fillLoc("en");
+    EXPECT_EQ(app::translations().getText("en", "parents_corner"), "Parents' corner");
+    EXPECT_EQ(app::translations().getText("fr", "parents_corner"), "Coin des parents");
     cm.fillLoc("../fr");
     EXPECT_TRUE(logged("Refused language ../fr"));
 }
