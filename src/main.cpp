@@ -11,6 +11,7 @@
 #include "app/constants.h"
 #include "app/main/appMain.h"
 #include "app/tour.h"
+#include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Before anything loads a sound: sounds loaded before the device opens are not mixed.
+    // Headless the driver is "dummy", so the run is virtual; one log line says which.
+    engine::audio::init(engine::audio::Mode::Auto);
+
     engine::files::configure(opt.resources, opt.dataDir);
     engine::display::configure(opt.width, opt.height);
     engine::RuntimeOptions ro;
@@ -216,6 +221,7 @@ int main(int argc, char** argv) {
     rt.dispatchSystem(engine::SystemEventType::Exit);
     engine::log("[RUNTIME] stopped after " + std::to_string(done) + " frames");
     engine::resetRuntime();
+    engine::audio::shutdown();
     engine::shutdownPlatform();
     return code;
 }

@@ -43,6 +43,9 @@ TEST(Program, HeadlessFramesWriteAScreenshot) {
     f.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
     EXPECT_NE(out.find("stopped after 60 frames"), std::string::npos);
+    // The start asks for the audio device; headless says in one line that nothing is mixed.
+    EXPECT_NE(out.find("[SOUND] audio driver \"dummy\" (headless): sounds are not mixed"),
+              std::string::npos);
     fs::remove_all(dir);
 }
 

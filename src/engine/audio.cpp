@@ -209,20 +209,24 @@ void init(Mode mode) {
     s.initialised = true;
     s.mode = Mode::Virtual;
     if (mode != Mode::Virtual) {
+        // One line says how the run sounds: on which device, or why nothing is mixed.
         const char* drv = std::getenv("SDL_AUDIODRIVER");
         bool dummy = drv && std::strcmp(drv, "dummy") == 0;
-        if (!dummy || mode == Mode::Device) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-                s.sdlAudioInit = true;
-                if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
-                    Mix_AllocateChannels(kChannels + 1);
-                    Mix_ReserveChannels(1);  // mixer channel 0 stays unused: ours start at 1
-                    s.mode = Mode::Device;
-                } else {
-                    llog(std::string("no audio device, sounds are not mixed: ") + Mix_GetError());
-                }
+        if (dummy && mode == Mode::Auto) {
+            llog("audio driver \"dummy\" (headless): sounds are not mixed");
+        } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            llog(std::string("no audio, sounds are not mixed: ") + SDL_GetError());
+        } else {
+            s.sdlAudioInit = true;
+            if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+                Mix_AllocateChannels(kChannels + 1);
+                Mix_ReserveChannels(1);  // mixer channel 0 stays unused: ours start at 1
+                s.mode = Mode::Device;
+                const char* used = SDL_GetCurrentAudioDriver();
+                llog(std::string("sounds play on the audio device (driver \"") +
+                     (used ? used : "?") + "\")");
             } else {
-                llog(std::string("no audio, sounds are not mixed: ") + SDL_GetError());
+                llog(std::string("no audio device, sounds are not mixed: ") + Mix_GetError());
             }
         }
     }

@@ -44,7 +44,8 @@ constexpr int kChannels = 32;
 enum class Mode { Auto, Device, Virtual };
 
 // Auto opens the audio device unless SDL_AUDIODRIVER is "dummy" or no device opens, and
-// falls back to Virtual. Without init the service starts in Virtual mode at first use.
+// falls back to Virtual; Auto and Device log one line, the device's driver or why nothing
+// is mixed. Without init the service starts in Virtual mode at first use, silently.
 void init(Mode mode = Mode::Auto);
 void shutdown();  // stops everything (no completions) and frees the device
 Mode mode();      // Device or Virtual

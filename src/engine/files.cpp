@@ -1,6 +1,7 @@
 #include "engine/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +319,43 @@ bool removeTree(std::string_view rel, BaseDir base) {
     fs::remove_all(*p, ec);
     if (ec) llog("cannot remove " + std::string(rel) + ": " + ec.message());
     return !ec;
+}
+
+bool replaceFolder(std::string_view fromRel, std::string_view toRel, BaseDir base,
+                   std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (reason) *reason = why;
+        llog("cannot put " + std::string(fromRel) + " in place of " + std::string(toRel) + ": " +
+             why);
+        return false;
+    };
+    if (base == BaseDir::Resources) return fail("the resources are read-only");
+    auto from = path(fromRel, base), to = path(toRel, base);
+    if (!from || !to || *from == root(base) || *to == root(base)) return fail("outside its folder");
+    if (!isDirectory(fromRel, base)) return fail("no such folder");
+    std::error_code ec;
+    if (!fs::exists(*to, ec)) {
+        ensureDir(parentOf(*to));
+        if (::rename(from->c_str(), to->c_str()) != 0) return fail(std::strerror(errno));
+        return true;
+    }
+    // Exchanged in one step: a reader sees the old folder or the new one, never neither.
+    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return fail(std::strerror(errno));
+        // A file system without the exchange: the old folder steps aside first.
+        const std::string aside = *to + ".old~";
+        fs::remove_all(aside, ec);
+        if (::rename(to->c_str(), aside.c_str()) != 0) return fail(std::strerror(errno));
+        if (::rename(from->c_str(), to->c_str()) != 0) {
+            const std::string why = std::strerror(errno);
+            ::rename(aside.c_str(), to->c_str());
+            return fail(why);
+        }
+        fs::remove_all(aside, ec);
+        return true;
+    }
+    fs::remove_all(*from, ec);  // now the old folder
+    return true;
 }
 
 long long fileSize(std::string_view rel, BaseDir base) {

@@ -45,6 +45,11 @@ bool makeDir(std::string_view rel, BaseDir base);  // with parents
 bool remove(std::string_view rel, BaseDir base, std::string* reason = nullptr);
 // Removes a folder with everything in it.
 bool removeTree(std::string_view rel, BaseDir base);
+// Puts the folder `from` in the place of the folder `to` (one base folder, so one
+// file system) in one step: an existing `to` is exchanged with it atomically and
+// then removed, a missing one is made by a rename. On failure `to` is as it was.
+bool replaceFolder(std::string_view from, std::string_view to, BaseDir base,
+                   std::string* reason = nullptr);
 long long fileSize(std::string_view rel, BaseDir base);  // -1 when missing
 
 // Cloud-backup flag of a documents file, kept as state (no cloud here).

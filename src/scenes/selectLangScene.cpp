@@ -10,6 +10,7 @@
 #include "app/core/sceneManager.h"
 #include "app/gameConf/gameConf.h"
 #include "app/net/Localisation.h"
+#include "corelib/coreutils.h"
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/display.h"
@@ -23,10 +24,78 @@ namespace {
 using engine::Value;
 engine::Logger llog("LANGUAGE SELECTION");
 
+// The layout the screen falls back on: the shipped one. A first start must never
+// end on a blank screen or on one without a way on.
+const char* const kBuiltinLayout = R"({
+  "base": {
+    "type": "group",
+    "elements": ["background", "subtitle"],
+    "background": {"type": "gradient", "color1": [112, 222, 255], "color2": [185, 239, 255],
+                   "x": "halfW", "y": "halfH"},
+    "subtitle": {"type": "text", "loctext": "subtitle", "size": 28, "x": "halfW", "y": "dH1"}
+  },
+  "ui": {
+    "type": "group",
+    "elements": ["text1", "flags1", "text2", "flags2", "okBtn"],
+    "text1": {"type": "text", "loctext": "choose_language", "size": 40, "x": "halfW", "y": "dH2"},
+    "flags1": {"type": "group", "filler": "makePrimaryFlags", "x": "cW35", "y": "dH3"},
+    "text2": {"type": "text", "text": "", "size": 40, "x": "halfW", "y": "dH5"},
+    "flags2": {"type": "group", "filler": "makeSecondaryFlags", "x": "cW35", "y": "dH6"},
+    "okBtn": {
+      "type": "group", "elements": ["plate", "label"], "callback": "onOkRelease",
+      "animateOnTouch": true, "x": "halfW", "y": "cH88",
+      "plate": {"type": "gradient", "width": 220, "height": 80, "color1": [97, 196, 248],
+                "color2": [60, 150, 220]},
+      "label": {"type": "text", "text": "OK", "size": 40}
+    }
+  }
+})";
+
+Value builtinLayout() {
+    return corelib::deeptranslate(engine::parseJson(kBuiltinLayout),
+                                  app::gameConfLoader().constants());
+}
+
+// Why a group of the layout cannot be drawn, or empty when it can: every element it
+// lists is described, of a type the object builder makes, and so on down its groups.
+std::string groupProblem(const Value& g, const std::string& key, int depth = 0) {
+    if (!g.isTable()) return "no \"" + key + "\" group";
+    if (depth > 8) return "\"" + key + "\" is nested too deeply";
+    Value elements = g.get("elements");
+    if (!elements.isTable() || elements.asTable()->keyCount() > 0 ||
+        (depth == 0 && elements.size() == 0))
+        return "\"" + key + "\" has no list of elements";
+    for (size_t i = 1; i <= elements.size(); ++i) {
+        Value name = elements.at(i);
+        Value element = name.isString() ? g.get(name.strRef()) : Value();
+        if (!element.isTable()) return "\"" + key + "\" names an element it does not describe";
+        Value type = element.get("type");
+        std::string t =
+            type.isNil() ? (element.get("path").truthy() ? "image" : "group") : type.asString();
+        if (!type.isNil() && !type.isString()) t.clear();
+        if (!corelib::UiMaker::hasBuilder(t))
+            return "\"" + name.strRef() + "\" is of no known type";
+        if (t == "group" && element.get("elements").truthy()) {
+            std::string why = groupProblem(element, name.strRef(), depth + 1);
+            if (!why.empty()) return why;
+        }
+    }
+    return {};
+}
+
+bool hasOkButton(const Value& layout) {
+    Value ui = layout.get("ui");
+    Value elements = ui.get("elements");
+    for (size_t i = 1; i <= elements.size(); ++i)
+        if (elements.at(i).asString() == "okBtn" && ui.get("okBtn").isTable()) return true;
+    return false;
+}
+
 class SelectLangScene : public app::ConfiguredScene {
   public:
     SelectLangScene() : ConfiguredScene("scenes.selectLangScreen") {
         app::sceneManager().setupScene(*this);
+        checkLayout();
         setMethod("makePrimaryFlags", [](ConfiguredScene& s, const Value& g) {
             static_cast<SelectLangScene&>(s).makeFlags(g, 1);
             return Value();
@@ -87,6 +156,22 @@ class SelectLangScene : public app::ConfiguredScene {
 
   private:
     using FlagMap = std::map<std::string, std::shared_ptr<engine::DisplayObject>>;
+
+    void checkLayout() {
+        std::string why = groupProblem(objdata.get("base"), "base");
+        if (why.empty()) why = groupProblem(objdata.get("ui"), "ui");
+        if (!why.empty()) {
+            llog("the layout selectLangScreen cannot be drawn (" + why +
+                 "): the built-in one is used");
+            objdata = builtinLayout();
+            return;
+        }
+        if (hasOkButton(objdata)) return;
+        llog("the layout selectLangScreen has no OK button: one is added");
+        Value ui = objdata.get("ui");
+        ui.set("okBtn", builtinLayout().get("ui").get("okBtn"));
+        ui.get("elements").push(Value("okBtn"));
+    }
 
     static void scaleFlag(FlagMap& flags, const std::string& lang, double s) {
         auto it = flags.find(lang);

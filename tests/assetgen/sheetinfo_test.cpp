@@ -133,6 +133,8 @@ TEST_F(SheetLoading, TextThatIsNotASheetIsAnError) {
          {std::string("{"), std::string("[]"), std::string("{\"meta\": {}}"),
           std::string(R"({"frames": [], "meta": {"size": {"w": 0, "h": 10}}})"),
           std::string(R"({"frames": [], "meta": {}})"), std::string(R"({"sheet": {"frames": {}}})"),
+          std::string(R"({"sheet": {"frames": [], "sheetContentWidth": 1e300,
+                          "sheetContentHeight": -1e300}})"),
           std::string(200, '[') + std::string(200, ']')})
         EXPECT_THROW(SheetInfo::fromJson(text, "x.json"), SheetError) << text.substr(0, 40);
 }

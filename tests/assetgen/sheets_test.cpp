@@ -1,6 +1,7 @@
 // The generated sheets and their descriptors, read back through the runtime loader.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -451,6 +452,47 @@ TEST_F(GeneratedAssets, OverlaysAreTransparentAndBackdropsOpaque) {
             drawn += (t->pixel(f.x + f.width * i / 20, f.y + f.height / 2) >> 24) > 0;
         EXPECT_GT(drawn, 3);  // something is drawn across the middle
     }
+}
+
+// The pictures show what they name and never print their own name on the art: no
+// ink where a frame name used to be written (the sun's face, the middle of a cloud,
+// the grass in front of the big tent). Premultiplied pixels: the luminance of the
+// colour over a white ground.
+TEST_F(GeneratedAssets, PicturesCarryNoFrameNames) {
+    auto lum = [](std::uint32_t p) {
+        const double a = (p >> 24) / 255.0, r = ((p >> 16) & 255) / 255.0,
+                     g = ((p >> 8) & 255) / 255.0, b = (p & 255) / 255.0;
+        return 0.2126 * (r + 1 - a) + 0.7152 * (g + 1 - a) + 0.0722 * (b + 1 - a);
+    };
+    // Pixels darker than `below` in the box (fractions of the rectangle).
+    auto ink = [&](const engine::Texture& t, int x0, int y0, int w, int h, double fx0, double fy0,
+                   double fx1, double fy1, double below) {
+        int n = 0;
+        for (int y = y0 + int(fy0 * h); y < y0 + int(fy1 * h); ++y)
+            for (int x = x0 + int(fx0 * w); x < x0 + int(fx1 * w); ++x)
+                n += lum(t.pixel(x, y)) < below;
+        return n;
+    };
+    auto sun = engine::textures::load("Assets/home/home_sun.png", engine::BaseDir::Resources);
+    ASSERT_TRUE(sun);
+    EXPECT_EQ(ink(*sun, 0, 0, sun->width(), sun->height(), 0.3, 0.45, 0.7, 0.6, 0.45), 0);
+    auto cloud = engine::textures::load("Assets/home/home_cloud.png", engine::BaseDir::Resources);
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ(ink(*cloud, 0, 0, cloud->width(), cloud->height(), 0.3, 0.62, 0.7, 0.82, 0.75), 0);
+    auto info = loadSheetInfo("Assets.home.home");
+    const SheetFrame& tent = frame(*info, "SOL_CHAPITEAU_1");
+    auto sheet = engine::textures::load(app::sheetTexturePath("Assets.home.home"),
+                                        engine::BaseDir::Resources);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(ink(*sheet, tent.x, tent.y, tent.width, tent.height, 0.42, 0.915, 0.58, 0.945, 0.3),
+              0);
+    // A text button keeps its words: the series screen's category buttons.
+    auto buttons = loadSheetInfo("Assets.barker.spritesheet_buttons");
+    const SheetFrame& on = frame(*buttons, "home_activitybutton_games_on");
+    auto bt = engine::textures::load(app::sheetTexturePath("Assets.barker.spritesheet_buttons"),
+                                     engine::BaseDir::Resources);
+    ASSERT_TRUE(bt);
+    EXPECT_GT(ink(*bt, on.x, on.y, on.width, on.height, 0.1, 0.3, 0.9, 0.7, 0.3), 20);
 }
 
 TEST_F(GeneratedAssets, PuzzleSetsAndMasks) {

@@ -296,3 +296,37 @@ TEST(AudioDeviceTest, MixerPathLoadsPlaysAndStops) {
 }
 
 }  // namespace
+
+// The program's start asks for the device in Auto mode: a window opens it (here the
+// disk driver stands in for a sound card), headless and a missing device stay virtual;
+// each with one log line.
+TEST_F(AudioTest, AutoStartOpensTheDeviceOrSaysWhyNot) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    const std::string raw = file("out.raw");
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    struct Case {
+        const char* driver;
+        audio::Mode mode;
+        const char* line;
+    } cases[] = {
+        {"disk", audio::Mode::Device, "[SOUND] sounds play on the audio device (driver \"disk\")"},
+        {"dummy", audio::Mode::Virtual, "[SOUND] audio driver \"dummy\" (headless)"},
+        {"no_such_driver", audio::Mode::Virtual, "sounds are not mixed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        logcapture::clear();
+        audio::init(audio::Mode::Auto);
+        EXPECT_EQ(audio::mode(), c.mode);
+        ASSERT_EQ(logcapture::lines().size(), 1u);
+        EXPECT_NE(logcapture::lines()[0].find(c.line), std::string::npos) << logcapture::lines()[0];
+        audio::shutdown();
+    }
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+}

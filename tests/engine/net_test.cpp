@@ -18,24 +18,15 @@
 #include "engine/archive.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "support/addresses.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
 
 namespace {
 
-// A port on loopback that nothing listens on.
-int closedPort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+// A port on loopback that refuses every connection (held by this process).
+int closedPort() { return testsupport::refusedPort(); }
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

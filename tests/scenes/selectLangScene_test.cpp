@@ -5,10 +5,12 @@
 #include "app/Languages/translations.h"
 #include "app/core/Preferences.h"
 #include "app/core/screenManager.h"
+#include "app/gameConf/gameConf.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/files.h"
 #include "engine/scene.h"
 #include "startup_fixture.h"
+#include "support/addresses.h"
 
 using engine::Value;
 using testsupport::AppHarness;
@@ -115,13 +117,14 @@ TEST(SelectLangScene, ConfirmSavesBothLanguagesAndTheMachineGoesOn) {
     EXPECT_EQ(app::translations().getSecondaryLanguage(), "fr");
 }
 
-TEST(SelectLangScene, WithoutSplitOnlyTheInterfaceRowCounts) {
+// Without split languages the screen has one row of flags, every one of which answers.
+TEST(SelectLangScene, WithoutSplitOneRowOfFlags) {
     AppHarness h(firstStart("en", "nosplit"));
     h.advance(300);
     EXPECT_EQ(textOf("text1"), "Choose your language");
-    ASSERT_TRUE(h.tapNamed("flag2_fr"));
-    h.advance(300);
-    EXPECT_NEAR(scaleOf(h, "flag2_fr"), 1, 1e-6);
+    EXPECT_FALSE(h.find("flag2_fr"));
+    EXPECT_FALSE(h.find("flag2_en"));
+    EXPECT_FALSE(corelib::uiMaker().findElement("text2", kScreen));
     ASSERT_TRUE(h.tapNamed("flag1_fr"));
     h.advance(300);
     confirm(h);
@@ -153,4 +156,59 @@ TEST(SelectLangScene, WithoutCallbackConfirmSavesAndStays) {
     prefs.loadFromFile();
     EXPECT_EQ(prefs.get("primaryLanguage").asString(), "fr");
     EXPECT_EQ(prefs.get("secondaryLanguage").asString(), "fr");
+}
+
+// A layout that cannot be drawn (cut, or of the wrong shape) gives way to the built-in
+// one, and one without an OK button gets one: the first start always has a way on.
+TEST(SelectLangScene, ABrokenLayoutOrOneWithoutOkStillLeadsOn) {
+    struct Case {
+        const char* what;
+        const char* layout;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"cut", "{}", "cannot be drawn (no \"base\" group): the built-in one is used"},
+        {"ui of the wrong kind", R"({"base": {"type": "group", "elements": []}, "ui": [1, 2]})",
+         "cannot be drawn (\"base\" has no list of elements)"},
+        {"elements of the wrong kind",
+         R"({"base": {"type": "group", "elements": ["bg"], "bg": {"type": "gradient", "width": 10, "height": 10}},
+             "ui": {"type": "group", "elements": "okBtn"}})",
+         "cannot be drawn (\"ui\" has no list of elements)"},
+        {"an element not described",
+         R"({"base": {"type": "group", "elements": ["bg"], "bg": {"type": "gradient", "width": 10, "height": 10}},
+             "ui": {"type": "group", "elements": ["flags1", "ghost"],
+                    "flags1": {"type": "group", "filler": "makePrimaryFlags"}}})",
+         "cannot be drawn (\"ui\" names an element it does not describe)"},
+        {"an element of no known type",
+         R"({"base": {"type": "group", "elements": ["bg"], "bg": {"type": "rect"}},
+             "ui": {"type": "group", "elements": ["okBtn"], "okBtn": {"type": "group"}}})",
+         "cannot be drawn (\"bg\" is of no known type)"},
+        {"no OK button",
+         R"({"base": {"type": "group", "elements": ["bg"], "bg": {"type": "gradient", "width": 10, "height": 10}},
+             "ui": {"type": "group", "elements": ["flags1"],
+                    "flags1": {"type": "group", "filler": "makePrimaryFlags",
+                               "x": 400, "y": 300}}})",
+         "has no OK button: one is added"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppOptions o = firstStart("fr");
+        const std::string layout = c.layout;
+        o.beforeStart = [layout] {
+            auto s = testsupport::refusedSettings();
+            s.keys.set("selectLangScreen", engine::parseJson(layout));
+            app::gameConfLoader().setSettings(s);
+        };
+        AppHarness h(o);
+        ASSERT_EQ(h.currentScene(), "scenes.selectLangScene");
+        h.advance(300);
+        EXPECT_TRUE(
+            h.logged(std::string("[LANGUAGE SELECTION] the layout selectLangScreen ") + c.log));
+        ASSERT_TRUE(h.tapNamed("flag1_en"));
+        h.advance(300);
+        confirm(h);
+        EXPECT_EQ(h.currentScene(), "scenes.splashScreen");
+        app::preferences().loadFromFile();
+        EXPECT_EQ(app::preferences().get("primaryLanguage").asString(), "en");
+    }
 }

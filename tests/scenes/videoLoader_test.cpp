@@ -7,6 +7,7 @@
 #include "app/core/introVideo.h"
 #include "app/gameConf/gameConf.h"
 #include "engine/log.h"
+#include "engine/nativeui.h"
 #include "engine/scene.h"
 #include "engine/videoview.h"
 #include "support/harness.h"
@@ -91,20 +92,41 @@ TEST_F(VideoLoaderTest, TapOnTheReadyBarPausesAndReports) {
     EXPECT_EQ(done(), 1);
 }
 
-TEST_F(VideoLoaderTest, NoVideoOrAMissingOneEndsTheIntroAtOnce) {
+// No video named for the language ends the intro at once; a named one that is
+// missing shows "Error!" (as one that cannot play) and waits for the ready bar.
+TEST_F(VideoLoaderTest, NoVideoEndsTheIntroAndAFailingOneWaitsForTheBar) {
     struct Case {
         const char* lang;
         const char* log;
+        bool error;
     };
-    for (const Case& c : {Case{"de", "no intro video for de"},
-                          Case{"fr", "missing intro video Assets/video/missing_fr.mp4"}}) {
+    for (const Case& c : {Case{"de", "no intro video for de", false},
+                          Case{"fr", "missing intro video Assets/video/missing_fr.mp4", true}}) {
+        SCOPED_TRACE(c.lang);
         sent.clear();
         h.clearLog();
+        const size_t alerts = engine::native::alerts().size();
         app::translations().setPrimaryLanguage(c.lang);
         open();
         send({{"action", "playVideo"}});
-        EXPECT_EQ(done(), 1) << c.lang;
-        EXPECT_TRUE(h.logged(c.log)) << c.lang;
+        h.advance(500);
+        EXPECT_TRUE(h.logged(c.log));
+        if (!c.error) {
+            EXPECT_EQ(done(), 1);
+        } else {
+            EXPECT_EQ(done(), 0);
+            ASSERT_EQ(engine::native::alerts().size(), alerts + 1);
+            EXPECT_EQ(engine::native::alerts().back().title, "Error!");
+            h.advance(3000);
+            EXPECT_EQ(done(), 0);
+            send({{"pct", 1}});
+            auto ok = h.find("alertButton1");
+            ASSERT_TRUE(ok);
+            auto b = ok->contentBounds();
+            h.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+            h.tap(600, 800 - 30);
+            EXPECT_EQ(done(), 1);
+        }
         engine::composer().gotoScene("scenes.demo");
         h.advance(100);
     }

@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/services.h"
+#include "support/addresses.h"
 
 namespace testsupport {
 
@@ -67,6 +68,9 @@ void AppHarness::start() {
             app::StartupServices::defaults().gotoScene(name, effect, time, params);
     };
     app::screenManager().setServices(s);
+    // Every address of an online run at a port this process owns and refuses, unless
+    // the test points them elsewhere (its own server) in beforeStart.
+    app::gameConfLoader().setSettings(refusedSettings());
     if (opts_.beforeStart) opts_.beforeStart();
     app::EntryOptions eo;
     eo.branches = opts_.branches;

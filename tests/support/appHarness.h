@@ -30,8 +30,10 @@ struct AppOptions {
     // An existing data folder to run in (a second start of the same install);
     // it is left in place at the end. Empty: a fresh folder, removed at the end.
     std::string dataDir;
-    // Called after the reset, just before the entry point runs
-    // (configuration settings such as the server's port).
+    // Called after the reset, just before the entry point runs (configuration
+    // settings such as the server's port). Until then every address of the online
+    // branch (web service and its probe, bucket, video host) is the refused port
+    // of support/addresses.h.
     std::function<void()> beforeStart;
 };
 

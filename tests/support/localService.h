@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "app/gameConf/gameConf.h"
 #include "devserver/server.h"
-#include "engine/value.h"
+#include "support/addresses.h"
 
 namespace testsupport {
 
@@ -22,18 +21,6 @@ inline devserver::Server& localService() {
         return srv;
     }();
     return *s;
-}
-
-// Web service, bucket and video host at `port` on loopback.
-inline app::GameConfSettings localServiceSettings(int port) {
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    app::GameConfSettings s;
-    s.wsScheme = "http";
-    s.wsDomain = "localhost:" + std::to_string(port);
-    s.keys = engine::Value(engine::Table::object({{"s3Root", base + "/bucket/"},
-                                                  {"s3Bucket", base + "/bucket/"},
-                                                  {"videoHost", base + "/videohost/"}}));
-    return s;
 }
 
 }  // namespace testsupport

@@ -59,7 +59,9 @@ enum class Shape {
     Bubble,
     Scenery,
     Frame,
-    Clock
+    Clock,
+    Booth,
+    Counter
 };
 
 struct Look {

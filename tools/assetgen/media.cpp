@@ -195,7 +195,9 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
     for (const json& img : table.at("images")) {
         const std::string path = img.at("path").get<std::string>();
         const Size size = sizeOf(img.at("size").get<std::string>());
-        std::string label = img.value("label", std::filesystem::path(path).stem().string());
+        // Text only where the table gives it (a text button, a card naming its
+        // content, a sign): never the file's own name.
+        std::string label = img.value("label", std::string());
         cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
         cairo_t* cr = cairo_create(surf);
         if (img.value("mask", false)) {
@@ -217,8 +219,12 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
                 look = parseShape(img.at("shape").get<std::string>(), path);
             else if (std::filesystem::path(path).extension() == ".jpg")
                 look.shape = Shape::Scene;  // a backdrop: opaque to its corners
-            // `seed`: pictures of one thing (a series' character) share its looks.
+            // `seed`: pictures of one thing (a series' character) share its looks; a
+            // booth and its counter overlay share the colour of their folder.
             look.seed = hashText(img.value("seed", path));
+            if (!img.contains("seed") &&
+                (look.shape == Shape::Booth || look.shape == Shape::Counter))
+                look.seed = hashText(std::filesystem::path(path).parent_path().string());
             look.light = img.value("light", false);
             look.name = std::filesystem::path(path).stem().string();
             drawPicture(cr, 0, 0, size.w, size.h, label, look);

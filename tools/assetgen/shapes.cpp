@@ -497,7 +497,7 @@ void drawStarField(cairo_t* cr, double x, double y, double w, double h, Rgb c, u
     cairo_fill(cr);
 }
 
-// An opaque backdrop: sky, two hills, a little label in the corner.
+// An opaque backdrop: sky and two hills; never a name (a backdrop is no card).
 void drawScene(cairo_t* cr, double x, double y, double w, double h, Rgb c,
                const std::string& text) {
     setRgb(cr, mix(c, {0.55, 0.82, 1.0}, 0.75));
@@ -510,7 +510,74 @@ void drawScene(cairo_t* cr, double x, double y, double w, double h, Rgb c,
     ellipse(cr, x + w * 0.8, y + h * 1.1, w * 0.5, h * 0.4);
     setRgb(cr, hill);
     cairo_fill(cr);
-    label(cr, text, x + w * 0.15, y + h * 0.06, w * 0.25, h * 0.035, darker(c, 0.4));
+}
+
+// A booth's counter: a wooden top and a striped front. The same drawing serves
+// as the overlay laid over what stands behind the counter.
+void drawCounter(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
+    const double line = std::max(1.0, lineFor(w, h));
+    const Rgb wood{0.72, 0.5, 0.3}, cream{1, 0.96, 0.86};
+    const double top = y + line, panel = y + h * 0.22, bottom = y + h - line;
+    const int stripes = 6;
+    const double pw = w * 0.92, px = x + (w - pw) / 2;
+    cairo_new_path(cr);
+    for (int i = 0; i < stripes; ++i) {
+        cairo_rectangle(cr, px + pw * i / stripes, panel, pw / stripes + 0.5, bottom - panel);
+        setRgb(cr, i % 2 ? cream : c);
+        cairo_fill(cr);
+    }
+    cairo_rectangle(cr, px, panel, pw, bottom - panel);
+    cairo_set_line_width(cr, line);
+    setRgb(cr, darker(c));
+    cairo_stroke(cr);
+    roundedRect(cr, x + line, top, w - 2 * line, panel - top, h * 0.08);
+    fillOutlined(cr, wood, darker(wood), line);
+}
+
+// A fair booth: a scalloped awning on two posts, the counter across its middle
+// (where the series' front overlay lies) and below it a sign board naming it.
+void drawBooth(cairo_t* cr, double x, double y, double w, double h, Rgb c,
+               const std::string& text) {
+    const double line = std::max(1.0, lineFor(w, h));
+    const Rgb cream{1, 0.97, 0.88}, wood{0.62, 0.42, 0.24};
+    const double post = w * 0.07, left = x + w * 0.08, right = x + w * 0.92 - post;
+    const double awningBottom = y + h * 0.15;
+    const double counterTop = y + h * 0.375, counterBottom = y + h * 0.625;
+    const double floor = y + h - line;
+    // Back wall and the booth's lower front, then the posts.
+    cairo_new_path(cr);
+    cairo_rectangle(cr, left + post, awningBottom, right - left - post, counterTop - awningBottom);
+    setRgb(cr, mix(c, kWhite, 0.7));
+    cairo_fill(cr);
+    cairo_rectangle(cr, left, counterBottom, right + post - left, floor - counterBottom);
+    fillOutlined(cr, mix(c, wood, 0.55), darker(wood), line / 2);
+    for (double px : {left, right}) {
+        cairo_rectangle(cr, px, y + h * 0.05, post, floor - y - h * 0.05);
+        fillOutlined(cr, wood, darker(wood), line / 2);
+    }
+    // Awning: stripes ending in scallops, a little wider than the posts.
+    const int n = 6;
+    const double aLeft = x + w * 0.03, aw = (w * 0.94) / n;
+    for (int i = 0; i < n; ++i) {
+        const double ax = aLeft + aw * i;
+        cairo_move_to(cr, ax, y + line);
+        cairo_line_to(cr, ax + aw, y + line);
+        cairo_line_to(cr, ax + aw, awningBottom - aw / 2);
+        cairo_arc(cr, ax + aw / 2, awningBottom - aw / 2, aw / 2, 0, M_PI);
+        cairo_close_path(cr);
+        fillOutlined(cr, i % 2 ? cream : c, darker(c), line / 2);
+    }
+    // Counter across the middle.
+    drawCounter(cr, x + w * (1 - 300.0 / 340) / 2, counterTop, w * 300.0 / 340,
+                counterBottom - counterTop, c);
+    // Sign board with the name, on the lower front.
+    const double sTop = counterBottom + (floor - counterBottom) * 0.18;
+    const double sBottom = counterBottom + (floor - counterBottom) * 0.72;
+    cairo_new_path(cr);
+    roundedRect(cr, x + w * 0.04, sTop, w * 0.92, sBottom - sTop, h * 0.025);
+    fillOutlined(cr, cream, darker(c), line * 1.5);
+    label(cr, text, x + w / 2, (sTop + sBottom) / 2, w * 0.82, (sBottom - sTop) * 0.45,
+          darker(c, 0.4));
 }
 
 // One layer of a parallax landscape on transparency: a row of hills, trees,
@@ -831,7 +898,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"flag", Shape::Flag},       {"arrow", Shape::Arrow},         {"play", Shape::Play},
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
-        {"clock", Shape::Clock},
+        {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
     };
     Look look;
     auto colon = text.find(':');
@@ -959,6 +1026,12 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Clock:
             drawClock(cr, x, y, w, h, c);
+            break;
+        case Shape::Booth:
+            drawBooth(cr, x, y, w, h, c, text);
+            break;
+        case Shape::Counter:
+            drawCounter(cr, x, y, w, h, c);
             break;
     }
     cairo_restore(cr);

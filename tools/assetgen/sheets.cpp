@@ -331,10 +331,10 @@ SheetPlan planOne(const json& s) {
             throw Error(rw + ": picture larger than its full frame");
         r.picture = int(plan.pictures.size());
         Picture p;
-        p.label =
-            s.contains("names") && !s.at("names").is_array() ? std::to_string(i + 1) : L.names[i];
+        // A row carries text only where the table gives it (a text button): the
+        // sheet's `label` for every row, a row's own in `labels`; a numeral's name is
+        // its picture ("3", "go"). Never the frame's own name or number.
         if (s.contains("label")) p.label = s.at("label").get<std::string>();
-        // A row's own label in place of its name ("" for none).
         if (s.contains("labels") && s.at("labels").contains(L.names[i]))
             p.label = s.at("labels").at(L.names[i]).get<std::string>();
         p.look.name = L.names[i];
@@ -355,6 +355,10 @@ SheetPlan planOne(const json& s) {
         sheetLook = parseShape(s.at("shape").get<std::string>(), where);
         sheetLook->seed = hashText(L.module);
     }
+    if (s.contains("labels"))
+        for (auto& [name, v] : s.at("labels").items())
+            if (std::find(L.names.begin(), L.names.end(), name) == L.names.end())
+                throw Error(where + ": a label for the unknown row \"" + name + "\"");
     std::map<std::string, Look> rowLooks;
     if (s.contains("shapes"))
         for (auto& [name, v] : s.at("shapes").items()) {
@@ -376,6 +380,7 @@ SheetPlan planOne(const json& s) {
         p.look.name = name;
         p.look.pose = int(i);
         p.look.light = plan.light;
+        if (p.look.shape == Shape::Numeral && p.label.empty()) p.label = name;
     }
 
     std::vector<Size> wanted(plan.pictures.size(), Size{1, 1});

@@ -1,7 +1,10 @@
 #include "app/core/ContentManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -58,6 +61,48 @@ Value numeric(const Value& v) {
 }
 
 Value dirValue(BaseDir b) { return Value(engine::baseDirName(b)); }
+
+// Where a pack is assembled, in the content folder, before it replaces the installed copy.
+const std::string kStaging = ".staging/";
+
+// Whether a picture file is whole: its format's signature at the start and its end
+// marker at the end (a PNG's IEND chunk, a JPEG's end-of-image mark). Other files pass.
+bool intactPicture(const std::string& rel, BaseDir base) {
+    auto dot = rel.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : rel.substr(dot + 1);
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "png" && ext != "jpg" && ext != "jpeg") return true;
+    auto full = files::path(rel, base);
+    if (!full) return false;
+    std::ifstream in(*full, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 20) return false;
+    unsigned char head[8] = {}, tail[12] = {};
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(head), 8);
+    in.seekg(size - 12);
+    in.read(reinterpret_cast<char*>(tail), 12);
+    if (!in) return false;
+    // The decoder goes by the data, not the name: either format passes under either name.
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    static const unsigned char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (std::memcmp(head, sig, 8) == 0) return std::memcmp(tail, iend, 12) == 0;
+    // Some writers leave a byte or two after the end mark.
+    bool end = false;
+    for (int i = 0; i + 1 < 12; ++i) end |= tail[i] == 0xff && tail[i + 1] == 0xd9;
+    return head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff && end;
+}
+
+// The scheme of an address for a log line ("scheme \"file\""), or that it has none.
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 16) return "no scheme";
+    std::string scheme = url.substr(0, colon);
+    for (char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return "no scheme";
+    return "scheme \"" + scheme + "\"";
+}
 
 // The keyed values of a record, then its list values.
 std::vector<std::pair<std::string, Value>> members(const Value& v) {
@@ -119,6 +164,7 @@ void ContentManager::resetForTests() {
     contenttype_.clear();
     current_ = Value();
     requestWaiting_ = false;
+    intact_.clear();
     lastWritten_.clear();
     writes_ = 0;
     loadingCallback = [](const Value& e) {
@@ -214,19 +260,39 @@ std::pair<bool, std::optional<BaseDir>> ContentManager::DoesUpToDateContentFileE
     if (!contentServices().connexionIsUp()) return {true, c.dir};
     Value localData = gameConf()["localData"];
     if (localData[str(c.data["type"])].truthy()) return {true, c.dir};
-    if (c.ts < catalogueTs) {
-        if (c.dir == contentDir() && contentDir() != BaseDir::Resources) {
-            // Only the entry's own folder of the content folder is removed.
-            std::string p = withRoot(str(c.data["path"]));
-            if (safePath(p) && split(p, '/').size() >= 4) {
-                for (const auto& name : files::list(p, contentDir()))
-                    if (!files::isDirectory(p + "/" + name, contentDir()))
-                        files::remove(p + "/" + name, contentDir());
-            }
-        }
+    // An older copy stays where it is until its update has been unpacked whole.
+    if (c.ts < catalogueTs) return {false, c.dir};
+    // A downloaded copy whose pictures no longer decode is fetched anew.
+    if (c.dir == contentDir() && contentDir() != BaseDir::Resources &&
+        !picturesIntact(path, c.ts)) {
+        llog("a picture of " + path + " is damaged; the entry is fetched anew");
         return {false, c.dir};
     }
     return {true, c.dir};
+}
+
+bool ContentManager::picturesIntact(const std::string& path, double ts) {
+    if (!safePath(path)) return true;
+    if (auto it = intact_.find(path); it != intact_.end() && it->second.first == ts)
+        return it->second.second;
+    bool ok = true;
+    std::vector<std::string> todo{path};
+    while (ok && !todo.empty()) {
+        const std::string dir = todo.back();
+        todo.pop_back();
+        for (const auto& name : files::list(dir, contentDir())) {
+            const std::string rel = dir + "/" + name;
+            if (files::isDirectory(rel, contentDir())) {
+                todo.push_back(rel);
+            } else if (!intactPicture(rel, contentDir())) {
+                llog("damaged picture " + rel);
+                ok = false;
+                break;
+            }
+        }
+    }
+    intact_[path] = {ts, ok};
+    return ok;
 }
 
 Value ContentManager::getAvailableData(const std::string& fullid) {
@@ -448,8 +514,20 @@ void ContentManager::save(const std::string& file) {
 void ContentManager::saveCatalog() { writeRecord("catalog.json", data, contentDir(), true); }
 
 void ContentManager::loadCatalog() {
+    const bool present = files::exists("catalog.json", contentDir());
     Value rec = loadData("catalog.json", contentDir());
-    if (rec.asTable()->empty()) {
+    // A catalogue is a record holding entries; anything else (no file, a file cut
+    // short, an empty record, a list) is rebuilt from the configured catalogue.
+    const auto t = rec.asTable();
+    const bool usable = t->size() == 0 && (rec["tree"].isTable() || rec["content"].isTable()) &&
+                        (members(rec["tree"]).size() + members(rec["content"]).size()) > 0;
+    if (!usable) {
+        llog(std::string("catalog.json ") +
+             (!present     ? "is missing"
+              : t->size()  ? "is a list, not a catalogue"
+              : t->empty() ? "is empty or not valid JSON"
+                           : "holds no entries") +
+             ": the configured catalogue is used");
         rec = tbl();
         rec.set("content", tbl());
         rec.set("ts", tbl());
@@ -457,6 +535,11 @@ void ContentManager::loadCatalog() {
     }
     for (const char* k : {"content", "ts", "tree", "licences", "workshopContent"})
         if (!rec[k].isTable()) rec.set(k, tbl());
+    // The series are those the catalogue describes when it does not list them.
+    if (members(rec["licences"]).empty())
+        if (auto series = rec["tree"]["interface"].asTable())
+            for (const auto& [lic, v] : series->entries())
+                if (safeComponent(lic)) rec["licences"].set(lic, tbl());
     if (rec["cat_ts"].isNil()) rec.set("cat_ts", 0);
     if (rec["forceUpdate"].isNil()) rec.set("forceUpdate", false);
     data = rec;
@@ -612,6 +695,7 @@ Value ContentManager::fillGame(const Value& entry) {
 }
 
 void ContentManager::fillLoc(const std::string& language) {
+    llog("filling loc for " + language);
     if (!safeComponent(language)) {
         llog("Refused language " + language);
         return;
@@ -974,11 +1058,12 @@ void ContentManager::completeSetup() {
 
 void ContentManager::fetchFile(const std::string& name, BaseDir base,
                                std::function<void(const TransferEvent&)> listener) {
-    auto fail = [listener](const std::string& why) {
+    auto fail = [listener](const std::string& why, bool refused = false) {
         TransferEvent e;
         e.phase = TransferEvent::Phase::Ended;
         e.isError = true;
         e.errorMessage = why;
+        e.refused = refused;
         listener(e);
     };
     auto parts = fullIdParts(name);
@@ -995,7 +1080,11 @@ void ContentManager::fetchFile(const std::string& name, BaseDir base,
         if (serial != downloadSerial_ || currentDownload_ != name) return;
         const std::string url = str(reply["fileurl"]);
         if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-            fail(url.empty() ? "no file address" : "refused file address");
+            // Only the scheme is named: the rest of an address may carry a signature.
+            std::string why = "no file address for " + name;
+            if (!url.empty()) why = "file address of " + name + " refused: " + schemeOf(url);
+            llog(why);
+            fail(why, true);
             return;
         }
         contentServices().download(url, name, base, listener);
@@ -1028,7 +1117,7 @@ void ContentManager::initListener(const std::string& name, const TransferEvent& 
         tryInitDone();
     };
     if (e.isError) {
-        llog("Network error - download failed");
+        if (!e.refused) llog("Network error - download failed");
         failed();
         return;
     }
@@ -1127,7 +1216,15 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
             }
             llog("UNZIP " + name);
             const BaseDir target = contentDir();
-            if (!dest.empty()) files::makeDir(dest, target);
+            // A pack is assembled beside the installed copy, which stays in use until
+            // the new one is whole and then gives way to it in one move: a dropped,
+            // refused or broken update never leaves the entry without its files.
+            const std::string staging = thumbs ? std::string() : kStaging + name;
+            const std::string into = thumbs ? std::string() : staging;
+            if (!thumbs) {
+                files::removeTree(staging, target);
+                files::makeDir(staging, target);
+            }
             // The entry's own content.json goes last: until every other file is in
             // place the old copy stays, so a pack copied halfway is still stale.
             std::vector<std::string> order;
@@ -1140,18 +1237,26 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
             std::vector<std::pair<std::string, std::string>> moves;
             for (const auto& entry : order) {
                 if (!entry.empty() && entry.back() == '/') {
-                    files::makeDir(dest.empty() ? entry : dest + "/" + entry, target);
+                    files::makeDir(into.empty() ? entry : into + "/" + entry, target);
                     continue;
                 }
-                moves.emplace_back(unpack + "/" + entry, dest.empty() ? entry : dest + "/" + entry);
+                moves.emplace_back(unpack + "/" + entry, into.empty() ? entry : into + "/" + entry);
             }
             std::string bad;
             if (!files::moveFiles(moves, BaseDir::Temporary, target, &bad)) {
                 const std::string prefix = unpack + "/";
+                if (!thumbs) files::removeTree(staging, target);
                 failed("cannot copy " +
                        (bad.rfind(prefix, 0) == 0 ? bad.substr(prefix.size()) : bad));
                 return;
             }
+            std::string why;
+            if (!thumbs && !files::replaceFolder(staging, dest, target, &why)) {
+                files::removeTree(staging, target);
+                failed("cannot install: " + why);
+                return;
+            }
+            if (!thumbs) intact_.erase(dest);
             files::removeTree(unpack, BaseDir::Temporary);
             files::remove(name, base);
             if (thumbs) {
@@ -1312,6 +1417,10 @@ void ContentManager::retrievalListener(const std::string& fullid, const Transfer
         callFail(message);
     };
     if (e.isError) {
+        if (e.refused) {
+            failed("download refused: " + e.errorMessage);
+            return;
+        }
         llog("Network error - download failed");
         failed("Network error - download failed");
         return;

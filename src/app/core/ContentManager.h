@@ -159,6 +159,8 @@ class ContentManager {
     void sendStatus(const std::string& name, double pct = -1, const std::string& current = "");
     std::string withRoot(const std::string& path) const;
     bool isCurrent(const Value& entry);
+    // Every picture of a downloaded entry's folder is whole (checked once per copy).
+    bool picturesIntact(const std::string& path, double ts);
     void callFail(const std::string& message);
     void startByType(const Value& entry);
 
@@ -179,6 +181,8 @@ class ContentManager {
     Value current_;
     int downloadSerial_ = 0;
     bool requestWaiting_ = false;
+    // Entry folder -> (ts of the copy checked, whether its pictures are whole).
+    std::map<std::string, std::pair<double, bool>> intact_;
 };
 
 ContentManager& contentManager();

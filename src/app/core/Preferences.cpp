@@ -27,15 +27,20 @@ const std::array<const char*, 6>& Preferences::keys() {
     return k;
 }
 
-void Preferences::resetToDefaults() {
+Value Preferences::defaults() {
     Value d = gameConf().path("languages.default");
     std::string lang = d.isString() && !d.strRef().empty() ? d.strRef() : "en";
-    record_ = Value(Table::object({{"pushNotificationEnabled", true},
-                                   {"soundEnabled", true},
-                                   {"localisation", lang},
-                                   {"primaryLanguage", lang},
-                                   {"secondaryLanguage", lang},
-                                   {"activityLanguage", lang}}));
+    return Value(Table::object({{"pushNotificationEnabled", true},
+                                {"soundEnabled", true},
+                                {"localisation", lang},
+                                {"primaryLanguage", lang},
+                                {"secondaryLanguage", lang},
+                                {"activityLanguage", lang}}));
+}
+
+void Preferences::resetToDefaults() {
+    record_ = defaults();
+    saved_.clear();
 }
 
 Value Preferences::byName(const std::string& key) const {
@@ -69,9 +74,17 @@ Value Preferences::get(const std::string& key) {
 void Preferences::save(const std::string& file) {
     auto out = Table::make();
     out->preferObject = true;
+    Value d;
     for (const char* k : keys()) {
         llog(std::string("saving property") + k);
-        out->set(k, byName(k));
+        Value v = record_.get(k);
+        // A placeholder saved would stay for good: a key without a value saves its default.
+        if (v.isNil()) {
+            if (d.isNil()) d = defaults();
+            v = d.get(k);
+            llog(std::string("no value for ") + k + ", its default is saved");
+        }
+        out->set(k, v);
     }
     if (!engine::files::writeFile(file, engine::toJson(Value(out)), engine::BaseDir::Documents,
                                   true))
@@ -91,8 +104,25 @@ void Preferences::loadFromFile(const std::string& file) {
              (err.empty() ? "" : ": " + corelib::jsonErrorForLog(err)));
         data = Value(Table::make());
     }
-    for (const char* k : keys()) record_.set(k, data.get(k));
+    // A key the file lacks, or holds as the wrong kind of value, keeps its default.
+    Value d = defaults();
+    saved_.clear();
+    std::string kept;
+    for (const char* k : keys()) {
+        Value v = data.get(k);
+        const bool isSwitch = d.get(k).isBool();
+        if (isSwitch ? v.isBool() : v.isString()) {
+            record_.set(k, v);
+            saved_.insert(k);
+        } else {
+            record_.set(k, d.get(k));
+            kept += std::string(kept.empty() ? "" : ", ") + k;
+        }
+    }
+    if (!kept.empty()) llog("'" + file + "' has no usable " + kept + ": the defaults are kept");
 }
+
+bool Preferences::saved(const std::string& key) const { return saved_.count(key) > 0; }
 
 bool Preferences::exists(const std::string& file) const {
     return engine::files::readFile(file, engine::BaseDir::Documents).has_value();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 
 #include "engine/value.h"
@@ -18,20 +19,27 @@ class Preferences {
     // valid (and are stored so). A key the record lacks logs and gives nil.
     engine::Value get(const std::string& key);
     void save(const std::string& file = "preferences.json");
+    // A key the file lacks or holds as the wrong kind of value keeps its default
+    // (with a log line); a broken or unreadable file keeps every default.
     void loadFromFile(const std::string& file = "preferences.json");
     bool exists(const std::string& file = "preferences.json") const;
+    // Whether the file last loaded held a usable value for the key.
+    bool saved(const std::string& key) const;
 
-    // Reading and setting by name: a key the record lacks reads as "#" + key.
+    // Reading and setting by name: a key the record lacks reads as "#" + key
+    // (never saved so: save writes the key's default).
     engine::Value byName(const std::string& key) const;
     void set(const std::string& key, engine::Value v);
     engine::Value record() const { return record_; }
 
     // Back to the defaults, with the configured default language read again.
     void resetToDefaults();
+    static engine::Value defaults();
 
   private:
     Preferences() { resetToDefaults(); }
     engine::Value record_;
+    std::set<std::string> saved_;
 };
 
 inline Preferences& preferences() { return Preferences::instance(); }

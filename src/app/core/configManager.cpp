@@ -1,5 +1,7 @@
 #include "app/core/configManager.h"
 
+#include <cctype>
+
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreutils.h"
@@ -34,12 +36,22 @@ ConfigManager& ConfigManager::instance() {
     return m;
 }
 
-const std::set<std::string>& ConfigManager::allowedGameConfKeys() {
-    // Presentation switches only: none names an endpoint, a folder, a key or
-    // the account state.
-    static const std::set<std::string> keys{"autoSkip", "introType", "abTests", "showItemName",
-                                            "magazineMode"};
-    return keys;
+bool ConfigManager::isGuardedGameConfKey(const std::string& key) {
+    // Where the app connects (the root, scheme and domain, bucket, video host and
+    // store id), where it writes (content and other folders and paths), credentials
+    // (test accounts, tokens, service keys) and debug switches stay as the files set them.
+    static const std::set<std::string> names{"online", "serv",     "servtype",      "ios_id",
+                                             "fb",     "external", "deviceIdPrefix"};
+    static const char* const words[] = {"root",   "scheme", "domain",    "host",     "url",
+                                        "bucket", "server", "path",      "dir",      "folder",
+                                        "token",  "key",    "secret",    "password", "account",
+                                        "debug",  "login",  "credential"};
+    if (names.count(key)) return true;
+    std::string low;
+    for (char c : key) low += char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : words)
+        if (low.find(w) != std::string::npos) return true;
+    return false;
 }
 
 void ConfigManager::setHooks(Hooks h) {
@@ -90,7 +102,9 @@ bool ConfigManager::setfield(const std::string& name, const engine::Value& value
         g.version.set(words[1], value);
         return true;
     }
-    if (wellFormed && words[0] == "gameConf" && allowedGameConfKeys().count(words[1])) {
+    // The configuration's own operations (getConf and the rest) are not values.
+    if (wellFormed && words[0] == "gameConf" && !isGuardedGameConfKey(words[1]) &&
+        !gameConf().get(words[1]).isFunction()) {
         gameConf().set(words[1], value);
         return true;
     }

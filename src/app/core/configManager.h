@@ -1,8 +1,8 @@
 // The server configuration `configManager`: the web service "getconfig" answers
 // with `gamedatas`, dotted names and values that this module applies.
-// Only `version.<platform code>` and a listed set of harmless `gameConf` keys may
-// be set; every other name is logged and ignored, so the server cannot move an
-// endpoint, a folder or the account state.
+// `version.<platform code>` and `gameConf.<key>` may be set, except keys that move
+// where the app connects or writes, carry a credential or switch debugging on; those
+// and every other name are logged and ignored.
 #pragma once
 
 #include <functional>
@@ -26,7 +26,8 @@ class ConfigManager {
     static constexpr double kRefreshSeconds = 3600;
 
     static ConfigManager& instance();
-    static const std::set<std::string>& allowedGameConfKeys();
+    // A configuration key that the server may not set.
+    static bool isGuardedGameConfKey(const std::string& key);
 
     void setHooks(Hooks h);
     void init();  // CONFIG_INIT_FROM_SERVER false, CONFIG_LAST_INIT_FROM_SERVER 0

@@ -26,6 +26,7 @@ struct TransferEvent {
     long long bytesTransferred = 0;
     long long bytesEstimated = -1;  // -1 when the server announced none
     std::string errorMessage;
+    bool refused = false;  // never sent: the address was refused (errorMessage says why)
 };
 
 struct ContentServices {

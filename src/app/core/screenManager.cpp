@@ -136,20 +136,20 @@ void ScreenManager::init() {
     }
 
     prefs.loadFromFile();
-    Value primary = prefs.get("primaryLanguage");
+    // A file without a usable primary language is asked again, as at a first start.
     std::string lang;
-    if (!primary.isString()) {
+    if (!prefs.saved("primaryLanguage")) {
         if (!single) {
             selectLangScene();
             return;
         }
         lang = def;
     } else {
-        lang = primary.strRef();
+        lang = prefs.get("primaryLanguage").asString(def);
     }
     tr.setPrimaryLanguage(lang);
-    Value secondary = prefs.get("secondaryLanguage");
-    tr.setSecondaryLanguage(secondary.isString() ? secondary.strRef() : lang);
+    tr.setSecondaryLanguage(
+        prefs.saved("secondaryLanguage") ? prefs.get("secondaryLanguage").asString(lang) : lang);
     go();
 }
 

@@ -6,6 +6,7 @@
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "engine/log.h"
+#include "engine/scene.h"
 
 namespace app {
 
@@ -48,6 +49,18 @@ std::optional<engine::BaseDir> baseDirOf(const Value& v) {
     if (s == "ResourceDirectory") return engine::BaseDir::Resources;
     if (s == "TemporaryDirectory") return engine::BaseDir::Temporary;
     return std::nullopt;
+}
+
+const std::string& GameConf::HOMESCREEN() const {
+    static const std::string kDefaultHome = "scenes.licences.licenses2";
+    if (homescreen_ == kDefaultHome || engine::isSceneRegistered(homescreen_)) return homescreen_;
+    // A home that no scene answers to would hold the start on its loading screen.
+    if (refusedHome_ != homescreen_) {
+        refusedHome_ = homescreen_;
+        llog("scenes.home names no scene (\"" + homescreen_ + "\"): the default home " +
+             kDefaultHome + " opens");
+    }
+    return kDefaultHome;
 }
 
 void GameConf::setScreenMetrics(double w, double h) {
@@ -138,7 +151,20 @@ Value GameConf::load() {
     if (auto keys = settings_.keys.asTable())
         for (const auto& [k, v] : keys->entries()) record_.set(k, v);
     addOwnKeys();
+    refuseBadDefaultLanguage();
     return record_;
+}
+
+void GameConf::refuseBadDefaultLanguage() {
+    // A number or a record here would become the language "5" or "": every reader
+    // then falls back on "en", as for a configuration without a default.
+    Value languages = record_.get("languages");
+    if (!languages.isTable()) return;
+    Value d = languages.get("default");
+    if (d.isNil() || (d.isString() && !d.strRef().empty())) return;
+    llog("languages.default is not a language code (" + engine::toJson(d) +
+         "), refused: \"en\" is used");
+    languages.set("default", Value());
 }
 
 Value GameConf::record() {

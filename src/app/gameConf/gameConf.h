@@ -55,8 +55,9 @@ class GameConf {
     // The names a string value may hold, with their values (built at load).
     Value constants() const { return constants_; }
     const std::vector<std::string>& branches() const { return branches_; }
-    // Home scene: `home` of `scenes`, else "scenes.licences.licenses2".
-    const std::string& HOMESCREEN() const { return homescreen_; }
+    // Home scene: `home` of `scenes`, else "scenes.licences.licenses2". A name that
+    // no scene is registered under gives the default (logged once).
+    const std::string& HOMESCREEN() const;
     double screenW() const { return screenW_; }
     double screenH() const { return screenH_; }
 
@@ -71,12 +72,14 @@ class GameConf {
 
     bool loaded_ = false;
     double screenW_ = 1200, screenH_ = 800;
+    void refuseBadDefaultLanguage();
     GameConfSettings settings_;
     std::optional<std::vector<std::string>> branchOverride_;
     std::vector<std::string> branches_;
     Value record_;
     Value constants_;
     std::string homescreen_ = "scenes.licences.licenses2";
+    mutable std::string refusedHome_;  // the unregistered home already logged
 };
 
 // The process-wide configuration record (`gameConf`).

@@ -38,7 +38,6 @@ namespace {
 engine::Logger trans("TRANS");
 
 struct Installed {
-    engine::SoundHandle winFile, wrongFile;
     std::vector<engine::ListenerId> listeners;
 };
 Installed& installed() {
@@ -76,10 +75,9 @@ void runEntryPoint(const EntryOptions& opts) {
     g.fawnFont = conf.get("font").asString(g.fawnFont);
     g.pushManager = corelib::coreapp().getPushManager();
     auto& inst = installed();
-    inst.winFile = engine::audio::loadSound(std::string_view("Assets/game/win.mp3"),
-                                            engine::BaseDir::Resources);
-    inst.wrongFile = engine::audio::loadSound(std::string_view("Assets/game/wrong.mp3"),
-                                              engine::BaseDir::Resources);
+    // Preloaded where the UI kit plays them from: one copy each.
+    corelib::commonUI::winFile();
+    corelib::commonUI::wrongFile();
     for (const char* m : {"ui.uiMaker", "ui.commonUi", "tools.debugTablePrint"})
         if (corelib::CoreApp::hasModule(m)) corelib::coreapp().require(m);
     // 8. no status bar, white background

@@ -151,7 +151,8 @@ void NetworkManager::loginSucceeded(const Value& arg) {
     if (loginSuccess_) loginSuccess_(arg);
 }
 
-void NetworkManager::loginFailed() {
+void NetworkManager::loginFailed(bool serverFault) {
+    lastLoginServerFault_ = serverFault;
     if (loginFailure_) loginFailure_(Value());
 }
 
@@ -169,7 +170,21 @@ void NetworkManager::forceAutoLogin(Callback success, Callback failure) {
         if (success) success(Value());
         return;
     }
-    loginCurrentUser(std::move(success), std::move(failure));
+    // A server that faults at login (status 500 or above, a body that is not JSON, a
+    // dropped connection) counts as one that cannot be reached: the saved user plays
+    // on with the content on the device. A login the server refuses stays a failure.
+    Callback failed = [this, success, failure](const Value&) {
+        if (lastLoginServerFault_) {
+            restoreUserId();
+            if (getUserId().truthy()) {
+                llog("the server failed the login; the saved user plays on without it");
+                if (success) success(Value());
+                return;
+            }
+        }
+        if (failure) failure(Value());
+    };
+    loginCurrentUser(std::move(success), std::move(failed));
 }
 
 void NetworkManager::tryAutoLogin(Callback success, Callback failure) {
@@ -184,8 +199,19 @@ void NetworkManager::loginCurrentUser(Callback success, Callback failure) {
     if (failure) loginFailure_ = failure;
     if (!loginFailure_) loginFailure_ = [](const Value&) {};
     Callback fail = loginFailure_;
+    lastLoginServerFault_ = false;
     if (!data_.get("current_mode").truthy()) data_.set("current_mode", ConnectionModes::DEVICE);
     std::string mode = getConnexionMode();
+    // A saved mode this client does not know (a number, "tablet") would start no login
+    // on any start: the device id logs the child in.
+    Value saved = data_.get("current_mode");
+    if (!saved.isString() || (mode != ConnectionModes::NONE && mode != ConnectionModes::EMAIL &&
+                              mode != ConnectionModes::FB && mode != ConnectionModes::DEVICE)) {
+        llog("unknown login mode \"" + mode +
+             "\" in the saved account, logging in by the device id");
+        data_.set("current_mode", ConnectionModes::DEVICE);
+        mode = ConnectionModes::DEVICE;
+    }
     auto with = [success](const char* how) {
         return Callback([success, how](const Value&) {
             if (success) success(Value(how));
@@ -400,7 +426,7 @@ void NetworkManager::fbStartup(const Value& fbToken, const Value&, const Value& 
 void NetworkManager::fgUserRecieved(const Value& event) {
     Reply r = manageNetResponse(event);
     if (r.isError) {
-        loginFailed();
+        loginFailed(r.serverFault);
         return;
     }
     loggedIn_ = true;
@@ -564,7 +590,7 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
     std::string url = text(event.get("url"));
     if (status >= 400) r.isError = true;
     if (event.get("isError").truthy()) {
-        r.isError = true;
+        r.isError = r.serverFault = true;
         llog("network error calling " + url);
         return r;
     }
@@ -572,7 +598,10 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
     std::string body = bodyV.isNil() ? "{}" : text(bodyV);
     Value reply = engine::parseJson(body);
     if (!reply.isTable()) {
-        r.isError = true;
+        r.isError = r.serverFault = true;
+        // The body may carry anything: its size only.
+        llog("reply from " + url + " is not JSON (" + std::to_string(body.size()) +
+             " bytes, status " + std::to_string(int(status)) + ")");
         if (corelib::debugUser()) {
             if (body.empty())
                 popup("ERROR : empty response from " + url);
@@ -593,15 +622,16 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
             fn(entry.get("parameters"));
         }
     }
+    bool refused = false;  // the reply gives its reasons: codes or a message
     if (auto codes = reply.get("error_codes").asTable()) {
         for (auto& code : codes->items()) popup(netHooks().translate(text(code)));
-        if (codes->size() > 0 || codes->keyCount() > 0) r.isError = true;
+        if (codes->size() > 0 || codes->keyCount() > 0) r.isError = refused = true;
     }
     Value errorMsg = reply.get("error_msg");
     if (errorMsg.truthy()) {
         llog("error_msg: " + text(errorMsg));
         netHooks().addDebugPopup(text(errorMsg));
-        r.isError = true;
+        r.isError = refused = true;
     }
     if (auto dm = reply.get("debugMessages").asTable())
         if (corelib::debugUser())
@@ -615,6 +645,8 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
         r.user = user;
     }
     if (reply.get("response").truthy()) r.payload = reply.get("response");
+    // A server error that names no reason of its own is the server's fault, not a refusal.
+    if (status >= 500 && !refused) r.serverFault = true;
     return r;
 }
 

@@ -32,6 +32,9 @@ class NetworkManager {
     using Handler = std::function<void(const engine::Value& event)>;
     struct Reply {
         bool isError = false;
+        // The server failed rather than refused: no answer, a status of 500 or above
+        // without error codes or message, or a body that is not JSON.
+        bool serverFault = false;
         engine::Value payload;  // an empty record when the reply has none
         engine::Value user;     // an empty record when the reply has none
     };
@@ -135,7 +138,7 @@ class NetworkManager {
     void basicUserRecieved(const engine::Value& user);
     void fbUserDataReceived(const engine::Value& profile);
     void loginSucceeded(const engine::Value& arg);
-    void loginFailed();
+    void loginFailed(bool serverFault = false);
     void cancelFbWait();
     void installNetCallbacks();
     Callback slot(const std::string& name) const;
@@ -145,6 +148,7 @@ class NetworkManager {
 
     bool initDone_ = false;
     bool loggedIn_ = false;
+    bool lastLoginServerFault_ = false;  // the last login ended on a server fault
     bool getUser_ = false;
     engine::Value data_;
     Callback loginSuccess_, loginFailure_;

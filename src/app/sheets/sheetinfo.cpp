@@ -1,6 +1,7 @@
 #include "app/sheets/sheetinfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -40,9 +41,9 @@ std::optional<long long> whole(const json& obj, const char* key) {
     if (!obj.is_object()) return std::nullopt;
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_number()) return std::nullopt;
-    double v = it->get<double>();
-    if (v != static_cast<double>(static_cast<long long>(v)) || v < -1e12 || v > 1e12)
-        return std::nullopt;
+    // Range first: converting a double beyond long long (1e300, inf, nan) is undefined.
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || v < -1e12 || v > 1e12 || v != std::trunc(v)) return std::nullopt;
     return static_cast<long long>(v);
 }
 
@@ -130,8 +131,14 @@ std::shared_ptr<const SheetInfo> SheetInfo::fromJson(std::string_view text,
             r.x = whole(rect, "x"), r.y = whole(rect, "y"), r.w = whole(rect, "w"),
             r.h = whole(rect, "h");
             r.hasSource = true;
-            r.sx = whole(at, "x"), r.sy = whole(at, "y");
-            r.sw = whole(full, "w"), r.sh = whole(full, "h");
+            if (&at == &none && &full == &none) {
+                // Nothing trimmed: the rectangle is its own full frame.
+                r.sx = r.sy = 0;
+                r.sw = r.w, r.sh = r.h;
+            } else {
+                r.sx = whole(at, "x"), r.sy = whole(at, "y");
+                r.sw = whole(full, "w"), r.sh = whole(full, "h");
+            }
             raw.push_back(r);
             if (f.is_object() && f.contains("filename") && f.at("filename").is_string()) {
                 std::string name = f.at("filename").get<std::string>();

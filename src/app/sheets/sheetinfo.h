@@ -53,6 +53,8 @@ class SheetInfo {
     // Row of a frame name (exact match), or nothing. Never logs, never fails.
     std::optional<int> getFrameIndex(std::string_view name) const;
     int getFrameCount() const { return int(sheet_.frames.size()); }
+    // Every usable frame name and its row.
+    const std::unordered_map<std::string, int>& frameIndex() const { return frameIndex_; }
     // Module name or file the record came from, for log lines.
     const std::string& origin() const { return origin_; }
 
@@ -60,8 +62,9 @@ class SheetInfo {
     // ({"sheet": {"frames", "sheetContentWidth", "sheetContentHeight"},
     // "frameIndex": {name: row}}) or the frame-list form of content packs
     // ({"frames": [{"filename", "frame", "spriteSourceSize", "sourceSize"}],
-    // "meta": {"size"}}), whose frames all carry source fields and are named
-    // by file name without ".png". Every rectangle is checked against the
+    // "meta": {"size"}}), whose frames all carry source fields (a frame without
+    // spriteSourceSize and sourceSize is its own full frame) and are named by
+    // file name without a trailing ".png". Every rectangle is checked against the
     // texture size; a row that fails is kept (rows keep their numbers) but
     // draws nothing and has no name. Throws SheetError for text that is not a
     // sheet (broken JSON, no frames, no usable texture size).

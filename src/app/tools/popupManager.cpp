@@ -13,7 +13,8 @@ PopupManager& popupManager() {
 Value PopupManager::record(const std::string& text, std::function<void()> callback,
                            const std::string& imgPathTitle, double width, double height) {
     Value r = Value(engine::Table::make());
-    r.set("text", text);
+    // An empty text is no text: dropped like a record without one.
+    if (!text.empty()) r.set("text", text);
     if (callback)
         r.set("callback", Value([callback](const engine::Args&) {
                   callback();
@@ -32,7 +33,8 @@ void PopupManager::addPopup(const std::string& text, std::function<void()> callb
 
 void PopupManager::addPopup(const Value& rec) {
     if (!rec.isTable()) return;
-    const Value text = rec.get("text");
+    Value text = rec.get("text");
+    if (text.isString() && text.strRef().empty()) text = Value();
     if (text == currentPopup.get("text")) return;
     for (const auto& waiting : popupStack.asTable()->items())
         if (text == waiting.get("text")) return;

@@ -1,7 +1,11 @@
 #include "corelib/tools/Utilities.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "app/sheets/sheetinfo.h"
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "engine/digest.h"
@@ -40,37 +44,46 @@ Value extractJsonDataAtPath(std::string_view path, engine::BaseDir dir) {
 
 Value convertSpriteSheetInfo(std::string_view path, engine::BaseDir dir) {
     using engine::Table;
-    Value data = extractJsonDataAtPath(path, dir);
-    Value frames = data.get("frames");
-    if (!frames.isTable())
-        throw std::runtime_error("sprite sheet " + std::string(path) + " has no frames");
+    log("path : " + std::string(path));
+    auto real = engine::files::path(path, dir);
+    log("realPath : " + real.value_or(""));
+    auto text = real ? engine::files::readFile(path, dir) : std::nullopt;
+    if (!text) {
+        log("Error when open file : " + real.value_or(std::string(path)));
+        throw std::runtime_error("sprite sheet " + std::string(path) + " cannot be read");
+    }
+    // The app's one reader of sheet data: names lose a trailing ".png" only, and a
+    // row whose rectangle does not fit the texture stays in place but draws nothing.
+    auto info = app::SheetInfo::fromJson(*text, path);
     log("--------------");
+    const app::SheetOptions& so = info->getSheet();
     auto list = Table::make();
+    for (const app::SheetFrame& f : so.frames) {
+        auto rec = Table::object({{"x", Value(f.x)},
+                                  {"y", Value(f.y)},
+                                  {"width", Value(f.width)},
+                                  {"height", Value(f.height)}});
+        if (f.hasSource || !f.valid) {
+            rec->set("sourceX", Value(f.sourceX));
+            rec->set("sourceY", Value(f.sourceY));
+            rec->set("sourceWidth", Value(f.sourceWidth));
+            rec->set("sourceHeight", Value(f.sourceHeight));
+        }
+        list->push(Value(rec));
+    }
+    // Names in row order, so that the record reads the same on every run.
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& [name, row] : info->frameIndex()) rows.emplace_back(row, name);
+    std::sort(rows.begin(), rows.end());
     auto index = Table::make();
     index->preferObject = true;
-    for (size_t i = 1; i <= frames.size(); ++i) {
-        Value e = frames.at(i);
-        Value fr = e.get("frame"), src = e.get("spriteSourceSize"), size = e.get("sourceSize");
-        list->push(Value(Table::object({{"x", fr.get("x")},
-                                        {"y", fr.get("y")},
-                                        {"width", fr.get("w")},
-                                        {"height", fr.get("h")},
-                                        {"sourceX", src.get("x")},
-                                        {"sourceY", src.get("y")},
-                                        {"sourceWidth", size.get("w")},
-                                        {"sourceHeight", size.get("h")}})));
-        std::string name = e.get("filename").asString();
-        for (auto p = name.find(".png"); p != std::string::npos; p = name.find(".png", p))
-            name.erase(p, 4);
-        index->set(name, static_cast<int>(i));
-    }
-    Value metaSize = data.path("meta.size");
+    for (const auto& [row, name] : rows) index->set(name, Value(row));
     auto sheet = Table::object({{"frames", Value(list)},
-                                {"sheetContentWidth", metaSize.get("w")},
-                                {"sheetContentHeight", metaSize.get("h")}});
+                                {"sheetContentWidth", Value(so.sheetContentWidth)},
+                                {"sheetContentHeight", Value(so.sheetContentHeight)}});
     auto desc = Table::make();
     Value sheetV(sheet), indexV(index);
-    Value count(static_cast<int>(list->size()));
+    Value count(info->getFrameCount());
     desc->set("sheet", sheetV);
     desc->set("frameIndex", indexV);
     desc->set("frameCount", count);

@@ -26,10 +26,11 @@ Value extractJsonDataAtPath(std::string_view path,
 
 // A sheet descriptor record: `sheet` {frames = {{x, y, width, height, sourceX,
 // sourceY, sourceWidth, sourceHeight}...}, sheetContentWidth, sheetContentHeight},
-// `frameIndex` (name without ".png" -> number from 1), `frameCount`, and the
-// functions getSheet(), getFrameIndex(name), getFrameCount().
-// Throws std::runtime_error when the file cannot be read or has no frames.
-// TODO: a typed form once the sheet descriptor type of the app exists.
+// `frameIndex` (name without a trailing ".png" -> number from 1), `frameCount`, and
+// the functions getSheet(), getFrameIndex(name), getFrameCount(). Read through
+// app::SheetInfo::fromJson, so both forms agree: a row whose rectangle fails the
+// check keeps its number but draws nothing and has no name.
+// Throws std::runtime_error when the file cannot be read or is not a sheet.
 Value convertSpriteSheetInfo(std::string_view path,
                              engine::BaseDir dir = engine::BaseDir::Documents);
 

@@ -738,19 +738,31 @@ Value copyTable(const Value& table1, const Value& override) {
 // ---- sounds and voices ----
 
 namespace {
-engine::SoundHandle& cachedSound(const std::string& rel) {
+// The win and wrong sounds: one copy each for the run, loaded at start.
+engine::SoundHandle& coreSound(const std::string& rel) {
     static std::map<std::string, engine::SoundHandle> sounds;
     auto& s = sounds[rel];
     if (!s || s->disposed()) s = engine::audio::loadSound(rel, BaseDir::Resources);
     return s;
 }
+const std::string& winPath() {
+    static const std::string p = kAssets + "game/win.mp3";
+    return p;
+}
+const std::string& wrongPath() {
+    static const std::string p = kAssets + "game/wrong.mp3";
+    return p;
+}
 }  // namespace
 
+const engine::SoundHandle& winFile() { return coreSound(winPath()); }
+const engine::SoundHandle& wrongFile() { return coreSound(wrongPath()); }
+
 void winSound() {
-    if (auto& s = cachedSound(kAssets + "game/win.mp3")) engine::audio::play(s);
+    if (auto& s = winFile()) engine::audio::play(s);
 }
 void failSound() {
-    if (auto& s = cachedSound(kAssets + "game/wrong.mp3")) engine::audio::play(s);
+    if (auto& s = wrongFile()) engine::audio::play(s);
 }
 
 void wellDoneSound(std::function<void()> callback) {

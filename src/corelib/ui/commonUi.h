@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/value.h"
 
@@ -105,6 +106,10 @@ Value copyTable(const Value& table1, const Value& override = Value());
 
 // ---- Sounds, voices, explosions, tutorial ----
 constexpr double voiceVol = 0.7;
+// The win and wrong sounds ("Assets/game/win.mp3", "Assets/game/wrong.mp3"): loaded on
+// the first call (the entry point preloads them) and the same handles for the run.
+const engine::SoundHandle& winFile();
+const engine::SoundHandle& wrongFile();
 void winSound();
 void failSound();
 void wellDoneSound(std::function<void()> callback = nullptr);

@@ -260,30 +260,52 @@ std::shared_ptr<Group> commonSceneBackground() {
     return g;
 }
 
-std::pair<DisplayObjectRef, DisplayObjectRef> licenceScene(const std::string& license,
-                                                           const std::string& context,
-                                                           std::optional<BaseDir> dir) {
+namespace {
+// A series picture from dir, else (for the content folder) the resources; outside
+// any group until the caller places it. Null, with a line, when in neither.
+DisplayObjectRef seriesPicture(const std::string& license, const std::string& path, BaseDir base,
+                               double w, double h) {
+    auto p = pictureIn(path, base, w, h);
+    if (!p && base == kContentDir) p = pictureIn(path, BaseDir::Resources, w, h);
+    if (!p) {
+        flog("series " + license + " lacks " + path);
+        return nullptr;
+    }
+    p->removeSelf();
+    return p;
+}
+}  // namespace
+
+DisplayObjectRef seriesBackground(const std::string& license, const std::string& context,
+                                  std::optional<BaseDir> dir) {
     std::string ctx = conf("magazineMode").truthy() ? "games" : context;
-    BaseDir base = dir.value_or(kContentDir);
-    auto make = [&](const std::string& path, double w, double h) {
-        auto p = pictureIn(path, base, w, h);
-        if (!p && base == kContentDir) p = pictureIn(path, BaseDir::Resources, w, h);
-        if (!p) flog("series " + license + " lacks " + path);
-        return p;
-    };
-    std::string folder = interfaceFolder(license);
-    auto bg = make(folder + "bg_" + ctx + ".jpg", 1200, 800);
+    auto bg = seriesPicture(license, interfaceFolder(license) + "bg_" + ctx + ".jpg",
+                            dir.value_or(kContentDir), 1200, 800);
+    if (!bg) return nullptr;
     anchorCenter(bg.get());
     bg->x = screenW() / 2;
     bg->y = screenH() / 2;
-    auto title = make(folder + "title_" + interfaceLanguage() + ".png", 360, 153.6);
-    if (!title) {
-        bg->removeSelf();
-        throw std::runtime_error("MISSING SERIES TITLE FOR " + license);
-    }
+    return bg;
+}
+
+DisplayObjectRef seriesTitle(const std::string& license, std::optional<BaseDir> dir) {
+    auto title =
+        seriesPicture(license, interfaceFolder(license) + "title_" + interfaceLanguage() + ".png",
+                      dir.value_or(kContentDir), 360, 153.6);
+    if (!title) return nullptr;
     anchorCenter(title.get());
     title->x = screenW() / 2;
     title->y = title->width() / 4;
+    return title;
+}
+
+std::pair<DisplayObjectRef, DisplayObjectRef> licenceScene(const std::string& license,
+                                                           const std::string& context,
+                                                           std::optional<BaseDir> dir) {
+    auto bg = seriesBackground(license, context, dir);
+    anchorCenter(bg.get());  // a missing background breaks the contract
+    auto title = seriesTitle(license, dir);
+    if (!title) throw std::runtime_error("MISSING SERIES TITLE FOR " + license);
     return {bg, title};
 }
 

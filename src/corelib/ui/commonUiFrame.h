@@ -49,7 +49,12 @@ std::shared_ptr<engine::Group> commonSceneBackground();
 // The series background ("bg_<context>.jpg", 1200 x 800, centred) and title
 // ("title_<language>.png", 360 x 153.6, centre 90 below the top) of the
 // series' interface folder, from dir (default the content folder, then the
-// resources). Throws std::runtime_error when either is in neither folder.
+// resources), in no group yet. Each alone gives null (and a line) when in
+// neither folder; licenceScene throws std::runtime_error then.
+engine::DisplayObjectRef seriesBackground(const std::string& license, const std::string& context,
+                                          std::optional<engine::BaseDir> dir = std::nullopt);
+engine::DisplayObjectRef seriesTitle(const std::string& license,
+                                     std::optional<engine::BaseDir> dir = std::nullopt);
 std::pair<engine::DisplayObjectRef, engine::DisplayObjectRef> licenceScene(
     const std::string& license, const std::string& context = "games",
     std::optional<engine::BaseDir> dir = std::nullopt);

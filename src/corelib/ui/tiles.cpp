@@ -44,6 +44,7 @@ std::shared_ptr<Group> centredGroup() {
 struct Pending {
     std::string dir;
     double width = 0, height = 0;
+    Value progressCallback;  // called with every report before the end
     std::weak_ptr<Group> placeholder;
     std::weak_ptr<engine::DisplayObject> base;  // the white rectangle
 };
@@ -60,13 +61,19 @@ Fetcher& fetcher() {
 // Files only a complete 2xx answer that is a picture: an error page or a
 // redirect body never becomes a thumbnail.
 void defaultFetch(const std::string& url, const std::string& destAbs,
-                  std::function<void(bool)> done) {
+                  std::function<void(const Value&)> report, std::function<void(bool)> done) {
     engine::net::DownloadOptions o;
     o.atomic = true;
     engine::net::download(
         url, destAbs,
-        [done, destAbs](const engine::net::DownloadEvent& e) {
-            if (e.phase != engine::net::Phase::Ended) return;
+        [report, done, destAbs](const engine::net::DownloadEvent& e) {
+            if (e.phase != engine::net::Phase::Ended) {
+                if (report)
+                    report(Value(Table::object({{"phase", engine::net::phaseName(e.phase)},
+                                                {"bytesTransferred", double(e.bytesTransferred)},
+                                                {"bytesEstimated", double(e.bytesEstimated)}})));
+                return;
+            }
             loaderLog("isError= " + std::string(e.isError ? "true" : "false") + " status= " +
                       std::to_string(e.status) + " url= " + engine::net::redactUrl(e.url));
             const std::string fileName = std::filesystem::path(destAbs).filename().string();
@@ -259,7 +266,9 @@ DisplayObjectRef downloadImage(const Value& options) {
     auto t = engine::display::newText(group.get(), o);
     t->setFillColor({0, 0, 0, 1});
 
-    pending()[fileName] = Pending{dir, w, h, group, base};
+    Value progress = options.get("progressCallback");
+    pending()[fileName] =
+        Pending{dir, w, h, progress.isFunction() ? progress : Value(), group, base};
     const std::string url = bucketUrl(fileName);
     if (url.empty()) {
         loaderLog("no bucket configured for " + fileName);
@@ -268,7 +277,15 @@ DisplayObjectRef downloadImage(const Value& options) {
     }
     const std::string dest = engine::files::root(app::globals().CONTENT_DIR) + "/" + fileName;
     Fetcher f = fetcher() ? fetcher() : Fetcher(defaultFetch);
-    f(url, dest, [fileName](bool ok) { fileDownload(fileName, ok); });
+    f(
+        url, dest,
+        [fileName](const Value& report) {
+            auto it = pending().find(fileName);
+            if (it == pending().end() || !it->second.progressCallback.isFunction()) return;
+            Value cb = it->second.progressCallback;
+            cb(report);
+        },
+        [fileName](bool ok) { fileDownload(fileName, ok); });
     return group;
 }
 

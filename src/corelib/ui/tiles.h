@@ -60,9 +60,11 @@ bool isDownloadPending(const std::string& fileName);
 std::string bucketUrl(const std::string& fileName);
 
 // How a file is fetched (default: the engine's download, filing only a
-// complete 2xx answer that is a picture). done(true) once the complete file is
-// at destAbs.
+// complete 2xx answer that is a picture). report gets every report before the
+// end ({phase = "began"|"progress", bytesTransferred, bytesEstimated}); done(true)
+// once the complete file is at destAbs.
 using Fetcher = std::function<void(const std::string& url, const std::string& destAbs,
+                                   std::function<void(const Value& report)> report,
                                    std::function<void(bool ok)> done)>;
 void setFetcher(Fetcher fetcher);
 

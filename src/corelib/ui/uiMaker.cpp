@@ -166,6 +166,12 @@ Value UiMaker::fillPlaceholders(const Value& data, const Value& localData) const
     return copy;
 }
 
+bool UiMaker::hasBuilder(const std::string& type) {
+    static const std::set<std::string> known{"image", "sheet",  "animation", "gradient",
+                                             "group", "button", "text",      "logo"};
+    return known.count(type) > 0;
+}
+
 DisplayObjectRef UiMaker::makeObject(const Value& dataIn, const Value& screenCenter,
                                      const Value& localData, const std::string& sceneArg) {
     // 1. the registry
@@ -189,9 +195,7 @@ DisplayObjectRef UiMaker::makeObject(const Value& dataIn, const Value& screenCen
     if (data.get("type").isNil()) data.set("type", data.get("path").truthy() ? "image" : "group");
     // 5. the builder
     std::string type = data.get("type").asString();
-    static const std::set<std::string> known{"image", "sheet",  "animation", "gradient",
-                                             "group", "button", "text",      "logo"};
-    if (!known.count(type)) throw std::runtime_error("uiMaker: no builder for type " + type);
+    if (!hasBuilder(type)) throw std::runtime_error("uiMaker: no builder for type " + type);
     // 6. the copy with placeholders filled
     Value d = fillPlaceholders(data, localData);
     // 7. build

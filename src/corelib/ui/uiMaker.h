@@ -37,6 +37,8 @@ class UiMaker {
     DisplayObjectRef makeObject(const Value& data, const Value& screenCenter = Value(),
                                 const Value& localData = Value(),
                                 const std::string& sceneName = "");
+    // Whether makeObject has a builder for the type ("image", "group", ...).
+    static bool hasBuilder(const std::string& type);
 
     // Places obj beside target (an object, or the id of a registered one; nil:
     // the object's `alignTarget`). mode: "under", "over", "right", "left", "on"

@@ -1,7 +1,5 @@
 #include "scenes/licences/activities.h"
 
-#include <tuple>
-
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
@@ -107,14 +105,8 @@ void Activities::drawScene(std::string c) {
     Value list = cm.getSortedActivities(c, licence);
 
     double W = display::contentWidth(), H = display::contentHeight();
-    DisplayObjectRef background, title;
-    try {
-        std::tie(background, title) = corelib::commonUI::licenceScene(licence, c, base);
-    } catch (const std::exception& ex) {
-        // The series lacks its background or title: the screen goes on without them.
-        alog(std::string("no background or title: ") + ex.what());
-    }
-    if (background) {
+    // A missing background or title leaves out that picture only.
+    if (auto background = corelib::commonUI::seriesBackground(licence, c, base)) {
         view->insert(background);
         view->toBack(background.get());
         elements["background"] = background;
@@ -146,10 +138,12 @@ void Activities::drawScene(std::string c) {
             });
         }
         if (musicBtn) {
+            // 15 from the top, and 15 from the right edge or left of the flag.
             view->toFront(musicBtn.get());
-            double w = musicBtn->contentBounds().xMax - musicBtn->contentBounds().xMin;
+            auto b = musicBtn->contentBounds();
             double right = flag ? flag->contentBounds().xMin - 15 : W - 15;
-            musicBtn->x += right - (musicBtn->contentBounds().xMin + w);
+            musicBtn->x += right - b.xMax;
+            musicBtn->y += 15 - b.yMin;
         }
         if (auto logo = corelib::commonUI::getLogo(view.get())) {
             auto b = logo->contentBounds();
@@ -175,7 +169,7 @@ void Activities::drawScene(std::string c) {
             parents->y += 5 - b.yMin;
             elements["parents"] = parents;
         }
-    } else if (title) {
+    } else if (auto title = corelib::commonUI::seriesTitle(licence, base)) {
         view->insert(title);
         elements["title"] = title;
     }

@@ -1,7 +1,8 @@
 // The intro video loader: the splash's sky, rays, logo and status bar, with the
 // intro video of the interface language in the middle of the screen. It starts
-// on "playVideo" and reports "video_done" when the video is over (or cannot
-// play), or when the bar is tapped once the content is ready.
+// on "playVideo" and reports "video_done" when the video is over, or when the bar
+// is tapped once the content is ready; a video that fails or is missing shows
+// "Error!" and waits for that tap.
 #include <algorithm>
 
 #include "app/Languages/translations.h"
@@ -144,17 +145,22 @@ class VideoLoader : public app::ConfiguredScene {
         }
         const std::string rel = std::string("Assets/video/") + file;
         auto abs = engine::files::path(rel, engine::BaseDir::Resources);
-        // A missing video ends the intro rather than holding the start-up.
+        // A named video that is not there fails like one that cannot play: the
+        // screen says so and waits for the tap on the ready bar or for its driver.
         if (!abs || !engine::files::exists(rel, engine::BaseDir::Resources)) {
             llog("missing intro video " + rel);
-            report();
+            failed("missing intro video " + file);
             return;
         }
         if (!video_) {
             std::weak_ptr<bool> alive = alive_;
-            engine::video::playFullScreen(*abs, [this, alive](bool) {
+            engine::video::playFullScreen(*abs, [this, alive](bool completed) {
                 auto live = alive.lock();
-                if (live && *live) report();
+                if (!live || !*live) return;
+                if (completed)
+                    report();
+                else
+                    failed("the intro video cannot play");
             });
             return;
         }
@@ -166,12 +172,16 @@ class VideoLoader : public app::ConfiguredScene {
         llog("phase= " + ev.phase + " errorCode= " + std::to_string(ev.errorCode) +
              " errorMessage= " + ev.errorMessage);
         if (ev.errorCode != 0 || ev.phase == "failed") {
-            engine::native::showAlert("Error!", ev.errorMessage, {"OK"}, [](int) {});
-            // The intro is over when its video cannot play.
-            report();
+            failed(ev.errorMessage);
             return;
         }
-        if (ev.phase == "ended") report();
+        if (ev.phase == "ended" || ev.phase == "completion") report();
+    }
+
+    // The intro goes on once the bar is tapped (when the content is ready) or the
+    // driver moves on; the screen reports nothing of its own.
+    void failed(const std::string& message) {
+        engine::native::showAlert("Error!", message, {"OK"}, [](int) {});
     }
 
     Value params_, callback_;

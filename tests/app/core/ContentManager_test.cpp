@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "content_fixture.h"
@@ -207,7 +208,12 @@ TEST_F(SampleProductTest, ItemsByNameAndTextPacks) {
     EXPECT_EQ(item["audio"]["fr"].asString(), "content/items/Morvale/pack1/fr/apple.mp3");
     EXPECT_FALSE(cm.getItem("nothing").isTable());
     cm.fillLoc("fr");
+    EXPECT_TRUE(logged("[CONTENT MGR] filling loc for fr"));
     EXPECT_EQ(app::translations().getText("fr", "apple"), "Pomme");
+    // The texts the screens ask for are in the sample packs (the series screen as home).
+    cm.fillLoc("en");
+    EXPECT_EQ(app::translations().getText("en", "parents_corner"), "Parents' corner");
+    EXPECT_EQ(app::translations().getText("fr", "parents_corner"), "Coin des parents");
     cm.fillLoc("../fr");
     EXPECT_TRUE(logged("Refused language ../fr"));
 }
@@ -224,6 +230,54 @@ class CatalogueTest : public ContentFixture {
             files::writeFile(rel, json, base);
     }
 };
+
+// A shipped catalogue that is missing, cut short, empty or a list is rebuilt from the
+// configured one, series included, and the reason is logged.
+class ShippedCatalogueTest : public ContentFixture {
+  protected:
+    void SetUp() override { start(false, false); }
+};
+
+TEST_F(ShippedCatalogueTest, ADamagedCatalogueIsRebuiltWithItsSeries) {
+    writeRes("conf/catalog.json", R"({"interface": {"A": ["all"], "B": ["all"]},
+                                      "games": {"A": ["g"]}})");
+    writeRes("content/interface/A/all/content.json", R"({"priority": 2})");
+    writeRes("content/interface/B/all/content.json", R"({"priority": 5})");
+    writeRes("content/games/A/g/content.json", R"({"gameEngine": "memory"})");
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "catalog.json is missing"},
+        {"cut short", R"({"content": {"games.A.g": {"id": )", "is empty or not valid JSON"},
+        {"empty", "{}", "is empty or not valid JSON"},
+        {"a list", R"([{"content": {}}, 3])", "is a list, not a catalogue"},
+        {"no entries", R"({"licences": {}, "cat_ts": 4})", "holds no entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir_ / "res" / "catalog.json");
+        if (c.text) writeRes("catalog.json", *c.text);
+        app::contentManager().resetForTests();
+        engine::logcapture::clear();
+        app::contentManager().loadCatalog();
+        EXPECT_TRUE(logged(std::string(c.reason) + ": the configured catalogue is used"));
+        Value series = app::contentManager().getLicences();
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_EQ(series.at(1)["id"].asString(), "B");
+        EXPECT_EQ(series.at(2)["id"].asString(), "A");
+        EXPECT_TRUE(app::contentManager().getAvailableData("games.A.g").isTable());
+    }
+    // A sound catalogue without its series list gets them from its own entries.
+    writeRes("catalog.json", R"({"tree": {"interface": {"A": {"all": {"priority": 1}}}}})");
+    app::contentManager().resetForTests();
+    engine::logcapture::clear();
+    app::contentManager().loadCatalog();
+    EXPECT_FALSE(logged("the configured catalogue is used"));
+    EXPECT_EQ(app::contentManager().getLicences().size(), 1u);
+}
 
 TEST_F(CatalogueTest, NewestCopyWinsAndTiesGoToTheResources) {
     auto& cm = app::contentManager();
@@ -255,19 +309,47 @@ TEST_F(CatalogueTest, NewestCopyWinsAndTiesGoToTheResources) {
 TEST_F(CatalogueTest, CurrencyAgainstTheCatalogue) {
     auto& cm = app::contentManager();
     files::writeFile("content/games/L/g/content.json", R"({"ts":10})", BaseDir::Caches);
-    files::writeFile("content/games/L/g/pic.png", "x", BaseDir::Caches);
+    files::writeFile("content/games/L/g/pic.png", pngBytes(), BaseDir::Caches);
     files::writeFile("content/games/L/other/pic.png", "y", BaseDir::Caches);
     connected_ = false;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/g", 20).first);
     connected_ = true;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/g", 10).first);
     EXPECT_FALSE(cm.DoesUpToDateContentFileExist("content/games/L/missing", 0).first);
-    // A stale copy of the content folder is deleted, its neighbours are not.
+    // A stale copy stays in use until its update is unpacked whole.
     EXPECT_FALSE(cm.DoesUpToDateContentFileExist("content/games/L/g", 11).first);
-    EXPECT_FALSE(files::exists("content/games/L/g/pic.png", BaseDir::Caches));
-    EXPECT_TRUE(files::exists("content/games/L/other/pic.png", BaseDir::Caches));
+    EXPECT_TRUE(files::exists("content/games/L/g/pic.png", BaseDir::Caches));
+    EXPECT_TRUE(files::exists("content/games/L/g/content.json", BaseDir::Caches));
     online_ = false;
     EXPECT_TRUE(cm.DoesUpToDateContentFileExist("content/games/L/gone", 99).first);
+}
+
+// A downloaded copy whose pictures no longer decode counts as stale, whatever its ts.
+TEST_F(CatalogueTest, ACopyWithADamagedPictureIsStale) {
+    auto& cm = app::contentManager();
+    connected_ = true;
+    const std::string good = pngBytes();
+    const std::string cut = good.substr(0, good.size() - 20);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool current;
+    } cases[] = {{"whole", good, true},
+                 {"garbage", "not a picture at all, just text", false},
+                 {"cut short", cut, false},
+                 {"empty", "", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "content/interface/L" + std::to_string(++n) + "/all";
+        files::writeFile(dir + "/content.json", R"({"ts":10})", BaseDir::Caches);
+        files::writeFile(dir + "/plot.png", good, BaseDir::Caches);
+        files::writeFile(dir + "/deep/front.jpg", c.bytes, BaseDir::Caches);
+        engine::logcapture::clear();
+        EXPECT_EQ(cm.DoesUpToDateContentFileExist(dir, 10).first, c.current);
+        EXPECT_EQ(logged("[CONTENT MGR] damaged picture " + dir + "/deep/front.jpg"), !c.current);
+        EXPECT_TRUE(files::exists(dir + "/plot.png", BaseDir::Caches));
+    }
 }
 
 TEST_F(CatalogueTest, ResolutionWildcardsAndNames) {

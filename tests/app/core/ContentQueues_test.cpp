@@ -135,7 +135,7 @@ class QueueTest : public ContentFixture {
 
 TEST_F(QueueTest, FirstStartFetchesTheStartUpPacksWithProgressAndTheSecondNothing) {
     offer("interface.A.all", 10, true, {{"content.json", R"({"ts":10,"priority":3})"}});
-    offer("items.A.p", 10, true, {{"content.json", R"({"ts":10})"}, {"sub/apple.png", "png"}});
+    offer("items.A.p", 10, true, {{"content.json", R"({"ts":10})"}, {"sub/apple.png", pngBytes()}});
     offer("games.A.g", 10, true);  // games are never fetched at start-up
     offer("loc.common.en", 10, false,
           {{"content.json", R"({"ts":10,"loc":{"hello":"Hi there"}})"}});
@@ -190,6 +190,7 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
         std::function<void(const std::string&)> prepare;
     };
     const std::vector<Case> cases = {
+        {"ftp url", [&](const std::string& id) { urls_[id] = "ftp://packs.test/x.zip"; }},
         {"404", [&](const std::string& id) { served_["http://packs.test/" + id].status = 404; }},
         {"corrupt",
          [&](const std::string& id) {
@@ -207,7 +208,7 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
          }},
         {"dropped", [&](const std::string& id) { served_["http://packs.test/" + id].drop = true; }},
         {"file url", [&](const std::string& id) { urls_[id] = "file:///etc/passwd"; }},
-        {"no url", [&](const std::string& id) { urls_[id] = ""; }},
+        {"no address", [&](const std::string& id) { urls_[id] = ""; }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -217,12 +218,29 @@ TEST_F(QueueTest, BadPacksAreFailedDownloadsAndLeaveNothingBehind) {
         ASSERT_TRUE(setupNow());
         std::string failed;
         bool ok = false;
+        engine::logcapture::clear();
         app::contentManager().startContent(
             id, [&](const Value&) { ok = true; }, [&](const Value& m) { failed = m.asString(); });
         advance(0);
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_EQ(failed.rfind("Network error - download failed", 0), 0u)
-            << c.what << ": " << failed;
+        // A refused address is said to be one, with its scheme, and never counts as
+        // a network error.
+        const auto colon = c.what.find(" url");
+        if (colon != std::string::npos) {
+            const std::string scheme = c.what.substr(0, colon);
+            const std::string line =
+                "[CONTENT MGR] file address of " + id + " refused: scheme \"" + scheme + "\"";
+            EXPECT_TRUE(logged(line)) << c.what;
+            EXPECT_EQ(failed, "download refused: file address of " + id + " refused: scheme \"" +
+                                  scheme + "\"");
+            EXPECT_FALSE(logged("Network error")) << c.what;
+        } else if (c.what == "no address") {
+            EXPECT_EQ(failed, "download refused: no file address for " + id);
+        } else {
+            EXPECT_EQ(failed.rfind("Network error - download failed", 0), 0u)
+                << c.what << ": " << failed;
+        }
+
         EXPECT_TRUE(app::contentManager().currentDownload().empty()) << c.what;
         EXPECT_FALSE(
             files::exists("content/games/A/" + id.substr(8) + "/content.json", BaseDir::Caches))
@@ -472,6 +490,69 @@ TEST_F(QueueTest, APackCopiedHalfwayStaysStale) {
     auto [current, dir] =
         app::contentManager().DoesUpToDateContentFileExist("content/games/A/g", 10);
     EXPECT_FALSE(current);
+}
+
+// An update that fails in any way leaves the installed copy whole and in use; one that
+// succeeds replaces it in one move, files the new pack lacks included.
+TEST_F(QueueTest, AFailedUpdateKeepsTheInstalledCopy) {
+    const std::string id = "interface.A.all", dir = "content/interface/A/all";
+    const std::string plot = pngBytes();
+    offer(id, 10, true,
+          {{"content.json", R"({"ts":10,"priority":1})"}, {"plot.png", plot}, {"old.png", plot}});
+    ASSERT_TRUE(setupNow());
+    ASSERT_TRUE(files::exists(dir + "/old.png", BaseDir::Caches));
+    const std::vector<std::pair<std::string, std::function<void()>>> faults = {
+        {"404", [&] { served_["http://packs.test/" + id].status = 404; }},
+        {"dropped", [&] { served_["http://packs.test/" + id].drop = true; }},
+        {"refused", [&] { urls_[id] = "file:///etc/passwd"; }},
+        {"cut short",
+         [&] {
+             auto& b = served_["http://packs.test/" + id].body;
+             b.resize(b.size() / 2);
+         }},
+    };
+    for (const auto& [what, fault] : faults) {
+        SCOPED_TRACE(what);
+        app::contentManager().resetForTests();
+        urls_.clear();
+        offer(id, 11, true, {{"content.json", R"({"ts":11,"priority":2})"}, {"plot.png", plot}});
+        fault();
+        ASSERT_TRUE(setupNow());
+        EXPECT_EQ(engine::parseJson(*files::readFile(dir + "/content.json", BaseDir::Caches))["ts"]
+                      .asNumber(),
+                  10);
+        EXPECT_TRUE(files::exists(dir + "/plot.png", BaseDir::Caches));
+        EXPECT_TRUE(files::exists(dir + "/old.png", BaseDir::Caches));
+        EXPECT_EQ(app::contentManager().GetMostRecentData(dir).ts, 10);
+        EXPECT_TRUE(files::list(".staging", BaseDir::Caches).empty());
+    }
+    app::contentManager().resetForTests();
+    urls_.clear();
+    offer(id, 11, true, {{"content.json", R"({"ts":11,"priority":2})"}, {"plot.png", plot}});
+    ASSERT_TRUE(setupNow());
+    EXPECT_EQ(app::contentManager().GetMostRecentData(dir).ts, 11);
+    EXPECT_TRUE(files::exists(dir + "/plot.png", BaseDir::Caches));
+    EXPECT_FALSE(files::exists(dir + "/old.png", BaseDir::Caches));
+    EXPECT_TRUE(files::list(".staging", BaseDir::Caches).empty());
+}
+
+// A downloaded picture that no longer decodes makes its entry stale: fetched anew at
+// the next set-up, and whole again afterwards.
+TEST_F(QueueTest, ADamagedPictureIsFetchedAnew) {
+    const std::string id = "interface.A.all", dir = "content/interface/A/all";
+    offer(id, 10, true, {{"content.json", R"({"ts":10})"}, {"plot.png", pngBytes()}});
+    ASSERT_TRUE(setupNow());
+    asked_.clear();
+    app::contentManager().resetForTests();
+    ASSERT_TRUE(setupNow());
+    EXPECT_EQ(std::count(asked_.begin(), asked_.end(), id), 0);
+
+    files::writeFile(dir + "/plot.png", "garbage", BaseDir::Caches);
+    app::contentManager().resetForTests();
+    ASSERT_TRUE(setupNow());
+    EXPECT_EQ(std::count(asked_.begin(), asked_.end(), id), 1);
+    EXPECT_TRUE(logged("damaged picture " + dir + "/plot.png"));
+    EXPECT_EQ(*files::readFile(dir + "/plot.png", BaseDir::Caches), pngBytes());
 }
 
 TEST_F(QueueTest, ImageBankCountsFromTheCatalogueAreClamped) {

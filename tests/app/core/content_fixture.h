@@ -21,6 +21,19 @@
 #include "corelib/coreapp.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/texture.h"
+
+// The bytes of a small whole PNG file (a picture that decodes).
+inline std::string pngBytes(int w = 2, int h = 2) {
+    std::vector<std::uint32_t> px(size_t(w) * size_t(h), 0xff336699u);
+    auto p = std::filesystem::temp_directory_path() /
+             ("kidsapp_png_" + std::to_string(::getpid()) + ".png");
+    engine::textures::savePixels(px.data(), w, h, w * 4, p.string());
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(p);
+    return bytes;
+}
 
 class ContentFixture : public ::testing::Test {
   protected:

@@ -5,8 +5,10 @@
 
 #include "app/Languages/translations.h"
 #include "app/core/Preferences.h"
+#include "app/gameConf/gameConf.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/files.h"
+#include "support/addresses.h"
 #include "support/appHarness.h"
 
 using app::ScreenManager;
@@ -157,6 +159,9 @@ TEST(StartupMachine, LanguageDecisionTable) {
         {"unlisted saved language", std::nullopt, R"({"primaryLanguage": "de"})", false, "en"},
         {"no saved primary, several languages", std::nullopt, R"({"localisation": "fr"})", true,
          ""},
+        {"only the music switch saved", std::nullopt, R"({"soundEnabled": false})", true, ""},
+        {"a primary language of the wrong kind", std::nullopt, R"({"primaryLanguage": 5})", true,
+         ""},
         {"no saved primary, one language", std::vector<std::string>{"one_lang"},
          R"({"localisation": "en"})", false, "en"},
     };
@@ -280,4 +285,23 @@ TEST(StartupMachine, RelayGoesToTheLastRegisteredScreen) {
     auto barFill = h.find("loadingBarFill");
     ASSERT_TRUE(barFill);
     EXPECT_NEAR(barFill->x, -barFill->width() * 0.5, 0.5);
+}
+
+// A configured home that names no scene: the start opens the default home rather
+// than stay on its progress screen.
+TEST(StartupMachine, AHomeThatNamesNoSceneOpensTheDefaultHome) {
+    AppOptions o;
+    o.branches = std::vector<std::string>{"autoskip"};
+    o.preferencesJson = R"({"primaryLanguage": "en"})";
+    o.beforeStart = [] {
+        auto s = testsupport::refusedSettings();
+        s.keys.set("scenes", engine::parseJson(R"({"home": "scenes.nowhere.home"})"));
+        app::gameConfLoader().setSettings(s);
+    };
+    AppHarness h(o);
+    h.advance(1500);
+    EXPECT_EQ(countRequests(h, kHome), 1);
+    EXPECT_EQ(countRequests(h, "scenes.nowhere.home"), 0);
+    EXPECT_EQ(h.currentScene(), kHome);
+    EXPECT_TRUE(h.logged("scenes.home names no scene (\"scenes.nowhere.home\")"));
 }

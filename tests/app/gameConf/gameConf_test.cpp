@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../conf_fixture.h"
+#include "app/core/Preferences.h"
 
 using engine::Value;
 
@@ -12,16 +13,30 @@ class GameConfTest : public ConfFixture {
 };
 
 TEST_F(GameConfTest, BaseFilesWithoutBranches) {
-    writeRes("conf/core.json", R"({"a":1,"scenes":{"home":"scenes.x.home"}})");
+    writeRes("conf/core.json", R"({"a":1,"scenes":{"home":"scenes.licences.activities"}})");
     Value c = app::gameConf();
     EXPECT_EQ(c["a"].asInt(), 1);
     EXPECT_TRUE(loader().branches().empty());
-    EXPECT_EQ(loader().HOMESCREEN(), "scenes.x.home");
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.activities");
     EXPECT_TRUE(c["missingKey"].isNil());
     EXPECT_FALSE(c["http_root"].truthy());  // offline
     EXPECT_EQ(c["QuillPushAppname"].strRef(), "TAMAROO");
     EXPECT_EQ(c["AnalyticsActions"].asTable()->keyCount(), 18u);
     EXPECT_TRUE(c["getConf"].isFunction());
+}
+
+// A home scene that no scene is registered under would hold the start for good: the
+// default home opens instead, with one line.
+TEST_F(GameConfTest, AHomeThatNamesNoSceneGivesTheDefaultHome) {
+    writeRes("conf/core.json", R"({"scenes":{"home":"scenes.nowhere.home"}})");
+    app::gameConf();
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+    EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+    int lines = 0;
+    for (const auto& l : engine::logcapture::lines())
+        lines += l.find("[GAMECONF] scenes.home names no scene (\"scenes.nowhere.home\")") !=
+                 std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(GameConfTest, BranchesOverlayAndConstants) {
@@ -133,6 +148,30 @@ TEST_F(GameConfTest, BrokenFileCountsAsMissing) {
     EXPECT_TRUE(engine::logcapture::contains("line 1, column"));
     for (const auto& l : engine::logcapture::lines())
         EXPECT_EQ(l.find("0123abcd"), std::string::npos) << l;
+}
+
+// A default language that is not text would be saved as the language "5": it is
+// refused with a line, and every reader takes "en" as without a default.
+TEST_F(GameConfTest, ADefaultLanguageThatIsNotTextIsRefused) {
+    for (const char* bad : {"5", "true", R"({"code":"fr"})", R"(["fr"])", R"("")"}) {
+        SCOPED_TRACE(bad);
+        loader().reset();
+        engine::logcapture::clear();
+        writeRes("conf/core.json",
+                 std::string(R"({"languages":{"available":["fr","en"],"default":)") + bad + "}}");
+        EXPECT_TRUE(app::gameConf()["languages"]["default"].isNil());
+        EXPECT_EQ(app::gameConf()["languages"]["available"].size(), 2u);
+        EXPECT_TRUE(
+            engine::logcapture::contains("[GAMECONF] languages.default is not a language "
+                                         "code (" +
+                                         std::string(bad) + "), refused"));
+        app::preferences().resetToDefaults();
+        EXPECT_EQ(app::preferences().record()["primaryLanguage"].strRef(), "en");
+    }
+    loader().reset();
+    writeRes("conf/core.json", R"({"languages":{"available":["fr"],"default":"fr"}})");
+    EXPECT_EQ(app::gameConf()["languages"]["default"].strRef(), "fr");
+    app::preferences().resetToDefaults();
 }
 
 TEST(GameConfResources, ShippedConfigurationLoads) {

@@ -39,7 +39,7 @@ devserver::Server& server() {
     return testsupport::localService();
 }
 
-// The online branch pointed at `port` (the server's, or one where nothing listens).
+// The online branch pointed at `port` (the server's, or the refused one).
 AppOptions onlineOptions(int port, const std::string& dataDir = "") {
     AppOptions o;
     o.branches = std::vector<std::string>{"online", "autoskip"};
@@ -161,6 +161,23 @@ TEST_F(OnlineApp, AStaleEntryIsFetchedBehindTheLoadingScreenAndItsSceneIsAskedFo
     EXPECT_EQ(asked.front(), "scenes.games.puzzle");
 }
 
+// A server that faults on every call after a first start: the saved user plays with
+// the content on the device, as when the server cannot be reached at all.
+TEST_F(OnlineApp, AServerFaultAtLoginLetsTheSavedUserInWithTheContentOnTheDevice) {
+    {
+        AppHarness h(onlineOptions(server().port(), data));
+        ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+    }
+    server().setFault("*", devserver::Fault::httpStatus(500));
+    AppHarness h(onlineOptions(server().port(), data));
+    ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+    EXPECT_GE(server().requestCount("startup"), 1u);
+    EXPECT_FALSE(app::popupManager().popupActive);
+    EXPECT_TRUE(h.logged("the saved user plays on without it"));
+    EXPECT_TRUE(
+        engine::files::exists("content/interface/Fimbo/all/content.json", engine::BaseDir::Caches));
+}
+
 TEST_F(OnlineApp, WithoutTheServerTheNeedInternetPopupShowsAndStartupIsRetriedAfter5000ms) {
     // A failed login: the server drops the first "startup".
     server().setFault("startup", devserver::Fault::dropConnection().only(1));
@@ -181,7 +198,7 @@ TEST_F(OnlineApp, WithoutTheServerTheNeedInternetPopupShowsAndStartupIsRetriedAf
 }
 
 TEST_F(OnlineApp, NoServerAtAllGivesTheSamePopup) {
-    AppHarness h(onlineOptions(1, data));  // nothing listens on port 1
+    AppHarness h(onlineOptions(testsupport::refusedPort(), data));
     auto& pm = app::popupManager();
     ASSERT_TRUE(h.runUntil([&] { return pm.popupActive; }, 30000));
     EXPECT_EQ(pm.currentPopup.get("text").asString(), app::_t("need_internet"));

@@ -14,6 +14,8 @@
 #include "corelib/coreutils.h"
 #include "corelib/net/netCore.h"
 #include "corelib/net/netHooks.h"
+#include "corelib/ui/commonUi.h"
+#include "engine/audio.h"
 #include "engine/nativeui.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -140,6 +142,23 @@ TEST(EntryPoint, HidesTheStatusBarClearsTheBadgeAndLoadsTheKitThroughTheRegistry
     EXPECT_EQ(licences.at(3).get("folder").asString(), "Tavi");
     EXPECT_TRUE(licences.at(3).get("bg").isNil());
     EXPECT_EQ(app::COLORS().get("royalBlue").at(2).asNumber(), 59);
+}
+
+// The win and wrong sounds preloaded at start are the very ones the kit plays.
+TEST(EntryPoint, TheKitPlaysThePreloadedWinAndWrongSounds) {
+    AppHarness h(offline());
+    const engine::SoundHandle win = corelib::commonUI::winFile();
+    const engine::SoundHandle wrong = corelib::commonUI::wrongFile();
+    ASSERT_TRUE(win && wrong);
+    EXPECT_NE(win, wrong);
+    h.clearLog();
+    corelib::commonUI::winSound();
+    corelib::commonUI::failSound();
+    std::vector<engine::SoundHandle> playing;
+    for (int ch = 1; ch <= engine::audio::kChannels; ++ch)
+        if (auto s = engine::audio::channelSound(ch)) playing.push_back(s);
+    EXPECT_EQ(playing, (std::vector<engine::SoundHandle>{win, wrong}));
+    EXPECT_FALSE(h.logged("cannot load"));
 }
 
 }  // namespace

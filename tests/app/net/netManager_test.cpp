@@ -142,6 +142,89 @@ TEST_F(NetManagerTest, AReplyWithoutUserIdEndsTheLoginWithItsFailure) {
     EXPECT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "fail");
 }
 
+// With a saved user, a server that faults at login is as one that cannot be reached:
+// the child plays on. A login the server refuses (its error codes) stays a failure,
+// and without a saved user there is nobody to play as.
+TEST_F(NetManagerTest, AServerFaultAtLoginLetsTheSavedUserPlayButARefusalDoesNot) {
+    auto& s = startServer();
+    auto force = [](auto ok, auto f) { networkManager().forceAutoLogin(ok, f); };
+    struct Case {
+        const char* what;
+        devserver::Fault fault;
+        bool savedUser;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"500", devserver::Fault::httpStatus(500), true, "ok:"},
+        {"503", devserver::Fault::httpStatus(503), true, "ok:"},
+        {"not JSON", devserver::Fault::garbageBody(), true, "ok:"},
+        {"empty body", devserver::Fault::emptyBody(), true, "ok:"},
+        {"dropped", devserver::Fault::dropConnection(), true, "ok:"},
+        {"500 with a code", devserver::Fault::httpStatus(500).addErrorCode("banned"), true, "fail"},
+        {"refused", devserver::Fault{}.addErrorCode("unknown_user"), true, "fail"},
+        {"500, first start", devserver::Fault::httpStatus(500), false, "fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        websvc_test::resetAll();
+        engine::files::remove("netUsers", engine::BaseDir::Documents);
+        s.clearFaults();
+        std::string uid;
+        if (c.savedUser) {
+            ASSERT_EQ(login(force), "ok:");
+            uid = networkManager().getUserId().asString();
+            app::resetNetworkManager();
+            corelib::resetNetCore();
+        }
+        s.setFault("startup", c.fault);
+        engine::logcapture::clear();
+        EXPECT_EQ(login(force), c.result);
+        if (c.savedUser && std::string(c.result) == "ok:") {
+            EXPECT_EQ(networkManager().getUserId().asString(), uid);
+            EXPECT_FALSE(networkManager().loggedIn());
+            EXPECT_TRUE(engine::logcapture::contains("the saved user plays on without it"));
+        }
+    }
+}
+
+// A reply that is not JSON is said so in the log, by its size: never its text.
+TEST_F(NetManagerTest, AReplyThatIsNotJsonIsLoggedBySize) {
+    auto& s = startServer();
+    s.setFault("startup", devserver::Fault::garbageBody());
+    EXPECT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "fail");
+    bool found = false;
+    for (const auto& l : engine::logcapture::lines())
+        if (l.find("[NET] reply from") != std::string::npos &&
+            l.find("is not JSON (") != std::string::npos)
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+// A saved account whose login mode this client does not know logs in by the device
+// id, with a line, instead of starting no login on every start.
+TEST_F(NetManagerTest, AnUnknownSavedLoginModeLogsInByTheDeviceId) {
+    auto& s = startServer();
+    for (Value mode : {Value("tablet"), Value(5)}) {
+        SCOPED_TRACE(mode.asString());
+        websvc_test::resetAll();
+        Value saved(engine::newTable());
+        saved.set("users", Value(engine::newTable()));
+        saved.set("current_user_id", "u1");
+        saved.set("backup_user_id", "u1");
+        saved.set("current_mode", mode);
+        corelib::loadSave::saveTableAndEncryptedVersion(saved, "netUsers");
+        s.clearRequests();
+        engine::logcapture::clear();
+        EXPECT_EQ(login([](auto ok, auto f) { networkManager().forceAutoLogin(ok, f); }),
+                  "ok:device");
+        auto req = s.lastRequest("startup");
+        ASSERT_TRUE(req);
+        EXPECT_EQ(req->params["mode"], "device");
+        EXPECT_TRUE(engine::logcapture::contains("unknown login mode \"" + mode.asString() +
+                                                 "\" in the saved account"));
+    }
+}
+
 TEST_F(NetManagerTest, FacebookLoginsEndWithOneCallback) {
     startServer();
     namespace fb = engine::facebook;

@@ -89,6 +89,11 @@ TEST_F(PopupTest, RecordsWithoutText) {
     auto& pm = popupManager();
     pm.addPopup(Value(Table::make()));  // equals the empty current record
     EXPECT_FALSE(pm.popupActive);
+    // An empty text is no text.
+    pm.addPopup("");
+    pm.addPopup(Value(Table::object({{"text", ""}})));
+    EXPECT_FALSE(pm.popupActive);
+    EXPECT_EQ(pm.popupStack.size(), 0u);
     pm.addPopup("something");
     Value bare = Value(Table::make());
     pm.addPopup(bare);

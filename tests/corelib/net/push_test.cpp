@@ -104,7 +104,7 @@ TEST_F(PushTest, TheDeliveredTokenIsRegisteredWithTheThreeBackEnds) {
 
 TEST_F(PushTest, ParseFollowsItsSwitchAndAnUnreachableServerAlerts) {
     startServer();
-    pointBackEndsAt("http://127.0.0.1:1");  // nothing listens there
+    pointBackEndsAt("http://127.0.0.1:" + std::to_string(testsupport::refusedPort()));
     conf_.set("useParse", false);
     savedRecord(true, false, {});
     pushManager().tryRegisterPush();

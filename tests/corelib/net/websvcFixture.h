@@ -36,6 +36,7 @@
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/value.h"
+#include "support/addresses.h"
 
 #if __has_include("devserver/server.h")
 #include "devserver/server.h"
@@ -129,8 +130,11 @@ class WebsvcTest : public ::testing::Test {
     devserver::Server* server = nullptr;
 #endif
 
-    // A web-service root where nothing listens.
-    void goOffline() { conf_.set("http_root", "http://127.0.0.1:1/"); }
+    // A web-service root that refuses every connection (a port this process holds).
+    void goOffline() {
+        conf_.set("http_root",
+                  "http://127.0.0.1:" + std::to_string(testsupport::refusedPort()) + "/");
+    }
 
     // Runs the services (network, push, social login) until cond holds (or three seconds pass).
     bool pump(const std::function<bool()>& cond) {

@@ -103,17 +103,34 @@ TEST_F(SheetTest, ModuleRecordsOfferEveryOperation) {
     EXPECT_EQ(engine::logcapture::lines(), (std::vector<std::string>{"tableName : t", "a: 1"}));
 }
 
-TEST_F(SheetTest, FrameNamesLoseEveryPngEnding) {
+// The same reader as the app's own descriptors: a trailing ".png" only goes, and a
+// rectangle outside the texture leaves its row in place with nothing to draw.
+TEST_F(SheetTest, FrameListReadsAsTheDescriptorsDo) {
     engine::files::writeFile(
         "two.json",
         R"({"frames":[{"filename":"a.png.png","frame":{"x":0,"y":0,"w":1,"h":1}},)"
         R"({"filename":"b","frame":{"x":1,"y":0,"w":1,"h":1}},)"
-        R"({"filename":"b.png","frame":{"x":2,"y":0,"w":1,"h":1}}],"meta":{"size":{"w":3,"h":1}}})",
+        R"({"filename":"b.png","frame":{"x":2,"y":0,"w":1,"h":1}},)"
+        R"({"filename":"png.pngs","frame":{"x":0,"y":0,"w":1,"h":1}},)"
+        R"({"filename":"wide.png","frame":{"x":2,"y":0,"w":5,"h":1}},)"
+        R"({"filename":"huge.png","frame":{"x":0,"y":0,"w":1e300,"h":1}}],)"
+        R"("meta":{"size":{"w":3,"h":1}}})",
         engine::BaseDir::Documents);
     Value d = U::convertSpriteSheetInfo("two.json");
-    EXPECT_EQ(d["getFrameIndex"]("a").asInt(), 1);
+    EXPECT_EQ(d["getFrameIndex"]("a.png").asInt(), 1);
+    EXPECT_TRUE(d["getFrameIndex"]("a").isNil());
     EXPECT_EQ(d["getFrameIndex"]("b").asInt(), 3);  // the later of two equal names
-    EXPECT_EQ(d["getFrameCount"]().asInt(), 3);
+    EXPECT_EQ(d["getFrameIndex"]("png.pngs").asInt(), 4);
+    EXPECT_TRUE(d["getFrameIndex"]("wide").isNil());
+    EXPECT_TRUE(d["getFrameIndex"]("huge").isNil());
+    EXPECT_EQ(d["getFrameCount"]().asInt(), 6);
+    Value wide = d["getSheet"]()["frames"].at(5);
+    EXPECT_EQ(wide["width"].asInt(), 0);
+    EXPECT_TRUE(engine::logcapture::contains("two.json: row 5 left out"));
+
+    engine::files::writeFile("nosize.json", R"({"frames":[],"meta":{"size":{"w":1e300,"h":4}}})",
+                             engine::BaseDir::Documents);
+    EXPECT_THROW(U::convertSpriteSheetInfo("nosize.json"), std::runtime_error);
 }
 
 TEST(DebugTablePrint, NestedRecordsIndentByTwoBlanks) {

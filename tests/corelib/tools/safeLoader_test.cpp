@@ -131,8 +131,17 @@ TEST_F(SafeLoaderTest, MissingPictureIsDownloadedBehindItsPlaceholderOnce) {
     o.set("ext", "jpg");
     o.set("dir", "images");
     o.set("text", "Hello");
+    // Every report before the end reaches the request's progressCallback.
+    std::vector<std::string> reports;
+    o.set("progressCallback", Value([&](const engine::Args& a) {
+              if (!a.empty()) reports.push_back(a[0].get("phase").asString());
+              return Value();
+          }));
     EXPECT_TRUE(sl::downloadImage(o));
     settle();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), "began");
+    for (const auto& r : reports) EXPECT_TRUE(r == "began" || r == "progress") << r;
     EXPECT_TRUE(fs::exists(caches() / "thumb" / "games.a.memory.png"));
     EXPECT_TRUE(fs::exists(caches() / "images" / "news.a.b.jpg"));
     EXPECT_FALSE(fs::exists(caches() / "games.a.memory.png"));

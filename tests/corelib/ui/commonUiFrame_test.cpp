@@ -165,7 +165,18 @@ TEST_F(BackgroundTest, SeriesBackgroundAndTitle) {
     EXPECT_DOUBLE_EQ(bg->width(), 1200);
     EXPECT_DOUBLE_EQ(title->height(), 153.6);
     EXPECT_DOUBLE_EQ(title->y, 90);
+    // In no group until the caller places them.
+    EXPECT_FALSE(bg->parent());
+    EXPECT_FALSE(title->parent());
+    engine::display::stage().insert(bg);
     EXPECT_GT(pixel(20, 780).g, 0.9);  // the resources' background, context "games"
+    bg->removeSelf();
+
+    // Alone, each missing picture is only left out.
+    EXPECT_TRUE(ui::seriesBackground("fimbo", "videos"));
+    EXPECT_FALSE(ui::seriesTitle("fimbo", engine::BaseDir::Resources));
+    EXPECT_TRUE(ui::seriesBackground("fimbo", "games", engine::BaseDir::Resources));
+    EXPECT_FALSE(ui::seriesBackground("nobody", "videos"));
 
     EXPECT_THROW(ui::licenceScene("nobody"), std::runtime_error);
     // Only the resources asked for: the content folder's title is not seen.

@@ -13,6 +13,7 @@
 #include "corelib/ui/commonUi.h"
 #include "engine/renderer.h"
 #include "engine/services.h"
+#include "support/addresses.h"
 #include "ui_fixture.h"
 
 namespace ui = corelib::commonUI;
@@ -213,9 +214,11 @@ TEST_F(TilesTest, BadIdsAndNamesNeverBecomePaths) {
         EXPECT_FALSE(ui::isSafeRelativePath(bad)) << bad;
 
     int fetches = 0;
-    ui::setFetcher(
-        [&](const std::string&, const std::string&, std::function<void(bool)>) { ++fetches; });
-    conf(R"(, "s3Root": "http://127.0.0.1:1/bucket/")");
+    ui::setFetcher([&](const std::string&, const std::string&, auto, std::function<void(bool)>) {
+        ++fetches;
+    });
+    conf(R"(, "s3Root": "http://127.0.0.1:)" + std::to_string(testsupport::refusedPort()) +
+         R"(/bucket/")");
     Value e = entry("../../../home/x");
     auto t = ui::drawTile(e);
     ASSERT_TRUE(t);

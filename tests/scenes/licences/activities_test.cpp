@@ -14,10 +14,12 @@ namespace {
 class ActivitiesTest : public HomeFixture {
   protected:
     // Series "S" with n games (version given per game) and two videos.
-    void series(int games, std::vector<Value> versions = {}) {
+    void series(int games, std::vector<Value> versions = {}, const std::string& more = "",
+                const char* languages = R"(["en"])") {
         write("conf/core.json", R"({"contentPath": "content", "font": "DejaVu Sans",
             "appversion": 3, "monoLicence": "S",
-            "languages": {"available": ["en"], "default": "en"}})");
+            "languages": {"available": )" +
+                                    std::string(languages) + R"(, "default": "en"})" + more + "}");
         start({{"S", 9}});
         Value tree = app::contentManager().data["tree"];
         if (!tree.isTable()) {
@@ -225,6 +227,101 @@ TEST_F(ActivitiesTest, TheCharacterStandsBottomLeftBesideTheMarginOrTheHomeButto
     EXPECT_NEAR(b.xMin, 30, 0.5);
     EXPECT_NEAR(b.yMax, engine::display::contentHeight() - 10, 0.5);
     EXPECT_NEAR(b.xMax - b.xMin, 488 * 0.65, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kAsHome = R"(, "mono": true,
+    "scenes": {"home": "scenes.licences.activities", "barrier": "scenes.barrier.test",
+               "parentshome": "scenes.parents.home"})";
+
+// What is on the stage beside the scene layers, and in the scene layer beside view.
+size_t strays(const engine::DisplayObject* view) {
+    size_t n = 0;
+    for (auto& c : engine::display::stage().children()) {
+        if (c->name == "overlayLayer") continue;
+        if (c->name != "sceneLayer") {
+            ++n;
+            continue;
+        }
+        if (auto* layer = dynamic_cast<engine::Group*>(c.get()))
+            for (auto& v : layer->children()) n += v.get() != view;
+    }
+    return n;
+}
+
+// As the home, the logo takes the title's place: the title is not drawn (above the
+// logo, outside the view), and a change of category adds nothing beside the view.
+TEST_F(ActivitiesTest, AsTheHomeTheLogoTakesTheTitlesPlaceAndNothingPilesUp) {
+    series(3, {}, kAsHome);
+    const std::string dir = "content/interface/S/all/";
+    picture(dir + "title_en.png", 600, 256);
+    picture(dir + "bg_videos.jpg", 1200, 800);
+    picture(dir + "bg_games.jpg", 1200, 800);
+    auto* s = openScreen(params("S", "videos"));
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->isHome());
+    EXPECT_EQ(strays(s->view.get()), 0u);
+    EXPECT_FALSE(s->elements.count("title"));
+    EXPECT_TRUE(s->elements.count("logo"));
+    EXPECT_TRUE(s->elements.count("background"));
+    const size_t drawn = s->view->numChildren();
+    for (const char* button : {"activity2", "activity1", "activity2"}) {
+        auto b = h->find(button);
+        ASSERT_TRUE(b);
+        auto r = b->contentBounds();
+        h->tap((r.xMin + r.xMax) / 2, (r.yMin + r.yMax) / 2);
+        h->frames(2);
+    }
+    EXPECT_EQ(s->category, "games");
+    EXPECT_EQ(strays(s->view.get()), 0u);
+    EXPECT_EQ(s->view->numChildren(), drawn);
+
+    // The music button takes the corner, 15 from the top as from the side.
+    ASSERT_TRUE(s->musicBtn);
+    auto m = s->musicBtn->contentBounds();
+    EXPECT_NEAR(m.yMin, 15, 0.5);
+    EXPECT_NEAR(m.xMax, engine::display::contentWidth() - 15, 0.5);
+    // The parents' entry in the other corner.
+    ASSERT_TRUE(s->elements.count("parents"));
+    auto p = s->elements["parents"]->contentBounds();
+    EXPECT_NEAR(p.xMin, 5, 0.5);
+    EXPECT_NEAR(p.yMin, 5, 0.5);
+}
+
+// With several languages the flag takes the corner and the music button sits 15 to
+// its left, both 15 below the top.
+TEST_F(ActivitiesTest, AsTheHomeTheMusicButtonSitsLeftOfTheFlag) {
+    series(1, {}, kAsHome, R"(["en", "fr"])");
+    auto* s = openScreen(params("S", "videos"));
+    ASSERT_TRUE(s && s->musicBtn && s->flag);
+    auto f = s->flag->contentBounds(), m = s->musicBtn->contentBounds();
+    EXPECT_NEAR(f.xMax, engine::display::contentWidth() - 15, 0.5);
+    EXPECT_NEAR(f.yMin, 15, 0.5);
+    EXPECT_NEAR(m.xMax, f.xMin - 15, 0.5);
+    EXPECT_NEAR(m.yMin, 15, 0.5);
+}
+
+// A missing background or title leaves out that picture only.
+TEST_F(ActivitiesTest, AMissingBackgroundOrTitleLeavesOutOnlyThatPicture) {
+    series(1);
+    const std::string dir = "content/interface/S/all/";
+    picture(dir + "title_en.png", 600, 256);
+    auto* s = openScreen(params("S", "games"));
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->elements.count("title"));
+    EXPECT_FALSE(s->elements.count("background"));
+    engine::composer().gotoScene("scenes.demo");
+    h->frames(30);
+
+    std::filesystem::remove(res_ / dir / "title_en.png");
+    picture(dir + "bg_games.jpg", 1200, 800);
+    s = openScreen(params("S", "games"));
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->elements.count("title"));
+    EXPECT_TRUE(s->elements.count("background"));
 }
 
 }  // namespace
