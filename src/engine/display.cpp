@@ -1137,9 +1137,9 @@ bool colorSamplePending() { return !st().samples.empty(); }
 void answerColorSamples(const Renderer& r) {
     auto pending = std::move(st().samples);
     st().samples.clear();
-    for (auto& [p, cb] : pending)
-        if (cb) {
-            Color c = r.contentPixel(p.x, p.y);
+    for (auto& sample : pending)
+        if (auto& cb = sample.second) {
+            Color c = r.contentPixel(sample.first.x, sample.first.y);
             guardCall("colorSample", [&] { cb(c); });
         }
 }
