@@ -57,7 +57,8 @@ std::vector<std::string> resourceFiles(std::initializer_list<std::string_view> s
 }
 
 const std::string& scratch() {
-    static const std::string dir = [] {
+    // Never destroyed: the exit handler below still reads it.
+    static const std::string& dir = *new std::string([] {
         std::string tmpl = (fs::temp_directory_path() / "kidsapp-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) fail("cannot make a scratch folder");
         std::atexit([] {
@@ -65,9 +66,11 @@ const std::string& scratch() {
             fs::remove_all(scratch(), ec);
         });
         return tmpl;
-    }();
+    }());
     return dir;
 }
+
+void done() { engine::logcapture::clear(); }
 
 }  // namespace fuzz
 

@@ -34,6 +34,10 @@ std::vector<std::string> resourcePaths(std::initializer_list<std::string_view> s
 // A folder of this process's own, made on first use and removed at exit.
 const std::string& scratch();
 
+// Ends an input: drops the log lines it left, so that an input frees what it
+// took (libFuzzer checks for leaks whenever it did not, which is slow).
+void done();
+
 // Stops the run with a message when a property does not hold (libFuzzer then
 // keeps the input).
 [[noreturn]] inline void fail(const std::string& what) {

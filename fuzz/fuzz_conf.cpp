@@ -106,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t i = 1; i <= languages.get("available").size(); ++i)
         fuzz::check(languages.get("available").at(i).isString(), "a language that is no code");
     g.reset();
+    fuzz::done();
     return 0;
 }

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // "null" reads as nil without an error; everything else names its reason.
         if (error.empty() && text.find("null") == std::string_view::npos)
             fuzz::fail("nil without a reason");
+        fuzz::done();
         return 0;
     }
     fuzz::check(error.empty(), "a record and an error");
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(engine::parseJson(engine::toJson(v, true)).isNil() == back.isNil(),
                 "indented output reads differently");
     engine::deepCopy(v);
+    fuzz::done();
     return 0;
 }

@@ -46,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto info = corelib::pngLib::pngInfoOf(bytes);
     fuzz::check(bool(info) == png.ok() && (!info || info->width == png.width),
                 "the PNG reader differs from the header");
+    fuzz::done();
     return 0;
 }

@@ -80,10 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode == 1) fuzz::check(v.isNil(), "a save without its companion was taken");
 
     // The owners load their files at start and must take whatever the reader gives.
-    corelib::resetNetCore();
-    corelib::resetPushManager();
-    app::resetSessionManager();
-    app::resetNetworkManager();
     auto& core = corelib::netCore();
     core.isAdmin();
     core.getAb("voice");
@@ -95,5 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.getSessionData();
     app::networkManager().init();
     app::networkManager().getUserId();
+    app::resetNetworkManager();
+    app::resetSessionManager();
+    corelib::resetPushManager();
+    corelib::resetNetCore();
+    fuzz::done();
     return 0;
 }

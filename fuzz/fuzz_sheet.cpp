@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         info = app::SheetInfo::fromJson(text, "fuzz");
     } catch (const app::SheetError&) {
+        fuzz::done();
         return 0;
     }
     const auto& sheet = info->getSheet();
@@ -37,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (f.hasSource) fuzz::check(f.sourceWidth > 0 && f.sourceHeight > 0, "an empty source");
     }
     info->getFrameIndex("a");
+    fuzz::done();
     return 0;
 }

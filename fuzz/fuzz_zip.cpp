@@ -124,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (engine::archive::list(zip.string(), listed, &error) != ok && ok)
         fuzz::fail("an archive that extracted does not list");
     fs::remove_all(root, ec);
+    fuzz::done();
     return 0;
 }
