@@ -7,7 +7,9 @@
 
 std::vector<std::string> fuzz::seeds() {
     using namespace std::string_literals;
+    // The large sheet descriptors are the sheet target's; here they would only slow the replay.
     auto s = resourceFiles({".json"}, 400, 64 << 10);
+    std::erase_if(s, [](const std::string& text) { return text.size() > (16 << 10); });
     for (auto hostile : {"{\"a\":1}\0garbage"s, "[1,2,3]\0"s, "{\"a\":1e400,\"b\":-1e400}"s,
                          "[[[[[[[[[[]]]]]]]]]]"s, "\"\\ud800\""s, "{\"k\":\"\\u0000\"}"s, "1e300"s,
                          "{\"a\":{\"a\":{\"a\":null}}}"s, " \t\r\n"s})
