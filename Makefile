@@ -2,9 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD := build/default
 SAN := build/sanitize
+FUZZ := build/fuzz
 ARGS ?=
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 20
 
-.PHONY: setup build run test sanitize test-sanitize bench clean
+.PHONY: setup build run test sanitize test-sanitize bench fuzz fuzz-build clean
 
 setup:
 	@bash scripts/setup.sh
@@ -30,6 +33,19 @@ sanitize: setup $(SAN)/build.ninja
 test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN) -j $(JOBS) --output-on-failure --timeout 600
+
+# The fuzz targets under libFuzzer (clang), seeded from the normal build's
+# resources and generated assets, each run for FUZZ_SECONDS.
+$(FUZZ)/build.ninja:
+	@bash scripts/setup.sh --fuzz
+	cmake --preset fuzz -DKIDSAPP_FUZZ_RESOURCES=$(abspath $(BUILD))/resources
+
+fuzz-build: build $(FUZZ)/build.ninja
+	@bash scripts/setup.sh --fuzz
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done

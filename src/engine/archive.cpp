@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -33,6 +37,73 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
+// An entry name as it can stand in a log line: quoted, control bytes escaped.
+std::string shownName(std::string_view name) {
+    std::string out = "\"";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '"') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string refused(std::string_view name, const std::string& cause) {
+    return "refused entry " + shownName(name) + ": " + cause;
+}
+
+// The parts of a name that become path components ("a//./b/" gives a, b).
+std::vector<std::string_view> partsOf(std::string_view name) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        auto part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+// A file entry whose path another entry needs as a folder ("a" beside "a/b",
+// or beside the folder entry "a/") cannot come out; nor can a file entry whose
+// name ends in a "." part. Gives the refusal, or empty.
+std::string layoutProblem(const std::vector<Entry>& entries) {
+    std::unordered_map<std::string, const std::string*> folders;  // path -> an entry needing it
+    for (const auto& e : entries) {
+        auto parts = partsOf(e.name);
+        size_t n = e.isDirectory ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
+        for (size_t i = 1; i <= n; ++i) folders.emplace(joined(parts, i), &e.name);
+    }
+    for (const auto& e : entries) {
+        if (e.isDirectory) continue;
+        auto parts = partsOf(e.name);
+        auto slash = e.name.find_last_of('/');
+        std::string_view last = slash == std::string::npos
+                                    ? std::string_view(e.name)
+                                    : std::string_view(e.name).substr(slash + 1);
+        if (parts.empty() || last == ".") return refused(e.name, "names a folder, not a file");
+        if (auto it = folders.find(joined(parts, parts.size())); it != folders.end())
+            return refused(e.name,
+                           "a file where entry " + shownName(*it->second) + " needs a folder");
+    }
+    return {};
+}
+
 // Opens the archive and checks every entry; fills entries on success.
 bool scan(const std::string& zipPath, ZipHandle& h, std::vector<Entry>& entries, std::string* error,
           const Limits& limits) {
@@ -47,7 +118,8 @@ bool scan(const std::string& zipPath, ZipHandle& h, std::vector<Entry>& entries,
     }
     zip_int64_t n = zip_get_num_entries(h.z, 0);
     if (n < 0 || static_cast<uint64_t>(n) > limits.maxEntries)
-        return fail(error, "too many entries (" + std::to_string(n) + ")");
+        return fail(error, "too many entries: " + std::to_string(n) + ", at most " +
+                               std::to_string(limits.maxEntries));
     uint64_t total = 0;
     entries.clear();
     entries.reserve(static_cast<size_t>(n));
@@ -56,9 +128,9 @@ bool scan(const std::string& zipPath, ZipHandle& h, std::vector<Entry>& entries,
         zip_stat_init(&st);
         if (zip_stat_index(h.z, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_NAME))
-            return fail(error, "unreadable entry " + std::to_string(i));
+            return fail(error, "unreadable entry number " + std::to_string(i + 1));
         std::string name = st.name;
-        if (!safeEntryName(name)) return fail(error, "refused entry name");
+        if (auto why = entryNameProblem(name); !why.empty()) return fail(error, refused(name, why));
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(h.z, static_cast<zip_uint64_t>(i), 0, &opsys,
@@ -66,17 +138,23 @@ bool scan(const std::string& zipPath, ZipHandle& h, std::vector<Entry>& entries,
             opsys == ZIP_OPSYS_UNIX) {
             unsigned type = (attributes >> 16) & S_IFMT;
             if (type != 0 && type != S_IFREG && type != S_IFDIR)
-                return fail(error, "refused entry " + name + ": a link or special file");
+                return fail(error, refused(name, "a link or special file"));
         }
         Entry e;
         e.name = name;
         e.isDirectory = !name.empty() && name.back() == '/';
         e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        if (e.size > limits.maxEntryBytes) return fail(error, "entry too large: " + name);
+        if (e.size > limits.maxEntryBytes)
+            return fail(error, refused(name, std::to_string(e.size) + " bytes, at most " +
+                                                 std::to_string(limits.maxEntryBytes)));
         total += e.size;
-        if (total > limits.maxTotalBytes) return fail(error, "archive too large");
+        if (total > limits.maxTotalBytes)
+            return fail(error,
+                        refused(name, "the archive passes " + std::to_string(limits.maxTotalBytes) +
+                                          " bytes unpacked"));
         entries.push_back(std::move(e));
     }
+    if (auto why = layoutProblem(entries); !why.empty()) return fail(error, why);
     return true;
 }
 
@@ -84,16 +162,18 @@ bool writeEntry(zip_t* z, zip_uint64_t index, const Entry& e, const fs::path& ou
                 const Limits& limits, std::string* error) {
     std::error_code ec;
     fs::create_directories(out.parent_path(), ec);
+    if (ec) return fail(error, "cannot write entry " + shownName(e.name) + ": " + ec.message());
     zip_file_t* f = zip_fopen_index(z, index, 0);
-    if (!f) return fail(error, "cannot read entry " + e.name);
+    if (!f) return fail(error, "cannot read entry " + shownName(e.name) + ": " + zip_strerror(z));
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    bool ok = static_cast<bool>(file);
+    bool ok = static_cast<bool>(file) ||
+              fail(error, "cannot write entry " + shownName(e.name) + ": " + std::strerror(errno));
     uint64_t written = 0;
     char buf[65536];
     while (ok) {
         zip_int64_t got = zip_fread(f, buf, sizeof buf);
         if (got < 0) {
-            ok = fail(error, "broken entry " + e.name);
+            ok = fail(error, "broken entry " + shownName(e.name) + ": " + zip_file_strerror(f));
             break;
         }
         if (got == 0) break;
@@ -101,16 +181,20 @@ bool writeEntry(zip_t* z, zip_uint64_t index, const Entry& e, const fs::path& ou
         total += static_cast<uint64_t>(got);
         // The sizes in the directory may lie; count what really comes out.
         if (written > e.size || written > limits.maxEntryBytes || total > limits.maxTotalBytes) {
-            ok = fail(error, "entry larger than announced: " + e.name);
+            ok = fail(error, "entry " + shownName(e.name) + " is larger than announced");
             break;
         }
-        if (!file.write(buf, got)) ok = fail(error, "cannot write " + out.string());
+        if (!file.write(buf, got))
+            ok = fail(error,
+                      "cannot write entry " + shownName(e.name) + ": " + std::strerror(errno));
     }
     zip_fclose(f);
-    if (ok && written != e.size) ok = fail(error, "truncated entry " + e.name);
+    if (ok && written != e.size) ok = fail(error, "truncated entry " + shownName(e.name));
     if (ok) {
         file.close();
-        if (!file) ok = fail(error, "cannot write " + out.string());
+        if (!file)
+            ok = fail(error,
+                      "cannot write entry " + shownName(e.name) + ": " + std::strerror(errno));
     }
     return ok;
 }
@@ -218,19 +302,24 @@ Worker& worker() {
 
 }  // namespace
 
-bool safeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || c == '\\') return false;
+std::string entryNameProblem(std::string_view name) {
+    if (name.empty()) return "an empty name";
+    if (name.front() == '/') return "an absolute path";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) return "a control character";
+        if (c == '\\') return "a backslash";
+    }
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
+        if (name.substr(start, end - start) == "..") return "a \"..\" part";
         start = end + 1;
     }
-    return true;
+    return {};
 }
+
+bool safeEntryName(std::string_view name) { return entryNameProblem(name).empty(); }
 
 bool list(const std::string& zipPath, std::vector<Entry>& out, std::string* error,
           const Limits& limits) {
@@ -273,7 +362,8 @@ bool extractNow(const std::string& zipPath, const std::string& destDir,
         fs::path out = staging / e.name;
         if (e.isDirectory) {
             fs::create_directories(out, ec);
-            if (!fs::is_directory(out)) ok = fail(&msg, "cannot create folder " + e.name);
+            if (!fs::is_directory(out))
+                ok = fail(&msg, "cannot create the folder of entry " + shownName(e.name));
         } else {
             ok = writeEntry(h.z, i, e, out, total, limits, &msg);
         }

@@ -2,9 +2,11 @@
 //
 // Archives come from outside, so every entry name is checked before it becomes
 // a path: an absolute name, a ".." part, a backslash, a control character or
-// a link refuses the whole archive. Extraction writes into a private staging
-// folder beside the target and moves the result in only when every entry came
-// out whole, so a refused or broken archive leaves the target as it was.
+// a link refuses the whole archive, and so does a file entry where another
+// entry needs a folder ("a" beside "a/b"). Every refusal names its cause and
+// the entry. Extraction writes into a private staging folder beside the target
+// and moves the result in only when every entry came out whole, so a refused
+// or broken archive leaves the target as it was.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,9 @@ struct Result {
 };
 using Listener = std::function<void(const Result&)>;
 
-// Whether an entry name may become a path under a folder.
+// Whether an entry name may become a path under a folder, and if not, why.
 bool safeEntryName(std::string_view name);
+std::string entryNameProblem(std::string_view name);
 
 // Blocking forms.
 bool list(const std::string& zipPath, std::vector<Entry>& out, std::string* error = nullptr,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 
 extern "C" {
@@ -397,7 +398,8 @@ void fadeOut(int channel, double ms) {
         }
         c.fading = true;
         c.fadeEndMs = st().nowMs + ms;
-        if (st().mode == Mode::Device) Mix_FadeOutChannel(ch, static_cast<int>(ms));
+        if (st().mode == Mode::Device)
+            Mix_FadeOutChannel(ch, clampedTo<int>(ms, 0, std::numeric_limits<int>::max(), 0));
     });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/digest.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 
@@ -63,30 +64,36 @@ std::string randomId() {
     return digest::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
-// Reads the kept id, or makes and keeps a new one (written whole, then renamed).
+// Why a kept id cannot be used, or empty when it can.
+std::string idProblem(const std::string& s) {
+    if (s.empty()) return "it is empty";
+    if (!validId(s)) return "it does not hold 32 hexadecimal digits";
+    return {};
+}
+
+// Reads the kept id, or makes and keeps a new one (written whole, flushed and
+// renamed into place, so a crash never leaves half an id).
 std::string loadOrCreateId(const std::string& dir) {
     fs::path file = fs::path(dir) / kIdFile;
-    {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) {
         std::ifstream in(file);
         std::string s;
-        if (in >> s && validId(s)) return s;
+        in >> s;
+        std::string why = fs::is_regular_file(file, ec) ? idProblem(s) : "it is not a file";
+        if (why.empty()) return s;
+        // The account the old id named is out of reach from here: say so, and keep
+        // the damaged file aside for whoever looks into it.
+        fs::path aside = file;
+        aside += ".damaged";
+        fs::remove_all(aside, ec);
+        fs::rename(file, aside, ec);
+        llog("the device id in " + file.string() + " is damaged (" + why + "); kept as " +
+             aside.filename().string() + ", and a new id starts a new device account");
     }
     std::string id = randomId();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << id << "\n";
-        if (!out.flush()) {
-            llog("cannot keep the device id in " + dir);
-            return id;
-        }
-    }
-    ::chmod(tmp.c_str(), 0600);
-    fs::rename(tmp, file, ec);
-    if (ec) llog("cannot keep the device id in " + dir);
+    if (!files::writeWhole(file.string(), id + "\n", true))
+        llog("cannot keep the device id in " + dir + ": it lasts for this run only");
     return id;
 }
 

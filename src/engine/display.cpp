@@ -6,6 +6,7 @@
 
 #include "engine/backend.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/text.h"
@@ -870,8 +871,11 @@ void Sprite::advance(double dt) {
     int steps = 1;
     if (frameMs > 0) {
         elapsed_ += dt * timeScale;
-        steps = int(elapsed_ / frameMs);
-        elapsed_ -= steps * frameMs;
+        // A sequence time of next to nothing (from data) would ask for more
+        // steps than an int holds: a frame moves at most two passes.
+        const int most = 2 * n + 1;
+        steps = clampedTo<int>(elapsed_ / frameMs, 0, most, 0);
+        elapsed_ = steps == most ? std::fmod(elapsed_, frameMs) : elapsed_ - steps * frameMs;
     }
     double keep = elapsed_;
     for (int i = 0; i < steps && playing_; ++i) {
@@ -1070,8 +1074,11 @@ bool saveBackend(RenderBackend& be, const std::string& path, BaseDir base) {
                                 be.pixelWidth(), be.pixelHeight(), be.stride(), *file);
 }
 
-// Pixels covering a length, ignoring the last bits of a product such as 801 * (800 / 801).
-int pixelsFor(double units, double scale) { return int(std::ceil(units * scale - 1e-6)); }
+// Pixels covering a length, ignoring the last bits of a product such as 801 * (800 / 801);
+// 0 for none or for more than a picture may hold (a scale of 1e300 from data).
+int pixelsFor(double units, double scale) {
+    return truncatedIn<int>(std::ceil(units * scale - 1e-6), 0, 8192).value_or(0);
+}
 
 // Pixels per content unit at which a picture is drawn with its own pixels: a photo
 // keeps its resolution whatever the window. Nothing for other objects.
@@ -1101,7 +1108,8 @@ bool capture(const DisplayObject& obj, const std::string& path, BaseDir base) {
     if (auto own = ownDensity(obj)) s = *own;
     int w = pixelsFor(b.width(), s.x), h = pixelsFor(b.height(), s.y);
     if (w <= 0 || h <= 0) {
-        llog("nothing to capture for " + path);
+        llog("nothing to capture for " + path + " (" + std::to_string(b.width()) + " x " +
+             std::to_string(b.height()) + ")");
         return false;
     }
     auto be = newCairoBackend(w, h);
@@ -1119,7 +1127,8 @@ bool captureBounds(const Bounds& area, const std::string& path, BaseDir base) {
     double s = pixelsPerUnit();
     int w = pixelsFor(area.width(), s), h = pixelsFor(area.height(), s);
     if (w <= 0 || h <= 0) {
-        llog("nothing to capture for " + path);
+        llog("nothing to capture for " + path + " (" + std::to_string(area.width()) + " x " +
+             std::to_string(area.height()) + ")");
         return false;
     }
     auto be = newCairoBackend(w, h);
@@ -1137,9 +1146,9 @@ bool colorSamplePending() { return !st().samples.empty(); }
 void answerColorSamples(const Renderer& r) {
     auto pending = std::move(st().samples);
     st().samples.clear();
-    for (auto& [p, cb] : pending)
-        if (cb) {
-            Color c = r.contentPixel(p.x, p.y);
+    for (auto& sample : pending)
+        if (auto& cb = sample.second) {
+            Color c = r.contentPixel(sample.first.x, sample.first.y);
             guardCall("colorSample", [&] { cb(c); });
         }
 }

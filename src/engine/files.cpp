@@ -143,16 +143,30 @@ bool isDirectory(std::string_view rel, BaseDir base) {
     return p && fs::is_directory(*p, ec);
 }
 
-std::optional<std::string> readFile(std::string_view rel, BaseDir base) {
+std::optional<std::string> readFile(std::string_view rel, BaseDir base, std::string* problem) {
+    auto failed = [&](std::string why) -> std::optional<std::string> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (problem) problem->clear();
     auto p = path(rel, base);
-    if (!p) return std::nullopt;
+    if (!p) return failed("a path outside its folder");
     std::error_code ec;
-    if (!fs::is_regular_file(*p, ec)) return std::nullopt;
+    auto st = fs::status(*p, ec);
+    if (st.type() == fs::file_type::not_found) {
+        // Nothing there is no problem; a link to nothing is.
+        std::error_code lec;
+        if (fs::is_symlink(fs::symlink_status(*p, lec))) return failed("a link to nothing");
+        return std::nullopt;
+    }
+    if (ec) return failed(ec.message());  // a loop of links, no permission, ...
+    if (fs::is_directory(st)) return failed("a folder, not a file");
+    if (!fs::is_regular_file(st)) return failed("not a regular file");
     std::ifstream in(*p, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return failed(std::string("cannot be opened: ") + std::strerror(errno));
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return failed("cannot be read");
     return std::move(ss).str();
 }
 
@@ -166,16 +180,22 @@ bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool u
         llog("refusing to write outside its folder: " + std::string(rel));
         return false;
     }
-    std::string dir = parentOf(*p);
+    return writeWhole(*p, data, userPrivate, rel);
+}
+
+bool writeWhole(const std::string& file, std::string_view data, bool userPrivate,
+                std::string_view shownAs) {
+    const std::string shown(shownAs.empty() ? std::string_view(file) : shownAs);
+    std::string dir = parentOf(file);
     ensureDir(dir);
     static std::atomic<unsigned> counter{0};
-    std::string name = p->substr(dir.size() + 1);
+    std::string name = file.substr(dir.size() + 1);
     std::string tmp =
         dir + "/." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     int fd =
         ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, userPrivate ? 0600 : 0644);
     if (fd < 0) {
-        llog("cannot write " + std::string(rel) + ": " + std::strerror(errno));
+        llog("cannot write " + shown + ": " + std::strerror(errno));
         return false;
     }
     const char* buf = data.data();
@@ -198,13 +218,13 @@ bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool u
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmp.c_str(), p->c_str()) != 0) {
+    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
         ok = false;
         err = errno;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        llog("cannot write " + std::string(rel) + ": " + std::strerror(err));
+        llog("cannot write " + shown + ": " + std::strerror(err));
     }
     return ok;
 }

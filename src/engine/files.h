@@ -27,10 +27,18 @@ std::optional<std::string> path(std::string_view rel, BaseDir base);
 
 bool exists(std::string_view rel, BaseDir base);
 bool isDirectory(std::string_view rel, BaseDir base);
-std::optional<std::string> readFile(std::string_view rel, BaseDir base);
+// Nothing when the file cannot be read; then problem (when given) says why a
+// path that holds something cannot be read (a folder, a loop of links, a link
+// to nothing, no permission), and stays empty when nothing is there.
+std::optional<std::string> readFile(std::string_view rel, BaseDir base,
+                                    std::string* problem = nullptr);
 // Written to a temporary name in the same folder and renamed, so a reader never
 // sees half a file. Missing parent folders are created.
 bool writeFile(std::string_view rel, std::string_view data, BaseDir base, bool userPrivate = false);
+// The same for an absolute path (engine-internal files outside the base folders'
+// rules); log lines name the file as shownAs when given.
+bool writeWhole(const std::string& absolutePath, std::string_view data, bool userPrivate,
+                std::string_view shownAs = {});
 // Moves files (relative to fromBase) to new names (relative to toBase), in the
 // order given, replacing what is there. Every file's data reaches the disk
 // before the first move, in one round of writes, so a crash leaves each target

@@ -153,7 +153,8 @@ bool Input::dispatchTouch(TouchEvent e, const ActiveTouch& at) {
         if (callOn(obj)) return true;
     e.target = nullptr;
     auto copy = runtimeTouch_;
-    for (auto& [id, fn] : copy) {
+    for (auto& entry : copy) {
+        auto& fn = entry.second;
         bool taken = false;
         runtime().guard("touch", [&] { taken = fn(e); });
         if (taken) return true;
@@ -192,7 +193,8 @@ void Input::dispatchTap(double x, double y, double time) {
     }
     e.target = nullptr;
     auto copy = runtimeTap_;
-    for (auto& [id, fn] : copy) {
+    for (auto& entry : copy) {
+        auto& fn = entry.second;
         bool taken = false;
         runtime().guard("tap", [&] { taken = fn(e); });
         if (taken) return;

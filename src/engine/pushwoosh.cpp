@@ -30,8 +30,8 @@ void reset() { state() = State(); }
 void poll() {
     auto pending = std::move(state().pending);
     state().pending.clear();
-    for (auto& [l, r] : pending)
-        if (l) guardCall("pushwoosh listener", [&] { l(r); });
+    for (auto& item : pending)
+        if (item.first) guardCall("pushwoosh listener", [&] { item.first(item.second); });
 }
 
 }  // namespace engine::pushwoosh

@@ -5,11 +5,15 @@
 
 #include <cmath>
 
+#include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/texture.h"
 
 namespace engine {
 
 namespace {
+const Logger llog("TEXT");
+
 // One font map and a measuring context for every layout; hinting off so that
 // sizes scale exactly with the pixel density.
 PangoContext* sharedContext() {
@@ -53,7 +57,9 @@ void TextLayout::update(const TextOptions& opt) {
     pango_layout_set_font_description(m.layout, fd);
     pango_font_description_free(fd);
     pango_layout_set_text(m.layout, opt.text.c_str(), -1);
-    pango_layout_set_width(m.layout, opt.width > 0 ? int(opt.width * PANGO_SCALE) : -1);
+    // A width beyond what Pango counts is no limit at all.
+    pango_layout_set_width(
+        m.layout, opt.width > 0 ? truncatedIn<int>(opt.width * PANGO_SCALE, 1).value_or(-1) : -1);
     pango_layout_set_wrap(m.layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(m.layout, opt.align == TextAlign::Center  ? PANGO_ALIGN_CENTER
                                          : opt.align == TextAlign::Right ? PANGO_ALIGN_RIGHT
@@ -74,7 +80,15 @@ const std::shared_ptr<Texture>& TextLayout::raster(double scale, Color c) const 
         m.rasterColor.b == c.b && m.rasterColor.a == c.a)
         return m.raster;
     m.raster.reset();
-    int w = int(std::ceil(width_ * scale)), h = int(std::ceil(height_ * scale));
+    // Sizes come from layout data: beyond a picture's limit nothing is drawn.
+    auto side = [](double px) { return truncatedIn<int>(std::ceil(px), 0, 8192); };
+    auto sw = side(width_ * scale), sh = side(height_ * scale);
+    if (!sw || !sh) {
+        llog("text box of " + std::to_string(width_) + " x " + std::to_string(height_) +
+             " too large to draw");
+        return m.raster;
+    }
+    int w = *sw, h = *sh;
     if (!m.layout || w <= 0 || h <= 0) return m.raster;
     auto tex = textures::create(w, h);
     cairo_surface_t* s = cairo_image_surface_create_for_data(

@@ -11,6 +11,7 @@
 
 #include "engine/display.h"
 #include "engine/log.h"
+#include "engine/picture.h"
 
 namespace engine {
 
@@ -31,17 +32,6 @@ std::string cacheKey(const std::string& path, BaseDir base) {
     return std::to_string(int(base)) + ":" + path;
 }
 
-// Width and height from a PNG header, without decoding the picture.
-bool pngSize(const std::string& file, int& w, int& h) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char hdr[24];
-    if (!in.read(reinterpret_cast<char*>(hdr), 24)) return false;
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (std::memcmp(hdr, sig, 8) != 0 || std::memcmp(hdr + 12, "IHDR", 4) != 0) return false;
-    w = (hdr[16] << 24) | (hdr[17] << 16) | (hdr[18] << 8) | hdr[19];
-    h = (hdr[20] << 24) | (hdr[21] << 16) | (hdr[22] << 8) | hdr[23];
-    return w > 0 && h > 0;
-}
 }  // namespace
 
 struct TextureAccess {
@@ -89,6 +79,11 @@ std::shared_ptr<Texture> load(const std::string& path, BaseDir base) {
     auto file = resolve(path, base);
     if (!file) {
         llog("cannot resolve picture " + path);
+        return nullptr;
+    }
+    // The header first: a small file may claim a picture far too big to decode.
+    if (auto why = picture::refusal(picture::readFile(*file)); !why.empty()) {
+        llog("refusing picture " + path + ": " + why);
         return nullptr;
     }
     SDL_Surface* raw = IMG_Load(file->c_str());
@@ -142,11 +137,11 @@ Selected loadForDisplay(const std::string& path, BaseDir base) {
         if (hiFile && std::ifstream(*hiFile).good()) {
             if (auto t = load(hi, base)) {
                 sel.texture = t;
-                int w, h;
                 auto plain = resolve(path, base);
-                if (plain && pngSize(*plain, w, h)) {
-                    sel.contentWidth = w;
-                    sel.contentHeight = h;
+                auto header = plain ? picture::readFile(*plain) : picture::Header();
+                if (picture::refusal(header).empty()) {
+                    sel.contentWidth = int(header.width);
+                    sel.contentHeight = int(header.height);
                 } else {
                     sel.contentWidth = (t->width() + 1) / 2;
                     sel.contentHeight = (t->height() + 1) / 2;

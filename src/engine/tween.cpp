@@ -6,6 +6,7 @@
 
 #include "engine/display.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 #include "engine/value.h"
 
@@ -117,7 +118,9 @@ void Tweens::step(Tween& t, double now) {
             t.target_.set(tr.name, v);
         }
     };
-    int k = d <= 0 ? (iters > 0 ? iters : 1) : int(std::floor((elapsed + kEps) / d));
+    // A tiny duration from data makes the quotient too big for an int.
+    int k = d <= 0 ? (iters > 0 ? iters : 1)
+                   : clampedTo<int>(std::floor((elapsed + kEps) / d), 0, 1 << 30, 0);
     if (iters > 0 && k >= iters) {
         apply(d);
         t.done_ = true;

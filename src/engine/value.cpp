@@ -436,6 +436,11 @@ Value parseJson(std::string_view text, std::string* error, JsonLimits limits) {
         return fail("JSON text too large: " + std::to_string(text.size()) + " bytes, limit " +
                     std::to_string(limits.maxBytes));
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("empty JSON text");
+    // The parser takes a NUL byte for the end of the text and would accept what
+    // came before it; no JSON text holds one (strings escape it), so it is an error.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        return fail("syntax error at byte " + std::to_string(nul + 1) +
+                    ": a NUL byte, which JSON text cannot hold");
     Builder b(limits.maxDepth);
     bool ok = false;
     try {

@@ -5,6 +5,7 @@
 
 #include "engine/backend.h"
 #include "engine/input.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/services.h"
@@ -51,8 +52,9 @@ VideoView::~VideoView() = default;
 void VideoView::load(const std::string& pathOrUrl) {
     VideoPlayer::Options o;
     double ppu = display::pixelsPerUnit();
-    o.width = std::max(2, int(width() * ppu + 0.5)) & ~1;  // even sizes for the scaler
-    o.height = std::max(2, int(height() * ppu + 0.5)) & ~1;
+    // even sizes for the scaler, within what a picture may hold
+    o.width = clampedTo<int>(width() * ppu + 0.5, 2, 8192, 2) & ~1;
+    o.height = clampedTo<int>(height() * ppu + 0.5, 2, 8192, 2) & ~1;
     serial_ = 0;
     player_.setListener([this](const VideoEvent& e) {
         VideoViewEvent ve;

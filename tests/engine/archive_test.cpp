@@ -146,19 +146,53 @@ TEST_F(ArchiveTest, HostileArchivesFailWholeAndWriteNothing) {
     std::string zeros(4 << 20, '\0');  // compresses to a few KB
     std::vector<ZipEntry> tooMany;
     for (int i = 0; i < 12; ++i) tooMany.push_back({"f" + std::to_string(i), "x"});
+    // Each refusal names its cause and the entry (control bytes escaped).
     struct Case {
         const char* label;
         std::vector<ZipEntry> entries;
         archive::Limits limits;
+        std::string reason;
     } cases[] = {
-        {"parent", {{"ok.txt", "1"}, {"../escape.txt", "x"}}, {}},
-        {"nested parent", {{"ok.txt", "1"}, {"a/../../escape.txt", "x"}}, {}},
-        {"absolute", {{"ok.txt", "1"}, {"/tmp/kidsapp_escape.txt", "x"}}, {}},
-        {"backslash", {{"ok.txt", "1"}, {"..\\escape.txt", "x"}}, {}},
-        {"control", {{"ok.txt", "1"}, {"bad\nname", "x"}}, {}},
-        {"symlink", {{"ok.txt", "1"}, {"link", "/etc/passwd", S_IFLNK | 0777}}, {}},
-        {"too many", tooMany, {10, 1 << 20, 1 << 20}},
-        {"too large", {{"ok.txt", "1"}, {"bomb.bin", zeros}}, {100, 1 << 20, 1 << 20}},
+        {"parent",
+         {{"ok.txt", "1"}, {"../escape.txt", "x"}},
+         {},
+         "\"../escape.txt\": a \"..\" part"},
+        {"nested parent",
+         {{"ok.txt", "1"}, {"a/../../escape.txt", "x"}},
+         {},
+         "\"a/../../escape.txt\": a \"..\" part"},
+        {"absolute",
+         {{"ok.txt", "1"}, {"/tmp/kidsapp_escape.txt", "x"}},
+         {},
+         "\"/tmp/kidsapp_escape.txt\": an absolute path"},
+        {"backslash", {{"ok.txt", "1"}, {"..\\escape.txt", "x"}}, {}, "escape.txt\": a backslash"},
+        {"control",
+         {{"ok.txt", "1"}, {"bad\nname", "x"}},
+         {},
+         "\"bad\\x0aname\": a control character"},
+        {"symlink",
+         {{"ok.txt", "1"}, {"link", "/etc/passwd", S_IFLNK | 0777}},
+         {},
+         "\"link\": a link or special file"},
+        {"too many", tooMany, {10, 1 << 20, 1 << 20}, "too many entries: 12, at most 10"},
+        {"too large",
+         {{"ok.txt", "1"}, {"bomb.bin", zeros}},
+         {100, 1 << 20, 1 << 20},
+         "\"bomb.bin\": 4194304 bytes, at most 1048576"},
+        // A file and a folder of one name cannot both come out, whatever the order.
+        {"file then folder",
+         {{"a", "1"}, {"a/b", "2"}},
+         {},
+         "\"a\": a file where entry \"a/b\" needs a folder"},
+        {"folder then file",
+         {{"a/b/c", "2"}, {"a/b", "1"}},
+         {},
+         "\"a/b\": a file where entry \"a/b/c\" needs a folder"},
+        {"folder entry and file",
+         {{"d/", ""}, {"./d", "1"}},
+         {},
+         "\"./d\": a file where entry \"d/\""},
+        {"file named dot", {{"a/.", "1"}}, {}, "\"a/.\": names a folder, not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -169,7 +203,7 @@ TEST_F(ArchiveTest, HostileArchivesFailWholeAndWriteNothing) {
         EXPECT_TRUE(entries.empty());
         auto r = extractAsync(zip, dir_ / "out" / "pack", c.limits);
         EXPECT_TRUE(r.isError);
-        EXPECT_FALSE(r.errorMessage.empty());
+        EXPECT_NE(r.errorMessage.find(c.reason), std::string::npos) << r.errorMessage;
         fs::remove(zip);
         EXPECT_EQ(tree(), (std::vector<std::string>{"out"}));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,62 @@ TEST_F(DeviceTest, DeviceIdIsMadeOnceAndKept) {
     std::string fresh = device::deviceId();
     EXPECT_EQ(fresh.size(), 32u);
     EXPECT_NE(fresh, id);
+}
+
+// A damaged id cannot name the old account again: it is logged and kept aside,
+// and the new id is written whole (no temporary file left beside it).
+TEST_F(DeviceTest, DamagedDeviceIdIsLoggedAndKeptAside) {
+    struct Case {
+        const char* label;
+        std::string content;  // empty with folder set: the name is a folder
+        bool folder;
+        const char* why;
+    } cases[] = {
+        {"garbage", "garbage", false, "does not hold 32 hexadecimal digits"},
+        {"cut", std::string(31, 'a'), false, "does not hold 32 hexadecimal digits"},
+        {"empty", "", false, "it is empty"},
+        {"folder", "", true, "it is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.folder)
+            fs::create_directories(dir_ / ".deviceid" / "inner");
+        else
+            std::ofstream(dir_ / ".deviceid") << c.content;
+        logcapture::clear();
+        device::reset();
+        device::setDocumentsDir(dir_.string());
+        std::string id = device::deviceId();
+        EXPECT_EQ(id.size(), 32u);
+        EXPECT_TRUE(logcapture::contains("[DEVICE] the device id in " +
+                                         (dir_ / ".deviceid").string() + " is damaged ("))
+            << c.label;
+        EXPECT_TRUE(logcapture::contains(c.why));
+        std::ifstream in(dir_ / ".deviceid");
+        std::string kept{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(kept, id + "\n");
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(dir_ / ".deviceid.damaged" / "inner"));
+        } else {
+            std::ifstream aside(dir_ / ".deviceid.damaged");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.content);
+        }
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".deviceid", ".deviceid.damaged"}));
+    }
+    // A sound id with a line break (as written) is no damage.
+    logcapture::clear();
+    device::reset();
+    device::setDocumentsDir(dir_.string());
+    std::string id = device::deviceId();
+    device::reset();
+    device::setDocumentsDir(dir_.string());
+    EXPECT_EQ(device::deviceId(), id);
+    EXPECT_FALSE(logcapture::contains("damaged"));
 }
 
 TEST_F(DeviceTest, LocaleFromTheEnvironment) {

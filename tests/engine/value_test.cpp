@@ -164,6 +164,12 @@ TEST(Json, MalformedInputGivesNilAndAClearError) {
         {"[1] [2]", "syntax error"},
         {std::string(5000, '['), "nested deeper than 200 levels"},
         {std::string(100, '[') + std::string(100, ']') + "x", "syntax error"},
+        // A NUL byte ends nothing: what follows it is trailing text like any other,
+        // and a lone NUL after a complete text is no JSON either.
+        {std::string("{\"a\":1}\0{\"b\":2}", 15), "NUL byte"},
+        {std::string("[1]\0", 4), "syntax error at byte 4"},
+        {std::string("\0[1]", 4), "NUL byte"},
+        {std::string("[\"a\0b\"]", 7), "NUL byte"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -1,12 +1,16 @@
 // Puzzle masks, plain pictures, and sounds, spoken words and videos made by
 // the command-line tools ffmpeg and espeak-ng.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <cairo.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,6 +41,44 @@ void savePng(cairo_surface_t* surf, const std::string& path) {
     cairo_status_t st = cairo_surface_write_to_png(surf, tmp.c_str());
     if (st != CAIRO_STATUS_SUCCESS) throw Error("cannot write " + path);
     std::filesystem::rename(tmp, path);
+}
+
+// A ".jpg" is JPEG data: cairo writes only PNG, so its pixels go through
+// SDL_image's JPEG encoder. Cairo's pixels are premultiplied; a backdrop is
+// opaque, and anything that is not is laid on white first.
+void saveJpeg(cairo_surface_t* surf, const std::string& path) {
+    makeDirs(std::filesystem::path(path).parent_path().string());
+    cairo_surface_flush(surf);
+    const int w = cairo_image_surface_get_width(surf), h = cairo_image_surface_get_height(surf);
+    const int stride = cairo_image_surface_get_stride(surf);
+    const unsigned char* px = cairo_image_surface_get_data(surf);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) throw Error("cannot write " + path + ": " + SDL_GetError());
+    for (int y = 0; y < h; ++y) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(px + size_t(y) * stride);
+        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(out->pixels) +
+                                                     size_t(y) * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = src[x], under = 255 - (p >> 24);
+            auto ch = [&](int shift) {
+                return std::min(255u, ((p >> shift) & 255) + under) << shift;
+            };
+            dst[x] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        }
+    }
+    const std::string tmp = path + ".tmp";
+    const int rc = IMG_SaveJPG(out, tmp.c_str(), 90);
+    SDL_FreeSurface(out);
+    if (rc != 0) throw Error("cannot write " + path + ": " + IMG_GetError());
+    std::filesystem::rename(tmp, path);
+}
+
+// By the name: JPEG data for ".jpg", PNG for every other name.
+void savePicture(cairo_surface_t* surf, const std::string& path) {
+    if (std::filesystem::path(path).extension() == ".jpg")
+        saveJpeg(surf, path);
+    else
+        savePng(surf, path);
 }
 
 // Arguments go straight to the program, never through a shell.
@@ -185,7 +227,7 @@ static void writeTiles(cairo_surface_t* surf, const json& img, const std::string
             cairo_destroy(cr);
             std::string name = path;
             name.replace(at, 7, std::to_string(index));
-            savePng(tile, assetsRoot + "/" + name);
+            savePicture(tile, assetsRoot + "/" + name);
             cairo_surface_destroy(tile);
         }
 }
@@ -233,7 +275,7 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
         if (img.contains("tile"))
             writeTiles(surf, img, path, assetsRoot);
         else
-            savePng(surf, assetsRoot + "/" + path);
+            savePicture(surf, assetsRoot + "/" + path);
         cairo_surface_destroy(surf);
     }
 }

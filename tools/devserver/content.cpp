@@ -61,7 +61,9 @@ bool serverEntry(const std::string& type, const std::string& licence) {
 }
 
 Json withServerTs(Json rec) {
-    long long ts = rec.contains("ts") && rec["ts"].is_number() ? rec["ts"].get<long long>() : 0;
+    // Checked on the double first: a ts of 1e300 has no integer to become.
+    const double raw = rec.contains("ts") && rec["ts"].is_number() ? rec["ts"].get<double>() : 0;
+    const long long ts = raw > -1e15 && raw < 1e15 ? static_cast<long long>(raw) : 0;
     rec["ts"] = ts + kServerTsBump;
     return rec;
 }

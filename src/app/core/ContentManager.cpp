@@ -14,6 +14,7 @@
 #include "app/gameConf/gameConf.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace app {
 
@@ -815,7 +816,13 @@ Value ContentManager::newBook(const std::string& title, const std::string& autho
     }
     const std::string lang = safeComponent(language) ? language : "none";
     const std::string user = index["user"].strRef();
-    const long n = long(index["currentBook"].asNumber(0)) + 1;
+    // A damaged index may hold any number: kept within the whole numbers a
+    // double holds exactly, every count that worked before stays as it was.
+    const double current = index["currentBook"].asNumber(0);
+    const long long n = engine::clampedTo<long long>(current, -(1ll << 52), 1ll << 52, 0) + 1;
+    if (double(n - 1) != std::trunc(current))
+        llog("workshop index: currentBook " + index["currentBook"].asString() +
+             " is no book count; " + std::to_string(n - 1) + " used");
     index.set("currentBook", n);
     const std::string id = "book" + std::to_string(n);
     Value book = tbl();

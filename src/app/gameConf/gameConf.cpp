@@ -70,9 +70,15 @@ void GameConf::setScreenMetrics(double w, double h) {
 
 void GameConf::reset() { *this = GameConf(); }
 
-Value GameConf::readConfFile(const std::string& rel) const {
-    auto text = engine::files::readFile(rel, engine::BaseDir::Resources);
-    if (!text) return Value();
+Value GameConf::readConfFile(const std::string& rel, bool* found) const {
+    std::string problem;
+    auto text = engine::files::readFile(rel, engine::BaseDir::Resources, &problem);
+    if (found) *found = text || !problem.empty();
+    if (!text) {
+        // A missing file is a normal case; something there that cannot be read is not.
+        if (!problem.empty()) llog(rel + " cannot be read (" + problem + "), ignored");
+        return Value();
+    }
     std::string err;
     Value v = engine::parseJson(*text, &err);
     // Counts as missing, but a broken file deserves a line.
@@ -110,13 +116,58 @@ void GameConf::buildConstants() {
 }
 
 Value GameConf::loadOne(const std::string& name) {
-    Value conf = readConfFile("conf/" + name + ".json");
+    const std::string rel = "conf/" + name + ".json";
+    bool found = false;
+    Value conf = readConfFile(rel, &found);
+    if (!found && name == "core") llog(rel + " is missing: the configuration starts empty");
+    if (!conf.isNil() && !conf.isTable())
+        llog(rel + " holds a " + std::string(conf.typeName()) + ", not a record: ignored");
     if (!conf.isTable()) conf = emptyRecord();
     for (const auto& b : branches_) {
-        Value over = readConfFile("conf/" + b + "/" + name + ".json");
-        if (over.isTable()) corelib::tableMerge(conf, over);
+        const std::string overRel = "conf/" + b + "/" + name + ".json";
+        Value over = readConfFile(overRel);
+        if (over.isTable())
+            corelib::tableMerge(conf, over);
+        else if (!over.isNil())
+            llog(overRel + " holds a " + std::string(over.typeName()) + ", not a record: ignored");
     }
     return conf;
+}
+
+void GameConf::checkLanguages() {
+    Value languages = record_.get("languages");
+    if (languages.isNil()) return;
+    auto isRecord = [](const Value& v) {
+        auto t = v.asTable();
+        return t && (t->keyCount() > 0 || t->size() == 0);
+    };
+    if (!isRecord(languages)) {
+        llog("languages is a " + std::string(languages.isTable() ? "list" : languages.typeName()) +
+             ", not a record: ignored, so no language is offered and the default is \"en\"");
+        record_.set("languages", Value());
+        return;
+    }
+    Value available = languages.get("available");
+    if (!available.isNil()) {
+        auto t = available.asTable();
+        if (!t || t->keyCount() > 0) {
+            llog("languages.available is not a list of language codes: ignored");
+            languages.set("available", Value());
+        } else {
+            auto& items = t->items();
+            size_t before = items.size();
+            std::erase_if(items,
+                          [](const Value& v) { return !v.isString() || v.strRef().empty(); });
+            if (items.size() != before)
+                llog("languages.available: " + std::to_string(before - items.size()) +
+                     " entries that are not language codes left out");
+        }
+    }
+    Value def = languages.get("default");
+    if (!def.isNil() && !(def.isString() && !def.strRef().empty())) {
+        llog("languages.default is not a language code: \"en\" used");
+        languages.set("default", Value());
+    }
 }
 
 Value GameConf::load() {
@@ -150,6 +201,7 @@ Value GameConf::load() {
     if (!record_.isTable()) record_ = emptyRecord();
     if (auto keys = settings_.keys.asTable())
         for (const auto& [k, v] : keys->entries()) record_.set(k, v);
+    checkLanguages();
     addOwnKeys();
     refuseBadDefaultLanguage();
     return record_;

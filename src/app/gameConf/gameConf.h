@@ -66,7 +66,10 @@ class GameConf {
 
   private:
     Value loadOne(const std::string& name);
-    Value readConfFile(const std::string& rel) const;
+    // found: whether anything is at the path (a file, or something unreadable).
+    Value readConfFile(const std::string& rel, bool* found = nullptr) const;
+    // `languages` of a wrong shape is logged and dropped, so readers see its defaults.
+    void checkLanguages();
     void buildConstants();
     void addOwnKeys();
 

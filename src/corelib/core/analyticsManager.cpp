@@ -163,7 +163,11 @@ std::string AnalyticsManager::toRange(double n, int order) {
     return Value(lower).asString() + "-" + Value(upper).asString();
 }
 
-int AnalyticsManager::scale(double n) { return static_cast<int>(std::floor(std::log10(n))); }
+int AnalyticsManager::scale(double n) {
+    // log10 of 0, a negative number or an infinity is no whole number.
+    if (!(n > 0) || !std::isfinite(n)) return 0;
+    return static_cast<int>(std::floor(std::log10(n)));
+}
 
 bool AnalyticsManager::isRegisteredEvent(const std::string& name) {
     static const char* const names[] = {

@@ -2,46 +2,36 @@
 
 #include "corelib/coreapp.h"
 #include "engine/log.h"
+#include "engine/picture.h"
 
 namespace corelib::pngLib {
 
 namespace {
 const engine::Logger llog("PNGLIB");
-
-std::uint8_t byteAt(const std::string& b, size_t i) { return static_cast<unsigned char>(b[i]); }
-std::uint32_t word32(const std::string& b, size_t i) {
-    return std::uint32_t(byteAt(b, i)) << 24 | std::uint32_t(byteAt(b, i + 1)) << 16 |
-           std::uint32_t(byteAt(b, i + 2)) << 8 | byteAt(b, i + 3);
-}
 }  // namespace
 
 std::optional<PngInfo> pngInfoOf(const std::string& b) {
-    if (b.size() < 4 || byteAt(b, 0) != 137 || b.compare(1, 3, "PNG") != 0) {
+    using engine::picture::Status;
+    const auto h = engine::picture::readPng(b);
+    if (h.status == Status::NotThisFormat) {
         llog("pngLib only works on PNG files");
         return std::nullopt;
     }
-    size_t p = 4;
-    for (;;) {
-        if (p + 4 > b.size()) {
-            llog("Reached EOF without finding PNG IHDR chunk");
-            return std::nullopt;
-        }
-        const bool found = b.compare(p, 4, "IHDR") == 0;
-        p += 4;
-        if (found) break;
+    if (h.status == Status::Truncated) {
+        llog("Reached EOF without finding PNG IHDR chunk");
+        return std::nullopt;
     }
-    if (p + 13 > b.size()) {
-        llog("Reached EOF inside the PNG IHDR chunk");
+    if (!h.ok()) {
+        llog("not a standard PNG header: " + h.problem);
         return std::nullopt;
     }
     PngInfo info;
-    info.width = word32(b, p);
-    info.height = word32(b, p + 4);
-    info.bitDepth = byteAt(b, p + 8);
-    info.colorType = byteAt(b, p + 9);
-    // p + 10: compression method
-    info.filterMethod = byteAt(b, p + 11);
-    info.interlaceMethod = byteAt(b, p + 12);
+    info.width = h.width;
+    info.height = h.height;
+    info.bitDepth = h.bitDepth;
+    info.colorType = h.colorType;
+    info.filterMethod = h.filterMethod;
+    info.interlaceMethod = h.interlaceMethod;
     return info;
 }
 

@@ -62,7 +62,8 @@ HSB toHSB(const RGB& c) {
 
 RGB toRGB(const HSB& c) {
     clog("toRGB " + str(c));
-    double H = c[0], S = c[1], V = c[2];
+    double H = std::isfinite(c[0]) ? c[0] : 0, S = c[1], V = c[2];
+    // fmod keeps the sector within (-6, 6) for any finite hue.
     int sector = int(std::fmod(std::floor(H / 60), 6));
     if (sector < 0) sector += 6;
     double f = H / 60 - std::floor(H / 60);

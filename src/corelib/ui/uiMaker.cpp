@@ -13,6 +13,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/timer.h"
@@ -221,6 +222,42 @@ DisplayObjectRef UiMaker::makeObject(const Value& dataIn, const Value& screenCen
     return obj;
 }
 
+namespace {
+std::string shown(const Value& v) { return v.isString() ? "\"" + v.strRef() + "\"" : v.asString(); }
+
+// The sequence of an animation: `start_frame` must name a frame of the sheet and
+// `frames` count at least one; anything else (0, -5, "many", 1e300) is logged and
+// the default 1 is used. A run past the sheet's last frame is cut there.
+void animationFrames(const Value& d, const std::string& module, int sheetFrames, int& start,
+                     int& count) {
+    start = count = 1;
+    Value sf = d.get("start_frame"), fr = d.get("frames");
+    if (!sf.isNil()) {
+        auto v =
+            sf.isNumber() ? engine::truncatedIn<int>(sf.asNumber(), 1, sheetFrames) : std::nullopt;
+        if (v)
+            start = *v;
+        else
+            ulog("animation " + module + ": start_frame " + shown(sf) + " is not one of its " +
+                 std::to_string(sheetFrames) + " frames; 1 used");
+    }
+    if (!fr.isNil()) {
+        auto v = fr.isNumber() ? engine::truncatedIn<int>(fr.asNumber(), 1) : std::nullopt;
+        const int left = sheetFrames - start + 1;
+        if (!v) {
+            ulog("animation " + module + ": frames " + shown(fr) + " is not a frame count; 1 used");
+        } else if (*v > left) {
+            ulog("animation " + module + ": frames " + std::to_string(*v) + " from frame " +
+                 std::to_string(start) + " run past the sheet's " + std::to_string(sheetFrames) +
+                 " frames; " + std::to_string(left) + " used");
+            count = left;
+        } else {
+            count = *v;
+        }
+    }
+}
+}  // namespace
+
 DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
     if (type == "image") {
         std::string path = d.get("path").asString();
@@ -247,16 +284,9 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
     }
     if (type == "sheet" || type == "animation") {
         bool anim = type == "animation";
-        double duration = 0;
-        if (anim) {
-            Value fps = d.get("fps"), time = d.get("time");
-            if (fps.isNumber() && fps.asNumber() > 0)
-                duration = std::floor(1000.0 * d.get("frames").asNumber() / fps.asNumber());
-            else if (time.isNumber())
-                duration = time.asNumber();
-            else
-                throw std::runtime_error("animation is missing time or fps parameters");
-        }
+        Value fps = d.get("fps"), time = d.get("time");
+        if (anim && !(fps.isNumber() && fps.asNumber() > 0) && !time.isNumber())
+            throw std::runtime_error("animation is missing time or fps parameters");
         std::string module = d.get("sheet").asString();
         auto sheet = loadSheet(module, d.get("path").asString());
         if (!sheet || !sheet->sheet) {
@@ -274,9 +304,11 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
         }
         engine::SequenceData seq;
         seq.name = "anim";
-        seq.start = int(d.get("start_frame").asNumber(1));
-        seq.count = int(d.get("frames").asNumber(1));
-        seq.time = duration;
+        animationFrames(d, module, sheet->sheet->frameCount(), seq.start, seq.count);
+        if (fps.isNumber() && fps.asNumber() > 0)
+            seq.time = std::floor(1000.0 * seq.count / fps.asNumber());
+        else
+            seq.time = time.asNumber();
         seq.loopCount = 0;
         auto sprite = engine::display::newSprite(nullptr, sheet->sheet, {seq});
         if (sprite && d.get("autoplay").truthy()) sprite->play();
@@ -493,7 +525,8 @@ DisplayObjectRef UiMaker::alignObjects(const DisplayObjectRef& obj, const Displa
     if (!obj || !t) return obj;
     int m = 5;
     if (mode.isNumber()) {
-        m = int(mode.asNumber());
+        // Modes are 1 to 5; any other number (1e300 too) places "on" the target.
+        m = engine::truncatedIn<int>(mode.asNumber(), 1, 5).value_or(5);
     } else {
         static const char* names[] = {"under", "over", "right", "left", "on"};
         for (int i = 0; i < 5; ++i)

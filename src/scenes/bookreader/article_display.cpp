@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 
 namespace scenes::bookreader {
@@ -29,8 +30,11 @@ void ArticleDisplay::displayArticle(const PageRecord& data, const std::shared_pt
     g->group->name = "article.group";
     for (int n = 1; n <= int(g->layerArray.size()); ++n) {
         LayerGroup& l = g->layerArray[size_t(n - 1)];
-        l.maxLine = int(std::floor(c.height(n) / c.elementSize)) + 1;
-        l.maxColumn = int(std::floor(c.width(n) / c.elementSize)) + 1;
+        // Layer sizes come from the article's data: held to a count of tiles an int keeps.
+        l.maxLine =
+            engine::clampedTo<int>(std::floor(c.height(n) / c.elementSize), 0, 1 << 20, 0) + 1;
+        l.maxColumn =
+            engine::clampedTo<int>(std::floor(c.width(n) / c.elementSize), 0, 1 << 20, 0) + 1;
     }
     currentGroup_ = g;
     setIsMoving(true);

@@ -14,6 +14,7 @@
 #include "engine/device.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/scene.h"
 
 namespace scenes::home {
@@ -34,8 +35,9 @@ double extraPlotX(int k) {
 
 int groundBlockCount(int series, double w1, double w2) {
     double width = series * licenseWidth + (series % 2 == 0 ? licenseWidth : 0);
-    int n = 2 * int(std::ceil(width / (w1 + w2)));
-    return std::max(2, n);
+    // Block widths come from pictures; none (a missing one) gives the fewest blocks.
+    if (!(w1 + w2 > 0)) return 2;
+    return std::max(2, 2 * engine::clampedTo<int>(std::ceil(width / (w1 + w2)), 1, 1 << 20, 1));
 }
 
 double glideSpeed(const std::vector<Move>& moves) {

@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
+#include "engine/numbers.h"
 #include "engine/runtime.h"
 #include "engine/tween.h"
 #include "scenes/photobooth/albumIndex.h"
@@ -46,7 +47,9 @@ engine::DisplayObjectRef arrow(engine::Group* parent, const std::string& frame) 
 
 PhotoReader::PhotoReader() : ConfiguredScene(kName) { app::sceneManager().setupScene(*this); }
 
-long PhotoReader::minID() const { return long(conf.get("minID").asNumber(0)); }
+long PhotoReader::minID() const {
+    return engine::clampedTo<long>(conf.get("minID").asNumber(0), 0, 1L << 40, 0);
+}
 long PhotoReader::maxID() const { return long(conf.get("maxID").asNumber(0)); }
 
 void PhotoReader::onCreate(const engine::SceneEvent& e) {
@@ -67,9 +70,13 @@ void PhotoReader::onCreate(const engine::SceneEvent& e) {
     photoY_ = app::gameConfLoader().screenH() / 2 + titleH / 4;
 
     Value asked = e.params.get("data").get("id");
-    index = asked.isNumber() ? long(asked.asNumber()) : minID();
+    // Numbers from the album file and the params: out of a long's range is no photo id.
+    index = asked.isNumber()
+                ? engine::truncatedIn<long>(asked.asNumber(), 0, 1L << 40).value_or(minID())
+                : minID();
     auto photo = framedPhoto(index, folder_);
-    if (!photo && index <= long(conf.get("nb").asNumber(0))) photo = framedPhoto(++index, folder_);
+    const long count = engine::clampedTo<long>(conf.get("nb").asNumber(0), 0, 1L << 40, 0);
+    if (!photo && index <= count) photo = framedPhoto(++index, folder_);
     // Neither the asked photo nor the next: the lowest, which the rebuild just found.
     if (!photo) {
         llog("no photo " + std::to_string(index) + ", showing " + std::to_string(minID()));

@@ -469,6 +469,29 @@ TEST_F(CatalogueTest, WorkshopBooks) {
                     .isNil());
 }
 
+// A book count in a damaged index that no integer holds is logged and held at
+// the largest whole number a double keeps exactly; the next book still gets a
+// number of its own.
+TEST_F(CatalogueTest, WorkshopIndexWithAnOutOfRangeBookCount) {
+    auto& cm = app::contentManager();
+    userId_ = "42";
+    ASSERT_TRUE(cm.newBook("First", "").isTable());
+    for (double count : {1e300, -1e300}) {
+        SCOPED_TRACE(count);
+        Value index = cm.loadData("content/workshop/user42/content.json", BaseDir::Documents);
+        ASSERT_TRUE(index.isTable());
+        index.set("currentBook", count);
+        ASSERT_TRUE(files::writeFile("content/workshop/user42/content.json", engine::toJson(index),
+                                     BaseDir::Documents));
+        cm.resetForTests();
+        engine::logcapture::clear();
+        Value book = cm.newBook("Next", "");
+        ASSERT_TRUE(book.isTable());
+        EXPECT_TRUE(logged("workshop index: currentBook"));
+        EXPECT_NE(book["fullid"].asString(), "workshop.user42.book1");
+    }
+}
+
 TEST_F(CatalogueTest, GameItemSelection) {
     auto& cm = app::contentManager();
     online_ = false;

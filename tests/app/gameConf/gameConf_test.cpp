@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../conf_fixture.h"
 #include "app/core/Preferences.h"
 
@@ -185,4 +187,109 @@ TEST(GameConfResources, ShippedConfigurationLoads) {
     l.setBranches({"online"});
     EXPECT_EQ(app::gameConf()["http_root"].strRef().rfind("http://127.0.0.1:", 0), 0u);
     l.reset();
+}
+
+// Something at a configuration path that cannot be read is logged and counts as
+// missing; a missing base file is logged too, other missing files are normal.
+TEST_F(GameConfTest, UnreadableFilesAreLoggedAndCountAsMissing) {
+    namespace fs = std::filesystem;
+    const fs::path conf = dir_ / "res" / "conf";
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        std::vector<std::string> logs;
+    } cases[] = {
+        {"no base file",
+         [] {},
+         {"[GAMECONF] conf/core.json is missing: the configuration starts empty"}},
+        {"base file a folder",
+         [&] { fs::create_directories(conf / "core.json" / "x"); },
+         {"[GAMECONF] conf/core.json cannot be read (a folder, not a file), ignored"}},
+        {"base file a loop of links",
+         [&] {
+             fs::create_symlink("b.json", conf / "core.json");
+             fs::create_symlink("core.json", conf / "b.json");
+         },
+         {"[GAMECONF] conf/core.json cannot be read (Too many levels of symbolic links), ignored"}},
+        {"base file a link to nothing",
+         [&] { fs::create_symlink("gone.json", conf / "core.json"); },
+         {"[GAMECONF] conf/core.json cannot be read (a link to nothing), ignored"}},
+        {"base file a string",
+         [&] { std::ofstream(conf / "core.json") << "\"scenes\""; },
+         {"[GAMECONF] conf/core.json holds a string, not a record: ignored"}},
+        {"branch file a folder",
+         [&] {
+             std::ofstream(conf / "core.json") << R"({"a":1})";
+             std::ofstream(conf / "local.json") << R"(["b"])";
+             fs::create_directories(conf / "b" / "core.json");
+         },
+         {"[GAMECONF] conf/b/core.json cannot be read (a folder, not a file), ignored"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(conf);
+        fs::create_directories(conf);
+        c.make();
+        loader().reset();
+        engine::logcapture::clear();
+        Value r = app::gameConf();
+        ASSERT_TRUE(r.isTable());
+        EXPECT_EQ(loader().HOMESCREEN(), "scenes.licences.licenses2");
+        for (const auto& line : c.logs) EXPECT_TRUE(engine::logcapture::contains(line)) << line;
+        // one line for one fault
+        EXPECT_EQ(c.logs.size() == 1 && std::string(c.label) != "no base file",
+                  !engine::logcapture::contains("is missing"));
+    }
+    // A configuration loaded later: a loop is logged and gives an empty record;
+    // a file that is simply not there gives one without a word.
+    fs::create_symlink("logo.json", conf / "logo.json");
+    engine::logcapture::clear();
+    EXPECT_EQ(loader().getConf("logo").asTable()->keyCount(), 0u);
+    EXPECT_TRUE(engine::logcapture::contains("conf/logo.json cannot be read ("));
+    engine::logcapture::clear();
+    EXPECT_EQ(loader().getConf("sideBar").asTable()->keyCount(), 0u);
+    EXPECT_FALSE(engine::logcapture::contains("[GAMECONF]"));
+}
+
+// `languages` of a wrong shape is logged and dropped, so that every reader falls
+// back to its default: no offered language and "en".
+TEST_F(GameConfTest, LanguagesOfAWrongTypeAreLoggedAndTakeTheirDefaults) {
+    struct Case {
+        const char* languages;
+        const char* log;
+        const char* kept;  // languages as read afterwards, as JSON
+    } cases[] = {
+        {R"("fr")", "languages is a string, not a record", "null"},
+        {R"(["en","fr"])", "languages is a list, not a record", "null"},
+        {"7", "languages is a number, not a record", "null"},
+        {R"({"available":"en","default":"en"})", "languages.available is not a list",
+         R"({"default":"en"})"},
+        {R"({"available":{"a":"en"},"default":"fr"})", "languages.available is not a list",
+         R"({"default":"fr"})"},
+        {R"({"available":["en",7,"",{"x":1},"fr"]})",
+         "languages.available: 3 entries that are not language codes",
+         R"({"available":["en","fr"]})"},
+        {R"({"available":["en"],"default":7})", "languages.default is not a language code",
+         R"({"available":["en"]})"},
+        {R"({"available":["en"],"default":""})", "languages.default is not a language code",
+         R"({"available":["en"]})"},
+        {R"({"available":["en","fr"],"default":"fr"})", nullptr,
+         R"({"available":["en","fr"],"default":"fr"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages);
+        writeRes("conf/core.json", std::string(R"({"languages":)") + c.languages + "}");
+        loader().reset();
+        engine::logcapture::clear();
+        Value r = app::gameConf();
+        if (c.log)
+            EXPECT_TRUE(engine::logcapture::contains(std::string("[GAMECONF] ") + c.log));
+        else
+            EXPECT_FALSE(engine::logcapture::contains("[GAMECONF] languages"));
+        EXPECT_EQ(engine::toJson(r["languages"]), c.kept);
+        if (std::string(c.kept) == "null") {
+            app::Preferences::instance().resetToDefaults();
+            EXPECT_EQ(app::Preferences::instance().get("primaryLanguage").asString(), "en");
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "corelib/core/analyticsManager.h"
 
+#include <limits>
 #include <set>
 
 #include "corelib/net/websvcFixture.h"
@@ -37,6 +38,9 @@ TEST_F(AnalyticsTest, Buckets) {
                    Case{-57, 2, "(-)1-100"}})
         EXPECT_EQ(AnalyticsManager::toRange(c.n, c.order), c.text) << c.n;
     EXPECT_EQ(AnalyticsManager::scale(2500), 3);
+    // No order of magnitude: 0, a negative count or an infinity gives 0.
+    for (double n : {0.0, -5.0, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(AnalyticsManager::scale(n), 0) << n;
 }
 
 #ifdef WEBSVC_HAVE_DEVSERVER

@@ -53,6 +53,11 @@ TEST(JpgLib, SizeFromTheFrameHeaderAndEveryBrokenHeaderGivesZero) {
     d = jpg::dimensionsOf(jpegHeader(3000, 2000, 0xC2));
     EXPECT_EQ(d.width, 3000);
     EXPECT_EQ(d.height, 2000);
+    // Other frame kinds (extended, lossless, arithmetic) and 0xFF fill bytes
+    // before a marker read the same way: the reader is the texture loader's.
+    d = jpg::dimensionsOf(bytes({0xFF, 0xD8, 0xFF, 0xFF}) + jpegHeader(320, 240, 0xC9).substr(2));
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.height, 240);
 
     struct Case {
         const char* what;
@@ -106,6 +111,12 @@ TEST(PngLib, HeaderFieldsOfARealFileAndRefusals) {
     engine::logcapture::clear();
     EXPECT_FALSE(png::pngInfoOf("GIF89a......"));
     EXPECT_TRUE(engine::logcapture::contains("pngLib only works on PNG files"));
+    // Four signature bytes are not a PNG, and IHDR counts only as the first chunk.
+    EXPECT_FALSE(png::pngInfoOf("\x89PNG....IHDR" + f.substr(16)));
+    std::string second = f.substr(0, 8) + std::string("\0\0\0\0tEXt\0\0\0\0", 12) + f.substr(8);
+    engine::logcapture::clear();
+    EXPECT_FALSE(png::pngInfoOf(second));
+    EXPECT_TRUE(engine::logcapture::contains("the first chunk is not IHDR"));
     EXPECT_FALSE(png::pngInfoOf(f.substr(0, 12)));
     EXPECT_TRUE(engine::logcapture::contains("Reached EOF without finding PNG IHDR chunk"));
     EXPECT_FALSE(png::pngInfoOf(f.substr(0, 20)));  // cut inside the chunk

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace color = corelib::color;
 
 TEST(Colors, ConversionsAndNamedColours) {
     auto h = color::toHSB({255, 0, 0});
     EXPECT_EQ(h, (color::HSB{0, 1, 1}));
     EXPECT_EQ(color::toRGB(h), (color::RGB{255, 0, 0}));
+    // A hue no sector holds (from a broken colour record) counts as 0, as red.
+    EXPECT_EQ(color::toRGB({std::numeric_limits<double>::infinity(), 1, 1}),
+              (color::RGB{255, 0, 0}));
+    EXPECT_EQ(color::toRGB({1e300, 1, 1})[0] >= 0, true);
     EXPECT_DOUBLE_EQ(color::toHSB({255, 70, 255})[0], 300);
     auto grey = color::toHSB({90, 90, 90});
     EXPECT_DOUBLE_EQ(grey[0], 0);

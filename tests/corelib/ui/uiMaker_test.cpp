@@ -234,6 +234,49 @@ TEST_F(UiMakerTest, ImagesSheetsAnimationsTextsAndMissingPictures) {
     EXPECT_DOUBLE_EQ(t->tint().g, 0);
 }
 
+// start_frame and frames come from layout files: a number out of any range
+// (1e300 too, which no integer holds), a count below one or a text is logged
+// and the default 1 is used; a run past the sheet's last frame is cut there.
+TEST_F(UiMakerTest, AnimationFramesOutsideTheSheetAreLoggedAndFallBack) {
+    sheet("Assets.game.strip", 16, 20, 10);
+    struct Case {
+        const char* fields;
+        int start, count;
+        const char* log;  // null: nothing logged
+    } cases[] = {
+        {R"("start_frame":3,"frames":4)", 3, 4, nullptr},
+        {R"("start_frame":1e300,"frames":4)", 1, 4,
+         "start_frame 1e+300 is not one of its 16 frames"},
+        {R"("start_frame":-1e300,"frames":4)", 1, 4, "start_frame -1e+300 is not one of its"},
+        {R"("start_frame":17)", 1, 1, "start_frame 17 is not one of its 16 frames"},
+        {R"("start_frame":"two")", 1, 1, "start_frame \"two\" is not one of its"},
+        {R"("frames":1e300)", 1, 1, "frames 1e+300 is not a frame count; 1 used"},
+        {R"("frames":-1e300)", 1, 1, "frames -1e+300 is not a frame count"},
+        {R"("frames":0)", 1, 1, "frames 0 is not a frame count; 1 used"},
+        {R"("frames":-5)", 1, 1, "frames -5 is not a frame count; 1 used"},
+        {R"("frames":"many")", 1, 1, "frames \"many\" is not a frame count; 1 used"},
+        {R"("start_frame":10,"frames":10)", 10, 7,
+         "frames 10 from frame 10 run past the sheet's 16 frames; 7 used"},
+    };
+    for (const auto& c : cases) {
+        engine::logcapture::clear();
+        auto anim = std::dynamic_pointer_cast<engine::Sprite>(uiMaker().makeObject(
+            json(std::string(R"({"type":"animation","sheet":"Assets.game.strip",)"
+                             R"("path":"Assets/game/strip.png","fps":24,)") +
+                 c.fields + "}")));
+        ASSERT_TRUE(anim) << c.fields;
+        EXPECT_EQ(anim->frame(), c.start) << c.fields;
+        EXPECT_EQ(anim->numFrames(), c.count) << c.fields;
+        if (c.log)
+            EXPECT_TRUE(engine::logcapture::contains(std::string("[UIMAKER] animation "
+                                                                 "Assets.game.strip: ") +
+                                                     c.log))
+                << c.fields;
+        else
+            EXPECT_FALSE(engine::logcapture::contains("[UIMAKER] animation")) << c.fields;
+    }
+}
+
 TEST_F(UiMakerTest, LogoTakesTheLanguageRecordAndTheDescriptionsDir) {
     picture("Assets/common/logo.png", 300, 100);
     writeRes("conf/logo.json", R"({"default": {"path": "Assets/common/logo.png", "width": 150,

@@ -267,7 +267,8 @@ TEST_F(PhotoAlbumApp, AnEmptyOrMissingAlbumFolderGivesTheAlertOnBothScreens) {
 
 TEST_F(PhotoAlbumApp, WhenTheAskedPhotoAndTheNextAreMissingTheLowestIsShownWithItsControls) {
     photos({2, 8});
-    for (long asked : {4L, 20L}) {
+    // 1e300 and -1e300 (a damaged id) name no photo either.
+    for (double asked : {4.0, 20.0, 1e300, -1e300}) {
         auto* r = reader(asked);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->index, 2) << asked;
