@@ -163,9 +163,12 @@ void GameConf::checkLanguages() {
                      " entries that are not language codes left out");
         }
     }
+    // A number or a record here would become the language "5" or "": every reader
+    // then falls back on "en", as for a configuration without a default.
     Value def = languages.get("default");
     if (!def.isNil() && !(def.isString() && !def.strRef().empty())) {
-        llog("languages.default is not a language code: \"en\" used");
+        llog("languages.default is not a language code (" + engine::toJson(def) +
+             "), refused: \"en\" is used");
         languages.set("default", Value());
     }
 }
@@ -203,20 +206,7 @@ Value GameConf::load() {
         for (const auto& [k, v] : keys->entries()) record_.set(k, v);
     checkLanguages();
     addOwnKeys();
-    refuseBadDefaultLanguage();
     return record_;
-}
-
-void GameConf::refuseBadDefaultLanguage() {
-    // A number or a record here would become the language "5" or "": every reader
-    // then falls back on "en", as for a configuration without a default.
-    Value languages = record_.get("languages");
-    if (!languages.isTable()) return;
-    Value d = languages.get("default");
-    if (d.isNil() || (d.isString() && !d.strRef().empty())) return;
-    llog("languages.default is not a language code (" + engine::toJson(d) +
-         "), refused: \"en\" is used");
-    languages.set("default", Value());
 }
 
 Value GameConf::record() {

@@ -75,7 +75,6 @@ class GameConf {
 
     bool loaded_ = false;
     double screenW_ = 1200, screenH_ = 800;
-    void refuseBadDefaultLanguage();
     GameConfSettings settings_;
     std::optional<std::vector<std::string>> branchOverride_;
     std::vector<std::string> branches_;

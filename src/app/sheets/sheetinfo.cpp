@@ -8,6 +8,7 @@
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace app {
 namespace {
@@ -41,10 +42,7 @@ std::optional<long long> whole(const json& obj, const char* key) {
     if (!obj.is_object()) return std::nullopt;
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_number()) return std::nullopt;
-    // Range first: converting a double beyond long long (1e300, inf, nan) is undefined.
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || v < -1e12 || v > 1e12 || v != std::trunc(v)) return std::nullopt;
-    return static_cast<long long>(v);
+    return engine::wholeIn<long long>(it->get<double>(), -1000000000000LL, 1000000000000LL);
 }
 
 struct RawFrame {
