@@ -31,6 +31,8 @@ std::string videoPath() {
 }
 }  // namespace
 
+BaseDir VideoPlayer::storageDir() { return videoDir(); }
+
 VideoPlayer& VideoPlayer::instance() {
     static VideoPlayer v;
     return v;

@@ -86,11 +86,11 @@ TEST(ParentsFrame, TheActiveTabDoesNothingAndTheOthersOpenTheirScene) {
     ASSERT_TRUE(a.press("parentsTab_account"));
     EXPECT_TRUE(a.waitFor(kParentsHome));
 
-    // Pages still to come are asked for by name: logged, nothing opens.
-    a.h->clearLog();
+    // The other tabs open their pages, with no effect.
     ASSERT_TRUE(a.press("parentsTab_feedback"));
-    EXPECT_TRUE(a.h->logged("scenes.parents.feedback"));
-    EXPECT_TRUE(a.settled(kParentsHome));
+    EXPECT_TRUE(a.settled("scenes.parents.feedback"));
+    ASSERT_TRUE(a.press("parentsTab_manage_videos"));
+    EXPECT_TRUE(a.settled("scenes.parents.manageVideos"));
 }
 
 TEST(ParentsFrame, LeavingOfflineFadesHomeAtOnceAndFromTheHomeNotAtAll) {

@@ -60,10 +60,10 @@ TEST(ParentsHome, TheMenuFollowsTheUserRecord) {
         EXPECT_EQ(bool(a.h->find("parentsMenu_admin_panel ")), c.admin) << c.json;
     }
 
-    // The admin panel is asked for by name; it comes with the admin pages.
-    a.h->clearLog();
+    // The admin panel opens the admin menu.
     ASSERT_TRUE(a.press("parentsMenu_admin_panel "));
-    EXPECT_TRUE(a.h->logged("scenes.admin.home"));
+    EXPECT_TRUE(a.waitFor("scenes.admin.home"));
+    ASSERT_TRUE(a.open(kParentsHome));
 
     // Disconnect: the login menu at once, in the same scene.
     auto* before = home();
