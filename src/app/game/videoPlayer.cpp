@@ -135,7 +135,9 @@ bool VideoPlayer::dl(const Value& entry, std::function<void()> completed) {
         llog("no video id to download " + str(current_["fullid"]));
         return false;
     }
-    files::makeDir("videos", BaseDir::Caches);
+    // The folder where the file is looked for and played (the configured one).
+    const std::string target = *getLocalFilepath(current_);
+    files::makeDir(target.substr(0, target.rfind('/')), videoDir());
     Value params(Table::make());
     params.set("callback", Value([this](const engine::Args& a) -> Value {
                    registerLoadingScreenCallback(a.empty() ? Value() : a[0]);
@@ -164,9 +166,9 @@ void VideoPlayer::downloadVideo() {
     auto rel = progressivePath(entry);
     auto target = getLocalFilepath(entry);
     if (!rel || !target) return failDownload("no address");
-    const std::string name = "videos/" + target->substr(target->rfind('/') + 1);
+    const std::string name = *target;
     contentServices().download(
-        hostBase() + *rel, name, BaseDir::Caches, [this, name, entry](const TransferEvent& e) {
+        hostBase() + *rel, name, videoDir(), [this, name, entry](const TransferEvent& e) {
             auto send = [this](double pct) {
                 if (!progressHandler_.isFunction()) return;
                 Value ev(Table::make());
@@ -177,7 +179,7 @@ void VideoPlayer::downloadVideo() {
             if (e.isError ||
                 (e.phase == TransferEvent::Phase::Ended && (e.status < 200 || e.status > 299))) {
                 // A half or refused file must not pass for a stored video.
-                files::remove(name, BaseDir::Caches);
+                files::remove(name, videoDir());
                 failDownload(e.errorMessage);
                 return;
             }

@@ -415,6 +415,17 @@ TEST_F(QueueTest, VideoNamesAndAddresses) {
     EXPECT_TRUE(vp.localFileExists(v));
     EXPECT_TRUE(vp.play(v));
     EXPECT_EQ(played_.back(), "videos/Wbk.12.fr.mp4");
+
+    // Another configured folder: the download lands where the file is looked for.
+    app::gameConf().set("videoPath", "films");
+    v.set("video_id", 14);
+    served_[app::VideoPlayer::hostBase() + "WobbleNook/dl/iphone/14/fr_no.mp4"] = {200, "movie"};
+    EXPECT_TRUE(vp.dl(v));
+    vp.registerLoadingScreenCallback(reg);
+    EXPECT_TRUE(files::exists("films/Wbk.14.fr.mp4", BaseDir::Caches));
+    EXPECT_TRUE(vp.localFileExists(v));
+    app::gameConf().set("videoPath", "videos");
+
     connected_ = false;
     v.set("video_id", 13);
     EXPECT_FALSE(vp.play(v));
