@@ -84,7 +84,8 @@ struct KineticList::State {
     }
 
     void stopFrames() {
-        if (frameListener) engine::runtime().removeListener(frameListener);
+        // At shutdown the runtime may already be gone with the listener.
+        if (frameListener && engine::hasRuntime()) engine::runtime().removeListener(frameListener);
         frameListener = 0;
     }
 };
