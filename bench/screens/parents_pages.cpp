@@ -17,7 +17,7 @@ bool storeVideos(int count) {
     for (const auto& [id, entry] : all.asTable()->entries()) {
         if (stored == count) break;
         auto path = app::videoPlayer().getLocalFilepath(entry);
-        if (path && engine::files::writeFile(*path, "video", app::VideoPlayer::storageDir()))
+        if (path && engine::files::writeFile(*path, "video", app::videoPlayer().videoDir()))
             ++stored;
     }
     return stored == count;

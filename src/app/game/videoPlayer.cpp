@@ -31,8 +31,6 @@ std::string videoPath() {
 }
 }  // namespace
 
-BaseDir VideoPlayer::storageDir() { return videoDir(); }
-
 VideoPlayer& VideoPlayer::instance() {
     static VideoPlayer v;
     return v;

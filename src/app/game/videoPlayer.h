@@ -19,8 +19,6 @@ class VideoPlayer {
     static VideoPlayer& instance();
     // "<videoPath>/<licence>.<video id>.<language>.mp4"; nothing when a part is unsafe.
     std::optional<std::string> getLocalFilepath(const Value& entry) const;
-    // The base folder of that path (configuration key `videoDir`, the caches by default).
-    static engine::BaseDir storageDir();
     bool localFileExists(const Value& entry) const;
     // The base folder of the stored videos (configuration key `videoDir`, the
     // caches by default): where localFileExists looks and a stored video plays from.

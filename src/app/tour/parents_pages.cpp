@@ -15,7 +15,7 @@ int storeVideos(int count) {
     for (const auto& [id, entry] : all.asTable()->entries()) {
         if (stored == count) break;
         auto path = app::videoPlayer().getLocalFilepath(entry);
-        if (path && engine::files::writeFile(*path, "stored video", app::VideoPlayer::storageDir()))
+        if (path && engine::files::writeFile(*path, "stored video", app::videoPlayer().videoDir()))
             ++stored;
     }
     return stored;

@@ -184,7 +184,7 @@ void ManageVideos::deleteVideo(const Value& entry) {
     std::string reason;
     if (!path) {
         llog("file not removed because: the entry does not name a stored file");
-    } else if (engine::files::remove(*path, app::VideoPlayer::storageDir(), &reason)) {
+    } else if (engine::files::remove(*path, app::videoPlayer().videoDir(), &reason)) {
         llog("file removed");
     } else {
         llog("file not removed because: " + reason);

@@ -90,7 +90,7 @@ TEST_F(SampleProductTest, EveryEngineAndTypeIsListed) {
     EXPECT_EQ(fullids(cm.getSortedActivities("news", "whatever")),
               (std::vector<std::string>{"news.img.10", "news.img.9", "news.img.3", "news.img.2",
                                         "news.img.1"}));
-    EXPECT_EQ(cm.getAllVideos().asTable()->keyCount(), 12u);
+    EXPECT_EQ(cm.getAllVideos().asTable()->keyCount(), 13u);
     EXPECT_FALSE(cm.getSortedActivities("videos", "Wbk").at(1)["star"].asBool(true));
     EXPECT_EQ(cm.getActivities("collections", "all").size(), 3u);
     EXPECT_TRUE(cm.getScreenContent("scenes.parents.info")["text"].isTable());

@@ -46,7 +46,7 @@ std::string store(const std::string& fullid) {
     EXPECT_TRUE(entry.isTable()) << fullid;
     auto path = app::videoPlayer().getLocalFilepath(entry);
     EXPECT_TRUE(path) << fullid;
-    EXPECT_TRUE(files::writeFile(path.value_or(""), "video", app::VideoPlayer::storageDir()));
+    EXPECT_TRUE(files::writeFile(path.value_or(""), "video", app::videoPlayer().videoDir()));
     return path.value_or("");
 }
 
