@@ -109,6 +109,10 @@ struct TexData {
     std::map<std::tuple<int, int, int, int>, cairo_surface_t*> subs;
     std::map<std::uint32_t, cairo_surface_t*> tinted;
     cairo_surface_t* maskA8 = nullptr;
+    // The mask resampled once to a pixel size it is drawn at frame after frame
+    // without a turn (a size asked once, a zoom on its way, is not kept).
+    std::map<std::pair<int, int>, cairo_surface_t*> maskSized;
+    std::vector<std::pair<int, int>> maskAsked;
     // A picture drawn at one scaled size frame after frame is scaled once and
     // kept (a page of layers scaled for the screen); a size asked once (a zoom
     // on its way) is drawn directly.
@@ -131,6 +135,7 @@ struct TexData {
         for (auto& [k, s] : subs) cairo_surface_destroy(s);
         for (auto& [k, s] : tinted) cairo_surface_destroy(s);
         if (maskA8) cairo_surface_destroy(maskA8);
+        for (auto& [k, m] : maskSized) cairo_surface_destroy(m);
         if (surface) cairo_surface_destroy(surface);
     }
 };
@@ -280,6 +285,34 @@ cairo_surface_t* maskSurface(const Texture& t) {
         }
     cairo_surface_mark_dirty(s);
     d.maskA8 = s;
+    return s;
+}
+
+// The A8 mask at w x h pixels, resampled once and kept while the texture lives,
+// once that size has been asked twice; null before (draw it resampled then).
+cairo_surface_t* maskSurfaceSized(const Texture& t, int w, int h) {
+    TexData& d = texData(t);
+    const std::pair<int, int> key{w, h};
+    auto it = d.maskSized.find(key);
+    if (it != d.maskSized.end()) return it->second;
+    if (d.maskSized.size() >= 4 || double(w) * h > 2048.0 * 2048.0) return nullptr;
+    if (std::find(d.maskAsked.begin(), d.maskAsked.end(), key) == d.maskAsked.end()) {
+        d.maskAsked.push_back(key);
+        if (d.maskAsked.size() > 4) d.maskAsked.erase(d.maskAsked.begin());
+        return nullptr;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, double(w) / t.width(), double(h) / t.height());
+    cairo_pattern_t* src = cairo_pattern_create_for_surface(maskSurface(t));
+    cairo_pattern_set_filter(src, CAIRO_FILTER_BILINEAR);
+    cairo_set_source(cr, src);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(src);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    d.maskSized[key] = s;
     return s;
 }
 
@@ -558,10 +591,28 @@ class CairoBackend : public RenderBackend {
         cairo_set_operator(cr_, opFor(mode));
         cairo_set_source(cr_, layer);
         if (mask && mask->texture) {
-            cairo_pattern_t* mp = cairo_pattern_create_for_surface(maskSurface(*mask->texture));
-            cairo_matrix_t inv = toCairo(maskMatrix.inverse());
-            cairo_pattern_set_matrix(mp, &inv);
-            cairo_pattern_set_filter(mp, CAIRO_FILTER_BILINEAR);
+            const Texture& t = *mask->texture;
+            // Scaled without a turn: the mask resampled once at its size in whole
+            // pixels and kept, then laid at a whole pixel (a plain copy), rather
+            // than resampled every frame; a turned mask is resampled as it goes.
+            const double sw = t.width() * maskMatrix.a, sh = t.height() * maskMatrix.d;
+            cairo_surface_t* sized = nullptr;
+            if (maskMatrix.axisAligned() && sw >= 1 && sh >= 1 && sw <= 4096 && sh <= 4096)
+                sized = maskSurfaceSized(t, int(std::lround(sw)), int(std::lround(sh)));
+            cairo_pattern_t* mp = nullptr;
+            if (sized) {
+                mp = cairo_pattern_create_for_surface(sized);
+                cairo_matrix_t inv;
+                cairo_matrix_init_translate(&inv, -std::round(maskMatrix.tx),
+                                            -std::round(maskMatrix.ty));
+                cairo_pattern_set_matrix(mp, &inv);
+                cairo_pattern_set_filter(mp, CAIRO_FILTER_NEAREST);
+            } else {
+                mp = cairo_pattern_create_for_surface(maskSurface(t));
+                cairo_matrix_t inv = toCairo(maskMatrix.inverse());
+                cairo_pattern_set_matrix(mp, &inv);
+                cairo_pattern_set_filter(mp, CAIRO_FILTER_BILINEAR);
+            }
             cairo_mask(cr_, mp);
             cairo_pattern_destroy(mp);
         } else {

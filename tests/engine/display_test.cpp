@@ -290,6 +290,36 @@ TEST_F(DisplayTest, MaskHidesWhereTheMaskIsBlack) {
     expectColor(at(290, 300), 0, 0, 0);
 }
 
+// A scaled mask drawn frame after frame is resampled once and then only laid
+// down: the frames after the first look as the first does, and a turned mask
+// still masks.
+TEST_F(DisplayTest, AScaledMaskLooksTheSameEveryFrame) {
+    picture("mask.png", 80, 80, kWhite, kBlack);
+    auto r = display::newRect(nullptr, 300, 300, 100, 100);
+    r->setFillColor({1, 0, 0, 1});
+    r->mask = newMask("mask.png");
+    ASSERT_TRUE(r->mask);
+    r->mask->xScale = r->mask->yScale = 0.5;  // 40 x 40 on screen, white on the left
+    std::vector<Color> first;
+    const double xs[] = {281, 290, 299, 301, 310, 319, 325};
+    for (double x : xs) first.push_back(at(x, 300));
+    for (int frame = 0; frame < 3; ++frame)
+        for (size_t i = 0; i < std::size(xs); ++i) {
+            Color c = at(xs[i], 300);
+            expectColor(c, first[i].r, first[i].g, first[i].b, 0.02);
+        }
+    expectColor(at(290, 300), 1, 0, 0);
+    expectColor(at(310, 300), 0, 0, 0);
+    expectColor(at(325, 300), 0, 0, 0);  // outside the mask
+
+    // Turned a quarter: the white half is now on top.
+    r->mask->rotation = 90;
+    for (int frame = 0; frame < 2; ++frame) {
+        expectColor(at(300, 290), 1, 0, 0);
+        expectColor(at(300, 310), 0, 0, 0);
+    }
+}
+
 TEST_F(DisplayTest, MultiplyBlendGradientAndFilter) {
     auto base = display::newRect(nullptr, 200, 200, 100, 100);
     base->setFillColor({1, 0.5, 0, 1});
