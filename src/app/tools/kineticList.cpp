@@ -47,6 +47,7 @@ struct KineticList::State {
         double top = std::min(before + dy, kTopLine);
         if (taller() && top < lowestTop()) top = lowestTop();
         col->y = top;
+        cull(*col);
         samples.push_back({dt, top - before});
         drag.startAt(e.x, e.y);
         if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
@@ -79,8 +80,19 @@ struct KineticList::State {
             speed = 0;
         }
         col->y = top;
+        cull(*col);
         stepTime = now;
         speed *= kFriction;
+    }
+
+    // Parts of the column wholly off the screen are not drawn (nor hit).
+    void cull(engine::Group& col) const {
+        const double H = screenH();
+        for (size_t i = 0; i < col.numChildren(); ++i) {
+            auto& c = *col.child(i);
+            const auto b = c.contentBounds();
+            c.isVisible = b.yMax >= 0 && b.yMin <= H;
+        }
     }
 
     void stopFrames() {
@@ -107,6 +119,7 @@ void KineticList::attach(const std::shared_ptr<engine::Group>& column) {
     s.samples.clear();
     dragState().touchOn = false;
     if (column && s.scrolls()) {
+        s.cull(*column);
         std::weak_ptr<State> weak = state_;
         engine::onTouch(column, [weak](const engine::TouchEvent& e) {
             auto st = weak.lock();
