@@ -191,6 +191,14 @@ TEST(ManageVideos, ATallListTakesEveryTouchAndKeepsScrollingAfterARemoval) {
     a.h->advance(3000);
     EXPECT_DOUBLE_EQ(manager()->listGroup()->y, H - 10 - list.columnHeight())
         << "coasted to the bottom line";
+    // Rows wholly off the screen are left undrawn, and drawn again once back.
+    auto title = a.h->find("videoListTitle");
+    EXPECT_FALSE(title->isVisible);
+    a.h->drag({{x, 200}, {x, 300}, {x, 400}, {x, 500}});
+    a.h->advance(3000);
+    EXPECT_NEAR(manager()->listGroup()->y, 10, 0.5);
+    EXPECT_TRUE(title->isVisible);
+    EXPECT_EQ(list.speed(), 0);
 }
 
 }  // namespace
