@@ -56,7 +56,15 @@ void TextLayout::update(const TextOptions& opt) {
     pango_font_description_set_absolute_size(fd, std::max(1.0, opt.fontSize) * PANGO_SCALE);
     pango_layout_set_font_description(m.layout, fd);
     pango_font_description_free(fd);
-    pango_layout_set_text(m.layout, opt.text.c_str(), -1);
+    // Pango takes only valid UTF-8: a stray byte (a piece of a longer character)
+    // shows as the replacement mark instead of a warning and a cut text.
+    if (g_utf8_validate(opt.text.c_str(), -1, nullptr)) {
+        pango_layout_set_text(m.layout, opt.text.c_str(), -1);
+    } else {
+        gchar* valid = g_utf8_make_valid(opt.text.c_str(), -1);
+        pango_layout_set_text(m.layout, valid, -1);
+        g_free(valid);
+    }
     // A width beyond what Pango counts is no limit at all.
     pango_layout_set_width(
         m.layout, opt.width > 0 ? truncatedIn<int>(opt.width * PANGO_SCALE, 1).value_or(-1) : -1);

@@ -61,7 +61,8 @@ enum class Shape {
     Frame,
     Clock,
     Booth,
-    Counter
+    Counter,
+    Letter
 };
 
 struct Look {
@@ -79,6 +80,15 @@ Look parseShape(const std::string& text, const std::string& where);
 // Draws the picture of the look into the rectangle of a cairo context (cairo_t*).
 void drawPicture(void* cr, double x, double y, double w, double h, const std::string& label,
                  const Look& look);
+
+// A spot-the-difference picture: one scene drawn twice side by side, each half
+// w / 2 wide, alike everywhere but at the spots (centre x, y and radius r, in
+// pixels of the left half): there the left half shows a small thing that the
+// right half lacks or shows in another colour.
+struct Spot {
+    double x = 0, y = 0, r = 0;
+};
+void drawHalves(void* cr, double w, double h, const std::vector<Spot>& spots, unsigned seed);
 
 // A distinct picture drawn into the texture; rows point at pictures.
 struct Picture {

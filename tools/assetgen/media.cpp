@@ -255,6 +255,12 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
             cairo_close_path(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_fill(cr);
+        } else if (img.contains("spots")) {
+            std::vector<Spot> spots;
+            for (const json& sp : img.at("spots"))
+                spots.push_back(
+                    {sp.at(0).get<double>(), sp.at(1).get<double>(), sp.at(2).get<double>()});
+            drawHalves(cr, size.w, size.h, spots, hashText(img.value("seed", path)));
         } else {
             Look look;
             if (img.contains("shape"))
@@ -310,9 +316,20 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
     for (const json& group : voices.at("voices")) {
         std::string lang = group.at("lang").get<std::string>();
         std::string dir = group.at("dir").get<std::string>();
+        const std::string format = group.value("format", std::string("mp3"));
+        if (format != "mp3" && format != "wav")
+            throw Error("voices of " + dir + ": format is \"mp3\" or \"wav\"");
         for (auto& [name, text] : group.at("items").items()) {
-            std::string out = outPath(dir + "/" + name + ".mp3");
+            std::string out = outPath(dir + "/" + name + "." + format);
             std::string words = text.get<std::string>();
+            if (format == "wav") {
+                tasks.push_back([out, words, lang] {
+                    std::string tmp = out + ".tmp";
+                    run({"espeak-ng", "-v", lang, "-s", "150", "-w", tmp, "--", words});
+                    std::filesystem::rename(tmp, out);
+                });
+                continue;
+            }
             tasks.push_back([out, words, lang] {
                 std::string wav = out + ".wav";
                 run({"espeak-ng", "-v", lang, "-s", "150", "-w", wav, "--", words});

@@ -870,7 +870,62 @@ void drawNumeral(cairo_t* cr, double x, double y, double w, double h, Rgb c,
     fillOutlined(cr, c, darker(c, 0.4), line);
 }
 
+// A letter picture: the glyph at one size for every letter, on a shared
+// baseline, centred across the picture, with a dark rim (pale fills take a tint).
+void drawLetter(cairo_t* cr, double x, double y, double w, double h, Rgb c,
+                const std::string& text) {
+    if (text.empty()) return;
+    const double line = std::max(1.0, lineFor(w, h) * 2);
+    useLabelFont(cr);
+    cairo_set_font_size(cr, h * 0.62);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    if (ext.width <= 0) return;
+    const double s = std::min(1.0, (w - 4 * line) / ext.width);
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2, y + h * 0.72);
+    cairo_scale(cr, s, s);
+    cairo_move_to(cr, -ext.width / 2 - ext.x_bearing, 0);
+    cairo_text_path(cr, text.c_str());
+    cairo_restore(cr);
+    fillOutlined(cr, c, darker(c, 0.35), line);
+}
+
 }  // namespace
+
+void drawHalves(void* ctx, double w, double h, const std::vector<Spot>& spots, unsigned seed) {
+    cairo_t* cr = static_cast<cairo_t*>(ctx);
+    const double half = w / 2;
+    const Rgb sky = seededColour(seed);
+    const Rgb colours[] = {{0.95, 0.3, 0.25}, {0.25, 0.5, 0.95}, {1, 0.8, 0.15},
+                           {0.55, 0.3, 0.8},  {0.2, 0.75, 0.4},  {1, 0.55, 0.1}};
+    for (int side = 0; side < 2; ++side) {
+        const double ox = side * half;
+        cairo_save(cr);
+        cairo_rectangle(cr, ox, 0, half, h);
+        cairo_clip(cr);
+        drawScene(cr, ox, 0, half, h, sky, "");
+        // Things both halves share.
+        drawTent(cr, ox + half * 0.08, h * 0.5, half * 0.34, h * 0.36, {0.9, 0.35, 0.3}, "");
+        drawBalloon(cr, ox + half * 0.62, h * 0.06, half * 0.2, h * 0.3, {0.3, 0.6, 1}, "");
+        // The spots: drawn on the left; on the right every other one is
+        // missing, the others take another colour.
+        for (size_t i = 0; i < spots.size(); ++i) {
+            const Spot& sp = spots[i];
+            const bool missing = side == 1 && i % 2 == 0;
+            if (missing) continue;
+            Rgb c = colours[i % 6];
+            if (side == 1) c = colours[(i + 3) % 6];
+            cairo_new_path(cr);
+            if (i % 3 == 2)
+                starPath(cr, ox + sp.x, sp.y, sp.r, sp.r * 0.45, 5, 0);
+            else
+                ellipse(cr, ox + sp.x, sp.y, sp.r, sp.r);
+            fillOutlined(cr, c, darker(c), std::max(1.0, sp.r * 0.08));
+        }
+        cairo_restore(cr);
+    }
+}
 
 void roundedRectPath(void* cr, double x, double y, double w, double h, double r) {
     roundedRect(static_cast<cairo_t*>(cr), x, y, w, h, r);
@@ -899,6 +954,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
+        {"letter", Shape::Letter},
     };
     Look look;
     auto colon = text.find(':');
@@ -960,6 +1016,8 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             drawCloud(cr, x, y, w, h, c, text);
             break;
         case Shape::Balloon:
+            // "balloon:backdrop": in the sky, opaque to the corners.
+            if (look.variant == "backdrop") drawScene(cr, x, y, w, h, c, "");
             drawBalloon(cr, x, y, w, h, c, text);
             break;
         case Shape::Star:
@@ -1014,6 +1072,9 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Numeral:
             drawNumeral(cr, x, y, w, h, c, text);
+            break;
+        case Shape::Letter:
+            drawLetter(cr, x, y, w, h, c, text);
             break;
         case Shape::Bubble:
             drawBubble(cr, x, y, w, h, c, text);

@@ -1,0 +1,93 @@
+#include "app/game/basedots.h"
+
+#include <string>
+
+#include "engine/log.h"
+
+namespace app::basedots {
+
+using engine::Point;
+using engine::Value;
+
+namespace {
+
+void blog(const std::string& m) { engine::log("[BASEDOTS] " + m); }
+
+bool same(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+std::vector<Point> points(const Value& list, const std::string& where) {
+    std::vector<Point> out;
+    if (list.isNil()) return out;
+    if (!list.isTable()) {
+        blog(where + " is not a list of points");
+        return out;
+    }
+    for (size_t i = 1; i <= list.size(); ++i) {
+        Value p = list.at(i);
+        if (!p.isTable() || !p.at(1).isNumber() || !p.at(2).isNumber()) {
+            blog(where + ": point " + std::to_string(i) + " is not [x, y], left out");
+            continue;
+        }
+        out.push_back({p.at(1).asNumber(), p.at(2).asNumber()});
+    }
+    return out;
+}
+
+engine::Color colour(const Value& v, engine::Color def, const std::string& where) {
+    if (v.isNil()) return def;
+    if (!v.isTable() || !v.at(1).isNumber() || !v.at(2).isNumber() || !v.at(3).isNumber()) {
+        blog(where + " is not [r, g, b], default used");
+        return def;
+    }
+    return {v.at(1).asNumber(), v.at(2).asNumber(), v.at(3).asNumber(), v.at(4).asNumber(1)};
+}
+
+}  // namespace
+
+bool Sequence::closed() const {
+    return sequence.size() >= 2 && same(sequence.back(), sequence.front());
+}
+
+std::vector<Point> Sequence::shape() const {
+    std::vector<Point> out = sequence;
+    out.insert(out.end(), implicitPoints.begin(), implicitPoints.end());
+    if (out.size() >= 2 && same(out.back(), out.front())) out.pop_back();
+    return out;
+}
+
+std::vector<Sequence> read(const Value& basedots) {
+    std::vector<Sequence> out;
+    if (basedots.isNil()) return out;
+    if (!basedots.isTable()) {
+        blog("basedots is not a list of sequences (" + std::string(basedots.typeName()) +
+             "), no dots");
+        return out;
+    }
+    for (size_t i = 1; i <= basedots.size(); ++i) {
+        const std::string where = "sequence " + std::to_string(i);
+        Value rec = basedots.at(i);
+        if (!rec.isTable()) {
+            blog(where + " is not a record, left out");
+            continue;
+        }
+        Sequence s;
+        s.sequence = points(rec.get("sequence"), where);
+        if (s.sequence.size() < 2) {
+            blog(where + " has fewer than two dots, left out");
+            continue;
+        }
+        s.fill = rec.get("fill").truthy();
+        s.color = colour(rec.get("color"), s.color, where + " color");
+        s.strokewidth = rec.get("strokewidth").asNumber(0);
+        s.strokecolor = colour(rec.get("strokecolor"), s.strokecolor, where + " strokecolor");
+        s.implicitPoints = points(rec.get("implicitPoints"), where + " implicitPoints");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<Sequence> ofEntry(const Value& entry) {
+    return read(entry.get("settings").get("basedots"));
+}
+
+}  // namespace app::basedots
