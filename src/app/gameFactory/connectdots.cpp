@@ -68,8 +68,11 @@ void ConnectDots::init(Value params) {
     drawingLayer = engine::display::newGroup(view.get());
     drawingLayer->name = "connectdots.drawing";
 
-    touchListener_ =
-        engine::onTouch(view, [this](const engine::TouchEvent& e) { return newBrushStroke(e); });
+    std::weak_ptr<BaseGame> weak = shared_from_this();
+    touchListener_ = engine::onTouch(view, [weak](const engine::TouchEvent& e) {
+        auto self = std::static_pointer_cast<ConnectDots>(weak.lock());
+        return self && self->newBrushStroke(e);
+    });
 }
 
 void ConnectDots::start() {
