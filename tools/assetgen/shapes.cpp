@@ -899,6 +899,9 @@ void drawHalves(void* ctx, double w, double h, const std::vector<Spot>& spots, u
     const Rgb sky = seededColour(seed);
     const Rgb colours[] = {{0.95, 0.3, 0.25}, {0.25, 0.5, 0.95}, {1, 0.8, 0.15},
                            {0.55, 0.3, 0.8},  {0.2, 0.75, 0.4},  {1, 0.55, 0.1}};
+    // On the right, a colour far from the left one's.
+    const Rgb others[] = {{0.2, 0.75, 0.4}, {1, 0.55, 0.1},    {0.55, 0.3, 0.8},
+                          {0.2, 0.75, 0.4}, {0.95, 0.3, 0.25}, {0.25, 0.5, 0.95}};
     for (int side = 0; side < 2; ++side) {
         const double ox = side * half;
         cairo_save(cr);
@@ -915,7 +918,7 @@ void drawHalves(void* ctx, double w, double h, const std::vector<Spot>& spots, u
             const bool missing = side == 1 && i % 2 == 0;
             if (missing) continue;
             Rgb c = colours[i % 6];
-            if (side == 1) c = colours[(i + 3) % 6];
+            if (side == 1) c = others[i % 6];
             cairo_new_path(cr);
             if (i % 3 == 2)
                 starPath(cr, ox + sp.x, sp.y, sp.r, sp.r * 0.45, 5, 0);

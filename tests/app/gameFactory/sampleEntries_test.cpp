@@ -2,6 +2,8 @@
 // records read as the objects read them, and their pictures agree with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +53,15 @@ TEST_F(SampleEntries, TheTwoHalvesDifferAtEverySpotAndNowhereElse) {
     ASSERT_TRUE(tex);
     ASSERT_EQ(tex->width(), 900);
     ASSERT_EQ(tex->height(), 600);
-    auto differs = [&](int x, int y) { return tex->pixel(x, y) != tex->pixel(x + 450, y); };
+    // JPEG blocks fall differently on the two halves: alike means close.
+    auto gap = [&](int x, int y) {
+        const std::uint32_t a = tex->pixel(x, y), b = tex->pixel(x + 450, y);
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        return most;
+    };
+    int worstAlike = 0, leastDifferent = 255;
     auto nearSpot = [&](int x, int y) {
         for (size_t i = 1; i <= dots.size(); ++i) {
             const double dx = x - dots.at(i).get("x").asNumber(),
@@ -65,16 +75,19 @@ TEST_F(SampleEntries, TheTwoHalvesDifferAtEverySpotAndNowhereElse) {
         Value d = dots.at(i);
         EXPECT_LT(d.get("x").asNumber() + d.get("radius").asNumber(), 450);
         EXPECT_TRUE(d.get("name").get("en").isString());
-        EXPECT_TRUE(differs(int(d.get("x").asNumber()), int(d.get("y").asNumber()))) << i;
+        leastDifferent =
+            std::min(leastDifferent, gap(int(d.get("x").asNumber()), int(d.get("y").asNumber())));
     }
     int outside = 0;
     for (int y = 0; y < 600; y += 7)
         for (int x = 0; x < 450; x += 7)
             if (!nearSpot(x, y)) {
                 ++outside;
-                EXPECT_FALSE(differs(x, y)) << x << "," << y;
+                worstAlike = std::max(worstAlike, gap(x, y));
             }
     EXPECT_GT(outside, 4000);
+    EXPECT_LE(worstAlike, 40);
+    EXPECT_GE(leastDifferent, 100);
 }
 
 }  // namespace
