@@ -62,7 +62,10 @@ enum class Shape {
     Clock,
     Booth,
     Counter,
-    Letter
+    Letter,
+    PlayCard,
+    Ball,
+    Fish
 };
 
 struct Look {

@@ -40,6 +40,7 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
     alive_ = std::make_shared<bool>(true);
     listeners_.clear();
     timers_.clear();
+    drags_.clear();
     frame.reset();
     params = e.params.isTable() ? e.params : Value(Table::make());
     contentData = params.get("data");
@@ -51,7 +52,11 @@ void MiniGameScene::show(const engine::SceneEvent& e) {
     if (!e.isDid()) return;
     shown_ = true;
     if (physics_ && (engine::physics::worldId() == world_ || engine::physics::worldId() == 0)) {
+        const bool fresh = engine::physics::worldId() == 0;
+        if (fresh) mlog(sceneName() + ": its world was gone; a new one starts");
         engine::physics::start();
+        // Ours again: whatever gravity was set while it was paused does not stay.
+        engine::physics::setGravity(gravityX_, gravityY_);
         world_ = engine::physics::worldId();
     }
     for (auto& l : listeners_) addLive(l);
@@ -67,7 +72,13 @@ void MiniGameScene::hide(const engine::SceneEvent& e) {
         corelib::timerManager().cancelTimerOfScene(sceneName());
         cancelOwn();
         for (auto& l : listeners_) removeLive(l);
-        if (ownsWorld()) engine::physics::pause();
+        for (auto& d : drags_) d->release();
+        if (ownsWorld()) {
+            if (atHide_ == WorldAtHide::stop)
+                engine::physics::stop();
+            else
+                engine::physics::pause();
+        }
         return;
     }
     // Every visit builds the game anew.
@@ -81,6 +92,8 @@ void MiniGameScene::destroy(const engine::SceneEvent&) {
     corelib::timerManager().cancelTimerOfScene(sceneName());
     for (auto& l : listeners_) removeLive(l);
     listeners_.clear();
+    for (auto& d : drags_) d->stop();
+    drags_.clear();
     auto& am = corelib::audioManager();
     for (const auto& s : sounds_) am.unloadSound(s);
     sounds_.clear();
@@ -139,11 +152,15 @@ void MiniGameScene::play(const std::string& path, std::function<void()> onComple
 
 // ---------------------------------------------------------------- physics
 
-void MiniGameScene::usePhysics(double gx, double gy) {
+void MiniGameScene::usePhysics(double gx, double gy, WorldAtHide atHide) {
     // A world left by another scene would bring its bodies and its gravity along.
-    if (engine::physics::isStarted() && !physics_) engine::physics::stop();
+    if (engine::physics::isStarted() && !ownsWorld()) engine::physics::stop();
     physics_ = true;
+    atHide_ = atHide;
+    gravityX_ = gx;
+    gravityY_ = gy;
     engine::physics::start();
+    // Always set: the engine's gravity outlives a scene that set it without a world.
     engine::physics::setGravity(gx, gy);
     world_ = engine::physics::worldId();
 }
@@ -252,22 +269,111 @@ void MiniGameScene::removeLive(Listener& l) {
     l.live = false;
 }
 
-void MiniGameScene::onEnterFrame(std::function<void(const engine::FrameEvent&)> fn) {
-    Listener l{Listener::Kind::Frame, std::move(fn), nullptr, nullptr};
+MiniGameScene::ListenerKey MiniGameScene::addListener(Listener l) {
+    l.key = nextKey_++;
     listeners_.push_back(std::move(l));
     if (shown_) addLive(listeners_.back());
+    return listeners_.back().key;
 }
 
-void MiniGameScene::onTouch(std::function<bool(const engine::TouchEvent&)> fn) {
-    Listener l{Listener::Kind::Touch, nullptr, std::move(fn), nullptr};
-    listeners_.push_back(std::move(l));
-    if (shown_) addLive(listeners_.back());
+MiniGameScene::ListenerKey MiniGameScene::onEnterFrame(
+    std::function<void(const engine::FrameEvent&)> fn) {
+    return addListener(Listener{Listener::Kind::Frame, std::move(fn), nullptr, nullptr});
 }
 
-void MiniGameScene::onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn) {
-    Listener l{Listener::Kind::Collision, nullptr, nullptr, std::move(fn)};
-    listeners_.push_back(std::move(l));
-    if (shown_) addLive(listeners_.back());
+MiniGameScene::ListenerKey MiniGameScene::onTouch(
+    std::function<bool(const engine::TouchEvent&)> fn) {
+    return addListener(Listener{Listener::Kind::Touch, nullptr, std::move(fn), nullptr});
+}
+
+MiniGameScene::ListenerKey MiniGameScene::onCollision(
+    std::function<void(const engine::physics::CollisionEvent&)> fn) {
+    return addListener(Listener{Listener::Kind::Collision, nullptr, nullptr, std::move(fn)});
+}
+
+void MiniGameScene::stopListening(ListenerKey key) {
+    // The engine's dispatch runs from a copy of its list, so this is safe from
+    // inside the listener itself.
+    for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
+        if (it->key == key) {
+            removeLive(*it);
+            listeners_.erase(it);
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- dragging
+
+void MiniGameScene::Drag::release() {
+    if (touch_ < 0) return;
+    auto& in = engine::runtime().input();
+    if (auto o = obj_.lock(); o && in.focusOf(touch_) == o.get()) in.setFocus(nullptr, touch_);
+    touch_ = -1;
+}
+
+void MiniGameScene::Drag::stop() {
+    release();
+    stopped_ = true;
+}
+
+std::shared_ptr<MiniGameScene::Drag> MiniGameScene::drag(const engine::DisplayObjectRef& obj,
+                                                         DragHandlers handlers) {
+    auto d = std::make_shared<Drag>();
+    d->obj_ = obj;
+    d->handlers_ = std::move(handlers);
+    drags_.push_back(d);
+    if (!obj) return d;
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<Drag> weak = d;
+    engine::onTouch(obj, [this, alive, weak](const engine::TouchEvent& e) {
+        auto a = alive.lock();
+        auto d = weak.lock();
+        if (!a || !*a || !d || d->stopped_) return false;
+        using engine::TouchPhase;
+        if (e.phase == TouchPhase::Began) {
+            if (!shown_ || d->isDragging()) return false;
+            auto o = d->obj_.lock();
+            if (!o) return false;
+            engine::setFocus(o, e.id);
+            d->touch_ = e.id;
+            if (d->handlers_.began) d->handlers_.began(e);
+            return true;
+        }
+        if (e.id != d->touch_) return false;
+        if (e.phase == TouchPhase::Moved) {
+            if (d->handlers_.moved) d->handlers_.moved(e);
+            return true;
+        }
+        d->release();
+        if (d->handlers_.ended) d->handlers_.ended(e);
+        return true;
+    });
+    return d;
+}
+
+// ---------------------------------------------------------------- bursts
+
+void MiniGameScene::playBurst(const std::shared_ptr<engine::Sprite>& sprite,
+                              std::function<void()> onEnd) {
+    std::weak_ptr<bool> alive = alive_;
+    auto finish = [this, alive, onEnd] {
+        auto a = alive.lock();
+        if (a && *a && shown_ && onEnd) onEnd();
+    };
+    if (!sprite) {
+        finish();
+        return;
+    }
+    std::weak_ptr<engine::Sprite> weak = sprite;
+    sprite->setSpriteListener([weak, finish](const engine::SpriteEvent& e) {
+        if (e.phase != "ended") return;
+        if (auto s = weak.lock()) {
+            s->setSpriteListener(nullptr);
+            s->removeSelf();
+        }
+        finish();
+    });
+    sprite->play();
 }
 
 std::function<void()> MiniGameScene::guard(std::function<void()> fn) const {

@@ -7,16 +7,23 @@
 //     written its options on contentData (see MainGame::create for the keys);
 //   - sounds: preloadItemSounds() / preloadSound(); what the scene preloaded is
 //     unloaded when it is destroyed; play() calls back only while it lives;
-//   - physics: usePhysics() starts a world at the default gravity (0, 9.8) or
-//     the one given; it runs while the scene is shown, pauses at hide and
-//     stops at destroy;
+//   - physics: usePhysics() starts a fresh world before the frame, always at a
+//     gravity of its own ((0, 9.8) unless given, whatever an earlier scene left);
+//     the world runs again at show, pauses (or stops, WorldAtHide::stop) at hide
+//     and stops at destroy; only the world this scene started is ever touched;
 //   - time: after(), every(), tween() and tweenFrom() start timers and tweens
 //     owned by the scene: all are cancelled together at hide and by stopAll()
 //     (a reset), so a game never keeps a handle just to cancel it, and no
 //     delayed call or tween end runs after its scene has gone;
-//   - listeners: onEnterFrame(), onTouch(), onCollision() are live while the
-//     scene is shown (added at show, removed at hide; one declared while shown
-//     is live at once);
+//   - listeners: onEnterFrame() (the per-frame steps), onTouch(), onCollision()
+//     are live while the scene is shown (added at show, removed at hide; one
+//     declared while shown is live at once); stopListening() ends one early;
+//   - dragging: drag(obj, handlers) gives obj the touches that begin on it, with
+//     the touch focus for the rest of each touch, given back at its end, by
+//     Drag::stop() and at hide;
+//   - bursts: playBurst(sprite, onEnd) plays a one-shot sprite, removes it at its
+//     end and calls onEnd only while the scene is still shown, so a burst that
+//     ends after the child left changes nothing;
 //   - the tutorial voice named by `tutorial`, played once the scene is shown;
 //   - the scene removes itself once hidden, so every visit builds it anew.
 //
@@ -27,24 +34,39 @@
 //           contentData.set("timer", false);            // frame options first
 //           tutorial = "memory";
 //           preloadItemSounds();
+//           usePhysics();                                // a world before the frame
 //           auto& f = buildFrame();                      // mainGame, mode "free"
+//           f.setWall(true);                             // the walls get bodies
 //           for (...) drawCard(*f.activityLayer, ...);   // the game's own drawing
 //           f.setTarget(pairs);
-//           f.startStarter([this] { onTouch([this](auto& e) { return flip(e); }); });
+//           f.startStarter();
 //       }
-//       bool flip(const engine::TouchEvent& e) {
+//       bool flip(Card& c) {
 //           if (!frame->canPlay) return false;
-//           tween(card, {...});                          // cancelled with the scene
-//           after(800, [this] { if (done()) won(); }); // never runs once the scene is gone
+//           tween(c.group, {...});                       // cancelled with the scene
+//           after(1500, [this] { resolve(); });          // never runs once the scene is gone
 //           return true;
+//       }
+//       void found(Card& c) {
+//           playBurst(commonUI::explosion(layer, true, c.group), [this] {
+//               if (allFound()) won();                   // not once the child has left
+//           });
 //       }
 //   };
 //   KIDSAPP_SCENE("scenes.games.memory", Memory);
+//
+//   Dragging a body (the rest of the touch comes to the hook, wherever it goes):
+//       hookDrag = drag(hook, {.began = [this](auto& e) { ... },
+//                              .moved = [this](auto& e) { want = start + (e.x - e.xStart); },
+//                              .ended = [this](auto&) { rope->setMaxLength(70); }});
+//       onEnterFrame([this](auto&) { if (hookDrag->isDragging()) place(hook, want); });
+//       ... hookDrag->stop();                        // lets go and takes no touch any more
 //
 // The end: won() (or the frame's checkTargetWin) ends with "win"; lost() with
 // "lose"; the back button and the clock of time mode are the frame's own ends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,8 +119,12 @@ class MiniGameScene : public engine::Scene {
     std::string tutorial;
 
     // ---- Physics ----
-    // Starts the world now at this gravity (call before buildFrame).
-    void usePhysics(double gravityX = 0, double gravityY = 9.8);
+    enum class WorldAtHide { pause, stop };
+    // Starts a fresh world now at this gravity (call before buildFrame, so that
+    // setWall gives the walls bodies). It runs while the scene is shown, pauses or
+    // stops at hide and stops at destroy.
+    void usePhysics(double gravityX = 0, double gravityY = 9.8,
+                    WorldAtHide atHide = WorldAtHide::pause);
 
     // ---- Time (owned by the scene) ----
     engine::TimerHandle after(double ms, std::function<void()> fn);
@@ -110,10 +136,47 @@ class MiniGameScene : public engine::Scene {
     void stopAll();
 
     // ---- Listeners, live while the scene is shown ----
-    void onEnterFrame(std::function<void(const engine::FrameEvent&)> fn);
+    using ListenerKey = std::uint64_t;
+    // A per-frame step (30 a second).
+    ListenerKey onEnterFrame(std::function<void(const engine::FrameEvent&)> fn);
     // Touches that no display object took; true: handled.
-    void onTouch(std::function<bool(const engine::TouchEvent&)> fn);
-    void onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn);
+    ListenerKey onTouch(std::function<bool(const engine::TouchEvent&)> fn);
+    ListenerKey onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn);
+    // Removes one of them for good (also from inside it).
+    void stopListening(ListenerKey key);
+
+    // ---- Dragging ----
+    struct DragHandlers {
+        std::function<void(const engine::TouchEvent&)> began, moved;
+        std::function<void(const engine::TouchEvent&)> ended;  // also for "cancelled"
+    };
+    class Drag {
+      public:
+        bool isDragging() const { return touch_ >= 0; }
+        // Lets go of the touch under way (its focus given back, `ended` not
+        // called) and takes no touch from then on.
+        void stop();
+
+      private:
+        friend class MiniGameScene;
+        void release();
+        std::weak_ptr<engine::DisplayObject> obj_;
+        DragHandlers handlers_;
+        std::int64_t touch_ = -1;
+        bool stopped_ = false;
+    };
+    // obj takes the touches that begin on it while the scene is shown, one finger
+    // at a time: at "began" it gets that touch's focus, so every later event of
+    // the touch comes to it wherever the finger goes; the focus is given back at
+    // the touch's end, by stop() and when the scene hides.
+    std::shared_ptr<Drag> drag(const engine::DisplayObjectRef& obj, DragHandlers handlers);
+
+    // ---- Bursts ----
+    // Plays a one-shot sprite, removes it when it ends and then calls onEnd, only
+    // while the scene is shown: a burst that ends after the child has left
+    // changes nothing. A null sprite calls onEnd at once.
+    void playBurst(const std::shared_ptr<engine::Sprite>& sprite,
+                   std::function<void()> onEnd = nullptr);
 
     // ---- Guard ----
     // fn wrapped so that it does nothing once the scene has been destroyed
@@ -135,7 +198,9 @@ class MiniGameScene : public engine::Scene {
         std::function<void(const engine::physics::CollisionEvent&)> collision;
         std::uint64_t id = 0;  // while live
         bool live = false;
+        ListenerKey key = 0;
     };
+    ListenerKey addListener(Listener l);
     void addLive(Listener& l);
     void removeLive(Listener& l);
     std::string tweenTag() const;
@@ -146,7 +211,11 @@ class MiniGameScene : public engine::Scene {
     std::vector<Listener> listeners_;
     std::vector<engine::TimerHandle> timers_;
     std::vector<std::string> sounds_;
+    std::vector<std::shared_ptr<Drag>> drags_;
+    ListenerKey nextKey_ = 1;
     bool physics_ = false;
+    WorldAtHide atHide_ = WorldAtHide::pause;
+    double gravityX_ = 0, gravityY_ = 9.8;
     std::uint64_t world_ = 0;  // the world this scene started
     bool shown_ = false;
 };

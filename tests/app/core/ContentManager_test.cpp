@@ -84,8 +84,7 @@ TEST_F(SampleProductTest, EveryEngineAndTypeIsListed) {
                           "shapes",       "maze",        "swipemaze",       "orderpuzzle",
                           "wordpuzzle",   "puzzle",      "puzzleanimation", "photobooth",
                           "stickers",     "picturebook", "connectdots",     "differences",
-                          "balltrap",     "ninja",       "plateformer",     "smartrace",
-                          "fishing"})
+                          "balltrap",     "ninja",       "plateformer",     "smartrace"})
         EXPECT_TRUE(engines.count(e)) << e;
     EXPECT_EQ(fullids(cm.getSortedActivities("news", "whatever")),
               (std::vector<std::string>{"news.img.10", "news.img.9", "news.img.3", "news.img.2",

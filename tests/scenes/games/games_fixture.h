@@ -1,0 +1,65 @@
+// The sample app at the home with a game scene opened on an entry, as the
+// content manager opens it, and the moves the physics games' tests share.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "app/game/game_fixture.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+
+class PhysicsGames : public GameFixture {
+  protected:
+    // Opens the scene with {data = entry}; null when it did not settle.
+    template <class Scene>
+    Scene* open(const std::string& name, const engine::Value& data) {
+        engine::Value p(engine::Table::make());
+        if (!data.isNil()) p.set("data", data);
+        engine::composer().gotoScene(name, "", 0, p);
+        h->frames(1);
+        if (!settled(name)) return nullptr;
+        return dynamic_cast<Scene*>(engine::composer().current());
+    }
+
+    // The entry of the sample with only its first n items.
+    static engine::Value withItems(engine::Value e, size_t n) {
+        engine::Value items(engine::Table::make());
+        for (size_t i = 1; i <= n && i <= e.get("items").size(); ++i)
+            items.push(e.get("items").at(i));
+        e.set("items", items);
+        return e;
+    }
+
+    // A point of obj that is on top there (no other object covers it), searched
+    // over a grid inside its content bounds; false when it is covered everywhere.
+    static bool visiblePoint(const engine::DisplayObject& obj, engine::Point& at) {
+        auto b = obj.contentBounds();
+        for (double fy : {0.5, 0.35, 0.65, 0.25, 0.75})
+            for (double fx : {0.5, 0.35, 0.65, 0.25, 0.75}) {
+                const double x = b.xMin + (b.xMax - b.xMin) * fx,
+                             y = b.yMin + (b.yMax - b.yMin) * fy;
+                auto hit = engine::runtime().input().hitTest(x, y);
+                for (auto* o = hit.get(); o; o = o->parent())
+                    if (o == &obj) {
+                        at = {x, y};
+                        return true;
+                    }
+            }
+        return false;
+    }
+
+    bool tapVisible(const engine::DisplayObject& obj) {
+        engine::Point at;
+        if (!visiblePoint(obj, at)) return false;
+        h->tap(at.x, at.y);
+        return true;
+    }
+
+    // Leaves by the frame's back button (the press lasts its 800 ms).
+    void pressBack() {
+        ASSERT_TRUE(h->tapNamed("backBtn"));
+        h->advance(1000);
+    }
+};
