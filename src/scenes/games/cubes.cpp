@@ -171,31 +171,34 @@ void Cubes::createHook() {
     hook->line->setFillColor({0.8, 0.8, 1, 1});
     hook->line->name = "hookLine";
 
-    hook->drag = drag(
-        body, {
-                  .began =
-                      [this](const engine::TouchEvent&) {
-                          hook->start = {hook->body->x, hook->body->y};
-                          hook->movedX = hook->start.x;
-                          hook->movedY = hook->start.y;
-                          hook->isTouched = true;
-                      },
-                  .moved =
-                      [this](const engine::TouchEvent& e) {
-                          hook->movedX = hook->start.x + (e.x - e.xStart);
-                          hook->movedY = hook->start.y + (e.y - e.yStart);
-                          if (hook->rope)
-                              hook->rope->setMaxLength(std::hypot(hook->body->x - hook->anchor->x,
-                                                                  hook->body->y - hook->anchor->y));
-                      },
-                  .ended =
-                      [this](const engine::TouchEvent&) {
-                          if (hook->rope) hook->rope->setMaxLength(hookBaseLength);
-                          hook->isTouched = false;
-                      },
-              });
+    hook->drag = drag(body, {[this](const engine::TouchEvent&) { hookBegan(); },
+                             [this](const engine::TouchEvent& e) { hookMoved(e); },
+                             [this](const engine::TouchEvent&) { hookEnded(); }});
     onEnterFrame([this](const engine::FrameEvent&) { hookFrame(); });
     hookFrame();
+}
+
+void Cubes::hookBegan() {
+    hook->start = {hook->body->x, hook->body->y};
+    hook->movedX = hook->start.x;
+    hook->movedY = hook->start.y;
+    hook->isTouched = true;
+}
+
+void Cubes::hookMoved(const engine::TouchEvent& e) {
+    hook->movedX = hook->start.x + (e.x - e.xStart);
+    hook->movedY = hook->start.y + (e.y - e.yStart);
+    // The rope pays out to where the finger takes the hook: our rope puts a hook
+    // beyond its length back at once, so the length the hook has reached would
+    // never grow.
+    if (hook->rope)
+        hook->rope->setMaxLength(
+            std::hypot(hook->movedX - hook->anchor->x, hook->movedY - hook->anchor->y));
+}
+
+void Cubes::hookEnded() {
+    if (hook->rope) hook->rope->setMaxLength(hookBaseLength);
+    hook->isTouched = false;
 }
 
 void Cubes::hookFrame() {

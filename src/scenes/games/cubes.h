@@ -81,6 +81,9 @@ class Cubes : public app::MiniGameScene {
 
   private:
     void PopFish(const engine::FrameEvent& e);
+    void hookBegan();
+    void hookMoved(const engine::TouchEvent& e);
+    void hookEnded();
     void hookFrame();
     void catchFish(const std::shared_ptr<Fish>& f);
     void removeFish(const std::shared_ptr<Fish>& f);

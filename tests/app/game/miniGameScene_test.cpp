@@ -4,7 +4,10 @@
 
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/timerManager.h"
+#include "corelib/ui/commonUi.h"
+#include "engine/input.h"
 #include "engine/physics.h"
+#include "engine/runtime.h"
 #include "game_fixture.h"
 
 namespace {
@@ -109,6 +112,131 @@ TEST_F(GameScene, StopAllCancelsTheGamesTimersButNotTheFramesClock) {
     h->advance(2000);
     EXPECT_EQ(later, 0);
     EXPECT_EQ(g->frame->HUDtimer->timerText->text(), "00 : 02");
+}
+
+TEST_F(GameScene, TheWorldPausesOrStopsAtHideAsTheGameAsked) {
+    using WorldAtHide = app::MiniGameScene::WorldAtHide;
+    for (WorldAtHide atHide : {WorldAtHide::pause, WorldAtHide::stop}) {
+        SCOPED_TRACE(atHide == WorldAtHide::pause ? "pause" : "stop");
+        TestGame::hostHook() = [atHide](TestGame& g) { g.usePhysics(0, 3, atHide); };
+        ASSERT_NE(openGame(entry()), nullptr);
+        EXPECT_TRUE(engine::physics::isRunning());
+        EXPECT_FLOAT_EQ(engine::physics::gravity().y, 3);
+        // Leaving in a slow fade: the game is hidden but not yet gone.
+        engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "fade", 1000);
+        h->frames(2);
+        ASSERT_TRUE(engine::composer().isLoaded(TestGame::kName));
+        EXPECT_EQ(engine::physics::isStarted(), atHide == WorldAtHide::pause);
+        EXPECT_FALSE(engine::physics::isRunning());
+        h->advance(1500);
+        EXPECT_FALSE(engine::physics::isStarted());
+        EXPECT_FLOAT_EQ(engine::physics::gravity().y, 9.8)
+            << "the next world starts at the default";
+    }
+}
+
+TEST_F(GameScene, ADragHoldsTheTouchUntilItEndsIsStoppedOrTheSceneHides) {
+    struct Seen {
+        int began = 0, moved = 0, ended = 0, fallthrough = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    engine::DisplayObjectRef box;
+    std::shared_ptr<app::MiniGameScene::Drag> drag;
+    TestGame::hostHook() = [&](TestGame& g) {
+        box = engine::display::newRect(g.frame->activityLayer.get(), 700, 300, 80, 80);
+        drag = g.drag(box, {[seen](auto&) { ++seen->began; }, [seen](auto&) { ++seen->moved; },
+                            [seen](auto&) { ++seen->ended; }});
+        g.onTouch([seen](const engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Began) ++seen->fallthrough;
+            return true;
+        });
+    };
+    ASSERT_NE(openGame(entry()), nullptr);
+    auto& in = engine::runtime().input();
+    // Away from the box and back: every event comes to it, then the focus is given back.
+    h->drag({{700, 300}, {1000, 600}, {1100, 700}});
+    EXPECT_EQ(seen->began, 1);
+    EXPECT_EQ(seen->moved, 2);
+    EXPECT_EQ(seen->ended, 1);
+    EXPECT_FALSE(drag->isDragging());
+    EXPECT_EQ(seen->fallthrough, 0);
+
+    // Stopped in the middle: no end, the focus goes, and the box takes no touch any more.
+    in.touch(engine::TouchPhase::Began, 0, 700, 300);
+    h->frames(1);
+    EXPECT_EQ(in.focusOf(0), box.get());
+    drag->stop();
+    EXPECT_EQ(in.focusOf(0), nullptr);
+    in.touch(engine::TouchPhase::Ended, 0, 800, 300);
+    h->tap(700, 300);
+    EXPECT_EQ(seen->began, 2);
+    EXPECT_EQ(seen->ended, 1);
+    EXPECT_EQ(seen->fallthrough, 1);
+}
+
+TEST_F(GameScene, ALeftSceneGivesBackTheTouchItWasDragging) {
+    int moved = 0;
+    engine::DisplayObjectRef box;
+    TestGame::hostHook() = [&](TestGame& g) {
+        box = engine::display::newRect(g.frame->activityLayer.get(), 700, 300, 80, 80);
+        g.drag(box, {nullptr, [&moved](auto&) { ++moved; }, nullptr});
+    };
+    ASSERT_NE(openGame(entry()), nullptr);
+    auto& in = engine::runtime().input();
+    in.touch(engine::TouchPhase::Began, 0, 700, 300);
+    h->frames(1);
+    engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "fade", 1000);
+    h->frames(2);
+    EXPECT_EQ(in.focusOf(0), nullptr);
+    in.touch(engine::TouchPhase::Moved, 0, 750, 350);
+    in.touch(engine::TouchPhase::Ended, 0, 750, 350);
+    h->advance(1500);
+    EXPECT_EQ(moved, 0);
+}
+
+TEST_F(GameScene, ABurstCallsBackAtItsEndOnlyWhileTheSceneIsShown) {
+    auto* g = openGame(entry());
+    ASSERT_NE(g, nullptr);
+    int ends = 0;
+    auto burst = corelib::commonUI::explosion(g->frame->activityLayer.get(), true);
+    ASSERT_TRUE(burst);
+    g->playBurst(burst, [&] { ++ends; });
+    h->advance(1000);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(burst->isOnStage());
+    g->playBurst(nullptr, [&] { ++ends; });
+    EXPECT_EQ(ends, 2);
+
+    // One that ends while the scene fades out changes nothing.
+    auto late = corelib::commonUI::explosion(g->frame->activityLayer.get(), true);
+    g->playBurst(late, [&] { ++ends; });
+    engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "fade", 1500);
+    h->advance(2500);
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(GameScene, AListenerStoppedFromInsideItselfHearsNothingMore) {
+    int touches = 0, frames = 0;
+    TestGame::hostHook() = [&](TestGame& g) {
+        auto key = std::make_shared<app::MiniGameScene::ListenerKey>();
+        *key = g.onTouch([&, key, gp = &g](const engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Ended) {
+                ++touches;
+                gp->stopListening(*key);
+            }
+            return true;
+        });
+        auto fk = std::make_shared<app::MiniGameScene::ListenerKey>();
+        *fk = g.onEnterFrame([&, fk, gp = &g](const engine::FrameEvent&) {
+            if (++frames == 3) gp->stopListening(*fk);
+        });
+    };
+    ASSERT_NE(openGame(entry()), nullptr);
+    h->tap(1150, 700);
+    h->tap(1150, 700);
+    h->advance(500);
+    EXPECT_EQ(touches, 1);
+    EXPECT_EQ(frames, 3);
 }
 
 }  // namespace
