@@ -62,7 +62,9 @@ enum class Shape {
     Clock,
     Booth,
     Counter,
-    Letter
+    Letter,
+    Chest,
+    Key
 };
 
 struct Look {

@@ -461,6 +461,69 @@ void drawClock(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
     }
 }
 
+// A treasure chest whose lid opens with the drawing number: 0 shut, 5 wide
+// open with the gold inside showing.
+void drawChest(cairo_t* cr, double x, double y, double w, double h, int pose) {
+    const Rgb wood{0.62, 0.38, 0.17}, band{1, 0.78, 0.2}, inside{0.25, 0.13, 0.05};
+    const double line = std::max(1.5, lineFor(w, h)), open = std::clamp(pose, 0, 5) / 5.0;
+    const double bx = x + w * 0.08, bw = w * 0.84, hinge = y + h * 0.5, bottom = y + h - line;
+    const double lidH = h * 0.3;
+    cairo_new_path(cr);
+    if (open > 0) {
+        // The open mouth and the treasure in it.
+        const double mouth = lidH * 0.5 * open;
+        ellipse(cr, bx + bw / 2, hinge, bw / 2, mouth);
+        setRgb(cr, inside);
+        cairo_fill(cr);
+        for (int i = 0; i < 5; ++i) {
+            ellipse(cr, bx + bw * (0.22 + 0.14 * i), hinge - mouth * 0.2 * (i % 2), bw * 0.07,
+                    bw * 0.05);
+            fillOutlined(cr, band, darker(band, 0.7), line * 0.5);
+        }
+    }
+    // Body with two bands and a lock.
+    roundedRect(cr, bx, hinge, bw, bottom - hinge, h * 0.04);
+    fillOutlined(cr, wood, darker(wood), line);
+    for (double fx : {0.18, 0.82}) {
+        cairo_rectangle(cr, bx + bw * fx - bw * 0.04, hinge, bw * 0.08, bottom - hinge);
+        setRgb(cr, band);
+        cairo_fill(cr);
+    }
+    // Lid: shut it is a dome over the body; opening it swings back, so it rises
+    // and shows less of itself.
+    const double lidTop = hinge - lidH - open * lidH * 0.9;
+    const double lidBottom = hinge - open * (lidH * 1.2);
+    cairo_new_path(cr);
+    cairo_move_to(cr, bx, lidBottom);
+    cairo_curve_to(cr, bx, lidTop, bx + bw, lidTop, bx + bw, lidBottom);
+    cairo_close_path(cr);
+    fillOutlined(cr, open > 0 ? mix(wood, inside, 0.35) : wood, darker(wood), line);
+    if (open == 0) {
+        roundedRect(cr, x + w / 2 - w * 0.06, hinge - h * 0.06, w * 0.12, h * 0.14, w * 0.02);
+        fillOutlined(cr, band, darker(band, 0.6), line);
+    }
+}
+
+// A golden key pointing up and to the right: its ring at the bottom left.
+void drawKey(cairo_t* cr, double x, double y, double w, double h) {
+    const Rgb gold{1, 0.8, 0.15};
+    const double line = std::max(1.5, lineFor(w, h)), s = std::min(w, h);
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    cairo_rotate(cr, -M_PI / 4);
+    cairo_new_path(cr);
+    ellipse(cr, -s * 0.28, 0, s * 0.16, s * 0.16);
+    cairo_new_sub_path(cr);
+    cairo_rectangle(cr, -s * 0.14, -s * 0.05, s * 0.56, s * 0.1);
+    cairo_rectangle(cr, s * 0.26, s * 0.05, s * 0.06, s * 0.1);
+    cairo_rectangle(cr, s * 0.36, s * 0.05, s * 0.06, s * 0.14);
+    fillOutlined(cr, gold, darker(gold, 0.6), line);
+    ellipse(cr, -s * 0.28, 0, s * 0.07, s * 0.07);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void drawBadge(cairo_t* cr, double x, double y, double w, double h, Rgb c,
                const std::string& text) {
     const double line = lineFor(w, h), bh = std::min(h, w * 0.5) - 2 * line;
@@ -958,6 +1021,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
         {"letter", Shape::Letter},
+        {"chest", Shape::Chest},     {"key", Shape::Key},
     };
     Look look;
     auto colon = text.find(':');
@@ -1096,6 +1160,12 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             break;
         case Shape::Counter:
             drawCounter(cr, x, y, w, h, c);
+            break;
+        case Shape::Chest:
+            drawChest(cr, x, y, w, h, look.pose);
+            break;
+        case Shape::Key:
+            drawKey(cr, x, y, w, h);
             break;
     }
     cairo_restore(cr);
