@@ -462,26 +462,31 @@ void drawClock(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
 }
 
 // A treasure chest whose lid opens with the drawing number: 0 shut, 5 wide
-// open with the gold inside showing.
+// open with the gold inside showing; the lid stays on its hinge at the back.
 void drawChest(cairo_t* cr, double x, double y, double w, double h, int pose) {
     const Rgb wood{0.62, 0.38, 0.17}, band{1, 0.78, 0.2}, inside{0.25, 0.13, 0.05};
     const double line = std::max(1.5, lineFor(w, h)), open = std::clamp(pose, 0, 5) / 5.0;
-    const double bx = x + w * 0.08, bw = w * 0.84, hinge = y + h * 0.5, bottom = y + h - line;
-    const double lidH = h * 0.3;
+    const double bx = x + w * 0.08, bw = w * 0.84, hinge = y + h * 0.55, bottom = y + h - line;
+    const double lidH = h * 0.25;
     cairo_new_path(cr);
     if (open > 0) {
-        // The open mouth and the treasure in it.
-        const double mouth = lidH * 0.5 * open;
+        // The lid swung back, its underside showing above the open mouth.
+        const double mouth = lidH * 0.5 * open, base = hinge - mouth;
+        const double top = base - lidH * (0.5 + 0.7 * open);
+        cairo_move_to(cr, bx, base);
+        cairo_curve_to(cr, bx, top, bx + bw, top, bx + bw, base);
+        cairo_close_path(cr);
+        fillOutlined(cr, mix(wood, inside, 0.35), darker(wood), line);
         ellipse(cr, bx + bw / 2, hinge, bw / 2, mouth);
         setRgb(cr, inside);
         cairo_fill(cr);
         for (int i = 0; i < 5; ++i) {
             ellipse(cr, bx + bw * (0.22 + 0.14 * i), hinge - mouth * 0.2 * (i % 2), bw * 0.07,
-                    bw * 0.05);
+                    std::min(bw * 0.05, mouth * 0.8 + 1));
             fillOutlined(cr, band, darker(band, 0.7), line * 0.5);
         }
     }
-    // Body with two bands and a lock.
+    // The body with two bands.
     roundedRect(cr, bx, hinge, bw, bottom - hinge, h * 0.04);
     fillOutlined(cr, wood, darker(wood), line);
     for (double fx : {0.18, 0.82}) {
@@ -489,16 +494,12 @@ void drawChest(cairo_t* cr, double x, double y, double w, double h, int pose) {
         setRgb(cr, band);
         cairo_fill(cr);
     }
-    // Lid: shut it is a dome over the body; opening it swings back, so it rises
-    // and shows less of itself.
-    const double lidTop = hinge - lidH - open * lidH * 0.9;
-    const double lidBottom = hinge - open * (lidH * 1.2);
-    cairo_new_path(cr);
-    cairo_move_to(cr, bx, lidBottom);
-    cairo_curve_to(cr, bx, lidTop, bx + bw, lidTop, bx + bw, lidBottom);
-    cairo_close_path(cr);
-    fillOutlined(cr, open > 0 ? mix(wood, inside, 0.35) : wood, darker(wood), line);
     if (open == 0) {
+        // Shut: the domed lid and its lock.
+        cairo_move_to(cr, bx, hinge);
+        cairo_curve_to(cr, bx, hinge - lidH * 1.3, bx + bw, hinge - lidH * 1.3, bx + bw, hinge);
+        cairo_close_path(cr);
+        fillOutlined(cr, wood, darker(wood), line);
         roundedRect(cr, x + w / 2 - w * 0.06, hinge - h * 0.06, w * 0.12, h * 0.14, w * 0.02);
         fillOutlined(cr, band, darker(band, 0.6), line);
     }

@@ -82,7 +82,8 @@ std::shared_ptr<Cursor> createCursor(const std::string& type, const std::string&
     const Skin skin = skinFor(licence);
     const bool medium = type == "MEDIUM", giant = type == "GIANT";
     auto picture = [&]() -> std::shared_ptr<engine::Image> {
-        if (medium) return display::newImageRect(hand.get(), skin.path, skin.base, kMediumW, kMediumH);
+        if (medium)
+            return display::newImageRect(hand.get(), skin.path, skin.base, kMediumW, kMediumH);
         if (giant) return display::newImageRect(hand.get(), skin.path, skin.base, kGiantW, kGiantH);
         return display::newImage(hand.get(), skin.path, skin.base);
     };

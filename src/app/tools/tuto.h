@@ -16,9 +16,9 @@
 // 350 ms back, with a ring at the fingertip.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <string>
 
 #include "engine/display.h"
@@ -51,8 +51,8 @@ inline constexpr double kPressMs = 350;
 
 class Cursor : public engine::Group {
   public:
-    std::string type;       // "MEDIUM" or "GIANT"
-    std::string cursorDir;  // "LEFT", "RIGHT", "BOT", "TOP"
+    std::string type;          // "MEDIUM" or "GIANT"
+    std::string cursorDir;     // "LEFT", "RIGHT", "BOT", "TOP"
     bool isCancelled = false;  // told to leave
     std::shared_ptr<engine::Image> cursor, cursorShadow;
     double decalX = 0, decalY = 0;  // the shadow's resting offset
@@ -83,7 +83,7 @@ class Cursor : public engine::Group {
 
   private:
     friend std::shared_ptr<Cursor> createCursor(const std::string&, const std::string&,
-                                                 const std::string&);
+                                                const std::string&);
     void leave();
     std::weak_ptr<Cursor> self() const;
     TouchWatcher watcher_;

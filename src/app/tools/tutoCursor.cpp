@@ -22,15 +22,15 @@ struct Hint {
     Options o;
     std::shared_ptr<engine::Group> hand;
     std::shared_ptr<engine::Image> img, shadow;
-    double w = 0, h = 0;      // the hand's size
-    double gx = 0, gy = 0;    // the group's position
-    Point start, arrival;     // start point; arrival offset from the object
-    Point shadowAt;           // the shadow's resting offset
-    Point press;              // the press move
+    double w = 0, h = 0;    // the hand's size
+    double gx = 0, gy = 0;  // the group's position
+    Point start, arrival;   // start point; arrival offset from the object
+    Point shadowAt;         // the shadow's resting offset
+    Point press;            // the press move
     bool hasPress = false;
-    Point ringOffset;         // from the hand's pressed position, plus the group's
-    Point objectStart;        // where the object was at creation
-    Point acting;             // where the hand acts (object + arrival)
+    Point ringOffset;   // from the hand's pressed position, plus the group's
+    Point objectStart;  // where the object was at creation
+    Point acting;       // where the hand acts (object + arrival)
     int pressesLeft = 1;
     int swipes = 1;
     double s = 2;
@@ -39,9 +39,10 @@ struct Hint {
     engine::TimerHandle timer;
 };
 
+// Never destroyed: its display objects must not outlive the display at exit.
 std::shared_ptr<Hint>& current() {
-    static std::shared_ptr<Hint> h;
-    return h;
+    static auto* h = new std::shared_ptr<Hint>();
+    return *h;
 }
 
 const engine::Logger tlog("TUTO CURSOR");
@@ -58,9 +59,8 @@ bool live(const std::shared_ptr<Hint>& h) {
     return true;
 }
 
-engine::TweenHandle tween(const engine::DisplayObjectRef& obj,
-                          std::vector<engine::TweenProp> props, double ms, engine::Easing easing,
-                          std::function<void()> done = nullptr) {
+engine::TweenHandle tween(const engine::DisplayObjectRef& obj, std::vector<engine::TweenProp> props,
+                          double ms, engine::Easing easing, std::function<void()> done = nullptr) {
     if (!obj) return nullptr;
     engine::TweenParams p;
     p.props = std::move(props);
@@ -117,8 +117,8 @@ void pressOnce(const std::shared_ptr<Hint>& h) {
     // A release still under way gives way to the new press.
     stopTweens(*h);
     tween(h->shadow, {{"x", 0}, {"y", 0}}, 1500 / h->s, engine::easing::linear);
-    tween(h->hand, {{"x", h->acting.x + h->press.x}, {"y", h->acting.y + h->press.y}},
-          1500 / h->s, engine::easing::linear, [weak] {
+    tween(h->hand, {{"x", h->acting.x + h->press.x}, {"y", h->acting.y + h->press.y}}, 1500 / h->s,
+          engine::easing::linear, [weak] {
               if (auto hh = weak.lock()) release(hh);
           });
 }
@@ -161,8 +161,9 @@ void act(const std::shared_ptr<Hint>& h) {
     } else if (h->o.action == "SWIP") {
         swipe(h, 1);
     } else {
-        tlog("Invalid action parameter given to the tutorial cursor (see tutoCursor for more "
-             "details)");
+        tlog(
+            "Invalid action parameter given to the tutorial cursor (see tutoCursor for more "
+            "details)");
     }
 }
 
@@ -185,8 +186,8 @@ void end(const std::shared_ptr<Hint>& h) {
             hh->o.object->y = hh->objectStart.y;
         }
         std::weak_ptr<engine::Group> hand = hh->hand;
-        tween(hh->hand, {{"x", hh->start.x}, {"y", hh->start.y}}, kGlideMs,
-              engine::easing::linear, [weak, hand] {
+        tween(hh->hand, {{"x", hh->start.x}, {"y", hh->start.y}}, kGlideMs, engine::easing::linear,
+              [weak, hand] {
                   if (auto g = hand.lock()) g->removeSelf();
                   auto hint = weak.lock();
                   if (hint && current() == hint) current().reset();

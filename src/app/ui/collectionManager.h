@@ -34,7 +34,7 @@ namespace app::collectionManager {
 
 inline constexpr const char* kFilterName = "filter.custom.delight";
 inline constexpr double kPanelHeight = 250;
-inline constexpr double kItemStep = 150;     // from one item to the next
+inline constexpr double kItemStep = 150;  // from one item to the next
 inline constexpr double kPictureWidth = 125;
 
 // A sticker item id "items.<licence>.<id>.<name>": exactly four parts, the

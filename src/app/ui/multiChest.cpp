@@ -2,11 +2,10 @@
 // a row and are shuffled three times (at 3000, 4000 and 5000 ms, two of them
 // swapping places in 800 ms); taps on the chest count from the start of the
 // third swap. A hand shows the three places after 6000 ms.
-#include "app/ui/stickerWinScreen.h"
-
 #include <array>
 #include <tuple>
 
+#include "app/ui/stickerWinScreen.h"
 #include "engine/easing.h"
 #include "engine/runtime.h"
 
@@ -73,9 +72,9 @@ void multiChest(Chest& chest) {
     const double homeY = chest.homeY;
     chestHint("BOT", W / 2, -135, "TOP", 6000, [W, H, homeY] {
         const double y = H / 2 + homeY - 135;
-        return std::vector<HintStep>{{HintStep::Go, W / 2, y},       {HintStep::Press},
-                                     {HintStep::Go, W / 2 - 300, y}, {HintStep::Press},
-                                     {HintStep::Go, W / 2 + 300, y}, {HintStep::Press},
+        return std::vector<HintStep>{{HintStep::Go, W / 2, y},           {HintStep::Press},
+                                     {HintStep::Go, W / 2 - 300, y},     {HintStep::Press},
+                                     {HintStep::Go, W / 2 + 300, y},     {HintStep::Press},
                                      {HintStep::Go, W / 2, -135 - H / 2}};
     });
 }

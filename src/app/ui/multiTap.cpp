@@ -2,7 +2,6 @@
 // makes it a tenth bigger, its bottom edge in place; a hand pointing left comes
 // in from the right edge after 3000 ms and presses beside it.
 #include "app/ui/stickerWinScreen.h"
-
 #include "engine/easing.h"
 
 namespace app::stickerWinScreen {
@@ -20,8 +19,7 @@ void multiTap(Chest& chest) {
     chestHint("LEFT", W + 180, H / 2, "RIGHT", tutoPopTime, [] {
         const Sequence* s = current();
         const auto at = s->chestGroup->localToContent(s->chest.sprite->x, s->chest.sprite->y);
-        return std::vector<HintStep>{{HintStep::Go, at.x + 135, at.y},
-                                     {HintStep::PressForever}};
+        return std::vector<HintStep>{{HintStep::Go, at.x + 135, at.y}, {HintStep::PressForever}};
     });
 }
 

@@ -36,9 +36,10 @@ const engine::Logger slog("STICKER WIN");
 double W() { return display::contentWidth(); }
 double H() { return display::contentHeight(); }
 
+// Never destroyed: its display objects must not outlive the display at exit.
 std::shared_ptr<Sequence>& state() {
-    static std::shared_ptr<Sequence> s;
-    return s;
+    static auto* s = new std::shared_ptr<Sequence>();
+    return *s;
 }
 std::string& nextGame() {
     static std::string g;
@@ -199,15 +200,14 @@ void bump(const std::shared_ptr<Sequence>& s) {
         return;
     }
     std::weak_ptr<Sequence> weak = s;
-    tween(sprite, params({engine::by("y", -10), engine::by("xScale", 0.15),
-                          engine::by("yScale", 0.15)},
-                         d, engine::easing::linear, [weak, d] {
-                             auto seq = weak.lock();
-                             if (!seq) return;
-                             tween(seq->chest.sprite,
-                                   params({{"y", seq->chest.startY}, {"xScale", 1}, {"yScale", 1}},
-                                          d));
-                         }));
+    tween(sprite,
+          params({engine::by("y", -10), engine::by("xScale", 0.15), engine::by("yScale", 0.15)}, d,
+                 engine::easing::linear, [weak, d] {
+                     auto seq = weak.lock();
+                     if (!seq) return;
+                     tween(seq->chest.sprite,
+                           params({{"y", seq->chest.startY}, {"xScale", 1}, {"yScale", 1}}, d));
+                 }));
 }
 
 void chestTapped(const std::shared_ptr<Sequence>& s) {
@@ -287,8 +287,7 @@ void openAlbum(const std::shared_ptr<Sequence>& s) {
     s->leftForAlbum = true;
     stopOwned(*s);
     slog("to the album");
-    sceneManager().gotoScene("scenes.album.collection", "fromBottom", 1000,
-                             Value(Table::make()));
+    sceneManager().gotoScene("scenes.album.collection", "fromBottom", 1000, Value(Table::make()));
 }
 
 void armAlbumButton(const std::shared_ptr<Sequence>& s) {
@@ -373,27 +372,27 @@ void albumButtonIn(const std::shared_ptr<Sequence>& s) {
         if (auto seq = weak.lock()) openAlbum(seq);
         return true;
     });
-    tween(button, params({{"y", H() - 0.42 * h - originY}}, 1000, engine::easing::inOutBack,
-                         [weak] {
-                             if (auto seq = weak.lock()) rowIn(seq);
-                         }));
+    tween(button,
+          params({{"y", H() - 0.42 * h - originY}}, 1000, engine::easing::inOutBack, [weak] {
+              if (auto seq = weak.lock()) rowIn(seq);
+          }));
 }
 
 void bouncingStickers(const std::shared_ptr<Sequence>& s) {
     if (!alive(s)) return;
-    engine::TweenParams pulse =
-        params({engine::by("xScale", 1.3 * s->targetScale), engine::by("yScale", 1.3 * s->targetScale)},
-               1500, engine::easing::continuousLoop);
+    engine::TweenParams pulse = params(
+        {engine::by("xScale", 1.3 * s->targetScale), engine::by("yScale", 1.3 * s->targetScale)},
+        1500, engine::easing::continuousLoop);
     pulse.iterations = 0;
     tween(s->imageWon, pulse);
     if (s->imageWonBg) {
-        engine::TweenParams p =
-            params({engine::by("xScale", 1.2), engine::by("yScale", 1.2)}, 1500,
-                   engine::easing::continuousLoop);
+        engine::TweenParams p = params({engine::by("xScale", 1.2), engine::by("yScale", 1.2)}, 1500,
+                                       engine::easing::continuousLoop);
         p.iterations = 0;
         tween(s->imageWonBg, p);
     }
-    if (s->chest.sprite) tween(s->chest.sprite, params({{"alpha", 0}}, 1500, engine::easing::outBack));
+    if (s->chest.sprite)
+        tween(s->chest.sprite, params({{"alpha", 0}}, 1500, engine::easing::outBack));
     const auto at = s->itemGroup->localToContent(s->imageWon->x, s->imageWon->y);
     rayEffect::createRayEffect(s->rayGroup, at.x, at.y, 200, 10 * M_PI, 20, 50, 1, {1, 1, 1, 0.9},
                                {1, 1, 1, 0}, 9, 360);
@@ -417,8 +416,8 @@ void reveal(const std::shared_ptr<Sequence>& s) {
         return;
     }
     auto* items = s->itemGroup.get();
-    s->imageWonBg = display::newImageRect(items, folder() + "item_win.png", BaseDir::Resources, 250,
-                                          250);
+    s->imageWonBg =
+        display::newImageRect(items, folder() + "item_win.png", BaseDir::Resources, 250, 250);
     s->imageWon = display::newImage(items, found->path, found->base);
     if (!s->imageWon) {
         slog("the picture of " + s->itemWon + " cannot be read: the chest stays open");
@@ -474,8 +473,8 @@ void reveal(const std::shared_ptr<Sequence>& s) {
         tween(s->imageWonBg,
               params({engine::by("y", -220), engine::by("xScale", 1), engine::by("yScale", 1)},
                      1000, engine::easing::outBack));
-    for (const engine::DisplayObjectRef& o2 : {engine::DisplayObjectRef(s->word),
-                                              engine::DisplayObjectRef(s->wordBg)})
+    for (const engine::DisplayObjectRef& o2 :
+         {engine::DisplayObjectRef(s->word), engine::DisplayObjectRef(s->wordBg)})
         if (o2)
             tween(o2, params({engine::by("xScale", 1), engine::by("yScale", 1)}, 1000,
                              engine::easing::outBack));
@@ -584,10 +583,10 @@ void winSticker() {
     }
     std::weak_ptr<Sequence> weak = s;
     if (c.sprite->x != 0) {
-        tween(c.sprite, params({{"x", c.homeX}, {"y", c.homeY}}, 500, engine::easing::outBack,
-                               [weak] {
-                                   if (auto seq = weak.lock()) openChest(seq);
-                               }));
+        tween(c.sprite,
+              params({{"x", c.homeX}, {"y", c.homeY}}, 500, engine::easing::outBack, [weak] {
+                  if (auto seq = weak.lock()) openChest(seq);
+              }));
         return;
     }
     openChest(s);

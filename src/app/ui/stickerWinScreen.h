@@ -35,19 +35,19 @@ namespace app::stickerWinScreen {
 
 using Options = winAnimation::Options;  // parent, onComplete, item_won
 
-inline constexpr double tutoPopTime = 3000;   // before a hint starts
-inline constexpr double kDropMs = 1000;       // the background's drop; then the chest
-inline constexpr double kEndMs = 4000;        // the end timer, and the automatic flight
+inline constexpr double tutoPopTime = 3000;  // before a hint starts
+inline constexpr double kDropMs = 1000;      // the background's drop; then the chest
+inline constexpr double kEndMs = 4000;       // the end timer, and the automatic flight
 inline constexpr double kFlightMs = 800;
-inline constexpr double kMinWordSize = 10;    // a word shrinks no further
+inline constexpr double kMinWordSize = 10;  // a word shrinks no further
 
 // The chest: one sprite of "<contentPath>/interface/collection/all/anim_open.png"
 // (sequences "open", "close", "halfOpen"), in chestGroup (origin at the
 // screen's centre).
 struct Chest {
     std::shared_ptr<engine::Sprite> sprite;
-    int chestHP = 10;             // counted taps still needed
-    bool canClick = false;        // taps count only while set
+    int chestHP = 10;               // counted taps still needed
+    bool canClick = false;          // taps count only while set
     double startX = 0, startY = 0;  // where the tap bump returns
     double tapAnimDuration = 50;
     double w = 0, h = 0;          // unscaled frame size
@@ -63,13 +63,13 @@ struct Sequence {
         tutoGroup, itemGroup;
     engine::DisplayObjectRef backButton, background;
     Chest chest;
-    std::string game;  // the chest game played
+    std::string game;   // the chest game played
     int realPlace = 0;  // sushiBar: the real chest's place in the line (2 to 7)
     std::shared_ptr<engine::Image> imageWon, imageWonBg, wordBg;
     std::shared_ptr<engine::Text> word;
     double targetScale = 1;
     engine::DisplayObjectRef albumButton;
-    bool albumArmed = false;     // the album button answers taps
+    bool albumArmed = false;  // the album button answers taps
     std::shared_ptr<collectionManager::CollectionRow> row;
     std::shared_ptr<engine::Container> rowClip;
     std::shared_ptr<collectionManager::CollectionItem> collection_item;  // until the flight

@@ -3,10 +3,9 @@
 // stands half open and pulses. Tapping it opens it; tapping a decoy does
 // nothing. After the seventh, the line goes round again, so the conveyor never
 // has a gap, until the chest is won or the sequence ends.
-#include "app/ui/stickerWinScreen.h"
-
 #include <vector>
 
+#include "app/ui/stickerWinScreen.h"
 #include "engine/easing.h"
 #include "engine/runtime.h"
 
@@ -57,8 +56,8 @@ void sushiBar(Chest& chest) {
             if (k + 1 == realPlace) {
                 obj = sprite;
             } else {
-                auto decoy = engine::display::newSprite(s->othersGroup.get(), sheet,
-                                                        {{"closed", 1, 1, {}, 700, 1, false, nullptr}});
+                auto decoy = engine::display::newSprite(
+                    s->othersGroup.get(), sheet, {{"closed", 1, 1, {}, 700, 1, false, nullptr}});
                 decoy->setSequence("closed");
                 decoy->xScale = decoy->yScale = 0.5;
                 decoy->y = homeY;
@@ -78,9 +77,9 @@ void sushiBar(Chest& chest) {
     const double H = engine::display::contentHeight();
     chestHint("BOT", W / 2, -135, "TOP", tutoPopTime, [W, H, homeY] {
         const double y = H / 2 + homeY - 135;
-        return std::vector<HintStep>{{HintStep::Go, W / 2, y},       {HintStep::Press},
-                                     {HintStep::Go, W / 2 - 300, y}, {HintStep::Press},
-                                     {HintStep::Go, W / 2 + 300, y}, {HintStep::Press},
+        return std::vector<HintStep>{{HintStep::Go, W / 2, y},           {HintStep::Press},
+                                     {HintStep::Go, W / 2 - 300, y},     {HintStep::Press},
+                                     {HintStep::Go, W / 2 + 300, y},     {HintStep::Press},
                                      {HintStep::Go, W / 2, -135 - H / 2}};
     });
 }

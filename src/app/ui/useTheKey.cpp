@@ -2,10 +2,9 @@
 // waits beside it, and dragging the key until its centre is within a quarter
 // of the chest's size of the chest's centre (both ways, strictly) opens it. A
 // key dropped anywhere else stays where it lies.
-#include "app/ui/stickerWinScreen.h"
-
 #include <cmath>
 
+#include "app/ui/stickerWinScreen.h"
 #include "engine/easing.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
@@ -22,8 +21,8 @@ void useTheKey(Chest& chest) {
 
     Sequence* s = current();
     const double W = engine::display::contentWidth();
-    auto key = engine::display::newRect(s->othersGroup.get(), W / 2 - chest.w, -chest.h / 3, 175,
-                                        175);
+    auto key =
+        engine::display::newRect(s->othersGroup.get(), W / 2 - chest.w, -chest.h / 3, 175, 175);
     key->fill = engine::Paint::image("Assets/game/key.png");
     key->rotation = 225;
     key->name = "stickerWin.key";

@@ -88,7 +88,7 @@ bool Collection::drag(const engine::TouchEvent& e) {
     const double now = engine::runtime().now();
     if (e.phase == engine::TouchPhase::Began) {
         lastY_ = e.y;
-        lastTime_ = now;
+        lastTime_ = lastTouch_ = now;
         samples_.clear();
         speed = 0;
         engine::setFocus(slideGroup, e.id);
@@ -100,9 +100,9 @@ bool Collection::drag(const engine::TouchEvent& e) {
     double y = std::min(before + (e.y - lastY_), kEdge);
     if (listHeight > H && y + listHeight < H - kEdge) y = H - kEdge - listHeight;
     slideGroup->y = y;
-    samples_.emplace_back(y - before, now - lastTime_);
+    samples_.emplace_back(y - before, now - lastTouch_);
     lastY_ = e.y;
-    lastTime_ = now;
+    lastTime_ = lastTouch_ = now;
     if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
         app::dragState().touchOn = false;
         engine::setFocus(nullptr, e.id);

@@ -32,8 +32,8 @@ class Collection : public app::ConfiguredScene {
     // Read by tests and the tour.
     std::shared_ptr<engine::Group> slideGroup;
     engine::DisplayObjectRef homeButton;
-    double speed = 0;         // px per ms
-    double listHeight = 0;    // from the list's top edge
+    double speed = 0;       // px per ms
+    double listHeight = 0;  // from the list's top edge
     int groups = 0;
 
   private:
@@ -42,7 +42,9 @@ class Collection : public app::ConfiguredScene {
     void glide();
     void leave();
 
-    double lastTime_ = 0, lastY_ = 0;
+    double lastTime_ = 0;   // the last frame or touch event: the glide's clock
+    double lastTouch_ = 0;  // the last touch event: the drag's samples
+    double lastY_ = 0;
     std::vector<std::pair<double, double>> samples_;  // moved px, ms
     engine::ListenerId frame_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -88,7 +88,7 @@ TEST_F(Tuto, AHandDestroyedAtTheEndOfItsRouteLeavesNoWatcher) {
     h->advance(300);
     EXPECT_GT(hand->x, 100);
     EXPECT_LT(hand->x, 300);
-    h->advance(600);  // arrived at 400 ms, pressed down by 750 ms
+    h->advance(600);                    // arrived at 400 ms, pressed down by 750 ms
     EXPECT_TRUE(h->find("tuto.ring"));  // at the fingertip between down and up
     h->advance(1000);
     EXPECT_EQ(pressed, 1);

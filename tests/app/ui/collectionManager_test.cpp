@@ -43,7 +43,7 @@ using Collections = GameFixture;
 TEST_F(Collections, ARowGreysWhatIsNotOwnedAndCentresItsItems) {
     own({"items.Quendor.pack1.ball"});
     auto row = cm::drawCollection(record("items.Quendor.pack1", {"apple", "ball", "zebra", "cat",
-                                                                  "duck", "egg", "fish", "hat"}),
+                                                                 "duck", "egg", "fish", "hat"}),
                                   1000);
     ASSERT_TRUE(row);
     engine::display::stage().insert(row);
@@ -77,20 +77,28 @@ TEST_F(Collections, ContentCannotNameAPathOutsideItsPack) {
     EXPECT_EQ(cm::drawCollection(record("games.Quendor.pack1", {"apple"})), nullptr);
     auto row = cm::drawCollection(
         record("items.Quendor.pack1", {"../../../conf/core", "a/b", ".hidden", "a.b", "", "cat",
-                                       "p\xc3\xaa" "che"}));
+                                       "p\xc3\xaa"
+                                       "che"}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->items.size(), 2u);  // cat, and the accented name
-    EXPECT_TRUE(row->items.count("p\xc3\xaa" "che"));
+    EXPECT_TRUE(
+        row->items.count("p\xc3\xaa"
+                         "che"));
 
     struct Case {
         const char* id;
         bool ok;
     };
-    for (const Case& c : {Case{"items.Quendor.pack1.apple", true}, {"items.Q.p.\xc3\xa9t\xc3\xa9", true},
-                          {"items.Quendor.pack1", false}, {"items.a.b.c.d", false},
-                          {"items..pack1.apple", false}, {"items.Quendor.pack1.", false},
-                          {"Items.Quendor.pack1.apple", false}, {"items.Quendor.pa\\ck1.apple", false},
-                          {"items.Quendor.pack1.ap\nple", false}, {"items.Quendor.pack1.a\x7f", false}}) {
+    for (const Case& c : {Case{"items.Quendor.pack1.apple", true},
+                          {"items.Q.p.\xc3\xa9t\xc3\xa9", true},
+                          {"items.Quendor.pack1", false},
+                          {"items.a.b.c.d", false},
+                          {"items..pack1.apple", false},
+                          {"items.Quendor.pack1.", false},
+                          {"Items.Quendor.pack1.apple", false},
+                          {"items.Quendor.pa\\ck1.apple", false},
+                          {"items.Quendor.pack1.ap\nple", false},
+                          {"items.Quendor.pack1.a\x7f", false}}) {
         EXPECT_EQ(cm::parseStickerId(c.id).has_value(), c.ok) << c.id;
     }
 }
@@ -107,7 +115,8 @@ TEST_F(Collections, TheWonStickersRowIsTheFirstThatListsItAndGreysItThoughOwned)
     EXPECT_EQ(kite->items.size(), 8u);
     EXPECT_TRUE(kite->item->effected);
     EXPECT_NEAR(kite->panelWidth, 0.85 * engine::display::contentWidth(), 1e-9);
-    EXPECT_TRUE(h->logged("[COLLECTIONS MGR] getting collection for item items.Quendor.pack1.kite"));
+    EXPECT_TRUE(
+        h->logged("[COLLECTIONS MGR] getting collection for item items.Quendor.pack1.kite"));
 
     EXPECT_EQ(cm::drawItemCollection("items.Tillow.pack1.apple"), nullptr);  // no collection
     EXPECT_EQ(cm::drawItemCollection("items.Quendor.pack1.zebra"), nullptr);

@@ -124,7 +124,7 @@ TEST_F(StickerReward, AnOwnedStickerShowsGreyedInItsRowUntilThePictureCoversIt) 
     untilFlightReady();
     auto row = seq().row;
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->items.at("egg")->effected);   // won, though owned
+    EXPECT_TRUE(row->items.at("egg")->effected);    // won, though owned
     EXPECT_FALSE(row->items.at("ball")->effected);  // owned
     EXPECT_TRUE(row->items.at("apple")->effected);  // not owned
     EXPECT_EQ(row->items.at("egg")->img->filter->name, app::collectionManager::kFilterName);
@@ -165,11 +165,11 @@ TEST_F(StickerReward, ALongWordShrinksOnePointAtATimeAndNoFurtherThanTen) {
 }
 
 TEST_F(StickerReward, IdsThatAreNotStickersShowNothingAndCompleteAtOnce) {
-    for (const char* id : {"", "items.Quendor.pack1", "items.Quendor.pack1.apple.x",
-                           "items..pack1.apple", "items.Quendor..apple", "items.Quendor.pack1.",
-                           "things.Quendor.pack1.apple", "items.Quendor/../x.pack1.apple",
-                           "items.Quendor.pack1.a\\b", "items.Quendor.pack1.\x01",
-                           "items.Quendor.pack1..."}) {
+    for (const char* id :
+         {"", "items.Quendor.pack1", "items.Quendor.pack1.apple.x", "items..pack1.apple",
+          "items.Quendor..apple", "items.Quendor.pack1.", "things.Quendor.pack1.apple",
+          "items.Quendor/../x.pack1.apple", "items.Quendor.pack1.a\\b", "items.Quendor.pack1.\x01",
+          "items.Quendor.pack1..."}) {
         SCOPED_TRACE(id);
         const auto before = sws::current();
         launch(id);
@@ -178,10 +178,14 @@ TEST_F(StickerReward, IdsThatAreNotStickersShowNothingAndCompleteAtOnce) {
         EXPECT_FALSE(h->find("stickerWin"));
     }
     // An item name with accents is a name like any other.
-    launch("items.Quendor.pack1.p\xc3\xaa" "che");
+    launch(
+        "items.Quendor.pack1.p\xc3\xaa"
+        "che");
     EXPECT_EQ(completed, 0);
     EXPECT_TRUE(h->find("stickerWin"));
-    EXPECT_EQ(seq().name, "p\xc3\xaa" "che");
+    EXPECT_EQ(seq().name,
+              "p\xc3\xaa"
+              "che");
 }
 
 TEST_F(StickerReward, WithoutAPictureTheChestStaysOpenAndBackEnds) {
@@ -216,8 +220,10 @@ TEST_F(StickerReward, WhenNoCollectionListsTheStickerTheEndFollowsTheReveal) {
 }
 
 TEST_F(StickerReward, WithoutTheCollectionPlotThereIsNoAlbumButton) {
-    app::gameConf().set("fakelicences", Value(Table::array({Value(Table::object(
-                                            {{"id", "news"}, {"path", "Assets/home/fake_news.png"}}))})));
+    app::gameConf().set(
+        "fakelicences",
+        Value(Table::array(
+            {Value(Table::object({{"id", "news"}, {"path", "Assets/home/fake_news.png"}}))})));
     launch("items.Quendor.pack1.apple");
     winMultiTap();
     untilFlightReady();

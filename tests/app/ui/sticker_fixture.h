@@ -83,7 +83,8 @@ class StickerFixture : public GameFixture {
     }
     // The sticker is out and pulsing (the reveal's tweens are over).
     void untilBouncing() {
-        ASSERT_TRUE(waitFor([this] { return seq().imageWon && seq().rayGroup->numChildren() > 0; }));
+        ASSERT_TRUE(
+            waitFor([this] { return seq().imageWon && seq().rayGroup->numChildren() > 0; }));
     }
     void untilFlightReady() {
         ASSERT_TRUE(waitFor([this] { return seq().flightReady; }));
