@@ -1021,8 +1021,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
-        {"letter", Shape::Letter},
-        {"chest", Shape::Chest},     {"key", Shape::Key},
+        {"letter", Shape::Letter},   {"chest", Shape::Chest},         {"key", Shape::Key},
     };
     Look look;
     auto colon = text.find(':');
