@@ -108,6 +108,8 @@ struct TexData {
     cairo_surface_t* surface = nullptr;
     std::map<std::tuple<int, int, int, int>, cairo_surface_t*> subs;
     std::map<std::uint32_t, cairo_surface_t*> tinted;
+    // Copies through a colour filter, by the filter's name and parameters.
+    std::map<std::string, std::shared_ptr<Texture>> filtered;
     cairo_surface_t* maskA8 = nullptr;
     // The mask resampled once to a pixel size it is drawn at frame after frame
     // without a turn (a size asked once, a zoom on its way, is not kept).
@@ -333,6 +335,27 @@ cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty
 
 void applyFilter(cairo_surface_t* s, const Filter& f);
 
+bool isColourFilter(const Filter& f);
+
+// The texture through a colour filter, made once per filter and kept on it.
+const Texture& filteredCopy(const Texture& t, const Filter& f) {
+    TexData& d = texData(t);
+    std::string key = f.name;
+    for (const auto& [k, v] : f.params) key += "|" + k + "=" + std::to_string(v);
+    auto it = d.filtered.find(key);
+    if (it != d.filtered.end()) return *it->second;
+    auto copy = textures::create(t.width(), t.height());
+    std::memcpy(copy->data(), t.data(), t.bytes());
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(copy->data()), CAIRO_FORMAT_ARGB32, copy->width(),
+        copy->height(), copy->stride());
+    applyFilter(s, f);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    if (d.filtered.size() > 8) d.filtered.clear();
+    return *(d.filtered[key] = copy);
+}
+
 class CairoBackend : public RenderBackend {
   public:
     CairoBackend(int w, int h) {
@@ -391,9 +414,15 @@ class CairoBackend : public RenderBackend {
         cairo_pattern_destroy(pat);
     }
 
-    void drawImage(const Texture& tex, const Bounds& src, const Bounds& dst, double alpha,
+    bool setImageFilter(const Filter* f) override {
+        imageFilter_ = f && isColourFilter(*f) ? f : nullptr;
+        return imageFilter_ != nullptr;
+    }
+
+    void drawImage(const Texture& texIn, const Bounds& src, const Bounds& dst, double alpha,
                    Color tint) override {
         if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+        const Texture& tex = imageFilter_ ? filteredCopy(texIn, *imageFilter_) : texIn;
         bool tinted = !isWhite(tint);
         cairo_surface_t* base = surfaceFor(tex, tint);
         cairo_surface_t* s = subSurface(base, texData(tex), src, tinted);
@@ -474,8 +503,9 @@ class CairoBackend : public RenderBackend {
         cairo_restore(cr_);
     }
 
-    void drawImageQuad(const Texture& tex, const Bounds& src, const Point c[4], double alpha,
+    void drawImageQuad(const Texture& texIn, const Bounds& src, const Point c[4], double alpha,
                        Color tint) override {
+        const Texture& tex = imageFilter_ ? filteredCopy(texIn, *imageFilter_) : texIn;
         // Two triangles, each with the affine map that takes the source corners to its corners.
         cairo_surface_t* base = surfaceFor(tex, tint);
         Point s[4] = {
@@ -728,6 +758,7 @@ class CairoBackend : public RenderBackend {
 
     cairo_surface_t* surface_;
     cairo_t* cr_;
+    const Filter* imageFilter_ = nullptr;
 };
 
 }  // namespace
@@ -750,7 +781,11 @@ double param(const Filter& f, const std::string& key, double def) {
     return it == f.params.end() ? def : it->second;
 }
 
-void colourPass(cairo_surface_t* s, const std::function<void(double&, double&, double&)>& fn) {
+// One colour operation on every pixel (premultiplied in the surface, plain in
+// fn). A template, so the operation is inlined into the loop: filters run per
+// pixel of every filtered object on every frame.
+template <class Fn>
+void colourPass(cairo_surface_t* s, Fn fn) {
     cairo_surface_flush(s);
     auto* data = cairo_image_surface_get_data(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
@@ -760,8 +795,8 @@ void colourPass(cairo_surface_t* s, const std::function<void(double&, double&, d
         for (int x = 0; x < w; ++x) {
             std::uint32_t p = row[x], a = p >> 24;
             if (!a) continue;
-            double r = ((p >> 16) & 255) / double(a), g = ((p >> 8) & 255) / double(a),
-                   b = (p & 255) / double(a);
+            const double inv = 1.0 / double(a);
+            double r = ((p >> 16) & 255) * inv, g = ((p >> 8) & 255) * inv, b = (p & 255) * inv;
             fn(r, g, b);
             auto q = [a](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * a + 0.5); };
             row[x] = (a << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
@@ -875,6 +910,19 @@ std::string bareName(const std::string& n) {
         if (n.rfind(pre, 0) == 0) return n.substr(std::strlen(pre));
     return n;
 }
+bool isColourStage(const std::string& name) {
+    return name == "desaturate" || name == "saturate" || name == "brightness" || name == "hue";
+}
+
+bool isColourFilter(const Filter& f) {
+    std::string name = bareName(f.name);
+    auto stages = compositeStages(name);
+    if (stages.empty()) return isColourStage(name);
+    for (const auto& st : stages)
+        if (!isColourStage(bareName(st))) return false;
+    return true;
+}
+
 void applyFilter(cairo_surface_t* s, const Filter& f) {
     std::string name = bareName(f.name);
     auto stages = compositeStages(name);

@@ -58,6 +58,13 @@ class RenderBackend {
     virtual void fillMask(const Texture& mask, const Bounds& dst, const Paint& paint,
                           const Bounds& box, double alpha) = 0;
 
+    // Colour filters (desaturate, saturate, brightness, hue and composites of
+    // them) act on each pixel alone, so an image can show them from a filtered
+    // copy of its texture, made once and kept, instead of filtering its
+    // rendered pixels on every frame. True when the backend does so for f:
+    // images drawn until the next call (nullptr ends it) show the copy.
+    virtual bool setImageFilter(const Filter* f) = 0;
+
     // Offscreen layer for masks, filters and group blend modes: draws between
     // begin and end land in the layer, which end composites onto what is below.
     virtual void beginLayer() = 0;

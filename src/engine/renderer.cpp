@@ -25,6 +25,19 @@ void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
     double a = parentAlpha * std::min(1.0, obj.alpha);
     Matrix m = parent * obj.localMatrix();
     const auto* group = dynamic_cast<const Group*>(&obj);
+    // A picture under a colour filter shows a filtered copy of its texture, made
+    // once, rather than filtering its pixels on every frame.
+    const auto* image = dynamic_cast<const Image*>(&obj);
+    const Color tint = obj.tint();
+    const bool filteredImage = obj.filter && !obj.mask && image && !image->fill &&
+                               obj.blendMode == BlendMode::Normal && tint.r >= 1 && tint.g >= 1 &&
+                               tint.b >= 1 && be.setImageFilter(&*obj.filter);
+    if (filteredImage) {
+        be.setMatrix(m);
+        obj.drawContent(be, a);
+        be.setImageFilter(nullptr);
+        return;
+    }
     bool layer = obj.mask || obj.filter || (group && obj.blendMode != BlendMode::Normal);
     if (layer) {
         be.save();

@@ -52,6 +52,10 @@ const char* systemEventName(SystemEventType t) {
 
 Runtime::Runtime(RuntimeOptions opts)
     : clock_(opts.virtualClock, opts.unixStart),
+      serial_([] {
+          static std::uint64_t next = 0;
+          return ++next;
+      }()),
       timers_(std::make_unique<Timers>()),
       tweens_(std::make_unique<Tweens>()),
       input_(std::make_unique<Input>()),

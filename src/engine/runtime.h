@@ -46,6 +46,9 @@ class Runtime {
     double unixTime() const { return clock_.unixTime(); }
     int weekday() const { return clock_.weekday(); }
     std::int64_t frameCount() const { return frames_; }
+    // A number no other runtime of the process has: a module that keeps a
+    // listener id beyond one run checks it before removing the listener.
+    std::uint64_t serial() const { return serial_; }
 
     // Runs one frame: virtual clock one frame interval later, real clock at the real time.
     void frame();
@@ -123,6 +126,7 @@ class Runtime {
     void each(const Slots<Fn>& slots, const char* where, A&&... args);
 
     Clock clock_;
+    std::uint64_t serial_;
     std::mt19937_64 rng_;
     std::int64_t frames_ = 0;
     double lastFrameTime_ = 0;

@@ -874,3 +874,54 @@ TEST_F(DisplayTest, LargePicturesLookTheSameFromTheirKeptCopies) {
     wall.reset();
     EXPECT_EQ(scaledCopyBytes(), before);
 }
+
+TEST_F(DisplayTest, AColourFilteredPictureLooksAsThroughALayerAndIsFilteredOnce) {
+    // Half red, half blue, with a translucent band: the same picture filtered
+    // straight (from a filtered copy of its texture) and inside a filtered group
+    // (through a layer) comes out the same, scaled, turned, faded or as a frame.
+    std::vector<std::uint32_t> px(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            px[size_t(y) * 64 + x] = y < 16 ? 0x80402000u : x < 32 ? kRed : 0xff2050c0u;
+    ASSERT_TRUE(textures::savePixels(px.data(), 64, 64, 64 * 4, (dir_ / "pic.png").string()));
+    defineCompositeFilter("test.grey", {"filter.desaturate", "filter.brightness"});
+    const Filter grey{"test.grey", {{"filter1.intensity", 1}, {"filter2.intensity", 0.3}}};
+    struct Case {
+        double scale, rotation, alpha;
+    };
+    double y = 100;
+    for (const Case& c : {Case{1, 0, 1}, Case{1.7, 0, 1}, Case{0.6, 30, 1}, Case{1, 0, 0.5}}) {
+        auto straight = display::newImage(nullptr, "pic.png");
+        auto group = display::newGroup();
+        auto inner = display::newImage(group.get(), "pic.png");
+        for (auto* o : {static_cast<DisplayObject*>(straight.get()),
+                        static_cast<DisplayObject*>(group.get())}) {
+            o->xScale = o->yScale = c.scale;
+            o->rotation = c.rotation;
+            o->alpha = c.alpha;
+            o->y = y;
+        }
+        straight->x = 300;
+        group->x = 700;
+        straight->filter = grey;
+        group->filter = grey;
+        renderer_->render();
+        // Inside the band, the red half and the blue half (away from the edges).
+        const double t = c.rotation * M_PI / 180;
+        for (auto [lx, ly] : {std::pair{-16.0, -24.0}, {-16.0, 16.0}, {16.0, 16.0}}) {
+            const double dx = c.scale * (lx * std::cos(t) - ly * std::sin(t)),
+                         dy = c.scale * (lx * std::sin(t) + ly * std::cos(t));
+            const Color a = renderer_->contentPixel(300 + dx, y + dy),
+                        b = renderer_->contentPixel(700 + dx, y + dy);
+            EXPECT_NEAR(a.r, b.r, 0.02) << lx << "," << ly;
+            EXPECT_NEAR(a.g, b.g, 0.02) << lx << "," << ly;
+            EXPECT_NEAR(a.b, b.b, 0.02) << lx << "," << ly;
+        }
+        y += 150;
+    }
+    // The copy is made once and kept: later frames make no more.
+    const size_t live = textures::liveCount();
+    renderer_->render();
+    renderer_->render();
+    EXPECT_EQ(textures::liveCount(), live);
+}

@@ -65,7 +65,9 @@ enum class Shape {
     Letter,
     PlayCard,
     Ball,
-    Fish
+    Fish,
+    Chest,
+    Key
 };
 
 struct Look {

@@ -7,6 +7,7 @@
 #include "app/core/contentServices.h"
 #include "app/game/rayEffect.h"
 #include "app/gameConf/gameConf.h"
+#include "app/ui/stickerWinScreen.h"
 #include "engine/easing.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -269,9 +270,7 @@ void stickerWinLauncher(const Options& options) {
         launcher()(options);
         return;
     }
-    // Stand-in until the sticker reward is there: the sticker is only logged.
-    wlog("sticker " + options.item_won + " won; no sticker reward yet");
-    if (options.onComplete) options.onComplete();
+    stickerWinScreen::stickerWinLauncher(options);
 }
 
 }  // namespace app::winAnimation

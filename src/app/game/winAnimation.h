@@ -30,10 +30,9 @@ void winEffect(const Options& options);
 void confettiParty(int nbParticles, double minSpeed, double maxSpeed, double maxDelay,
                    double minWidth, double maxwidth, double minHeight, double maxHeight);
 
-// The hand-over to the sticker reward (`stickerWinLauncher` of the sticker
-// reward), given the same options. Until the sticker reward is there, a
-// stand-in logs the sticker and calls onComplete; the sticker reward replaces
-// it with setStickerWinLauncher.
+// The hand-over to the sticker reward (`stickerWinLauncher` of
+// app/ui/stickerWinScreen.h), given the same options. Tests may put another
+// launcher in its place; nullptr puts the sticker reward back.
 using StickerLauncher = std::function<void(const Options& options)>;
 void setStickerWinLauncher(StickerLauncher launcher);
 void stickerWinLauncher(const Options& options);

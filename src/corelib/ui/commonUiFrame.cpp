@@ -429,14 +429,15 @@ engine::DisplayObjectRef getLogo(engine::Group* group) {
 
 }  // namespace commonUI
 
-void registerDelight() {
-    engine::defineCompositeFilter("filter.delight", {"filter.desaturate", "filter.brightness"});
+void registerDelight(const std::string& name) {
+    engine::defineCompositeFilter(name, {"filter.desaturate", "filter.brightness"});
 }
 
-void applyDelight(engine::DisplayObject& obj, double desat, double lighten) {
-    registerDelight();
-    obj.filter = engine::Filter{"filter.delight",
-                                {{"filter1.intensity", desat}, {"filter2.intensity", lighten}}};
+void applyDelight(engine::DisplayObject& obj, double desat, double lighten,
+                  const std::string& name) {
+    registerDelight(name);
+    obj.filter =
+        engine::Filter{name, {{"filter1.intensity", desat}, {"filter2.intensity", lighten}}};
 }
 
 engine::DisplayObjectRef loadMask() {

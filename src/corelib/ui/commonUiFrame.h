@@ -82,10 +82,13 @@ engine::DisplayObjectRef getLogo(engine::Group* group = nullptr);
 }  // namespace corelib::commonUI
 
 namespace corelib {
-// Registers the composite filter "filter.delight" (stages desat, lighten).
-void registerDelight();
-// Sets the filter on obj with the stages' intensities (stickers use 1 and 0.75).
-void applyDelight(engine::DisplayObject& obj, double desat = 1, double lighten = 0.75);
+// Registers the composite filter `delight` (stages desat, lighten) under a
+// name ("filter.delight" by default; the sticker album uses "filter.custom.delight").
+void registerDelight(const std::string& name = "filter.delight");
+// Sets the filter of that name on obj with the stages' intensities (stickers
+// use 1 and 0.75), registering it first.
+void applyDelight(engine::DisplayObject& obj, double desat = 1, double lighten = 0.75,
+                  const std::string& name = "filter.delight");
 // The touch-blocking mask built once per run from `base` of "loadMask".
 engine::DisplayObjectRef loadMask();
 void resetLoadMask();  // tests

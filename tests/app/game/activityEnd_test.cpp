@@ -112,7 +112,7 @@ TEST_F(WinRoad, OfflineTheCelebrationShowsAtOnceAndTheEndScreenFollows) {
     EXPECT_FALSE(h->logged("sticker"));
 }
 
-TEST_F(WinRoad, OnlineTheReportNamesItsItemsAndAWonStickerReachesTheStandIn) {
+TEST_F(WinRoad, OnlineTheReportNamesItsItemsAndAWonStickerShowsTheReward) {
     goOnline();
     Value data = entry();
     auto* g = winGame(data);
@@ -130,10 +130,13 @@ TEST_F(WinRoad, OnlineTheReportNamesItsItemsAndAWonStickerReachesTheStandIn) {
         EXPECT_EQ(s.rfind("items.Quendor.pack1.", 0), 0u) << s;
         EXPECT_EQ(s.find('*'), std::string::npos) << s;
     }
-    // The reply's sticker goes to the sticker hand-over, which then completes.
+    // The reply's sticker goes to the sticker reward; its back button leads on.
     ASSERT_TRUE(waitFor([&] { return h->find("winAnimation") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return h->find("stickerWin.back") != nullptr; }));
+    EXPECT_TRUE(h->logged("[STICKER WIN] sticker items.Quendor.pack1."));
+    EXPECT_EQ(endScreen(), nullptr);
+    ASSERT_TRUE(h->tapNamed("stickerWin.back"));
     ASSERT_TRUE(waitFor([&] { return endScreen() != nullptr; }));
-    EXPECT_TRUE(h->logged("[WIN] sticker items.Quendor.pack1."));
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
@@ -147,7 +150,7 @@ TEST_F(WinRoad, AServerErrorGoesOnLikeASuccessWithoutSticker) {
     ASSERT_TRUE(waitFor([&] { return endScreen() != nullptr; }));
     EXPECT_EQ(server().requestCount("activityend"), 1u);
     EXPECT_EQ(endScreen()->endtype, "win");
-    EXPECT_FALSE(h->logged("[WIN] sticker"));
+    EXPECT_FALSE(h->logged("[STICKER WIN] sticker"));
     EXPECT_FALSE(app::popupManager().popupActive)
         << app::popupManager().currentPopup.get("text").asString();
 }
@@ -161,6 +164,8 @@ TEST_F(WinRoad, WhileTheReportWaitsASecondEndDoesNothing) {
     g->frame->endGame("back");
     EXPECT_FALSE(h->find("winAnimation"));  // still waiting
     EXPECT_FALSE(h->find("backBtn"));
+    ASSERT_TRUE(waitFor([&] { return h->find("stickerWin.back") != nullptr; }));
+    ASSERT_TRUE(h->tapNamed("stickerWin.back"));
     ASSERT_TRUE(waitFor([&] { return endScreen() != nullptr; }));
     EXPECT_EQ(server().requestCount("activityend"), 1u);
     EXPECT_EQ(endScreen()->endtype, "win");

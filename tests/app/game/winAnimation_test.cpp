@@ -10,6 +10,7 @@
 
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/ui/stickerWinScreen.h"
 #include "corelib/coreapp.h"
 #include "engine/files.h"
 #include "support/harness.h"
@@ -146,11 +147,14 @@ TEST_F(Celebration, AWonStickerTakesTheCompletionToTheStickerReward) {
     EXPECT_EQ(launched, std::vector<std::string>{"items.Both.pack1.apple"});
     EXPECT_EQ(completed, 1);  // called once, by the sticker reward
 
-    // The stand-in, before the sticker reward is there, logs and completes.
+    // By default the sticker reward takes it, and completes when it ends.
     win::setStickerWinLauncher(nullptr);
     start("items.Both.pack1.pear");
     until(11200);
-    EXPECT_TRUE(h->logged("[WIN] sticker items.Both.pack1.pear won"));
+    EXPECT_TRUE(h->logged("[STICKER WIN] sticker items.Both.pack1.pear won"));
+    EXPECT_TRUE(h->find("stickerWin"));
+    EXPECT_EQ(completed, 1);
+    app::stickerWinScreen::closeScreen();
     EXPECT_EQ(completed, 2);
 }
 
