@@ -63,11 +63,7 @@ enum class Shape {
     Booth,
     Counter,
     Letter,
-    PlayCard,
-    Ball,
-    Fish,
-    Chest,
-    Key
+    Registered  // one of the shapes areas add (paint.h), named by Look::kind
 };
 
 struct Look {
@@ -77,6 +73,7 @@ struct Look {
     bool light = false;   // pale, for pictures tinted when drawn
     int pose = 0;         // drawing number in an animation: what moves
     std::string name;     // a colour word in it picks the colour ("wagon_blue")
+    std::string kind;     // the registered shape's name
 };
 
 // Throws on an unknown shape.

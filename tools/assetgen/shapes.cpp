@@ -12,13 +12,9 @@
 #include <tuple>
 
 #include "assetgen.h"
+#include "paint.h"
 
 namespace assetgen {
-namespace {
-
-struct Rgb {
-    double r, g, b;
-};
 
 Rgb hsv(double hueDeg, double s, double v) {
     double hue = std::fmod(hueDeg, 360.0) / 60.0;
@@ -32,9 +28,7 @@ Rgb hsv(double hueDeg, double s, double v) {
 Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Rgb darker(Rgb c, double f = 0.55) { return {c.r * f, c.g * f, c.b * f}; }
-const Rgb kWhite{1, 1, 1};
-const Rgb kInk{0.12, 0.12, 0.16};
+Rgb darker(Rgb c, double f) { return {c.r * f, c.g * f, c.b * f}; }
 
 // A colour word in a picture's name picks its colour (wagon_blue, BALLON_JAUNE).
 std::optional<Rgb> namedColour(const std::string& name) {
@@ -65,9 +59,7 @@ std::optional<Rgb> namedColour(const std::string& name) {
 // Cheerful colours: full hues at a high value, seeded.
 Rgb seededColour(unsigned seed) { return hsv(seed % 360, 0.55 + (seed / 360 % 4) * 0.1, 0.9); }
 
-void setRgb(cairo_t* cr, Rgb c, double alpha = 1) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
+void setRgb(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -104,7 +96,7 @@ void starPath(cairo_t* cr, double cx, double cy, double outer, double inner, int
 
 // Fills the current path with an outline outside it only: the outline is
 // stroked twice as wide first, then the fill covers its inner half.
-void fillOutlined(cairo_t* cr, Rgb fill, Rgb line, double width, double alpha = 1) {
+void fillOutlined(cairo_t* cr, Rgb fill, Rgb line, double width, double alpha) {
     if (width > 0) {
         cairo_set_line_width(cr, width * 2);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -119,7 +111,7 @@ double lineFor(double w, double h) { return std::clamp(std::min(w, h) * 0.02, 0.
 
 // A short label centred on (cx, cy), shrunk to maxW; left out when too small to read.
 void label(cairo_t* cr, const std::string& text, double cx, double cy, double maxW, double size,
-           Rgb colour = kInk) {
+           Rgb colour) {
     if (text.empty() || size < 5 || maxW < 8) return;
     useLabelFont(cr);
     cairo_set_font_size(cr, size);
@@ -137,14 +129,7 @@ void label(cairo_t* cr, const std::string& text, double cx, double cy, double ma
     cairo_new_path(cr);
 }
 
-// Small deterministic random numbers for scattered things.
-struct Lcg {
-    unsigned s;
-    double next() {
-        s = s * 1664525u + 1013904223u;
-        return (s >> 8) / double(1u << 24);
-    }
-};
+namespace {
 
 void drawRays(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
     // Inside the inscribed circle, so that turning the picture shows no corner.
@@ -459,70 +444,6 @@ void drawClock(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
         cairo_set_line_width(cr, line * width);
         cairo_stroke(cr);
     }
-}
-
-// A treasure chest whose lid opens with the drawing number: 0 shut, 5 wide
-// open with the gold inside showing; the lid stays on its hinge at the back.
-void drawChest(cairo_t* cr, double x, double y, double w, double h, int pose) {
-    const Rgb wood{0.62, 0.38, 0.17}, band{1, 0.78, 0.2}, inside{0.25, 0.13, 0.05};
-    const double line = std::max(1.5, lineFor(w, h)), open = std::clamp(pose, 0, 5) / 5.0;
-    const double bx = x + w * 0.08, bw = w * 0.84, hinge = y + h * 0.55, bottom = y + h - line;
-    const double lidH = h * 0.25;
-    cairo_new_path(cr);
-    if (open > 0) {
-        // The lid swung back, its underside showing above the open mouth.
-        const double mouth = lidH * 0.5 * open, base = hinge - mouth;
-        const double top = base - lidH * (0.5 + 0.7 * open);
-        cairo_move_to(cr, bx, base);
-        cairo_curve_to(cr, bx, top, bx + bw, top, bx + bw, base);
-        cairo_close_path(cr);
-        fillOutlined(cr, mix(wood, inside, 0.35), darker(wood), line);
-        ellipse(cr, bx + bw / 2, hinge, bw / 2, mouth);
-        setRgb(cr, inside);
-        cairo_fill(cr);
-        for (int i = 0; i < 5; ++i) {
-            ellipse(cr, bx + bw * (0.22 + 0.14 * i), hinge - mouth * 0.2 * (i % 2), bw * 0.07,
-                    std::min(bw * 0.05, mouth * 0.8 + 1));
-            fillOutlined(cr, band, darker(band, 0.7), line * 0.5);
-        }
-    }
-    // The body with two bands.
-    roundedRect(cr, bx, hinge, bw, bottom - hinge, h * 0.04);
-    fillOutlined(cr, wood, darker(wood), line);
-    for (double fx : {0.18, 0.82}) {
-        cairo_rectangle(cr, bx + bw * fx - bw * 0.04, hinge, bw * 0.08, bottom - hinge);
-        setRgb(cr, band);
-        cairo_fill(cr);
-    }
-    if (open == 0) {
-        // Shut: the domed lid and its lock.
-        cairo_move_to(cr, bx, hinge);
-        cairo_curve_to(cr, bx, hinge - lidH * 1.3, bx + bw, hinge - lidH * 1.3, bx + bw, hinge);
-        cairo_close_path(cr);
-        fillOutlined(cr, wood, darker(wood), line);
-        roundedRect(cr, x + w / 2 - w * 0.06, hinge - h * 0.06, w * 0.12, h * 0.14, w * 0.02);
-        fillOutlined(cr, band, darker(band, 0.6), line);
-    }
-}
-
-// A golden key pointing up and to the right: its ring at the bottom left.
-void drawKey(cairo_t* cr, double x, double y, double w, double h) {
-    const Rgb gold{1, 0.8, 0.15};
-    const double line = std::max(1.5, lineFor(w, h)), s = std::min(w, h);
-    cairo_save(cr);
-    cairo_translate(cr, x + w / 2, y + h / 2);
-    cairo_rotate(cr, -M_PI / 4);
-    cairo_new_path(cr);
-    ellipse(cr, -s * 0.28, 0, s * 0.16, s * 0.16);
-    cairo_new_sub_path(cr);
-    cairo_rectangle(cr, -s * 0.14, -s * 0.05, s * 0.56, s * 0.1);
-    cairo_rectangle(cr, s * 0.26, s * 0.05, s * 0.06, s * 0.1);
-    cairo_rectangle(cr, s * 0.36, s * 0.05, s * 0.06, s * 0.14);
-    fillOutlined(cr, gold, darker(gold, 0.6), line);
-    ellipse(cr, -s * 0.28, 0, s * 0.07, s * 0.07);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_fill(cr);
-    cairo_restore(cr);
 }
 
 void drawBadge(cairo_t* cr, double x, double y, double w, double h, Rgb c,
@@ -955,130 +876,6 @@ void drawLetter(cairo_t* cr, double x, double y, double w, double h, Rgb c,
     fillOutlined(cr, c, darker(c, 0.35), line);
 }
 
-// A playing card in the memory cards' layout: the art is drawn for a side of
-// 316 with the face inset 10 at the top and left and 23 at the bottom and
-// right, where its shadow falls. "playcard:back" shows the series' pattern,
-// "playcard:front" a white face with an inner line 10 inside its edge.
-void drawPlayCard(cairo_t* cr, double x, double y, double w, double h, Rgb c, bool back) {
-    const double sx = w / 316, sy = h / 316;
-    const double fx = x + 10 * sx, fy = y + 10 * sy, fw = w - 33 * sx, fh = h - 33 * sy;
-    const double r = std::min(fw, fh) * 0.07;
-    cairo_new_path(cr);
-    roundedRect(cr, fx + 13 * sx, fy + 13 * sy, fw, fh, r);
-    cairo_set_source_rgba(cr, 0, 0, 0.1, 0.3);
-    cairo_fill(cr);
-    roundedRect(cr, fx, fy, fw, fh, r);
-    const double line = std::max(1.5, std::min(fw, fh) * 0.012);
-    if (!back) {
-        fillOutlined(cr, kWhite, {0.55, 0.55, 0.62}, line);
-        const double in = 10 * std::min(sx, sy);
-        roundedRect(cr, fx + in, fy + in, fw - 2 * in, fh - 2 * in, r * 0.6);
-        cairo_set_line_width(cr, std::max(1.0, line));
-        setRgb(cr, mix(c, kWhite, 0.35));
-        cairo_stroke(cr);
-        return;
-    }
-    fillOutlined(cr, c, darker(c), line);
-    // Diamonds on the back, inside a pale border.
-    const double in = 14 * std::min(sx, sy);
-    cairo_save(cr);
-    roundedRect(cr, fx + in, fy + in, fw - 2 * in, fh - 2 * in, r * 0.6);
-    cairo_clip_preserve(cr);
-    cairo_set_line_width(cr, std::max(1.0, line * 1.5));
-    setRgb(cr, mix(c, kWhite, 0.6));
-    cairo_stroke(cr);
-    const int n = 6;
-    const double dw = (fw - 2 * in) / n, dh = (fh - 2 * in) / n;
-    cairo_new_path(cr);
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) {
-            if ((i + j) % 2) continue;
-            const double cx = fx + in + i * dw, cy = fy + in + j * dh;
-            cairo_move_to(cr, cx, cy - dh * 0.42);
-            cairo_line_to(cr, cx + dw * 0.42, cy);
-            cairo_line_to(cr, cx, cy + dh * 0.42);
-            cairo_line_to(cr, cx - dw * 0.42, cy);
-            cairo_close_path(cr);
-        }
-    setRgb(cr, mix(c, kWhite, 0.3));
-    cairo_fill(cr);
-    cairo_restore(cr);
-    starPath(cr, fx + fw / 2, fy + fh / 2, std::min(fw, fh) * 0.18, std::min(fw, fh) * 0.08, 5, 0);
-    fillOutlined(cr, {1, 0.85, 0.2}, darker(c, 0.4), line);
-}
-
-// A basketball: orange, its black seams, a shine.
-void drawBall(cairo_t* cr, double x, double y, double w, double h) {
-    const double line = std::max(1.0, lineFor(w, h)), r = std::min(w, h) / 2 - line;
-    const double cx = x + w / 2, cy = y + h / 2;
-    const Rgb orange{0.95, 0.45, 0.1}, seam{0.12, 0.06, 0.02};
-    cairo_new_path(cr);
-    ellipse(cr, cx, cy, r, r);
-    fillOutlined(cr, orange, seam, line);
-    cairo_save(cr);
-    ellipse(cr, cx, cy, r, r);
-    cairo_clip(cr);
-    cairo_set_line_width(cr, std::max(1.0, r * 0.06));
-    setRgb(cr, seam);
-    cairo_move_to(cr, cx - r, cy);
-    cairo_line_to(cr, cx + r, cy);
-    cairo_move_to(cr, cx, cy - r);
-    cairo_line_to(cr, cx, cy + r);
-    cairo_stroke(cr);
-    for (double side : {-1.0, 1.0}) {
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx + side * r * 1.25, cy, r * 0.85, 0, 2 * M_PI);
-    }
-    cairo_stroke(cr);
-    cairo_restore(cr);
-    ellipse(cr, cx - r * 0.4, cy - r * 0.45, r * 0.22, r * 0.13);
-    setRgb(cr, kWhite, 0.4);
-    cairo_fill(cr);
-}
-
-// A fish facing right in one strong colour (tinted by a hue filter when drawn,
-// so it stays saturated: every turn of the hue gives a clearly other fish).
-void drawFish(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
-    const double line = std::max(1.0, lineFor(w, h));
-    const double bodyL = x + w * 0.22, bodyR = x + w - line, cy = y + h / 2;
-    const double rx = (bodyR - bodyL) / 2, ry = h * 0.36, bx = bodyL + rx;
-    const Rgb fin = darker(c, 0.75), ink = darker(c, 0.35);
-    cairo_new_path(cr);
-    // The tail, then the fins, then the body over them.
-    cairo_move_to(cr, bodyL + rx * 0.2, cy);
-    cairo_line_to(cr, x + line, y + h * 0.12);
-    cairo_curve_to(cr, x + w * 0.1, cy - h * 0.1, x + w * 0.1, cy + h * 0.1, x + line,
-                   y + h * 0.88);
-    cairo_close_path(cr);
-    fillOutlined(cr, fin, ink, line);
-    cairo_move_to(cr, bx - rx * 0.4, cy - ry * 0.8);
-    cairo_curve_to(cr, bx - rx * 0.2, y + line, bx + rx * 0.3, y + line, bx + rx * 0.35,
-                   cy - ry * 0.85);
-    cairo_close_path(cr);
-    cairo_move_to(cr, bx - rx * 0.1, cy + ry * 0.85);
-    cairo_line_to(cr, bx - rx * 0.35, y + h - line);
-    cairo_line_to(cr, bx + rx * 0.2, cy + ry * 0.8);
-    cairo_close_path(cr);
-    fillOutlined(cr, fin, ink, line);
-    ellipse(cr, bx, cy, rx, ry);
-    fillOutlined(cr, c, ink, line);
-    // A pale belly, a gill and an eye near the head on the right.
-    ellipse(cr, bx + rx * 0.05, cy + ry * 0.45, rx * 0.6, ry * 0.35);
-    setRgb(cr, mix(c, kWhite, 0.45));
-    cairo_fill(cr);
-    cairo_arc(cr, bx + rx * 0.25, cy, ry * 0.7, -M_PI * 0.35, M_PI * 0.35);
-    cairo_set_line_width(cr, std::max(1.0, line));
-    setRgb(cr, ink);
-    cairo_stroke(cr);
-    const double er = std::max(1.5, ry * 0.22);
-    ellipse(cr, bx + rx * 0.62, cy - ry * 0.25, er, er);
-    setRgb(cr, kWhite);
-    cairo_fill(cr);
-    ellipse(cr, bx + rx * 0.66, cy - ry * 0.25, er * 0.55, er * 0.55);
-    setRgb(cr, {0.05, 0.05, 0.08});
-    cairo_fill(cr);
-}
-
 }  // namespace
 
 void drawHalves(void* ctx, double w, double h, const std::vector<Spot>& spots, unsigned seed) {
@@ -1145,19 +942,26 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
-        {"letter", Shape::Letter},   {"playcard", Shape::PlayCard},   {"ball", Shape::Ball},
-        {"fish", Shape::Fish},       {"chest", Shape::Chest},         {"key", Shape::Key},
+        {"letter", Shape::Letter},
     };
     Look look;
     auto colon = text.find(':');
-    auto it = names.find(text.substr(0, colon));
-    if (it == names.end()) throw Error(where + ": unknown shape \"" + text + "\"");
-    look.shape = it->second;
+    const std::string kind = text.substr(0, colon);
     if (colon != std::string::npos) look.variant = text.substr(colon + 1);
+    auto it = names.find(kind);
+    if (it == names.end()) {
+        const ShapeDef* def = registeredShape(kind);
+        if (!def) throw Error(where + ": unknown shape \"" + text + "\"");
+        if (def->check)
+            if (auto problem = def->check(look.variant); !problem.empty())
+                throw Error(where + ": " + problem);
+        look.shape = Shape::Registered;
+        look.kind = kind;
+        return look;
+    }
+    look.shape = it->second;
     if (look.shape == Shape::Arrow && look.variant != "left" && look.variant != "right")
         throw Error(where + ": an arrow is \"arrow:left\" or \"arrow:right\"");
-    if (look.shape == Shape::PlayCard && look.variant != "back" && look.variant != "front")
-        throw Error(where + ": a playing card is \"playcard:back\" or \"playcard:front\"");
     if (look.shape == Shape::Flag && look.variant.empty())
         throw Error(where + ": a flag names its language, \"flag:fr\"");
     static const char* const sceneries[] = {"hills", "trees",   "houses",
@@ -1167,6 +971,23 @@ Look parseShape(const std::string& text, const std::string& where) {
         throw Error(where +
                     ": scenery is \"scenery:hills\", trees, houses, grass, flowers or clouds");
     return look;
+}
+
+namespace {
+std::map<std::string, ShapeDef>& shapeTable() {
+    static std::map<std::string, ShapeDef> table;
+    return table;
+}
+}  // namespace
+
+bool registerShape(const std::string& name, ShapeDef def) {
+    shapeTable()[name] = std::move(def);
+    return true;
+}
+
+const ShapeDef* registeredShape(const std::string& name) {
+    auto it = shapeTable().find(name);
+    return it == shapeTable().end() ? nullptr : &it->second;
 }
 
 void drawPicture(void* ctx, double x, double y, double w, double h, const std::string& text,
@@ -1288,21 +1109,9 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
         case Shape::Counter:
             drawCounter(cr, x, y, w, h, c);
             break;
-        case Shape::PlayCard:
-            drawPlayCard(cr, x, y, w, h, c, look.variant == "back");
-            break;
-        case Shape::Ball:
-            drawBall(cr, x, y, w, h);
-            break;
-        case Shape::Fish:
-            // A saturated violet: the hue filter's turns spread it round the wheel.
-            drawFish(cr, x, y, w, h, namedColour(look.name).value_or(Rgb{0.62, 0.15, 0.95}));
-            break;
-        case Shape::Chest:
-            drawChest(cr, x, y, w, h, look.pose);
-            break;
-        case Shape::Key:
-            drawKey(cr, x, y, w, h);
+        case Shape::Registered:
+            if (const ShapeDef* def = registeredShape(look.kind))
+                def->draw(Canvas{cr, x, y, w, h, look, c, text});
             break;
     }
     cairo_restore(cr);
