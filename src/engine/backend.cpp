@@ -362,6 +362,10 @@ class CairoBackend : public RenderBackend {
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cr_ = cairo_create(surface_);
     }
+    CairoBackend(std::uint8_t* px, int w, int h, int stride) {
+        surface_ = cairo_image_surface_create_for_data(px, CAIRO_FORMAT_ARGB32, w, h, stride);
+        cr_ = cairo_create(surface_);
+    }
     ~CairoBackend() override {
         cairo_destroy(cr_);
         cairo_surface_destroy(surface_);
@@ -376,6 +380,14 @@ class CairoBackend : public RenderBackend {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         cairo_reset_clip(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+    void fillClip(Color c) override {
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
         cairo_paint(cr_);
@@ -767,6 +779,11 @@ size_t scaledCopyBytes() { return scaledBytes(); }
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
     return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));
+}
+
+std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW, int pixelH,
+                                               int stride) {
+    return std::make_unique<CairoBackend>(pixels, pixelW, pixelH, stride);
 }
 
 }  // namespace engine

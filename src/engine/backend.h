@@ -35,6 +35,8 @@ class RenderBackend {
     virtual void finish() = 0;
 
     virtual void clear(Color c) = 0;
+    // Paints c (replacing what is there) wherever the current clip lets through.
+    virtual void fillClip(Color c) = 0;
     virtual void save() = 0;
     virtual void restore() = 0;
     // Maps user units to pixels.
@@ -74,6 +76,9 @@ class RenderBackend {
 };
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
+// Draws into pixels owned by the caller (premultiplied ARGB32, rows of stride bytes).
+std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW, int pixelH,
+                                               int stride);
 
 // Bytes held by copies of large pictures kept at the scaled size they are
 // drawn at frame after frame (freed with their textures).

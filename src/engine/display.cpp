@@ -91,9 +91,43 @@ std::shared_ptr<Mask> newMask(const std::string& path, BaseDir base) {
     return m;
 }
 
+// ---- Digests ----
+
+void LookDigest::add(const std::string& s) { add(std::uint64_t(std::hash<std::string>{}(s))); }
+
+void LookDigest::add(const Paint& p) {
+    add(int(p.kind));
+    if (p.kind == Paint::Kind::None) return;
+    add(p.color);
+    if (p.kind == Paint::Kind::Gradient) {
+        add(p.color2);
+        add(p.direction);
+    } else if (p.kind == Paint::Kind::Image) {
+        const Texture* t = p.sheet ? p.sheet->texture().get() : p.texture.get();
+        add(t ? t->id() : 0);
+        add(t ? t->generation() : 0);
+        if (p.sheet)
+            if (const SheetFrame* f = p.sheet->frame(p.frame))
+                add(f->x), add(f->y), add(f->width), add(f->height);
+        add(p.scaleX), add(p.scaleY), add(p.x), add(p.y);
+    }
+}
+
 // ---- DisplayObject ----
 
-DisplayObject::DisplayObject() = default;
+namespace {
+std::uint64_t nextObjectId() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
+
+DisplayObject::DisplayObject() : objectId_(nextObjectId()) {}
+
+void DisplayObject::digestLook(LookDigest& d) const {
+    d.add(tint_);
+    d.add(lookVersion_);
+}
 DisplayObject::~DisplayObject() = default;
 
 void DisplayObject::removeSelf() {
@@ -265,6 +299,8 @@ void Group::insert(size_t index, DisplayObjectRef child) {
         Group* old = child->parent_;
         std::erase(old->children_, child);
     }
+    // Moved in front of or behind others: the renderer draws it (and what it holds) again.
+    child->lookChanged();
     index = std::min(index, children_.size());
     child->parent_ = this;
     children_.insert(children_.begin() + long(index), std::move(child));
@@ -428,6 +464,32 @@ void Image::drawFrame(RenderBackend& be, int frame, double a) const {
 
 void Image::drawContent(RenderBackend& be, double a) const { drawFrame(be, frame_, a); }
 
+void Image::digestLook(LookDigest& d) const {
+    DisplayObject::digestLook(d);
+    d.add(texture_ ? texture_->id() : 0);
+    d.add(texture_ ? texture_->generation() : 0);
+    if (sheet_)
+        if (const SheetFrame* f = sheet_->frame(frame_))
+            d.add(f->x), d.add(f->y), d.add(f->width), d.add(f->height), d.add(f->sourceX),
+                d.add(f->sourceY);
+    if (path.any())
+        for (double v : {path.x1, path.y1, path.x2, path.y2, path.x3, path.y3, path.x4, path.y4})
+            d.add(v);
+    d.add(fill.has_value());
+    if (fill) d.add(*fill);
+}
+
+Bounds Image::inkBounds() const {
+    Bounds b = localBounds();
+    if (!path.any()) return b;
+    Bounds q = b;
+    q.add(Point{b.xMin + path.x1, b.yMin + path.y1});
+    q.add(Point{b.xMin + path.x2, b.yMax + path.y2});
+    q.add(Point{b.xMax + path.x3, b.yMax + path.y3});
+    q.add(Point{b.xMax + path.x4, b.yMin + path.y4});
+    return q;
+}
+
 std::vector<Point> Image::traceOutline(double threshold) const {
     std::vector<Point> out;
     if (!texture_) return out;
@@ -586,6 +648,18 @@ bool Shape::setProperty(std::string_view k, double v) {
     }
     return DisplayObject::setProperty(k, v);
 }
+void Shape::digestLook(LookDigest& d) const {
+    DisplayObject::digestLook(d);
+    d.add(fill);
+    d.add(stroke);
+    d.add(strokeWidth);
+}
+Bounds Shape::inkBounds() const {
+    Bounds b = localBounds();
+    if (stroke.kind == Paint::Kind::None || strokeWidth <= 0 || b.empty()) return b;
+    double h = strokeWidth / 2;
+    return {b.xMin - h, b.yMin - h, b.xMax + h, b.yMax + h};
+}
 
 Rect::Rect(double w, double h) {
     width_ = w;
@@ -601,6 +675,10 @@ void Rect::drawContent(RenderBackend& be, double a) const {
 RoundedRect::RoundedRect(double w, double h, double r) : cornerRadius(r) {
     width_ = w;
     height_ = h;
+}
+void RoundedRect::digestLook(LookDigest& d) const {
+    Shape::digestLook(d);
+    d.add(cornerRadius);
 }
 void RoundedRect::drawContent(RenderBackend& be, double a) const {
     Bounds b = localBounds();
@@ -628,6 +706,7 @@ Line::Line(std::vector<Point> pts) : points_(std::move(pts)) {
 }
 void Line::append(double px, double py) {
     points_.push_back({px, py});
+    lookChanged();
     Bounds b = localBounds();
     width_ = b.width();
     height_ = b.height();
@@ -636,6 +715,10 @@ Bounds Line::localBounds() const {
     Bounds b;
     for (Point p : points_) b.add(p);
     return b;
+}
+void Line::digestLook(LookDigest& d) const {
+    Shape::digestLook(d);
+    d.add(std::uint64_t(points_.size()));
 }
 void Line::drawContent(RenderBackend& be, double a) const {
     if (points_.size() < 2) return;
@@ -671,18 +754,22 @@ Text::~Text() = default;
 void Text::setText(const std::string& t) {
     opt_.text = t;
     layout_->update(opt_);
+    lookChanged();
 }
 void Text::setSize(double s) {
     opt_.fontSize = s;
     layout_->update(opt_);
+    lookChanged();
 }
 void Text::setFont(const std::string& f) {
     opt_.font = f;
     layout_->update(opt_);
+    lookChanged();
 }
 void Text::setWidth(double w) {
     opt_.width = w;
     layout_->update(opt_);
+    lookChanged();
 }
 double Text::measuredWidth() const { return layout_->width(); }
 double Text::measuredHeight() const { return layout_->height(); }
@@ -691,6 +778,19 @@ double Text::height() const { return opt_.height > 0 ? opt_.height : layout_->he
 void Text::setFillColor(Color c) {
     fill.reset();
     tint_ = c;
+}
+void Text::digestLook(LookDigest& d) const {
+    DisplayObject::digestLook(d);
+    d.add(opt_.align == TextAlign::Left ? 0 : opt_.align == TextAlign::Center ? 1 : 2);
+    d.add(fill.has_value());
+    if (fill) d.add(*fill);
+}
+Bounds Text::inkBounds() const {
+    // The raster covers the laid-out box, which a fixed height may cut short.
+    Bounds b = localBounds();
+    b.yMax = std::max(b.yMax, b.yMin + layout_->height());
+    b.xMax = std::max(b.xMax, b.xMin + layout_->width());
+    return b;
 }
 int Text::layoutBuilds() const { return layout_->builds(); }
 std::optional<double> Text::getProperty(std::string_view k) const {

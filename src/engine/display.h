@@ -3,6 +3,8 @@
 // tree and hands each object a RenderBackend (backend.h).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,6 +91,28 @@ struct Filter {
 // A named chain of built-in filters, applied in order.
 void defineCompositeFilter(const std::string& name, const std::vector<std::string>& stages);
 
+// A running digest of the state an object draws from. The renderer compares it
+// from frame to frame: an object whose digest, place and bounds stay the same is
+// not drawn again.
+class LookDigest {
+  public:
+    void add(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001b3ull + (h_ >> 29); }
+    void add(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(int v) { add(std::uint64_t(std::int64_t(v))); }
+    void add(bool v) { add(std::uint64_t(v)); }
+    void add(const std::string& s);
+    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+    void add(const Paint& p);
+    std::uint64_t value() const { return h_; }
+
+  private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
 // Everything shown on screen. Objects are created through the factory
 // functions below and owned by their parent group; removeSelf() lets go.
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -156,14 +180,27 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
     // Called by the renderer with the object's transform and alpha already set.
     virtual void drawContent(RenderBackend& backend, double alpha) const = 0;
+    // What drawContent draws from, besides the transform, alpha, bounds, mask and
+    // filter (the renderer sees those itself); subclasses add their own state.
+    virtual void digestLook(LookDigest& d) const;
+    // Rectangle drawContent may touch, in local units (the bounds, plus strokes
+    // and moved corners).
+    virtual Bounds inkBounds() const { return localBounds(); }
+    // Unique for the life of the process (the renderer's key for what it drew).
+    std::uint64_t objectId() const { return objectId_; }
 
   protected:
     DisplayObject();
+    // Marks state that digestLook cannot read cheaply (a text's layout) as changed.
+    void lookChanged() { ++lookVersion_; }
     double width_ = 0, height_ = 0;
     Color tint_{1, 1, 1, 1};
+    std::uint64_t lookVersion_ = 0;
 
   private:
     friend class Group;
+    friend class Renderer;
+    std::uint64_t objectId_;
     Group* parent_ = nullptr;
     struct ListenerEntry {
         int id;
@@ -245,6 +282,8 @@ class Image : public DisplayObject {
     bool setProperty(std::string_view key, double v) override;
     const char* typeName() const override { return "image"; }
     void drawContent(RenderBackend& backend, double alpha) const override;
+    void digestLook(LookDigest& d) const override;
+    Bounds inkBounds() const override;
 
     // Outline of the opaque area (alpha above the threshold, 0..1): the outer edge of
     // its largest connected region, concave where the picture is, simplified to a
@@ -272,6 +311,8 @@ class Shape : public DisplayObject {
     void setStrokeColor(Color c) { stroke = Paint::solid(c); }
     std::optional<double> getProperty(std::string_view key) const override;
     bool setProperty(std::string_view key, double v) override;
+    void digestLook(LookDigest& d) const override;
+    Bounds inkBounds() const override;
 };
 
 class Rect : public Shape {
@@ -287,6 +328,7 @@ class RoundedRect : public Shape {
     double cornerRadius;
     const char* typeName() const override { return "roundedRect"; }
     void drawContent(RenderBackend& backend, double alpha) const override;
+    void digestLook(LookDigest& d) const override;
 };
 
 class Circle : public Shape {
@@ -307,6 +349,7 @@ class Line : public Shape {
     Bounds localBounds() const override;
     const char* typeName() const override { return "line"; }
     void drawContent(RenderBackend& backend, double alpha) const override;
+    void digestLook(LookDigest& d) const override;
 
   private:
     std::vector<Point> points_;
@@ -352,7 +395,10 @@ class Text : public DisplayObject {
     double width() const override;
     double height() const override;
     void setWidth(double w) override;
-    void setHeight(double h) override { opt_.height = h; }
+    void setHeight(double h) override {
+        opt_.height = h;
+        lookChanged();
+    }
     // Clears an image or gradient fill: the letters take the colour again.
     void setFillColor(Color c) override;
     // An image (or gradient) paint shows through the letters, fitted to the text's
@@ -362,6 +408,8 @@ class Text : public DisplayObject {
     bool setProperty(std::string_view key, double v) override;
     const char* typeName() const override { return "text"; }
     void drawContent(RenderBackend& backend, double alpha) const override;
+    void digestLook(LookDigest& d) const override;
+    Bounds inkBounds() const override;
     // How many times the layout was rebuilt (tests check that frames do not).
     int layoutBuilds() const;
 

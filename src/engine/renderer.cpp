@@ -19,6 +19,67 @@ Matrix letterbox(double cw, double ch, int pw, int ph) {
     return Matrix::translation((pw - cw * s) / 2, (ph - ch * s) / 2) * Matrix::scaling(s, s);
 }
 
+namespace {
+
+bool isLayer(const DisplayObject& obj, bool group) {
+    return obj.mask || obj.filter || (group && obj.blendMode != BlendMode::Normal);
+}
+
+// A layer is kept no larger than the object on screen.
+void beginLayer(RenderBackend& be, const DisplayObject& obj, const Matrix& m) {
+    be.save();
+    Bounds dev = m.map(obj.localBounds());
+    be.setMatrix({});
+    if (!dev.empty())
+        be.clip(rectPath({std::floor(dev.xMin) - 1, std::floor(dev.yMin) - 1,
+                          std::ceil(dev.xMax) + 1, std::ceil(dev.yMax) + 1}));
+    be.beginLayer();
+}
+
+Matrix maskMatrix(const DisplayObject& obj, const Matrix& m) {
+    if (!obj.mask || !obj.mask->texture) return {};
+    const Mask& k = *obj.mask;
+    return m * Matrix::translation(k.x, k.y) * Matrix::rotationDeg(k.rotation) *
+           Matrix::scaling(k.xScale, k.yScale) *
+           Matrix::translation(-k.texture->width() / 2.0, -k.texture->height() / 2.0);
+}
+
+void endLayer(RenderBackend& be, const DisplayObject& obj, const Matrix& m) {
+    be.endLayer(obj.blendMode, obj.mask.get(), maskMatrix(obj, m),
+                obj.filter ? &*obj.filter : nullptr);
+    be.restore();
+}
+
+void drawLeaf(RenderBackend& be, const DisplayObject& obj, const Matrix& m, double a, bool layer) {
+    be.setMatrix(m);
+    if (!layer && obj.blendMode != BlendMode::Normal) {
+        be.setBlend(obj.blendMode);
+        obj.drawContent(be, a);
+        be.setBlend(BlendMode::Normal);
+    } else {
+        obj.drawContent(be, a);
+    }
+}
+
+void addMatrix(LookDigest& d, const Matrix& m) {
+    d.add(m.a), d.add(m.b), d.add(m.c), d.add(m.d), d.add(m.tx), d.add(m.ty);
+}
+
+void addLayerState(LookDigest& d, const DisplayObject& obj) {
+    d.add(int(obj.blendMode));
+    if (obj.mask) {
+        const Mask& k = *obj.mask;
+        d.add(k.texture ? k.texture->id() : 0);
+        d.add(k.x), d.add(k.y), d.add(k.xScale), d.add(k.yScale), d.add(k.rotation);
+    }
+    if (obj.filter) {
+        d.add(obj.filter->name);
+        for (const auto& [k, v] : obj.filter->params) d.add(k), d.add(v);
+    }
+}
+
+}  // namespace
+
 void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
               double parentAlpha) {
     if (!obj.isVisible || obj.alpha <= 0) return;
@@ -38,17 +99,8 @@ void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
         be.setImageFilter(nullptr);
         return;
     }
-    bool layer = obj.mask || obj.filter || (group && obj.blendMode != BlendMode::Normal);
-    if (layer) {
-        be.save();
-        // Keep the layer no larger than the object on screen.
-        Bounds dev = m.map(obj.localBounds());
-        be.setMatrix({});
-        if (!dev.empty())
-            be.clip(rectPath({std::floor(dev.xMin) - 1, std::floor(dev.yMin) - 1,
-                              std::ceil(dev.xMax) + 1, std::ceil(dev.yMax) + 1}));
-        be.beginLayer();
-    }
+    bool layer = isLayer(obj, group);
+    if (layer) beginLayer(be, obj, m);
     if (group) {
         Point off = group->childOffset();
         Matrix cm = m * Matrix::translation(off.x, off.y);
@@ -62,27 +114,22 @@ void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
         for (const auto& child : group->children()) drawTree(be, *child, cm, a);
         if (clipped) be.restore();
     } else {
-        be.setMatrix(m);
-        if (!layer && obj.blendMode != BlendMode::Normal) {
-            be.setBlend(obj.blendMode);
-            obj.drawContent(be, a);
-            be.setBlend(BlendMode::Normal);
-        } else {
-            obj.drawContent(be, a);
-        }
+        drawLeaf(be, obj, m, a, layer);
     }
-    if (layer) {
-        Matrix mm;
-        if (obj.mask && obj.mask->texture) {
-            const Mask& k = *obj.mask;
-            mm = m * Matrix::translation(k.x, k.y) * Matrix::rotationDeg(k.rotation) *
-                 Matrix::scaling(k.xScale, k.yScale) *
-                 Matrix::translation(-k.texture->width() / 2.0, -k.texture->height() / 2.0);
-        }
-        be.endLayer(obj.blendMode, obj.mask.get(), mm, obj.filter ? &*obj.filter : nullptr);
-        be.restore();
-    }
+    if (layer) endLayer(be, obj, m);
 }
+
+// One object seen by the survey, in drawing order.
+struct Renderer::Node {
+    const DisplayObject* obj = nullptr;
+    const Group* group = nullptr;
+    Matrix m;          // the object's units to pixels
+    double alpha = 1;  // with its parents'
+    PixelRect bounds;  // what it (and its children) may touch
+    PixelRect layer;   // a layer's extent (masks, filters, group blend modes)
+    size_t end = 0;    // index after its children
+    bool isLayer = false, hasFilter = false;
+};
 
 Renderer::Renderer() : Renderer(display::pixelWidth(), display::pixelHeight()) {}
 
@@ -93,28 +140,216 @@ Renderer::Renderer(int pw, int ph)
 
 Renderer::~Renderer() = default;
 
-void Renderer::render() {
-    auto t0 = std::chrono::steady_clock::now();
-    root_ = letterbox(display::contentWidth(), display::contentHeight(), w_, h_);
-    // The background fills the content area; outside it is the letterbox's black.
-    Bounds area =
-        root_.map({0, 0, double(display::contentWidth()), double(display::contentHeight())});
+void Renderer::setTarget(std::uint8_t* pixels, int pw, int ph, int stride) {
+    backend_ = pixels ? newCairoBackend(pixels, pw, ph, stride) : newCairoBackend(pw, ph);
+    w_ = backend_->pixelWidth();
+    h_ = backend_->pixelHeight();
+    full_ = true;
+}
+
+PixelRect Renderer::deviceRect(const Bounds& b, int margin) const {
+    if (b.empty() || !std::isfinite(b.xMin) || !std::isfinite(b.xMax) || !std::isfinite(b.yMin) ||
+        !std::isfinite(b.yMax))
+        return {};
+    auto lo = [](double v, int limit) { return int(std::max(-1.0, std::min(double(limit), v))); };
+    PixelRect r{lo(std::floor(b.xMin) - margin, w_), lo(std::floor(b.yMin) - margin, h_),
+                lo(std::ceil(b.xMax) + margin, w_), lo(std::ceil(b.yMax) + margin, h_)};
+    return r.intersected({0, 0, w_, h_});
+}
+
+void Renderer::note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds) {
+    auto [it, fresh] = records_.try_emplace(obj.objectId());
+    Record& r = it->second;
+    if (fresh) {
+        damage_.add(bounds);
+    } else if (r.digest != digest || !(r.bounds == bounds)) {
+        damage_.add(r.bounds);
+        damage_.add(bounds);
+    }
+    r.digest = digest;
+    r.bounds = bounds;
+    r.frame = frame_;
+}
+
+// inherited: what the object's groups pass down (a group moved in front of others
+// makes everything it holds draw again).
+void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double parentAlpha,
+                      std::uint64_t inherited) {
+    if (!obj.isVisible || obj.alpha <= 0) return;
+    const size_t idx = nodes_.size();
+    nodes_.emplace_back();
+    Node n;
+    n.obj = &obj;
+    n.group = dynamic_cast<const Group*>(&obj);
+    n.m = parent * obj.localMatrix();
+    n.alpha = parentAlpha * std::min(1.0, obj.alpha);
+    n.isLayer = isLayer(obj, n.group);
+    n.hasFilter = obj.filter.has_value();
+    LookDigest d;
+    d.add(inherited);
+    d.add(n.alpha);
+    addMatrix(d, n.m);
+    if (n.isLayer) {
+        Bounds dev = n.m.map(obj.localBounds());
+        n.layer = dev.empty() ? PixelRect{0, 0, w_, h_} : deviceRect(dev, 1);
+        addLayerState(d, obj);
+    }
+    if (n.group) {
+        Point off = n.group->childOffset();
+        Matrix cm = n.m * Matrix::translation(off.x, off.y);
+        PixelRect b;
+        std::uint64_t pass = inherited * 31 + obj.lookVersion_;
+        for (const auto& child : n.group->children()) {
+            size_t at = nodes_.size();
+            survey(*child, cm, n.alpha, pass);
+            if (nodes_.size() > at) b = b.united(nodes_[at].bounds);
+        }
+        std::optional<Bounds> clip = n.group->clipRect();
+        if (clip) {
+            PixelRect c = deviceRect(n.m.map(*clip), 1);
+            b = b.intersected(c);
+            d.add(clip->xMin), d.add(clip->yMin), d.add(clip->xMax), d.add(clip->yMax);
+            // A clip that moves or changes size uncovers or hides children in place.
+            if (!n.isLayer) note(obj, d.value(), c);
+        }
+        if (n.isLayer) {
+            b = b.intersected(n.layer);
+            note(obj, d.value(), n.layer);
+        }
+        n.bounds = b;
+    } else {
+        Bounds lb = obj.localBounds();
+        d.add(lb.xMin), d.add(lb.yMin), d.add(lb.xMax), d.add(lb.yMax);
+        d.add(int(obj.blendMode));
+        obj.digestLook(d);
+        PixelRect b = deviceRect(n.m.map(obj.inkBounds()), 2);
+        if (n.isLayer) b = b.intersected(n.layer);
+        n.bounds = b;
+        note(obj, d.value(), n.isLayer ? n.layer : b);
+    }
+    n.end = nodes_.size();
+    nodes_[idx] = n;
+}
+
+void Renderer::drawBackground() {
+    int cw = display::contentWidth(), ch = display::contentHeight();
+    Bounds area = root_.map({0, 0, double(cw), double(ch)});
     Color bg = display::defaultBackground();
     if (area.xMin <= 0.5 && area.yMin <= 0.5 && area.xMax >= w_ - 0.5 && area.yMax >= h_ - 0.5 &&
         bg.a >= 1) {
-        backend_->clear(bg);  // one pass when the content area covers the surface
-    } else {
-        backend_->clear({0, 0, 0, 1});
-        backend_->setMatrix(root_);
-        backend_->fillPath(
-            rectPath({0, 0, double(display::contentWidth()), double(display::contentHeight())}),
-            Paint::solid(bg), {}, 1);
+        backend_->fillClip(bg);  // one pass when the content area covers the surface
+        return;
     }
-    drawTree(*backend_, display::stage(), root_, 1);
-    backend_->finish();
+    // Outside the content area is the letterbox's black.
+    backend_->fillClip({0, 0, 0, 1});
+    backend_->setMatrix(root_);
+    backend_->fillPath(rectPath({0, 0, double(cw), double(ch)}), Paint::solid(bg), {}, 1);
+}
+
+void Renderer::drawNodes(size_t begin, size_t end, bool everything) {
+    RenderBackend& be = *backend_;
+    for (size_t i = begin; i < end;) {
+        const Node& n = nodes_[i];
+        size_t next = n.end;
+        if (n.bounds.empty() || (!everything && !damage_.intersects(n.bounds))) {
+            i = next;
+            continue;
+        }
+        if (n.isLayer) beginLayer(be, *n.obj, n.m);
+        if (n.group) {
+            bool clipped = false;
+            if (auto clip = n.group->clipRect()) {
+                be.save();
+                be.setMatrix(n.m);
+                be.clip(rectPath(*clip));
+                clipped = true;
+            }
+            drawNodes(i + 1, next, everything);
+            if (clipped) be.restore();
+        } else {
+            drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer);
+        }
+        if (n.isLayer) endLayer(be, *n.obj, n.m);
+        i = next;
+    }
+}
+
+bool Renderer::render() {
+    auto t0 = std::chrono::steady_clock::now();
+    ++frame_;
+    ++stats_.frames;
+    root_ = letterbox(display::contentWidth(), display::contentHeight(), w_, h_);
+    LookDigest sd;
+    addMatrix(sd, root_);
+    sd.add(display::defaultBackground());
+    sd.add(display::pixelsPerUnit());
+    sd.add(w_), sd.add(h_);
+    if (sd.value() != sceneDigest_) full_ = true;
+    sceneDigest_ = sd.value();
+
+    // What changed: every object against its record of the last frame.
+    nodes_.clear();
+    damage_.clear();
+    survey(display::stage(), root_, 1, 0);
+    for (auto it = records_.begin(); it != records_.end();) {
+        if (it->second.frame != frame_) {
+            damage_.add(it->second.bounds);  // removed or hidden since
+            it = records_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A filter reads its whole layer: what touches one redraws all of it.
+    for (bool grew = !damage_.empty(); grew;) {
+        grew = false;
+        for (const Node& n : nodes_)
+            if (n.hasFilter && damage_.intersects(n.layer) && !damage_.covers(n.layer)) {
+                damage_.add(n.layer);
+                grew = true;
+            }
+    }
+
+    const long long surface = (long long)w_ * h_;
+    bool full = full_ || damage_.area() * 10 > surface * 6;
+    changed_.clear();
+    lastFull_ = false;
+    if (full) {
+        damage_.clear();
+        damage_.add({0, 0, w_, h_});
+        backend_->save();
+        backend_->setMatrix({});
+        drawBackground();
+        backend_->restore();
+        drawNodes(0, nodes_.size(), true);
+        backend_->finish();
+        full_ = false;
+        lastFull_ = true;
+        changed_ = damage_;
+        ++stats_.full;
+    } else if (!damage_.empty()) {
+        backend_->save();
+        backend_->setMatrix({});
+        Path clip;
+        for (const PixelRect& r : damage_.rects()) {
+            Path p = rectPath({double(r.x0), double(r.y0), double(r.x1), double(r.y1)});
+            clip.insert(clip.end(), p.begin(), p.end());
+        }
+        backend_->clip(clip);
+        drawBackground();
+        drawNodes(0, nodes_.size(), false);
+        backend_->restore();
+        backend_->finish();
+        changed_ = damage_;
+    }
+    bool drew = !changed_.empty();
+    if (drew) {
+        ++stats_.drawn;
+        stats_.pixelsDrawn += changed_.area();
+    }
     lastMs_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     display::answerColorSamples(*this);
+    return drew;
 }
 
 Color Renderer::pixel(int px, int py) const {

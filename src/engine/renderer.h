@@ -1,11 +1,17 @@
-// Draws the display tree into one pixel surface through a RenderBackend.
+// Draws the display tree into one pixel surface through a RenderBackend. Each
+// frame first compares every object with what was drawn the frame before; only
+// the rectangles that changed are drawn, and nothing when nothing changed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/geometry.h"
+#include "engine/region.h"
 
 namespace engine {
 
@@ -22,9 +28,22 @@ class Renderer {
     Renderer(int pixelW, int pixelH);
     ~Renderer();
 
-    // Clears to the default background and draws the stage; answers colour samples.
-    void render();
+    // Draws the stage where it changed since the last render (all of it the first
+    // time, after invalidate() or a new target); answers colour samples. False when
+    // nothing changed: the pixels are then left as they were.
+    bool render();
+    // The next render draws everything.
+    void invalidate() { full_ = true; }
+    // Draws into pixels someone else owns (a window's surface, premultiplied ARGB32)
+    // from the next render on; null goes back to the renderer's own surface.
+    void setTarget(std::uint8_t* pixels, int pixelW, int pixelH, int stride);
+    // What the last render drew: the pixel rectangles (none when nothing changed)
+    // and whether it was the whole surface.
+    const std::vector<PixelRect>& changedRects() const { return changed_.rects(); }
+    bool lastWasFull() const { return lastFull_; }
+
     RenderBackend& backend() { return *backend_; }
+    const RenderBackend& backend() const { return *backend_; }
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     // Content units to pixels: uniform scale, centred (letterbox).
@@ -36,11 +55,39 @@ class Renderer {
     bool savePng(const std::string& file) const;
     double lastRenderMs() const { return lastMs_; }
 
+    struct Stats {
+        long long frames = 0;       // render() calls
+        long long drawn = 0;        // of which drew something
+        long long full = 0;         // of which drew everything
+        long long pixelsDrawn = 0;  // area of the rectangles drawn
+    };
+    const Stats& stats() const { return stats_; }
+
   private:
+    struct Node;
+    struct Record {
+        std::uint64_t digest = 0;
+        PixelRect bounds;
+        std::uint64_t frame = 0;
+    };
+    void survey(const DisplayObject& obj, const Matrix& parent, double parentAlpha,
+                std::uint64_t inherited);
+    void note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds);
+    void drawNodes(size_t begin, size_t end, bool everything);
+    PixelRect deviceRect(const Bounds& b, int margin) const;
+    void drawBackground();
+
     std::unique_ptr<RenderBackend> backend_;
     int w_, h_;
     Matrix root_;
     double lastMs_ = 0;
+    bool full_ = true, lastFull_ = false;
+    std::uint64_t frame_ = 0;
+    std::uint64_t sceneDigest_ = 0;  // background, content area, surface
+    std::vector<Node> nodes_;
+    std::unordered_map<std::uint64_t, Record> records_;
+    Region damage_, changed_;
+    Stats stats_;
 };
 
 // Letterbox of a content area in a pixel rectangle.

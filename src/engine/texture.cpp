@@ -20,6 +20,7 @@ Logger llog("TEXTURE");
 size_t gMemory = 0;
 size_t gLive = 0;
 size_t gDecodes = 0;
+std::uint64_t gNextId = 0;
 std::map<std::string, std::weak_ptr<Texture>>& cache() {
     static std::map<std::string, std::weak_ptr<Texture>> c;
     return c;
@@ -38,7 +39,8 @@ struct TextureAccess {
     static void setKey(Texture& t, std::string k) { t.key_ = std::move(k); }
 };
 
-Texture::Texture(int w, int h) : width_(w), height_(h), pixels_(size_t(w) * size_t(h), 0) {
+Texture::Texture(int w, int h)
+    : width_(w), height_(h), pixels_(size_t(w) * size_t(h), 0), id_(++gNextId) {
     gMemory += bytes();
     ++gLive;
 }

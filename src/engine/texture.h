@@ -30,6 +30,15 @@ class Texture {
     std::uint32_t pixel(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
     size_t bytes() const { return pixels_.size() * 4; }
     const std::string& key() const { return key_; }
+    // Unique for the life of the process; the generation moves on whenever the
+    // pixels drawn from change, so that what shows the texture is drawn again.
+    std::uint64_t id() const { return id_; }
+    std::uint64_t generation() const { return generation_; }
+    // After writing into data(): derived copies are dropped and users redrawn.
+    void markChanged() {
+        ++generation_;
+        backendData.reset();
+    }
 
     // Backend-owned derived data (a surface, tinted copies, a mask); dropped with the texture.
     mutable std::shared_ptr<void> backendData;
@@ -39,6 +48,8 @@ class Texture {
     int width_, height_;
     std::vector<std::uint32_t> pixels_;
     std::string key_;
+    std::uint64_t id_;
+    std::uint64_t generation_ = 0;
 };
 
 namespace textures {

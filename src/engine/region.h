@@ -1,0 +1,59 @@
+// Pixel rectangles a frame redraws: a short list of disjoint rectangles, merged
+// as they come so that drawing and presenting them stays cheap.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// Half-open pixel rectangle [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool intersects(const PixelRect& o) const {
+        return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    bool contains(const PixelRect& o) const {
+        return o.empty() || (x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1);
+    }
+    PixelRect united(const PixelRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    PixelRect intersected(const PixelRect& o) const {
+        PixelRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return r.empty() ? PixelRect{} : r;
+    }
+    bool operator==(const PixelRect& o) const {
+        return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+    }
+};
+
+class Region {
+  public:
+    // At most this many rectangles; beyond, the two whose union wastes least are merged.
+    static constexpr size_t kMaxRects = 12;
+
+    // Adds r; overlapping or touching rectangles are merged into one.
+    void add(const PixelRect& r);
+    void clear() { rects_.clear(); }
+    bool empty() const { return rects_.empty(); }
+    const std::vector<PixelRect>& rects() const { return rects_; }
+    long long area() const;
+    PixelRect extents() const;
+    bool intersects(const PixelRect& r) const;
+    // Whether r lies inside one rectangle of the region.
+    bool covers(const PixelRect& r) const;
+
+  private:
+    std::vector<PixelRect> rects_;
+};
+
+}  // namespace engine
