@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/compose.h"
 #include "engine/texture.h"
 
 namespace engine {
@@ -106,7 +107,12 @@ void contentBox(cairo_surface_t* s, Drawn& d, bool* opaque = nullptr) {
 
 struct TexData {
     cairo_surface_t* surface = nullptr;
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
     std::map<std::tuple<int, int, int, int>, cairo_surface_t*> subs;
+    // Frames drawn scaled: cairo would copy a sub-surface for every such draw.
+    std::map<std::tuple<int, int, int, int>, cairo_surface_t*> copies;
+    size_t copiedBytes = 0;
     std::map<std::uint32_t, cairo_surface_t*> tinted;
     // Copies through a colour filter, by the filter's name and parameters.
     std::map<std::string, std::shared_ptr<Texture>> filtered;
@@ -115,6 +121,7 @@ struct TexData {
     // without a turn (a size asked once, a zoom on its way, is not kept).
     std::map<std::pair<int, int>, cairo_surface_t*> maskSized;
     std::vector<std::pair<int, int>> maskAsked;
+    std::unique_ptr<EmptyTiles> tiles;  // for turned copies (tints keep the alpha)
     // A picture drawn at one scaled size frame after frame is scaled once and
     // kept (a page of layers scaled for the screen); a size asked once (a zoom
     // on its way) is drawn directly.
@@ -135,6 +142,7 @@ struct TexData {
         dropScaled();
         if (whole && whole->surface) cairo_surface_destroy(whole->surface);
         for (auto& [k, s] : subs) cairo_surface_destroy(s);
+        for (auto& [k, s] : copies) cairo_surface_destroy(s);
         for (auto& [k, s] : tinted) cairo_surface_destroy(s);
         if (maskA8) cairo_surface_destroy(maskA8);
         for (auto& [k, m] : maskSized) cairo_surface_destroy(m);
@@ -142,15 +150,31 @@ struct TexData {
     }
 };
 
-TexData& texData(const Texture& t) {
-    if (!t.backendData) {
-        auto d = std::make_shared<TexData>();
-        d->surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(t.data())),
-            CAIRO_FORMAT_ARGB32, t.width(), t.height(), t.stride());
-        t.backendData = d;
+// Derived surfaces of a texture's full pixels and of its drawn-size copy; the
+// texture drops them whenever either changes.
+struct TexSet {
+    TexData full, level;
+};
+
+TexData& dataFor(const Texture& t, const std::uint32_t* px, int w, int h, bool full) {
+    if (!t.backendData) t.backendData = std::make_shared<TexSet>();
+    auto* set = static_cast<TexSet*>(t.backendData.get());
+    TexData& d = full ? set->full : set->level;
+    if (!d.surface) {
+        d.surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(px)), CAIRO_FORMAT_ARGB32,
+            w, h, w * 4);
+        d.pixels = px;
+        d.width = w;
+        d.height = h;
     }
-    return *static_cast<TexData*>(t.backendData.get());
+    return d;
+}
+
+// The full-size pixels (fills and masks draw from them).
+TexData& texData(const Texture& t) {
+    textures::noteFullUse(t);
+    return dataFor(t, t.data(), t.width(), t.height(), true);
 }
 
 bool isWhite(Color c) { return c.r >= 1 && c.g >= 1 && c.b >= 1; }
@@ -160,22 +184,21 @@ std::uint32_t packTint(Color c) {
     return (q(c.r) << 16) | (q(c.g) << 8) | q(c.b);
 }
 
-// The texture's surface, multiplied by a tint once and kept.
-cairo_surface_t* surfaceFor(const Texture& t, Color tint) {
-    TexData& d = texData(t);
+// The pixels' surface, multiplied by a tint once and kept.
+cairo_surface_t* tintedSurface(TexData& d, Color tint) {
     if (isWhite(tint)) return d.surface;
     std::uint32_t key = packTint(tint);
     auto it = d.tinted.find(key);
     if (it != d.tinted.end()) return it->second;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width(), t.height());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.width, d.height);
     cairo_surface_flush(s);
     auto* dst = cairo_image_surface_get_data(s);
     int st = cairo_image_surface_get_stride(s);
     std::uint32_t tr = (key >> 16) & 255, tg = (key >> 8) & 255, tb = key & 255;
-    for (int y = 0; y < t.height(); ++y) {
+    for (int y = 0; y < d.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(dst + size_t(y) * st);
-        const std::uint32_t* src = t.data() + size_t(y) * t.width();
-        for (int x = 0; x < t.width(); ++x) {
+        const std::uint32_t* src = d.pixels + size_t(y) * d.width;
+        for (int x = 0; x < d.width; ++x) {
             std::uint32_t p = src[x];
             row[x] = (p & 0xff000000u) | ((((p >> 16) & 255) * tr / 255) << 16) |
                      ((((p >> 8) & 255) * tg / 255) << 8) | ((p & 255) * tb / 255);
@@ -188,6 +211,10 @@ cairo_surface_t* surfaceFor(const Texture& t, Color tint) {
     }
     d.tinted[key] = s;
     return s;
+}
+
+cairo_surface_t* surfaceFor(const Texture& t, Color tint) {
+    return tintedSurface(texData(t), tint);
 }
 
 // A sub-surface per frame rectangle, so that sampling never bleeds from neighbours.
@@ -206,25 +233,52 @@ cairo_surface_t* subSurface(cairo_surface_t* base, TexData& d, const Bounds& src
     return s;
 }
 
+// A frame of the untinted pixels on its own surface, made once: what a scaled
+// draw samples from (cairo would copy a sub-surface for every such draw).
+cairo_surface_t* frameCopy(TexData& d, const Bounds& src) {
+    int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
+    int w = int(std::lround(src.width())), h = int(std::lround(src.height()));
+    x = std::clamp(x, 0, d.width - 1), y = std::clamp(y, 0, d.height - 1);
+    w = std::clamp(w, 1, d.width - x), h = std::clamp(h, 1, d.height - y);
+    auto key = std::make_tuple(x, y, w, h);
+    auto it = d.copies.find(key);
+    if (it != d.copies.end()) return it->second;
+    if (d.copiedBytes > (8u << 20)) {
+        for (auto& [k, v] : d.copies) cairo_surface_destroy(v);
+        d.copies.clear();
+        d.copiedBytes = 0;
+    }
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(copy);
+    auto* dst = cairo_image_surface_get_data(copy);
+    int stride = cairo_image_surface_get_stride(copy);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(dst + size_t(row) * stride, d.pixels + size_t(y + row) * d.width + x,
+                    size_t(w) * 4);
+    cairo_surface_mark_dirty(copy);
+    d.copies[key] = copy;
+    d.copiedBytes += size_t(w) * h * 4;
+    return copy;
+}
+
 // What to draw of a whole, untinted texture drawn large: an opaque view of its
 // pixels when none is transparent, and its content box.
-const Drawn& wholeTexture(const Texture& t, TexData& d) {
+const Drawn& wholeTexture(TexData& d) {
     if (!d.whole) {
         Drawn w;
         bool opaque = false;
         contentBox(d.surface, w, &opaque);
         if (opaque)
             w.surface = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(t.data())),
-                CAIRO_FORMAT_RGB24, t.width(), t.height(), t.stride());
+                reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels)),
+                CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
         d.whole = w;
     }
     return *d.whole;
 }
 
 // The source scaled to w x h, made when that size is asked for again soon after.
-const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r, int w,
-                        int h) {
+const Drawn* scaledCopy(TexData& d, cairo_surface_t* src, const Bounds& r, int w, int h) {
     ScaleKey key{int(std::lround(r.xMin)),
                  int(std::lround(r.yMin)),
                  int(std::lround(r.width())),
@@ -345,7 +399,7 @@ const Texture& filteredCopy(const Texture& t, const Filter& f) {
     auto it = d.filtered.find(key);
     if (it != d.filtered.end()) return *it->second;
     auto copy = textures::create(t.width(), t.height());
-    std::memcpy(copy->data(), t.data(), t.bytes());
+    std::memcpy(copy->data(), t.data(), size_t(t.width()) * t.height() * 4);
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(copy->data()), CAIRO_FORMAT_ARGB32, copy->width(),
         copy->height(), copy->stride());
@@ -431,31 +485,39 @@ class CairoBackend : public RenderBackend {
         return imageFilter_ != nullptr;
     }
 
-    void drawImage(const Texture& texIn, const Bounds& src, const Bounds& dst, double alpha,
+    void drawImage(const Texture& texIn, const Bounds& srcIn, const Bounds& dst, double alpha,
                    Color tint) override {
-        if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+        if (srcIn.width() <= 0 || srcIn.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+            return;
         const Texture& tex = imageFilter_ ? filteredCopy(texIn, *imageFilter_) : texIn;
+        Matrix m0 = matrix();
+        // Drawn from the pixels kept at (about) the size shown.
+        double scale = std::max(std::hypot(m0.a, m0.b) * dst.width() / srcIn.width(),
+                                std::hypot(m0.c, m0.d) * dst.height() / srcIn.height());
+        textures::DrawSource ds = textures::drawSource(tex, scale);
+        if (!ds.pixels) return;  // still being decoded
+        Bounds src = ds.map(srcIn);
+        if (src.width() <= 0 || src.height() <= 0) return;
+        TexData& d = dataFor(tex, ds.pixels, ds.width, ds.height, ds.full);
         bool tinted = !isWhite(tint);
-        cairo_surface_t* base = surfaceFor(tex, tint);
-        cairo_surface_t* s = subSurface(base, texData(tex), src, tinted);
         double a = alpha * tint.a;
         cairo_save(cr_);
         double sx = dst.width() / src.width(), sy = dst.height() / src.height();
         cairo_translate(cr_, dst.xMin, dst.yMin);
         cairo_scale(cr_, sx, sy);
-        cairo_pattern_t* pat;
-        if (s) {
-            pat = cairo_pattern_create_for_surface(s);
-        } else {
-            pat = cairo_pattern_create_for_surface(base);
-            cairo_matrix_t pm;
-            cairo_matrix_init_translate(&pm, src.xMin, src.yMin);
-            cairo_pattern_set_matrix(pat, &pm);
+        // Turned: our compositor, which tints as it draws (no tinted copy needed).
+        if (composeTurned(d, src, {a, tint.r, tint.g, tint.b})) {
+            cairo_restore(cr_);
+            return;
         }
-        // Unscaled, unrotated copies snap to whole pixels and take the nearest
-        // filter, which pixman blits directly (at most half a pixel off).
+        cairo_surface_t* base = tintedSurface(d, tint);
+        cairo_surface_t* s = subSurface(base, d, src, tinted);
+        // Copies at (within a pixel of) their own size, unrotated, snap to whole
+        // pixels and take the nearest filter, which pixman blits directly.
         Matrix m = matrix();
-        bool exact = m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9;
+        bool exact = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
+                     std::abs(m.a - 1) * src.width() < 0.75 &&
+                     std::abs(m.d - 1) * src.height() < 0.75;
         // Large pictures scaled without turning: a copy at the drawn size, blitted
         // the same way, once the same size is drawn twice in a row.
         if (!exact && s && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
@@ -468,8 +530,7 @@ class CairoBackend : public RenderBackend {
             const bool onSurface =
                 m.tx < pixelWidth() && m.ty < pixelHeight() && m.tx + w > 0 && m.ty + h > 0;
             if (onSurface && w > 0 && h > 0) {
-                if (const Drawn* sc = scaledCopy(tex, texData(tex), s, src, w, h)) {
-                    cairo_pattern_destroy(pat);
+                if (const Drawn* sc = scaledCopy(d, s, src, w, h)) {
                     cairo_identity_matrix(cr_);
                     cairo_translate(cr_, double(x0), double(y0));
                     blit(*sc, a);
@@ -483,23 +544,25 @@ class CairoBackend : public RenderBackend {
         }
         // A large untinted picture drawn whole and unscaled: only its content box,
         // and as a plain copy when it has no transparent pixel.
-        if (exact && s == base && base == texData(tex).surface &&
-            double(tex.width()) * tex.height() >= 256.0 * 256.0) {
-            const Drawn& w = wholeTexture(tex, texData(tex));
-            cairo_pattern_destroy(pat);
-            m.tx = std::round(m.tx);
-            m.ty = std::round(m.ty);
-            setMatrix(m);
-            Drawn d = w;
-            if (!d.surface) d.surface = base;
-            blit(d, a);
+        if (exact && s == base && base == d.surface && double(d.width) * d.height >= 256.0 * 256.0) {
+            const Drawn& w = wholeTexture(d);
+            setMatrix({1, 0, 0, 1, std::round(m.tx), std::round(m.ty)});
+            Drawn dr = w;
+            if (!dr.surface) dr.surface = base;
+            blit(dr, a);
             cairo_restore(cr_);
             return;
         }
-        if (exact) {
-            m.tx = std::round(m.tx);
-            m.ty = std::round(m.ty);
-            setMatrix(m);
+        if (exact) setMatrix({1, 0, 0, 1, std::round(m.tx), std::round(m.ty)});
+        if (s && s != base && !exact) s = frameCopy(d, src);
+        cairo_pattern_t* pat;
+        if (s) {
+            pat = cairo_pattern_create_for_surface(s);
+        } else {
+            pat = cairo_pattern_create_for_surface(base);
+            cairo_matrix_t pm;
+            cairo_matrix_init_translate(&pm, src.xMin, src.yMin);
+            cairo_pattern_set_matrix(pat, &pm);
         }
         cairo_pattern_set_filter(pat, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
         cairo_pattern_set_extend(pat, s && !exact ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
@@ -515,11 +578,26 @@ class CairoBackend : public RenderBackend {
         cairo_restore(cr_);
     }
 
-    void drawImageQuad(const Texture& texIn, const Bounds& src, const Point c[4], double alpha,
+    void drawImageQuad(const Texture& texIn, const Bounds& srcIn, const Point c[4], double alpha,
                        Color tint) override {
         const Texture& tex = imageFilter_ ? filteredCopy(texIn, *imageFilter_) : texIn;
         // Two triangles, each with the affine map that takes the source corners to its corners.
-        cairo_surface_t* base = surfaceFor(tex, tint);
+        Matrix m = matrix();
+        auto len = [&](Point p, Point q) {
+            Point a = m.apply(p), b = m.apply(q);
+            return std::hypot(a.x - b.x, a.y - b.y);
+        };
+        double scale =
+            std::max({len(c[0], c[3]) / srcIn.width(), len(c[1], c[2]) / srcIn.width(),
+                      len(c[0], c[1]) / srcIn.height(), len(c[3], c[2]) / srcIn.height()});
+        textures::DrawSource ds = textures::drawSource(tex, scale);
+        if (!ds.pixels) return;
+        cairo_surface_t* base =
+            tintedSurface(dataFor(tex, ds.pixels, ds.width, ds.height, ds.full), tint);
+        drawQuad(base, ds.map(srcIn), c, alpha * tint.a);
+    }
+
+    void drawQuad(cairo_surface_t* base, const Bounds& src, const Point c[4], double alpha) {
         Point s[4] = {
             {src.xMin, src.yMin}, {src.xMin, src.yMax}, {src.xMax, src.yMax}, {src.xMax, src.yMin}};
         const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
@@ -566,7 +644,7 @@ class CairoBackend : public RenderBackend {
             cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
             cairo_rectangle(cr_, src.xMin, src.yMin, src.width(), src.height());
             cairo_clip(cr_);
-            cairo_paint_with_alpha(cr_, alpha * tint.a);
+            cairo_paint_with_alpha(cr_, alpha);
             cairo_restore(cr_);
         }
     }
@@ -665,6 +743,61 @@ class CairoBackend : public RenderBackend {
     }
 
   private:
+    // A turned copy drawn by our own compositor, when the target, operator and
+    // clip allow it (whole pixels); false leaves it to cairo.
+    bool composeTurned(TexData& d, const Bounds& src, ComposeColor color) {
+        cairo_surface_t* base = d.surface;
+        Matrix cm = matrix();
+        if ((cm.b == 0 && cm.c == 0) || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER)
+            return false;
+        cairo_surface_t* target = cairo_get_group_target(cr_);
+        if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+            return false;
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        if (ox != std::round(ox) || oy != std::round(oy)) return false;
+        int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+        cairo_restore(cr_);
+        std::vector<PixelRect> clip;
+        bool whole = list->status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; whole && i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            auto isInt = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+            whole = isInt(r.x) && isInt(r.y) && isInt(r.width) && isInt(r.height);
+            PixelRect pr{int(std::round(r.x + ox)), int(std::round(r.y + oy)),
+                         int(std::round(r.x + r.width + ox)), int(std::round(r.y + r.height + oy))};
+            pr = pr.intersected({0, 0, tw, th});
+            if (!pr.empty()) clip.push_back(pr);
+        }
+        cairo_rectangle_list_destroy(list);
+        if (!whole) return false;
+        if (clip.empty()) return true;  // nothing of it shows
+        // The same whole-pixel rectangle the sub-surfaces use.
+        int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
+        PixelRect rect{x, y, x + int(std::lround(src.width())), y + int(std::lround(src.height()))};
+        int bw = cairo_image_surface_get_width(base), bh = cairo_image_surface_get_height(base);
+        rect = rect.intersected({0, 0, bw, bh});
+        if (rect.empty()) return true;
+        cairo_surface_flush(base);
+        if (!d.tiles) d.tiles = std::make_unique<EmptyTiles>(d.pixels, d.width, d.height, d.width);
+        ComposeSource cs;
+        cs.pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(base));
+        cs.stridePixels = cairo_image_surface_get_stride(base) / 4;
+        cs.rect = rect;
+        cs.tiles = d.tiles.get();
+        Matrix m = Matrix::translation(ox, oy) * cm *
+                   Matrix::translation(rect.x0 - src.xMin, rect.y0 - src.yMin);
+        cairo_surface_flush(target);
+        composeTransformed(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                           cairo_image_surface_get_stride(target) / 4, cs, m, color, clip);
+        cairo_surface_mark_dirty(target);
+        return true;
+    }
+
     void addPath(const Path& p) {
         cairo_new_path(cr_);
         for (const auto& op : p) {
@@ -902,15 +1035,20 @@ void builtinFilter(cairo_surface_t* s, const std::string& name, const Filter& f,
         auto* data = cairo_image_surface_get_data(s);
         int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         int st = cairo_image_surface_get_stride(s);
-        std::vector<std::uint32_t> copy(size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&copy[size_t(y) * w], data + size_t(y) * st, size_t(w) * 4);
+        // Each row moves sideways as a whole; what it leaves is transparent.
         for (int y = 0; y < h; ++y) {
             int dx = int(std::lround(amp * std::sin(y * 2 * M_PI / 64)));
+            if (dx == 0) continue;
             auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * st);
-            for (int x = 0; x < w; ++x) {
-                int sx = x - dx;
-                row[x] = (sx >= 0 && sx < w) ? copy[size_t(y) * w + sx] : 0;
+            int n = std::abs(dx);
+            if (n >= w) {
+                std::memset(row, 0, size_t(w) * 4);
+            } else if (dx > 0) {
+                std::memmove(row + n, row, size_t(w - n) * 4);
+                std::memset(row, 0, size_t(n) * 4);
+            } else {
+                std::memmove(row, row + n, size_t(w - n) * 4);
+                std::memset(row + (w - n), 0, size_t(n) * 4);
             }
         }
         cairo_surface_mark_dirty(s);

@@ -841,6 +841,15 @@ ImageSheet::ImageSheet(std::shared_ptr<Texture> tex, SheetOptions opt) : texture
         ratioX_ = double(texture_->width()) / cw;
         ratioY_ = double(texture_->height()) / ch;
     }
+    if (texture_) {
+        // Drawn smaller, the texture keeps a copy in which each frame is scaled alone.
+        std::vector<PixelRect> rects;
+        for (const SheetFrame& f : frames_)
+            rects.push_back({int(std::lround(f.x * ratioX_)), int(std::lround(f.y * ratioY_)),
+                             int(std::lround((f.x + f.width) * ratioX_)),
+                             int(std::lround((f.y + f.height) * ratioY_))});
+        textures::setFrameRects(*texture_, rects);
+    }
 }
 
 const SheetFrame* ImageSheet::frame(int n) const {

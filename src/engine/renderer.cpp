@@ -316,11 +316,13 @@ bool Renderer::render() {
     if (full) {
         damage_.clear();
         damage_.add({0, 0, w_, h_});
+        // A clip of whole pixels even here: turned pictures take the fast compositor then.
         backend_->save();
         backend_->setMatrix({});
+        backend_->clip(rectPath({0, 0, double(w_), double(h_)}));
         drawBackground();
-        backend_->restore();
         drawNodes(0, nodes_.size(), true);
+        backend_->restore();
         backend_->finish();
         full_ = false;
         lastFull_ = true;
@@ -341,6 +343,9 @@ bool Renderer::render() {
         backend_->finish();
         changed_ = damage_;
     }
+    // Pictures now shown steadily smaller keep only their drawn-size copy; decodes
+    // finished in the background are taken in (and drawn next frame).
+    textures::endFrame();
     bool drew = !changed_.empty();
     if (drew) {
         ++stats_.drawn;

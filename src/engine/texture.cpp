@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,15 +13,16 @@
 #include "engine/display.h"
 #include "engine/log.h"
 #include "engine/picture.h"
+#include "engine/texture_state.h"
 
 namespace engine {
 
 namespace {
 Logger llog("TEXTURE");
-size_t gMemory = 0;
+std::atomic<long long> gMemory{0};
 size_t gLive = 0;
-size_t gDecodes = 0;
-std::uint64_t gNextId = 0;
+std::atomic<size_t> gDecodes{0};
+std::atomic<std::uint64_t> gNextId{0};
 std::map<std::string, std::weak_ptr<Texture>>& cache() {
     static std::map<std::string, std::weak_ptr<Texture>> c;
     return c;
@@ -35,18 +37,72 @@ std::string cacheKey(const std::string& path, BaseDir base) {
 
 }  // namespace
 
-struct TextureAccess {
-    static void setKey(Texture& t, std::string k) { t.key_ = std::move(k); }
-};
+void countBytes(long long delta) { gMemory += delta; }
+void countDecode() { ++gDecodes; }
+
+
+Decoded decodePicture(const std::string& file) {
+    Decoded out;
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    if (!raw) {
+        out.error = IMG_GetError();
+        return out;
+    }
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!s) {
+        out.error = "cannot convert its pixels";
+        return out;
+    }
+    out.width = s->w;
+    out.height = s->h;
+    out.pixels.resize(size_t(s->w) * size_t(s->h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+        std::uint32_t* dst = out.pixels.data() + size_t(y) * s->w;
+        for (int x = 0; x < s->w; ++x) {
+            std::uint32_t p = src[x];
+            std::uint32_t a = p >> 24;
+            if (a == 255) {
+                dst[x] = p;
+            } else if (a == 0) {
+                dst[x] = 0;
+            } else {
+                std::uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255,
+                              b = (p & 255) * a / 255;
+                dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    countDecode();
+    return out;
+}
 
 Texture::Texture(int w, int h)
     : width_(w), height_(h), pixels_(size_t(w) * size_t(h), 0), id_(++gNextId) {
-    gMemory += bytes();
+    countBytes((long long)bytes());
     ++gLive;
 }
 Texture::~Texture() {
-    gMemory -= bytes();
+    if (state_) forgetTexture(this);
+    countBytes(-(long long)bytes());
     --gLive;
+}
+
+size_t Texture::bytes() const { return (pixels_.size() + (state_ ? state_->level.size() : 0)) * 4; }
+
+void Texture::markChanged() {
+    ++generation_;
+    backendData.reset();
+}
+
+void Texture::ensurePixels() const {
+    if (!state_ || state_->file.empty() || !pixels_.empty() || width_ <= 0 || height_ <= 0) return;
+    takeFullPixels(*this);
 }
 
 namespace textures {
@@ -84,46 +140,25 @@ std::shared_ptr<Texture> load(const std::string& path, BaseDir base) {
         return nullptr;
     }
     // The header first: a small file may claim a picture far too big to decode.
-    if (auto why = picture::refusal(picture::readFile(*file)); !why.empty()) {
+    picture::Header header = picture::readFile(*file);
+    if (auto why = picture::refusal(header); !why.empty()) {
         llog("refusing picture " + path + ": " + why);
         return nullptr;
     }
-    SDL_Surface* raw = IMG_Load(file->c_str());
-    if (!raw) {
-        llog("cannot load picture " + path + ": " + IMG_GetError());
-        return nullptr;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!s) {
-        llog("cannot convert picture " + path);
-        return nullptr;
-    }
-    auto tex = std::make_shared<Texture>(s->w, s->h);
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        auto* src = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(s->pixels) + size_t(y) * s->pitch);
-        std::uint32_t* dst = tex->data() + size_t(y) * s->w;
-        for (int x = 0; x < s->w; ++x) {
-            std::uint32_t p = src[x];
-            std::uint32_t a = p >> 24;
-            if (a == 255) {
-                dst[x] = p;
-            } else if (a == 0) {
-                dst[x] = 0;
-            } else {
-                std::uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255,
-                              b = (p & 255) * a / 255;
-                dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
+    std::shared_ptr<Texture> tex;
+    if (backgroundDecoding()) {
+        // Decoded on a worker when first drawn.
+        tex = TextureAccess::pending(int(header.width), int(header.height), *file);
+    } else {
+        Decoded d = decodePicture(*file);
+        if (!d.error.empty()) {
+            llog("cannot load picture " + path + ": " + d.error);
+            return nullptr;
         }
+        tex = TextureAccess::decoded(std::move(d), *file);
     }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
     TextureAccess::setKey(*tex, key);
     c[key] = tex;
-    ++gDecodes;
     // Drop dead entries now and then so the map does not grow with every path ever seen.
     if (c.size() > 256) {
         for (auto it = c.begin(); it != c.end();) it = it->second.expired() ? c.erase(it) : ++it;
@@ -160,7 +195,7 @@ Selected loadForDisplay(const std::string& path, BaseDir base) {
     return sel;
 }
 
-size_t memoryInUse() { return gMemory; }
+size_t memoryInUse() { return size_t(std::max(0LL, gMemory.load())); }
 size_t liveCount() { return gLive; }
 size_t decodeCount() { return gDecodes; }
 

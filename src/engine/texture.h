@@ -1,4 +1,7 @@
 // Decoded pictures, shared by path and base folder and counted while in use.
+// A picture drawn smaller than its size keeps only a copy at the size it is drawn
+// (texture_levels.cpp); in the app, pictures are decoded on worker threads
+// (texture_decode.cpp).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/geometry.h"
+#include "engine/region.h"
 
 namespace engine {
 
@@ -25,31 +30,43 @@ class Texture {
     int width() const { return width_; }
     int height() const { return height_; }
     int stride() const { return width_ * 4; }
-    std::uint32_t* data() { return pixels_.data(); }
-    const std::uint32_t* data() const { return pixels_.data(); }
-    std::uint32_t pixel(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
-    size_t bytes() const { return pixels_.size() * 4; }
+    // The pixels at full size. A picture that keeps only its drawn-size copy, or is
+    // still being decoded, is decoded here first (on this thread).
+    std::uint32_t* data() {
+        if (pixels_.empty()) ensurePixels();
+        return pixels_.data();
+    }
+    const std::uint32_t* data() const {
+        if (pixels_.empty()) ensurePixels();
+        return pixels_.data();
+    }
+    std::uint32_t pixel(int x, int y) const { return data()[size_t(y) * width_ + x]; }
+    // Bytes of pixels held now (full size and drawn-size copy).
+    size_t bytes() const;
     const std::string& key() const { return key_; }
     // Unique for the life of the process; the generation moves on whenever the
     // pixels drawn from change, so that what shows the texture is drawn again.
     std::uint64_t id() const { return id_; }
     std::uint64_t generation() const { return generation_; }
     // After writing into data(): derived copies are dropped and users redrawn.
-    void markChanged() {
-        ++generation_;
-        backendData.reset();
-    }
+    void markChanged();
 
     // Backend-owned derived data (a surface, tinted copies, a mask); dropped with the texture.
     mutable std::shared_ptr<void> backendData;
 
+    struct State;  // the texture module's own (texture_state.h)
+
   private:
     friend struct TextureAccess;
+    void ensurePixels() const;
     int width_, height_;
-    std::vector<std::uint32_t> pixels_;
+    mutable std::vector<std::uint32_t> pixels_;  // empty while only a smaller copy is kept
     std::string key_;
     std::uint64_t id_;
-    std::uint64_t generation_ = 0;
+    mutable std::uint64_t generation_ = 0;
+    // Pictures from files: where to decode them again, the drawn-size copy, a decode
+    // under way. Null for textures made in memory.
+    mutable std::unique_ptr<State> state_;
 };
 
 namespace textures {
@@ -60,7 +77,9 @@ void setResolver(Resolver r);
 std::optional<std::string> resolve(std::string_view path, BaseDir base);
 
 // The decoded texture of path in base, shared while anyone holds it; null and a
-// log line when the file is missing or not a picture.
+// log line when the file is missing or not a picture. With background decoding
+// on, only the picture's header is read here (a picture that then fails to decode
+// draws nothing and logs).
 std::shared_ptr<Texture> load(const std::string& path, BaseDir base);
 
 // "<stem>@2x<ext>" of a path.
@@ -85,6 +104,35 @@ size_t decodeCount();
 
 // Saves premultiplied ARGB32 pixels as PNG or (by extension) JPEG at full quality.
 bool savePixels(const std::uint32_t* px, int w, int h, int strideBytes, const std::string& file);
+
+// ---- Drawing at the size shown (for the backend and the renderer) ----
+
+// The pixels to draw t from at `scale` device pixels per texture pixel: its own,
+// or its drawn-size copy. Null pixels while the picture is decoded in the
+// background (the first request starts the decode).
+struct DrawSource {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;  // of those pixels
+    bool full = true;           // the texture's own pixels
+    const Texture* texture = nullptr;
+    // A source rectangle in texture pixels, in these pixels: a frame of a sheet
+    // maps to its own whole-pixel rectangle of the copy.
+    Bounds map(const Bounds& src) const;
+};
+DrawSource drawSource(const Texture& t, double scale);
+// Something draws t from its full-size pixels (a fill, a mask): it keeps them.
+void noteFullUse(const Texture& t);
+// Frames of a sheet in texture pixels: a drawn-size copy scales each on its own,
+// so that frames never bleed into each other.
+void setFrameRects(const Texture& t, const std::vector<PixelRect>& rects);
+// Once a frame: pictures drawn steadily smaller than their size keep only a copy
+// at that size; decodes finished in the background are taken in.
+void endFrame();
+// Pictures decoded on worker threads (the app; tests decode on the spot).
+void setBackgroundDecoding(bool on);
+bool backgroundDecoding();
+// Whether decodes are under way.
+bool decoding();
 
 }  // namespace textures
 }  // namespace engine

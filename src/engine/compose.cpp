@@ -1,0 +1,218 @@
+#include "engine/compose.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+EmptyTiles::EmptyTiles(const std::uint32_t* px, int w, int h, int stride) {
+    const int t = 1 << kShift;
+    cols_ = (w + t - 1) / t;
+    rows_ = (h + t - 1) / t;
+    tiles_.assign(size_t(cols_) * rows_, 0);
+    for (int ty = 0; ty < rows_; ++ty)
+        for (int tx = 0; tx < cols_; ++tx) {
+            bool empty = true;
+            // One pixel more to the right and below: what a sample in the tile reads.
+            int x1 = std::min(w, tx * t + t + 1), y1 = std::min(h, ty * t + t + 1);
+            for (int y = ty * t; y < y1 && empty; ++y)
+                for (int x = tx * t; x < x1; ++x)
+                    if (px[size_t(y) * stride + x] >> 24) {
+                        empty = false;
+                        break;
+                    }
+            tiles_[size_t(ty) * cols_ + tx] = empty;
+        }
+}
+
+namespace {
+
+inline std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+    std::uint32_t rb = (((p & 0xff00ff) * (256 - w) + (q & 0xff00ff) * w) >> 8) & 0xff00ff;
+    std::uint32_t ag = (((p >> 8) & 0xff00ff) * (256 - w) + ((q >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
+inline std::uint32_t scale(std::uint32_t p, std::uint32_t a) {  // a: 0..256
+    std::uint32_t rb = (((p & 0xff00ff) * a) >> 8) & 0xff00ff;
+    std::uint32_t ag = (((p >> 8) & 0xff00ff) * a) & 0xff00ff00;
+    return rb | ag;
+}
+
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return s + (rb | ag);
+}
+
+// Bilinear sample of t[0], t[1], t[stride], t[stride + 1] with weights fu, fv
+// (0..255), times a (0..256), over *d. Two channels' worth of lanes at a time.
+inline void sampleOver(const std::uint32_t* t, int stride, std::uint32_t fu, std::uint32_t fv,
+                       std::uint32_t a, std::uint32_t* d) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), zero);
+    __m128i bot =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride)), zero);
+    __m128i wv = _mm_set1_epi16(short(fv)), wv1 = _mm_set1_epi16(short(256 - fv));
+    __m128i vert =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wv1), _mm_mullo_epi16(bot, wv)), 8);
+    __m128i wh = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fu)), _mm_set1_epi16(short(fu)));
+    __m128i prod = _mm_mullo_epi16(vert, wh);
+    __m128i px = _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
+    if (a < 256) px = _mm_srli_epi16(_mm_mullo_epi16(px, _mm_set1_epi16(short(a))), 8);
+    std::uint32_t sa = std::uint32_t(_mm_extract_epi16(px, 3));
+    if (sa == 0 && _mm_cvtsi128_si32(_mm_packus_epi16(px, zero)) == 0) return;
+    if (sa < 255) {
+        __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
+        __m128i m = _mm_add_epi16(_mm_mullo_epi16(dd, _mm_set1_epi16(short(255 - sa))),
+                                  _mm_set1_epi16(128));
+        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+        px = _mm_add_epi16(px, m);
+    }
+    *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
+}
+
+// Narrows [lo, hi] to the x where lower < p0 + dp * x < upper.
+void narrow(double p0, double dp, double lower, double upper, double& lo, double& hi) {
+    if (dp == 0) {
+        if (!(p0 > lower && p0 < upper)) hi = lo - 1;
+        return;
+    }
+    double a = (lower - p0) / dp, b = (upper - p0) / dp;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+}
+
+}  // namespace
+
+// Steps until p0 + k * dp (16.16) leaves the tile [t, t + 16) it is in, at least 1.
+inline std::int64_t stepsOut(std::int64_t p, std::int64_t dp) {
+    const std::int64_t size = std::int64_t(1) << (EmptyTiles::kShift + 16);
+    if (dp > 0) return std::max<std::int64_t>(1, ((p / size + 1) * size - p + dp - 1) / dp);
+    if (dp < 0) return std::max<std::int64_t>(1, (p - (p / size) * size) / -dp + 1);
+    return std::numeric_limits<std::int32_t>::max();
+}
+
+void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
+                        const Matrix& m, double alpha, const std::vector<PixelRect>& clip) {
+    const int w = src.rect.width(), h = src.rect.height();
+    if (w <= 0 || h <= 0 || m.det() == 0) return;
+    const std::uint32_t A = std::uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
+    if (A == 0) return;
+    const Matrix inv = m.inverse();
+    const std::uint32_t* base = src.pixels + size_t(src.rect.y0) * src.stridePixels + src.rect.x0;
+    const int stride = src.stridePixels;
+    Bounds db = m.map({-1, -1, double(w + 1), double(h + 1)});
+    PixelRect reach{int(std::floor(db.xMin)), int(std::floor(db.yMin)), int(std::ceil(db.xMax)),
+                    int(std::ceil(db.yMax))};
+    auto texel = [&](int i, int j) -> std::uint32_t {
+        return unsigned(i) < unsigned(w) && unsigned(j) < unsigned(h) ? base[size_t(j) * stride + i]
+                                                                      : 0;
+    };
+    // One pixel of the picture's edge, where samples reach outside it.
+    auto edge = [&](std::uint32_t* d, std::int64_t U, std::int64_t V) {
+        int iu = int(U >> 16), iv = int(V >> 16);
+        if (iu < -1 || iv < -1 || iu >= w || iv >= h) return;
+        std::uint32_t p00 = texel(iu, iv), p10 = texel(iu + 1, iv);
+        std::uint32_t p01 = texel(iu, iv + 1), p11 = texel(iu + 1, iv + 1);
+        if ((p00 | p10 | p01 | p11) == 0) return;
+        std::uint32_t fu = std::uint32_t(U >> 8) & 255, fv = std::uint32_t(V >> 8) & 255;
+        std::uint32_t p = lerp(lerp(p00, p10, fu), lerp(p01, p11, fu), fv);
+        if (A < 256) p = scale(p, A);
+        if (p) *d = (p >> 24) == 255 ? p : over(p, *d);
+    };
+    const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
+    const std::uint8_t* tiles = src.tiles ? src.tiles->data() : nullptr;
+    const int cols = src.tiles ? src.tiles->columns() : 0;
+    const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
+    const double margin = 0.05;  // keeps fixed-point drift off the picture's last row and column
+    // Blocks of the target: the texels one block reads stay in the cache, and a
+    // block over nothing but empty tiles is skipped whole.
+    constexpr int kBlockW = 128, kBlockH = 32;
+    auto blockEmpty = [&](const PixelRect& b) {
+        if (!tiles) return false;
+        Bounds sb = inv.map({double(b.x0), double(b.y0), double(b.x1), double(b.y1)});
+        int tx0 = int(std::floor(sb.xMin - 1)) + src.rect.x0,
+            ty0 = int(std::floor(sb.yMin - 1)) + src.rect.y0;
+        int tx1 = int(std::ceil(sb.xMax + 1)) + src.rect.x0,
+            ty1 = int(std::ceil(sb.yMax + 1)) + src.rect.y0;
+        if (tx0 < src.rect.x0 || ty0 < src.rect.y0 || tx1 > src.rect.x1 || ty1 > src.rect.y1)
+            return false;  // reaches the edge
+        for (int ty = ty0 >> EmptyTiles::kShift; ty <= (ty1 - 1) >> EmptyTiles::kShift; ++ty)
+            for (int tx = tx0 >> EmptyTiles::kShift; tx <= (tx1 - 1) >> EmptyTiles::kShift; ++tx)
+                if (!tiles[size_t(ty) * cols + size_t(tx)]) return false;
+        return true;
+    };
+    for (const PixelRect& c : clip) {
+        PixelRect whole = c.intersected(reach);
+        for (int by = whole.y0; by < whole.y1; by += kBlockH)
+            for (int bx = whole.x0; bx < whole.x1; bx += kBlockW) {
+                PixelRect area{bx, by, std::min(bx + kBlockW, whole.x1),
+                               std::min(by + kBlockH, whole.y1)};
+                if (blockEmpty(area)) continue;
+                for (int y = area.y0; y < area.y1; ++y) {
+                    // Sample positions of the row's pixel centres, texel centres at whole numbers.
+                    double cy = y + 0.5;
+                    double u0 = inv.a * 0.5 + inv.c * cy + inv.tx - 0.5;
+                    double v0 = inv.b * 0.5 + inv.d * cy + inv.ty - 0.5;
+                    double lo = area.x0, hi = area.x1 - 1;
+                    narrow(u0, inv.a, -1, w, lo, hi);
+                    narrow(v0, inv.b, -1, h, lo, hi);
+                    int xa = std::max(area.x0, int(std::floor(lo))),
+                        xb = std::min(area.x1 - 1, int(hi) + 1);
+                    if (xa > xb) continue;
+                    // Inside: all four texels in the picture, no checks.
+                    double ilo = xa, ihi = xb;
+                    narrow(u0, inv.a, margin, w - 1 - margin, ilo, ihi);
+                    narrow(v0, inv.b, margin, h - 1 - margin, ilo, ihi);
+                    int ia = std::max(xa, int(std::ceil(ilo))),
+                        ib = std::min(xb, int(std::floor(ihi)));
+                    std::uint32_t* row = target + size_t(y) * tstride;
+                    auto at = [&](int x, std::int64_t& U, std::int64_t& V) {
+                        U = std::llround((u0 + inv.a * x) * 65536);
+                        V = std::llround((v0 + inv.b * x) * 65536);
+                    };
+                    std::int64_t U, V;
+                    at(xa, U, V);
+                    int x = xa;
+                    for (; x <= xb && x < ia; ++x, U += du, V += dv) edge(row + x, U, V);
+                    if (ia <= ib) {
+                        at(ia, U, V);
+                        for (x = ia; x <= ib;) {
+                            int iu = int(U >> 16), iv = int(V >> 16);
+                            if (tiles) {
+                                std::int64_t au = U + ox, av = V + oy;
+                                if (tiles[size_t(av >> (16 + EmptyTiles::kShift)) * cols +
+                                          size_t(au >> (16 + EmptyTiles::kShift))]) {
+                                    std::int64_t k = std::min(stepsOut(au, du), stepsOut(av, dv));
+                                    k = std::min<std::int64_t>(k, ib + 1 - x);
+                                    x += int(k);
+                                    U += k * du;
+                                    V += k * dv;
+                                    continue;
+                                }
+                            }
+                            sampleOver(base + size_t(iv) * stride + iu, stride,
+                                       std::uint32_t(U >> 8) & 255, std::uint32_t(V >> 8) & 255, A,
+                                       row + x);
+                            ++x;
+                            U += du;
+                            V += dv;
+                        }
+                        x = ib + 1;
+                        at(x, U, V);
+                    }
+                    for (; x <= xb; ++x, U += du, V += dv) edge(row + x, U, V);
+                }
+            }
+    }
+}
+
+}  // namespace engine
