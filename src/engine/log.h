@@ -13,12 +13,12 @@ void log(std::string_view line);
 
 // A module's logger: prefixes "[TAG] " to every line.
 class Logger {
-  public:
+public:
     explicit Logger(std::string tag) : prefix_("[" + std::move(tag) + "] ") {}
     void operator()(std::string_view line) const;
     const std::string& prefix() const { return prefix_; }
 
-  private:
+private:
     std::string prefix_;
 };
 

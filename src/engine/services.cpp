@@ -9,11 +9,11 @@
 #include "engine/device.h"
 #include "engine/facebook.h"
 #include "engine/files.h"
+#include "engine/texture.h"
 #include "engine/net.h"
 #include "engine/push.h"
 #include "engine/pushwoosh.h"
 #include "engine/recording.h"
-#include "engine/texture.h"
 
 namespace engine {
 
@@ -86,8 +86,7 @@ void configurePlatform(const std::string& appName, const std::string& appVersion
     device::setDocumentsDir(files::root(BaseDir::Documents));
     device::setAppInfo(appName, appVersion);
     device::setPixelSize(pixelWidth, pixelHeight);
-    device::setTextureMemoryProvider(
-        [] { return static_cast<long long>(textures::memoryInUse()); });
+    device::setTextureMemoryProvider([] { return static_cast<long long>(textures::memoryInUse()); });
 }
 
 namespace services {
