@@ -21,6 +21,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/services.h"
+#include "engine/texture.h"
 #include "engine/window.h"
 
 namespace {
@@ -137,6 +138,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     Options opt;
     if (auto code = parse(argc, argv, opt)) return *code;
 
@@ -177,10 +179,24 @@ int main(int argc, char** argv) {
                                        renderer.pixelHeight());
         });
     }
+    // In a window, pictures are decoded on worker threads: the first screen shows
+    // before all of them are in (headless runs decode on the spot, frame for frame).
+    engine::textures::setBackgroundDecoding(window.isOpen());
     bool drawEveryFrame = !opt.headless;
+    bool firstShown = false;
     rt.addFrameHook(engine::FramePhase::Render, "render", [&](double) {
+        if (window.isOpen()) window.prepare(renderer);
+        // A frame in which nothing changed draws and presents nothing.
         if (drawEveryFrame || engine::display::colorSamplePending()) renderer.render();
-        if (window.isOpen()) window.present(renderer);
+        if (!window.isOpen()) return;
+        window.present(renderer);
+        if (!firstShown && window.presented() > 0) {
+            firstShown = true;
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+            engine::log("[WINDOW] first picture " + std::to_string(int(ms)) + " ms after start");
+        }
     });
 
     app::globals().appVersion = KIDSAPP_VERSION;

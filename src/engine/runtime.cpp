@@ -150,6 +150,12 @@ void Runtime::frame() {
     }
 }
 
+void Runtime::renderFirstScreen() {
+    if (frames_ > 0 || inFrame_ || firstScreenRendered_) return;
+    firstScreenRendered_ = true;
+    runHooks(FramePhase::Render, 0);
+}
+
 void Runtime::advance(double ms) {
     if (!clock_.isVirtual()) return;
     advanceTarget_ += ms;

@@ -54,6 +54,10 @@ class Runtime {
     void frame();
     // Virtual clock: runs frames back to back until ms more have passed.
     void advance(double ms);
+    // Runs the render hooks once before the first frame: the first screen is on
+    // screen before the rest of start-up (the scene manager calls it when the
+    // first scene is shown). Later calls do nothing.
+    void renderFirstScreen();
     // Asks the main loop to stop after this frame.
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -132,6 +136,7 @@ class Runtime {
     double lastFrameTime_ = 0;
     bool quit_ = false;
     bool inFrame_ = false;
+    bool firstScreenRendered_ = false;
     ListenerId nextId_ = 1;
     double advanceTarget_ = 0;
     Slots<void(const FrameEvent&)> enterFrame_;

@@ -242,6 +242,8 @@ bool SceneManager::go(const std::string& name, GotoOptions opts) {
         finishTransition();
     else
         update(runtime().now());
+    // The first screen shows before the rest of start-up runs.
+    runtime().renderFirstScreen();
     return true;
 }
 

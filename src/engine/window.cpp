@@ -3,21 +3,101 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "engine/backend.h"
+#include "engine/log.h"
 #include "engine/renderer.h"
 
 namespace engine {
 
+namespace {
+Logger llog("WINDOW");
+
+// No device a GPU driver could use: any GL here would be drawn by the CPU.
+bool noGpuDevice() {
+    std::error_code ec;
+    for (const char* dir : {"/dev/dri"}) {
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+            (void)e;
+            return false;
+        }
+    }
+    return !std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto fn = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!fn) return {};
+    const unsigned char* s = fn(0x1F01);  // GL_RENDERER
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+}  // namespace
+
+std::string presentSetting() {
+    const char* v = std::getenv("KIDSAPP_PRESENT");
+    std::string s = v ? v : "";
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (s == "surface" || s == "renderer") return s;
+    if (!s.empty() && s != "auto")
+        llog("KIDSAPP_PRESENT=" + s + " is not surface or renderer; choosing");
+    return {};
+}
+
+bool isSoftwareGl(const std::string& name) {
+    std::string n = name;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* sw :
+         {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "swiftshader"})
+        if (n.find(sw) != std::string::npos) return true;
+    return false;
+}
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    Path path = Path::Surface;
+    // Surface path.
+    SDL_Surface* surface = nullptr;
+    bool surfaceValid = false;
+    bool direct = false;  // the window's pixels are ARGB32 rows cairo can draw into
+    // Renderer path.
     SDL_Renderer* sdl = nullptr;
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
+    bool exposed = true;
+    long long presented = 0;
+    std::vector<SDL_Rect> rects;
+
     ~Impl() {
+        SDL_DelEventWatch(&Impl::watch, this);
         if (texture) SDL_DestroyTexture(texture);
         if (sdl) SDL_DestroyRenderer(sdl);
         if (window) SDL_DestroyWindow(window);
+    }
+    // Resizes and exposures, seen as they are queued.
+    static int SDLCALL watch(void* data, SDL_Event* ev) {
+        auto* self = static_cast<Impl*>(data);
+        if (ev->type != SDL_WINDOWEVENT || ev->window.windowID != self->windowId) return 0;
+        switch (ev->window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                self->surfaceValid = false;
+                self->exposed = true;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                self->exposed = true;
+                break;
+            default:
+                break;
+        }
+        return 0;
     }
 };
 
@@ -35,38 +115,141 @@ bool Window::open(const std::string& title, int w, int h) {
         error_ = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    impl_->sdl = SDL_CreateRenderer(impl_->window, -1, 0);
-    if (!impl_->sdl) {
+    impl_->windowId = SDL_GetWindowID(impl_->window);
+    SDL_AddEventWatch(&Impl::watch, impl_.get());
+
+    std::string setting = presentSetting(), why;
+    bool gpu = setting == "renderer";
+    if (setting.empty()) {
+        if (noGpuDevice()) {
+            why = "no GPU device";
+        } else {
+            // What SDL's accelerated renderer runs on decides.
+            impl_->sdl = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
+            SDL_RendererInfo info{};
+            if (!impl_->sdl || SDL_GetRendererInfo(impl_->sdl, &info) != 0) {
+                why = "no accelerated renderer";
+            } else {
+                std::string name = info.name ? info.name : "";
+                std::string gl = name.rfind("opengl", 0) == 0 ? glRendererName() : "";
+                if ((info.flags & SDL_RENDERER_SOFTWARE) || name == "software") {
+                    why = "SDL's renderer is a software one";
+                } else if (isSoftwareGl(gl)) {
+                    why = "the GL renderer \"" + gl + "\" is a software one";
+                } else {
+                    gpu = true;
+                    why = "SDL's " + name + " renderer" + (gl.empty() ? "" : " on \"" + gl + "\"");
+                }
+            }
+            if (!gpu && impl_->sdl) {
+                SDL_DestroyRenderer(impl_->sdl);
+                impl_->sdl = nullptr;
+            }
+        }
+    } else {
+        why = "KIDSAPP_PRESENT=" + setting;
+    }
+    if (gpu) {
+        if (!impl_->sdl) impl_->sdl = SDL_CreateRenderer(impl_->window, -1, 0);
+        if (!impl_->sdl) {
+            error_ = std::string("cannot draw into the window: ") + SDL_GetError();
+            return false;
+        }
+        impl_->path = Path::Renderer;
+        llog("frames go up as a texture through the GPU (" + why + ")");
+        return true;
+    }
+    // Without this SDL backs the window's surface with its GL renderer again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->path = Path::Surface;
+    impl_->surface = SDL_GetWindowSurface(impl_->window);
+    if (!impl_->surface) {
         error_ = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
     }
+    impl_->surfaceValid = true;
+    llog(std::string("frames are drawn straight into the window's surface (") + why + ")");
     return true;
 }
 
 bool Window::isOpen() const { return impl_->window != nullptr; }
+Window::Path Window::path() const { return impl_->path; }
+long long Window::presented() const { return impl_->presented; }
+
+void Window::prepare(Renderer& r) {
+    Impl& m = *impl_;
+    if (!m.window || m.path != Path::Surface) return;
+    if (m.surfaceValid && m.surface) return;
+    m.surface = SDL_GetWindowSurface(m.window);
+    m.surfaceValid = m.surface != nullptr;
+    if (!m.surface) {
+        llog(std::string("no window surface: ") + SDL_GetError());
+        return;
+    }
+    Uint32 f = m.surface->format->format;
+    m.direct = (f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888) &&
+               m.surface->pitch % 4 == 0 && !SDL_MUSTLOCK(m.surface);
+    if (m.direct)
+        r.setTarget(static_cast<std::uint8_t*>(m.surface->pixels), m.surface->w, m.surface->h,
+                    m.surface->pitch);
+    else
+        r.setTarget(nullptr, m.surface->w, m.surface->h, 0);  // copied over when shown
+}
 
 void Window::present(const Renderer& r) {
-    if (!impl_->sdl) return;
-    auto& be = const_cast<Renderer&>(r).backend();
+    Impl& m = *impl_;
+    if (!m.window) return;
+    const auto& changed = r.changedRects();
+    if (changed.empty() && !m.exposed) return;
+    const RenderBackend& be = r.backend();
     int w = be.pixelWidth(), h = be.pixelHeight();
-    if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
-        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-        impl_->texture = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STREAMING, w, h);
-        impl_->texW = w;
-        impl_->texH = h;
+    m.rects.clear();
+    if (m.exposed) {
+        m.rects.push_back({0, 0, w, h});
+    } else {
+        for (const PixelRect& c : changed) m.rects.push_back({c.x0, c.y0, c.width(), c.height()});
     }
-    if (!impl_->texture) return;
-    SDL_UpdateTexture(impl_->texture, nullptr, be.pixels(), be.stride());
+    m.exposed = false;
+    ++m.presented;
+    if (m.path == Path::Surface) {
+        if (!m.surfaceValid || !m.surface) return;
+        if (!m.direct) {
+            SDL_Surface* from =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(be.pixels()), w, h, 32,
+                                                   be.stride(), SDL_PIXELFORMAT_ARGB8888);
+            if (from) {
+                SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+                for (SDL_Rect rc : m.rects) {
+                    SDL_Rect to = rc;
+                    SDL_BlitSurface(from, &rc, m.surface, &to);
+                }
+                SDL_FreeSurface(from);
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(m.window, m.rects.data(), int(m.rects.size()));
+        return;
+    }
+    if (!m.texture || m.texW != w || m.texH != h) {
+        if (m.texture) SDL_DestroyTexture(m.texture);
+        m.texture =
+            SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        m.texW = w;
+        m.texH = h;
+        m.rects.assign(1, {0, 0, w, h});
+    }
+    if (!m.texture) return;
+    for (const SDL_Rect& rc : m.rects)
+        SDL_UpdateTexture(m.texture, &rc,
+                          be.pixels() + size_t(rc.y) * be.stride() + size_t(rc.x) * 4, be.stride());
     int ww, wh;
-    SDL_GetRendererOutputSize(impl_->sdl, &ww, &wh);
+    SDL_GetRendererOutputSize(m.sdl, &ww, &wh);
     // The surface already follows the content ratio; a resized window letterboxes it again.
     double s = std::min(double(ww) / w, double(wh) / h);
     SDL_Rect dst{int((ww - w * s) / 2), int((wh - h * s) / 2), int(w * s), int(h * s)};
-    SDL_SetRenderDrawColor(impl_->sdl, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->sdl);
-    SDL_RenderCopy(impl_->sdl, impl_->texture, nullptr, &dst);
-    SDL_RenderPresent(impl_->sdl);
+    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(m.sdl);
+    SDL_RenderCopy(m.sdl, m.texture, nullptr, &dst);
+    SDL_RenderPresent(m.sdl);
 }
 
 }  // namespace engine

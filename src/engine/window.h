@@ -1,4 +1,10 @@
-// The SDL window that shows the renderer's surface, letterboxed.
+// The SDL window that shows what the renderer drew. Two ways to put a frame on
+// screen, chosen once at open (and logged):
+// - the window's own surface: cairo draws straight into it and only the changed
+//   rectangles are sent (no GPU, or a GL driver that is software);
+// - SDL's accelerated renderer: the frame goes up as a texture (changed
+//   rectangles only) where a real GPU draws.
+// KIDSAPP_PRESENT=surface or KIDSAPP_PRESENT=renderer forces either.
 #pragma once
 
 #include <memory>
@@ -10,14 +16,22 @@ class Renderer;
 
 class Window {
   public:
+    enum class Path { Surface, Renderer };
+
     Window();
     ~Window();
     // Opens a window of pixelW x pixelH; false with the reason in error() when
     // there is no display (run with --headless then).
     bool open(const std::string& title, int pixelW, int pixelH);
     bool isOpen() const;
-    // Uploads the last rendered frame and shows it, fitted to the window.
+    Path path() const;
+    // Before each render: on the surface path, points r at the window's pixels
+    // (again after a resize, which redraws everything).
+    void prepare(Renderer& r);
+    // Shows what the last render changed; nothing when it changed nothing.
     void present(const Renderer& r);
+    // Frames actually sent to the screen.
+    long long presented() const;
     const std::string& error() const { return error_; }
 
   private:
@@ -25,5 +39,10 @@ class Window {
     std::unique_ptr<Impl> impl_;
     std::string error_;
 };
+
+// Which path a window takes: "surface", "renderer" or empty (choose) from
+// KIDSAPP_PRESENT; and whether a GL renderer name is a software one.
+std::string presentSetting();
+bool isSoftwareGl(const std::string& glRenderer);
 
 }  // namespace engine
