@@ -34,8 +34,10 @@ inline std::string freshDataDir(bool savedLanguages = true) {
     return tmpl;
 }
 
-inline engine::Runtime& resetApp(const std::string& dataDir, int pixelW = 1200, int pixelH = 800) {
-    engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir);
+// resources: the build's unless given (a benchmark's own overlay of them).
+inline engine::Runtime& resetApp(const std::string& dataDir, int pixelW = 1200, int pixelH = 800,
+                                 const std::string& resources = KIDSAPP_TEST_RESOURCES) {
+    engine::files::configure(resources, dataDir);
     engine::display::reset();
     engine::display::configure(pixelW, pixelH);
     engine::RuntimeOptions ro;

@@ -1,8 +1,12 @@
 // Every registered screen (bench/screens/*.cpp), each on a fresh headless app
 // at 1200x751: CPU time per frame, a frame being the engine's frame and a
-// render. "ms_per_frame" is the figure to read; aim at most 5 ms a frame.
-#include <benchmark/benchmark.h>
+// render (which draws only what changed, as in the window). "ms_per_frame" is
+// the figure to read; aim at most 5 ms a frame, and about 0 for a screen at rest.
+// "drawn_frames" is the share of frames that drew something, "px_per_frame"
+// the pixels drawn per frame.
+#include "screens/screens.h"
 
+#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,7 +15,6 @@
 #include "benchApp.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
-#include "screens/screens.h"
 
 namespace benchscreens {
 
@@ -63,8 +66,8 @@ bool Context::open(const std::string& scene, engine::Value params, double maxMs)
 }
 
 void Context::touch(int phase, double x, double y, int id) {
-    static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
-                                                engine::TouchPhase::Ended};
+    static const engine::TouchPhase phases[] = {
+        engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Ended};
     engine::runtime().input().touch(phases[phase < 0 || phase > 2 ? 2 : phase], id, x, y);
 }
 
@@ -91,7 +94,8 @@ double threadCpuMs() {
 }
 
 void runCase(benchmark::State& state, const Case& c) {
-    std::string dataDir = c.savedLanguages ? benchapp::freshDataDir() : benchapp::freshDataDir(false);
+    std::string dataDir =
+        c.savedLanguages ? benchapp::freshDataDir() : benchapp::freshDataDir(false);
     if (dataDir.empty()) {
         state.SkipWithError("no data folder");
         return;
@@ -111,16 +115,27 @@ void runCase(benchmark::State& state, const Case& c) {
         benchapp::tearDown(dataDir);
         return;
     }
-    renderer.render();  // warm the caches
+    // A second of drawn frames first: text rasters, tinted copies and the pictures'
+    // drawn-size copies are made once, as on screen, before the figures start.
+    for (int i = 0; i < 30; ++i) {
+        rt.frame();
+        renderer.render();
+    }
+    const auto before = renderer.stats();
     int frame = 0;
     const double cpu0 = threadCpuMs();
     for (auto _ : state) {
         if (c.eachFrame) c.eachFrame(ctx, frame);
         rt.frame();
-        renderer.render();
+        renderer.render();  // every frame; it draws what changed
         ++frame;
     }
-    state.counters["ms_per_frame"] = (threadCpuMs() - cpu0) / std::max(1, frame);
+    const double n = std::max(1, frame);
+    state.counters["ms_per_frame"] = (threadCpuMs() - cpu0) / n;
+    // How much was drawn: frames that changed something, and pixels per frame.
+    const auto& after = renderer.stats();
+    state.counters["drawn_frames"] = double(after.drawn - before.drawn) / n;
+    state.counters["px_per_frame"] = double(after.pixelsDrawn - before.pixelsDrawn) / n;
     benchapp::tearDown(dataDir);
 }
 

@@ -36,10 +36,11 @@ inline std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
     return rb | ag;
 }
 
-inline std::uint32_t scale(std::uint32_t p, std::uint32_t a) {  // a: 0..256
-    std::uint32_t rb = (((p & 0xff00ff) * a) >> 8) & 0xff00ff;
-    std::uint32_t ag = (((p >> 8) & 0xff00ff) * a) & 0xff00ff00;
-    return rb | ag;
+// Channels times k[0..3] (blue, green, red, alpha; each 0..256).
+inline std::uint32_t scale(std::uint32_t p, const std::uint32_t k[4]) {
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) out |= ((((p >> (8 * c)) & 255) * k[c]) >> 8) << (8 * c);
+    return out;
 }
 
 inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
@@ -52,20 +53,22 @@ inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
 }
 
 // Bilinear sample of t[0], t[1], t[stride], t[stride + 1] with weights fu, fv
-// (0..255), times a (0..256), over *d. Two channels' worth of lanes at a time.
+// (0..255), times k (per channel, 0..256, when scaled), over *d.
 inline void sampleOver(const std::uint32_t* t, int stride, std::uint32_t fu, std::uint32_t fv,
-                       std::uint32_t a, std::uint32_t* d) {
+                       bool scaled, __m128i k, std::uint32_t* d) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), zero);
-    __m128i bot =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride)), zero);
+    __m128i top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t));
+    __m128i bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride));
+    if (_mm_cvtsi128_si64(_mm_or_si128(top8, bot8)) == 0) return;  // all four transparent
+    __m128i top = _mm_unpacklo_epi8(top8, zero);
+    __m128i bot = _mm_unpacklo_epi8(bot8, zero);
     __m128i wv = _mm_set1_epi16(short(fv)), wv1 = _mm_set1_epi16(short(256 - fv));
     __m128i vert =
         _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wv1), _mm_mullo_epi16(bot, wv)), 8);
     __m128i wh = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fu)), _mm_set1_epi16(short(fu)));
     __m128i prod = _mm_mullo_epi16(vert, wh);
     __m128i px = _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
-    if (a < 256) px = _mm_srli_epi16(_mm_mullo_epi16(px, _mm_set1_epi16(short(a))), 8);
+    if (scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
     std::uint32_t sa = std::uint32_t(_mm_extract_epi16(px, 3));
     if (sa == 0 && _mm_cvtsi128_si32(_mm_packus_epi16(px, zero)) == 0) return;
     if (sa < 255) {
@@ -101,11 +104,17 @@ inline std::int64_t stepsOut(std::int64_t p, std::int64_t dp) {
 }
 
 void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
-                        const Matrix& m, double alpha, const std::vector<PixelRect>& clip) {
+                        const Matrix& m, ComposeColor color, const std::vector<PixelRect>& clip) {
     const int w = src.rect.width(), h = src.rect.height();
     if (w <= 0 || h <= 0 || m.det() == 0) return;
-    const std::uint32_t A = std::uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
-    if (A == 0) return;
+    auto q = [](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * 256 + 0.5); };
+    const double a = std::clamp(color.alpha, 0.0, 1.0);
+    // Premultiplied: the colour channels take the alpha too.
+    const std::uint32_t K[4] = {q(color.b * a), q(color.g * a), q(color.r * a), q(a)};
+    if (K[3] == 0) return;
+    const bool scaled = K[0] < 256 || K[1] < 256 || K[2] < 256 || K[3] < 256;
+    const __m128i kv =
+        _mm_setr_epi16(short(K[0]), short(K[1]), short(K[2]), short(K[3]), 0, 0, 0, 0);
     const Matrix inv = m.inverse();
     const std::uint32_t* base = src.pixels + size_t(src.rect.y0) * src.stridePixels + src.rect.x0;
     const int stride = src.stridePixels;
@@ -125,7 +134,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
         if ((p00 | p10 | p01 | p11) == 0) return;
         std::uint32_t fu = std::uint32_t(U >> 8) & 255, fv = std::uint32_t(V >> 8) & 255;
         std::uint32_t p = lerp(lerp(p00, p10, fu), lerp(p01, p11, fu), fv);
-        if (A < 256) p = scale(p, A);
+        if (scaled) p = scale(p, K);
         if (p) *d = (p >> 24) == 255 ? p : over(p, *d);
     };
     const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
@@ -200,8 +209,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                                 }
                             }
                             sampleOver(base + size_t(iv) * stride + iu, stride,
-                                       std::uint32_t(U >> 8) & 255, std::uint32_t(V >> 8) & 255, A,
-                                       row + x);
+                                       std::uint32_t(U >> 8) & 255, std::uint32_t(V >> 8) & 255,
+                                       scaled, kv, row + x);
                             ++x;
                             U += du;
                             V += dv;

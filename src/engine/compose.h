@@ -39,9 +39,13 @@ struct ComposeSource {
 };
 
 // Draws the source rectangle with deviceFromSource (source pixels, from the
-// rectangle's corner, to target pixels) onto target, times alpha, inside clip.
+// rectangle's corner, to target pixels) onto target, its colour channels times
+// tintR/G/B and all times alpha (each 0..1), inside clip.
+struct ComposeColor {
+    double alpha = 1, r = 1, g = 1, b = 1;
+};
 void composeTransformed(std::uint32_t* target, int targetStridePixels, const ComposeSource& src,
-                        const Matrix& deviceFromSource, double alpha,
+                        const Matrix& deviceFromSource, ComposeColor color,
                         const std::vector<PixelRect>& clip);
 
 }  // namespace engine
