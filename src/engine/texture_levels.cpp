@@ -42,6 +42,11 @@ bool nearFull(const Texture& t, double need) {
     return need >= 1 - 0.5 / std::max(1, std::max(t.width(), t.height()));
 }
 
+// Pixels of a copy that shows t at `scale`: never fewer than asked.
+int levelSize(int size, double scale) {
+    return std::clamp(int(std::ceil(size * scale - 1e-6)), 1, size);
+}
+
 double levelScale(const Texture& t, const Texture::State& st) {
     if (st.level.empty()) return 1;
     return std::min(double(st.levelW) / t.width(), double(st.levelH) / t.height());
@@ -133,8 +138,7 @@ bool settle(const Texture& t, Texture::State& st) {
         return true;
     }
     if (gFrame - st.needSince < kSteadyFrames) return false;
-    int lw = std::max(1, int(std::lround(t.width() * need)));
-    int lh = std::max(1, int(std::lround(t.height() * need)));
+    int lw = levelSize(t.width(), need), lh = levelSize(t.height(), need);
     if (!st.level.empty() && st.levelW == lw && st.levelH == lh) {
         if (!px.empty()) {
             dropFull(t);
@@ -304,8 +308,8 @@ DrawSource drawSource(const Texture& t, double scale) {
         // Decoded on a worker: at the size asked when that is smaller, else in full.
         if (!st->job) {
             bool small = !hasLevel && !nearFull(t, scale) && !fullRecently(*st);
-            startJob(t, *st, small ? std::max(1, int(std::lround(t.width() * scale))) : 0,
-                     small ? std::max(1, int(std::lround(t.height() * scale))) : 0);
+            startJob(t, *st, small ? levelSize(t.width(), scale) : 0,
+                     small ? levelSize(t.height(), scale) : 0);
         }
         return hasLevel ? level() : ds;  // the smaller copy meanwhile, or nothing
     }

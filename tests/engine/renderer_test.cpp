@@ -136,6 +136,13 @@ TEST_F(RendererTest, PartialFramesMatchFullRedraws) {
     auto grey = display::newRect(nullptr, 330, 200, 50, 50);
     grey->setFillColor({0.9, 0.2, 0.1, 1});
     grey->filter = Filter{"filter.desaturate", {{"intensity", 0.2}}};
+    // Under a blurred group: what changes beneath part of it redraws all of it.
+    auto below = display::newRect(nullptr, 700, 600, 60, 60);
+    below->setFillColor({0, 0.3, 0.9, 1});
+    auto halo = display::newGroup();
+    auto glow = display::newCircle(halo.get(), 850, 600, 60);
+    glow->setFillColor({1, 0.9, 0.2, 1});
+    halo->filter = Filter{"filter.blur", {{"size", 6}}};
     auto line = display::newLine(nullptr, {{20, 280}, {60, 250}});
     line->strokeWidth = 3;
     line->setStrokeColor({0, 0, 0, 1});
@@ -172,6 +179,8 @@ TEST_F(RendererTest, PartialFramesMatchFullRedraws) {
         {"filter intensity", [&] { grey->setProperty("fill.effect.intensity", 1); }},
         {"moved corner", [&] { img->path.x3 = 12; }},
         {"line grows", [&] { line->append(60, 0); }},
+        {"moved under a blurred edge", [&] { below->x = 790; }},
+        {"blurred group moves", [&] { glow->y = 630; }},
         {"remove", [&] { a->removeSelf(); }},
         {"insert",
          [&] {

@@ -79,6 +79,20 @@ TEST(Scene, LifecycleOrderWithAnEffect) {
     EXPECT_NE(h.find("test.a.box"), nullptr);
 }
 
+TEST(Scene, TheFirstSceneIsDrawnAtOnceBeforeTheFirstFrame) {
+    testsupport::Harness h;
+    std::vector<std::string> drawn;  // the scene on screen at each render
+    h.rt().addFrameHook(FramePhase::Render, "render", [&](double) {
+        drawn.push_back(h.currentScene() + "@" + std::to_string(h.rt().frameCount()));
+    });
+    auto& sm = h.rt().scenes();
+    sm.gotoScene("test.a");  // the rest of start-up would run after this
+    EXPECT_EQ(drawn, (Lines{"test.a@0"}));
+    sm.gotoScene("test.b");
+    h.frames(1);
+    EXPECT_EQ(drawn, (Lines{"test.a@0", "test.b@1"}));
+}
+
 TEST(Scene, GoingToTheCurrentSceneHidesAndShowsItAgain) {
     testsupport::Harness h;
     auto& sm = h.rt().scenes();

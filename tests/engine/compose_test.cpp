@@ -1,0 +1,129 @@
+#include "engine/compose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 240, kH = 180;
+
+// A picture with a gradient, a hole, and a transparent band wide enough for whole
+// empty tiles with colour right at its edges (premultiplied); the right half of
+// it is a second "frame" of another colour.
+std::vector<std::uint32_t> picture(int w, int h) {
+    std::vector<std::uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double dx = x - w / 4.0, dy = y - h / 2.0;
+            bool hole = dx * dx + dy * dy < 36 || (y >= 16 && y < 48 && x >= 32 && x < 80);
+            std::uint32_t a = hole ? 0 : std::uint32_t(80 + 175 * y / (h - 1));
+            std::uint32_t r = x < w / 2 ? a : a / 4, g = (a * x) / (w - 1), b = x < w / 2 ? 0 : a;
+            px[size_t(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    return px;
+}
+
+std::vector<std::uint32_t> background() { return std::vector<std::uint32_t>(kW * kH, 0xff336699); }
+
+// The same drawn the plain way: for each pixel centre, a bilinear sample of the
+// rectangle (nothing outside it), then source over, in doubles.
+std::vector<std::uint32_t> reference(const std::vector<std::uint32_t>& src, int sw, int sh,
+                                     const PixelRect& rect, const Matrix& m, double alpha) {
+    (void)sh;
+    auto out = background();
+    Matrix inv = m.inverse();
+    auto texel = [&](int i, int j, int c) -> double {
+        if (i < 0 || j < 0 || i >= rect.width() || j >= rect.height()) return 0;
+        return (src[size_t(rect.y0 + j) * sw + rect.x0 + i] >> (8 * c)) & 255;
+    };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            Point p = inv.apply({x + 0.5, y + 0.5});
+            double u = p.x - 0.5, v = p.y - 0.5;
+            int iu = int(std::floor(u)), iv = int(std::floor(v));
+            double fu = u - iu, fv = v - iv;
+            double s[4];
+            for (int c = 0; c < 4; ++c)
+                s[c] = alpha *
+                       ((texel(iu, iv, c) * (1 - fu) + texel(iu + 1, iv, c) * fu) * (1 - fv) +
+                        (texel(iu, iv + 1, c) * (1 - fu) + texel(iu + 1, iv + 1, c) * fu) * fv);
+            std::uint32_t& d = out[size_t(y) * kW + x];
+            std::uint32_t r = 0;
+            for (int c = 0; c < 4; ++c) {
+                double dc = (d >> (8 * c)) & 255;
+                r |= std::uint32_t(std::lround(std::min(255.0, s[c] + dc * (1 - s[3] / 255))))
+                     << (8 * c);
+            }
+            d = r;
+        }
+    return out;
+}
+
+int maxDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 32; c += 8)
+            worst = std::max(worst, std::abs(int((a[i] >> c) & 255) - int((b[i] >> c) & 255)));
+    return worst;
+}
+
+}  // namespace
+
+TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
+    const int sw = 112, sh = 64;
+    auto src = picture(sw, sh);
+    const EmptyTiles tiles(src.data(), sw, sh, sw);
+    struct Case {
+        const char* what;
+        double angle, scale, alpha;
+        PixelRect rect;
+    } cases[] = {
+        {"a small turn", 3, 1, 1, {0, 0, sw, sh}},
+        {"turned and larger", 37, 1.7, 1, {0, 0, sw, sh}},
+        {"turned and smaller, half seen", 125, 0.6, 0.5, {0, 0, sw, sh}},
+        {"upside down", 180, 1, 1, {0, 0, sw, sh}},
+        {"one frame of a sheet", -20, 1.3, 1, {sw / 2, 0, sw, sh}},
+        {"reaching off the target", 60, 2.5, 0.8, {0, 0, sw, sh}},
+    };
+    for (const auto& c : cases) {
+        Matrix m = Matrix::translation(kW / 2.0, kH / 2.0) * Matrix::rotationDeg(c.angle) *
+                   Matrix::scaling(c.scale, c.scale) *
+                   Matrix::translation(-c.rect.width() / 2.0, -c.rect.height() / 2.0);
+        for (const EmptyTiles* t : {static_cast<const EmptyTiles*>(nullptr), &tiles}) {
+            auto got = background();
+            composeTransformed(got.data(), kW, {src.data(), sw, c.rect, t}, m, {c.alpha, 1, 1, 1},
+                               {{0, 0, kW, kH}});
+            EXPECT_LE(maxDifference(got, reference(src, sw, sh, c.rect, m, c.alpha)), 4)
+                << c.what << (t ? " (skipping empty tiles)" : "");
+        }
+    }
+}
+
+TEST(Compose, TintAndClipRectangles) {
+    const int sw = 64, sh = 48;
+    auto src = picture(sw, sh);
+    Matrix m = Matrix::translation(80, 60) * Matrix::rotationDeg(30) *
+               Matrix::translation(-sw / 2.0, -sh / 2.0);
+    // Tinted half red: what a picture pre-multiplied by the tint gives.
+    auto tinted = src;
+    for (auto& p : tinted) p = (p & 0xff00ffff) | ((((p >> 16) & 255) / 2) << 16);
+    auto want = reference(tinted, sw, sh, {0, 0, sw, sh}, m, 1);
+    auto got = background();
+    const std::vector<PixelRect> clip = {{0, 0, 80, 60}, {100, 70, kW, kH}};
+    composeTransformed(got.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m, {1, 0.5, 1, 1},
+                       clip);
+    auto bg = background();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = (x < 80 && y < 60) || (x >= 100 && y >= 70);
+            std::uint32_t g = got[size_t(y) * kW + x];
+            std::uint32_t w = inside ? want[size_t(y) * kW + x] : bg[size_t(y) * kW + x];
+            for (int c = 0; c < 32; c += 8)
+                ASSERT_LE(std::abs(int((g >> c) & 255) - int((w >> c) & 255)), 4)
+                    << x << "," << y << (inside ? " inside" : " outside") << " the clip";
+        }
+}
