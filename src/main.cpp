@@ -1,4 +1,6 @@
 // The program: options, the engine set-up, the app's entry point and the frame loop.
+#include <malloc.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -139,6 +141,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    // Pictures come and go in large buffers: a fixed threshold keeps them mapped on
+    // their own, so that their memory goes back to the system when they are freed
+    // (glibc otherwise raises it and keeps freed pictures in its heaps).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     Options opt;
     if (auto code = parse(argc, argv, opt)) return *code;
 

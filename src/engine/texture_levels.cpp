@@ -1,8 +1,9 @@
 // Pictures kept at the size they are drawn. The backend asks for a texture's
-// pixels with the scale it draws them at; a picture drawn at one smaller scale
+// pixels with the scale it draws them at; a picture drawn at one other scale
 // for a few frames keeps only a copy at that size (the frames of a sheet each
-// scaled on their own), which then draws as a plain copy of pixels. Drawn larger
-// again, it is decoded again from its file.
+// scaled on their own), which then draws as a plain copy of pixels: smaller
+// pictures take less memory, and none is scaled again frame after frame. Drawn
+// larger than its copy, a picture is decoded again from its file.
 #include <cairo.h>
 
 #include <algorithm>
@@ -37,14 +38,20 @@ void addOnce(std::vector<const Texture*>& v, const Texture* t) {
     if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
 }
 
-// Scales this close to 1 (less than half a pixel over the picture) draw from the full pixels.
+// A copy is made at most this much larger than the picture (a window a little
+// larger than the content area draws everything slightly enlarged).
+constexpr double kMaxEnlarged = 2;
+
+// Scales this close to 1 (less than half a pixel over the picture), or beyond
+// what a copy is made for, draw from the full pixels.
 bool nearFull(const Texture& t, double need) {
-    return need >= 1 - 0.5 / std::max(1, std::max(t.width(), t.height()));
+    return std::abs(need - 1) <= 0.5 / std::max(1, std::max(t.width(), t.height())) ||
+           need > kMaxEnlarged;
 }
 
 // Pixels of a copy that shows t at `scale`: never fewer than asked.
 int levelSize(int size, double scale) {
-    return std::clamp(int(std::ceil(size * scale - 1e-6)), 1, size);
+    return std::clamp(int(std::ceil(size * scale - 1e-6)), 1, int(size * kMaxEnlarged));
 }
 
 double levelScale(const Texture& t, const Texture::State& st) {
@@ -305,13 +312,13 @@ DrawSource drawSource(const Texture& t, double scale) {
     if (!px.empty()) return full();
     if (st->failed) return ds;
     if (gBackground) {
-        // Decoded on a worker: at the size asked when that is smaller, else in full.
+        // Decoded on a worker, at the size asked unless that is its own.
         if (!st->job) {
-            bool small = !hasLevel && !nearFull(t, scale) && !fullRecently(*st);
-            startJob(t, *st, small ? levelSize(t.width(), scale) : 0,
-                     small ? levelSize(t.height(), scale) : 0);
+            bool sized = !hasLevel && !nearFull(t, scale) && !fullRecently(*st);
+            startJob(t, *st, sized ? levelSize(t.width(), scale) : 0,
+                     sized ? levelSize(t.height(), scale) : 0);
         }
-        return hasLevel ? level() : ds;  // the smaller copy meanwhile, or nothing
+        return hasLevel ? level() : ds;  // the copy there is meanwhile, or nothing
     }
     takeFullPixels(t);
     return full();
