@@ -95,12 +95,14 @@ void narrow(double p0, double dp, double lower, double upper, double& lo, double
 
 }  // namespace
 
-// Steps until p0 + k * dp (16.16) leaves the tile [t, t + 16) it is in, at least 1.
-inline std::int64_t stepsOut(std::int64_t p, std::int64_t dp) {
-    const std::int64_t size = std::int64_t(1) << (EmptyTiles::kShift + 16);
-    if (dp > 0) return std::max<std::int64_t>(1, ((p / size + 1) * size - p + dp - 1) / dp);
-    if (dp < 0) return std::max<std::int64_t>(1, (p - (p / size) * size) / -dp + 1);
-    return std::numeric_limits<std::int32_t>::max();
+// Steps that keep p + k * dp (16.16, p >= 0) inside the tile it is in, at least 1;
+// never more than that (a step too few only costs one more look). inv = 1 / dp.
+inline std::int64_t stepsIn(std::int64_t p, std::int64_t dp, double inv) {
+    constexpr int kBits = EmptyTiles::kShift + 16;
+    if (dp == 0) return std::numeric_limits<std::int32_t>::max();
+    std::int64_t edge = dp > 0 ? ((p >> kBits) + 1) << kBits : ((p >> kBits) << kBits) - 1;
+    double k = std::floor(double(edge - p) * inv - 1e-9);
+    return std::max<std::int64_t>(1, std::int64_t(k));
 }
 
 void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
@@ -138,6 +140,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
         if (p) *d = (p >> 24) == 255 ? p : over(p, *d);
     };
     const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
+    const double invDu = du ? 1.0 / double(du) : 0, invDv = dv ? 1.0 / double(dv) : 0;
     const std::uint8_t* tiles = src.tiles ? src.tiles->data() : nullptr;
     const int cols = src.tiles ? src.tiles->columns() : 0;
     const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
@@ -200,7 +203,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                                 std::int64_t au = U + ox, av = V + oy;
                                 if (tiles[size_t(av >> (16 + EmptyTiles::kShift)) * cols +
                                           size_t(au >> (16 + EmptyTiles::kShift))]) {
-                                    std::int64_t k = std::min(stepsOut(au, du), stepsOut(av, dv));
+                                    std::int64_t k =
+                                        std::min(stepsIn(au, du, invDu), stepsIn(av, dv, invDv));
                                     k = std::min<std::int64_t>(k, ib + 1 - x);
                                     x += int(k);
                                     U += k * du;
