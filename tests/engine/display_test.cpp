@@ -836,6 +836,7 @@ TEST_F(DisplayTest, LargePicturesLookTheSameFromTheirKeptCopies) {
     wall->y = 600;
     wall->alpha = 0.5;
     auto look = [&] {
+        renderer_->invalidate();  // drawn again whole, as frame after frame of a changing page
         renderer_->render();
         return std::vector<Color>{
             renderer_->contentPixel(200, 400),  renderer_->contentPixel(600, 400),
@@ -847,7 +848,8 @@ TEST_F(DisplayTest, LargePicturesLookTheSameFromTheirKeptCopies) {
     const auto first = look();
     EXPECT_EQ(scaledCopyBytes(), before);  // asked once: drawn directly
     look();
-    EXPECT_GT(scaledCopyBytes(), before + 599 * 449 * 4);
+    // The enlarged picture's copy (the wall, within a pixel of its size, blits as it is).
+    EXPECT_GE(scaledCopyBytes(), before + 599 * 449 * 4);
     const auto kept = look();
     for (size_t i = 0; i < first.size(); ++i) {
         SCOPED_TRACE(i);
