@@ -177,6 +177,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                     double lo = area.x0, hi = area.x1 - 1;
                     narrow(u0, inv.a, -1, w, lo, hi);
                     narrow(v0, inv.b, -1, h, lo, hi);
+                    if (!(lo <= hi)) continue;  // narrowed to nothing (far values stay uncast)
                     int xa = std::max(area.x0, int(std::floor(lo))),
                         xb = std::min(area.x1 - 1, int(hi) + 1);
                     if (xa > xb) continue;
@@ -184,7 +185,9 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                     double ilo = xa, ihi = xb;
                     narrow(u0, inv.a, margin, w - 1 - margin, ilo, ihi);
                     narrow(v0, inv.b, margin, h - 1 - margin, ilo, ihi);
-                    int ia = std::max(xa, int(std::ceil(ilo))),
+                    int ia = xb + 1, ib = xb;  // no inside part unless narrowed to one
+                    if (ilo <= ihi)
+                        ia = std::max(xa, int(std::ceil(ilo))),
                         ib = std::min(xb, int(std::floor(ihi)));
                     std::uint32_t* row = target + size_t(y) * tstride;
                     auto at = [&](int x, std::int64_t& U, std::int64_t& V) {

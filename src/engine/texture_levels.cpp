@@ -31,8 +31,9 @@ struct Lists {
     std::vector<const Texture*> waiting;   // with a decode in the background
 };
 Lists& lists() {
-    static Lists l;
-    return l;
+    // Never destroyed: textures held by other statics go at exit, after this.
+    static auto* l = new Lists;
+    return *l;
 }
 void addOnce(std::vector<const Texture*>& v, const Texture* t) {
     if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
