@@ -92,6 +92,9 @@ void ImageScene::removeAll() {
 // ------------------------------------------------------------- building
 
 void ImageScene::create(const engine::SceneEvent& e) {
+    speed = 0;
+    touchOn = tipShown = false;
+    samples_.clear();
     Value opened = e.params.get("data");
     if (!opened.isTable()) {
         llog("opened without an entry");
@@ -260,8 +263,11 @@ double ImageScene::stripWidth() const {
 }
 
 double ImageScene::leftStop() const {
-    // A strip that fits between its rest offset and the right margin stays at rest.
-    return std::min(buttonOffset, W() - buttonOffset - stripWidth());
+    // A strip no wider than the screen goes no further left than where it
+    // shows whole: it stays at rest unless its right end would pass the edge.
+    const double w = stripWidth();
+    if (w <= W()) return std::min(buttonOffset, W() - w);
+    return W() - buttonOffset - w;
 }
 
 // ------------------------------------------------------------- entries

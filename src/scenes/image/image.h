@@ -35,8 +35,9 @@ class ImageScene : public engine::Scene {
     void toggleTip();
     void goBack();
 
-    // The strip's stops: its rest offset, and its left end when it is dragged
-    // as far left as it goes (the rest offset for a strip that fits).
+    // How far left the strip's left end goes: for a strip wider than the
+    // screen, until its right end is the rest offset from the right edge; a
+    // narrower one stays at its rest offset while it shows whole there.
     double leftStop() const;
     double stripWidth() const;
 

@@ -65,6 +65,11 @@ void MagCover::create(const engine::SceneEvent& e) {
     const std::string folder = contentPath() + "/interface/" + license + "/all/";
     sounds = {folder + "music.mp3"};
     playing.clear();
+    // The object outlives a visit: nothing of the last one stays.
+    front.reset();
+    thumbnails.clear();
+    walls.clear();
+    parents.reset();
 
     buildLayers(folder);
 
@@ -88,7 +93,6 @@ void MagCover::create(const engine::SceneEvent& e) {
     Value thumbs = app::gameConf().get("thumbs");
     const double tw = thumbs.get("width").asNumber(160), th = thumbs.get("height").asNumber(152);
     auto& rt = engine::runtime();
-    thumbnails.clear();
     for (size_t k = 1; k <= entries.size(); ++k) {
         Value entry = entries.at(k);
         auto thumb = thumbnail(entry, tw, th);
@@ -174,6 +178,7 @@ void MagCover::buildLayers(const std::string& folder) {
         layers.push_back({img, (img->width() / w1 - 1) / 2, (img->height() / h1 - 1) / 2});
     }
     elements["layers"] = stack;
+    flatKey_.clear();
     // Where the last visit's tilt left them.
     onTilt(0, 0);
 }
@@ -332,10 +337,38 @@ void MagCover::onTilt(double x, double y) {
         const double gx = clamp1(x);
         ph::setGravity(-10 * gx, 10 * std::sqrt(1 - gx * gx));
     }
+    std::string key;
     for (auto& l : layers) {
         l.img->x = ox * w1 * l.fx;
         l.img->y = oy * h1 * l.fy;
+        key += std::to_string(std::lround(l.img->x)) + "," + std::to_string(std::lround(l.img->y)) +
+               ";";
     }
+    if (stack && key != flatKey_) {
+        flatKey_ = key;
+        flattenLayers();
+    }
+}
+
+void MagCover::flattenLayers() {
+    // Four screen-sized pictures a frame cost more than the frame has: the
+    // stack is drawn once into one picture whenever a layer has moved.
+    stack->isVisible = true;
+    engine::Bounds b;
+    auto tex = display::renderToTexture(*stack, &b);
+    stack->isVisible = false;
+    auto img = display::newImageFromTexture(nullptr, tex, b.width(), b.height());
+    if (!img) return;
+    img->x = (b.xMin + b.xMax) / 2;
+    img->y = (b.yMin + b.yMax) / 2;
+    img->name = "coverPicture";
+    size_t at = 0;
+    for (size_t i = 0; i < view->numChildren(); ++i)
+        if (view->child(i) == stack) at = i + 1;
+    if (flatLayers) flatLayers->removeSelf();
+    view->insert(at, img);
+    flatLayers = img;
+    elements["flatLayers"] = img;
 }
 
 void MagCover::playMusic() {
@@ -381,6 +414,10 @@ void MagCover::hide(const engine::SceneEvent& e) {
 void MagCover::destroy(const engine::SceneEvent&) {
     flag.reset();
     musicBtn.reset();
+    parents.reset();
+    front.reset();
+    thumbnails.clear();
+    walls.clear();
     clean();
     corelib::gravity::removeListener(kTiltListener);
     ph::stop();
@@ -392,6 +429,7 @@ void MagCover::clean() {
     elements.clear();
     stack.reset();
     layers.clear();
+    flatLayers.reset();
     title.reset();
     backBtn.reset();
 }

@@ -44,8 +44,10 @@ class MagCover : public engine::Scene {
     // Read by tests and the tour.
     std::string license, activity;
     engine::Value entries;
-    std::shared_ptr<engine::Container> stack;
+    std::shared_ptr<engine::Container> stack;  // hidden: drawn as flatLayers
     std::vector<Layer> layers;
+    // The stack drawn as one picture, made again when a layer moves by a pixel.
+    engine::DisplayObjectRef flatLayers;
     double w1 = 0, h1 = 0;
     std::vector<engine::DisplayObjectRef> thumbnails;  // in entry order
     std::shared_ptr<engine::Sprite> front;
@@ -57,11 +59,13 @@ class MagCover : public engine::Scene {
 
   private:
     void buildLayers(const std::string& folder);
+    void flattenLayers();
     void buildHomeExtras();
     engine::DisplayObjectRef thumbnail(const engine::Value& entry, double w, double h);
     void buildFront(const std::string& folder);
     void buildWalls();
     void clean();
+    std::string flatKey_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
