@@ -13,6 +13,7 @@
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/slider.h"
 #include "scenes/licences/homeModel.h"
+#include "support/testGame.h"
 
 namespace {
 
@@ -155,6 +156,36 @@ TEST(AllGames, TheMusicComesASecondAfterShowingWithSoundOn) {
     }
     // Leaving faded the music out and freed it.
     EXPECT_FALSE(corelib::audioManager().isLoaded("content/interface/games/all/music.mp3"));
+}
+
+TEST(AllGames, AGameWonOrLeftFromHereComesBackOnItsCategory) {
+    GamesApp a;
+    auto* s = a.openGames();
+    a.tapObject(s->categoryButtons[3]);
+    ASSERT_EQ(s->context, "grow");
+    // A memory game of the category, played on the frame's test game as the
+    // content manager would start it.
+    Value entry = engine::deepCopy(app::contentManager().getAvailableData("games.Quendor.memory5"));
+    entry = app::contentManager().fillGame(entry);
+    using testsupport::TestGame;
+    ASSERT_TRUE(a.open(TestGame::kName, TestGame::params(entry)));
+    auto* g = TestGame::current();
+    ASSERT_TRUE(g);
+    a.h->advance(4100);  // the countdown
+    for (auto& c : std::vector<engine::DisplayObjectRef>(g->cards)) a.tapObject(c);
+    EXPECT_EQ(g->frame->endType, "win");
+    // After the celebration: this screen again, built anew on the same category.
+    ASSERT_TRUE(a.h->runUntil([&] { return a.settled(Games::kName); }, 20000));
+    s = a.games();
+    EXPECT_EQ(s->context, "grow");
+    EXPECT_EQ(s->tiles.size(), home::sortGames(app::contentManager().getAllGames(), "grow").size());
+    EXPECT_FALSE(engine::composer().isLoaded("scenes.endGame"));
+
+    // Leaving the game by its back button passes through the end screen to here.
+    ASSERT_TRUE(a.open(TestGame::kName, TestGame::params(entry)));
+    ASSERT_TRUE(a.h->tapNamed("backBtn"));
+    ASSERT_TRUE(a.h->runUntil([&] { return a.settled(Games::kName); }, 5000));
+    EXPECT_EQ(a.games()->context, "grow");
 }
 
 }  // namespace

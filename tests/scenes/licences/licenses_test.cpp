@@ -148,19 +148,24 @@ TEST(OldHome, TilesAndIslandsOpenTheirScreensAndASecondVisitStartsClean) {
     EXPECT_EQ(field->numChildren(), islands + 10);
     EXPECT_EQ(ph::bodyCount(), islands + 10);
 
-    // "share" bounces and does nothing more; "workshop" names a scene not built here.
-    a.h->clearLog();
+    // "share" bounces and does nothing more; the others open their screens.
     a.press(a.tile("share"));
-    EXPECT_TRUE(a.settled(a.home));
-    a.press(a.tile("workshop"));
     a.h->advance(600);
     EXPECT_TRUE(a.settled(a.home));
-    EXPECT_TRUE(a.h->logged("scenes.workshop.workshop"));
-
-    // "news" shows the second news item.
-    a.press(a.tile("news"));
-    ASSERT_TRUE(a.waitFor("scenes.image.image"));
-    ASSERT_TRUE(a.open(a.home));
+    struct Case {
+        const char* title;
+        const char* scene;
+    };
+    for (auto c : {Case{"news", "scenes.image.image"}, Case{"workshop", "scenes.workshop.workshop"},
+                   Case{"webtv", "scenes.workshop.workshop"}}) {
+        auto tile = a.tile(c.title);
+        ASSERT_TRUE(tile) << c.title;
+        a.press(tile);
+        EXPECT_TRUE(a.waitFor(c.scene)) << c.title;
+        ASSERT_TRUE(a.open(a.home));
+    }
+    // The news tile shows the second news item.
+    EXPECT_TRUE(a.h->logged("trying to start news.img.2"));
 
     // "parents" opens the configured gate, which leads to the parents' home once passed.
     a.press(a.tile("parents"));
@@ -168,7 +173,9 @@ TEST(OldHome, TilesAndIslandsOpenTheirScreensAndASecondVisitStartsClean) {
     ASSERT_TRUE(a.waitFor(gateName));
     auto* gate = a.scene<scenes::barrier::EquationGate>(gateName);
     ASSERT_TRUE(gate);
-    a.press(a.h->find("digit_" + std::to_string(gate->question().answer)));
+    auto digit = a.h->find("digit_" + std::to_string(gate->question().answer));
+    ASSERT_TRUE(digit);
+    a.press(digit);
     EXPECT_TRUE(a.waitFor(app::gameConf().get("scenes").get("parentshome").asString()));
 }
 
