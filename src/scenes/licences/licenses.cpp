@@ -105,8 +105,11 @@ void Licenses::drawScene() {
     const double W = display::contentWidth(), H = display::contentHeight();
     frame = 0;
     pushes.clear();
+    // A world left by another scene would bring its bodies along.
+    if (ph::isStarted()) ph::stop();
     ph::start();
     ph::setGravity(0, 0);
+    world_ = ph::worldId();
     engine::runtime().seed(std::uint64_t(std::floor(engine::runtime().unixTime())));
 
     auto sheet = corelib::uiMaker().loadSheet("Assets.loadingscreen.spritesheet_loading",
@@ -280,11 +283,13 @@ void Licenses::clean() {
     islands.clear();
     tiles.clear();
     walls.clear();
-    if (ph::isStarted()) {
+    // The next scene may have started a world of its own by now.
+    if (world_ != 0 && ph::worldId() == world_) {
         ph::stop();
         // The field's weightlessness goes with it.
         ph::setGravity(0, 9.8);
     }
+    world_ = 0;
 }
 
 }  // namespace scenes::home

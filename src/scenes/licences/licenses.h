@@ -4,6 +4,7 @@
 // then; an island opens its series screen.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ class Licenses : public engine::Scene {
     void stopFrames();
     engine::ListenerId frameListener_ = 0;
     int collisionListener_ = 0;
+    std::uint64_t world_ = 0;  // the physics world this screen started
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

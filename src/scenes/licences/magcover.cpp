@@ -52,8 +52,11 @@ bool MagCover::isHome() const { return app::gameConfLoader().HOMESCREEN() == kNa
 
 void MagCover::create(const engine::SceneEvent& e) {
     const double W = display::contentWidth();
+    // A world left by another scene would bring its bodies along.
+    if (ph::isStarted()) ph::stop();
     ph::start();
     ph::pause();
+    world_ = ph::worldId();
     // The engine's own gravity until the first tilt reading (a screen before
     // may have left another).
     ph::setGravity(0, 9.8);
@@ -396,7 +399,7 @@ void MagCover::show(const engine::SceneEvent& e) {
         return;
     }
     if (!e.isDid()) return;
-    ph::resume();
+    if (ownsWorld()) ph::resume();
     std::weak_ptr<bool> alive = alive_;
     corelib::gravity::addListener(kTiltListener, [this, alive](double x, double y) {
         if (!alive.expired()) onTilt(x, y);
@@ -407,7 +410,7 @@ void MagCover::hide(const engine::SceneEvent& e) {
     if (!e.isDid()) return;
     clean();
     releaseSounds();
-    ph::pause();
+    if (ownsWorld()) ph::pause();
     corelib::gravity::removeListener(kTiltListener);
 }
 
@@ -419,9 +422,14 @@ void MagCover::destroy(const engine::SceneEvent&) {
     thumbnails.clear();
     walls.clear();
     clean();
-    corelib::gravity::removeListener(kTiltListener);
-    ph::stop();
+    if (corelib::gravity::hasListener(kTiltListener))
+        corelib::gravity::removeListener(kTiltListener);
+    // The next scene may have started a world of its own by now.
+    if (ownsWorld()) ph::stop();
+    world_ = 0;
 }
+
+bool MagCover::ownsWorld() const { return world_ != 0 && ph::worldId() == world_; }
 
 void MagCover::clean() {
     for (auto& [name, obj] : elements)

@@ -5,6 +5,7 @@
 // parents' corner.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +66,9 @@ class MagCover : public engine::Scene {
     void buildFront(const std::string& folder);
     void buildWalls();
     void clean();
+    bool ownsWorld() const;
     std::string flatKey_;
+    std::uint64_t world_ = 0;  // the physics world this screen started
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -216,6 +216,28 @@ TEST(MagCover, OpenedFromTheDefaultHomeItShowsTheTitleAndAHomeButton) {
     EXPECT_FALSE(corelib::gravity::hasListener(MagCover::kTiltListener));
 }
 
+TEST(MagCover, ItsThumbnailsFallInItsOwnWorldWhicheverPhysicsScreenCameBefore) {
+    // The older home runs a weightless world of its own; leaving it must not
+    // take the cover's bodies with it, nor leave its gravity behind.
+    CoverApp a(std::vector<std::string>{"oldhome"});
+    Value p(Table::make());
+    p.set("license", "Tillow");
+    engine::composer().gotoScene(MagCover::kName, "crossFade", 500, p);
+    ASSERT_TRUE(a.waitFor(MagCover::kName));
+    auto* c = a.cover();
+    ASSERT_FALSE(c->thumbnails.empty());
+    for (auto& t : c->thumbnails) EXPECT_TRUE(ph::bodyOf(t.get())) << t->name;
+    const double y = c->thumbnails[0]->y;
+    a.h->advance(1000);
+    EXPECT_GT(c->thumbnails[0]->y, y + 50);
+
+    // And back: the older home's field drifts in a world of its own again.
+    ASSERT_TRUE(a.open(a.home));
+    a.h->advance(500);
+    EXPECT_TRUE(ph::isRunning());
+    EXPECT_DOUBLE_EQ(ph::gravity().y, 0);
+}
+
 TEST(MagToc, ATitleOverAPanelReachingTheBottom) {
     BrowseApp a;
     ASSERT_TRUE(a.open(scenes::home::MagToc::kName));
