@@ -273,10 +273,11 @@ TEST(NewsViewer, PicturesStillOnTheirWayShowTheirCaptionOnEveryVisit) {
     a.addNews(11, 11);  // no picture, no thumbnail: both fetched
     app::gameConf().set("s3Bucket", "news-test");
     std::vector<std::string> fetched;
-    corelib::commonUI::setFetcher(
-        [&](const std::string& url, const std::string&, std::function<void(bool)>) {
-            fetched.push_back(url);  // never answered: the files stay on their way
-        });
+    corelib::commonUI::setFetcher([&](const std::string& url, const std::string&,
+                                      std::function<void(const Value&)>,
+                                      std::function<void(bool)>) {
+        fetched.push_back(url);  // never answered: the files stay on their way
+    });
 
     auto* v = a.openOn(11);
     EXPECT_EQ(caption(v->picture), "EXTRA 11");

@@ -108,8 +108,9 @@ TEST(MagCover, ALastingTiltHoldsTheOffsetsAtTheirLimitsAndTurnsTheGravity) {
 TEST(MagCover, AThumbnailBeingFetchedShowsItsTitleAndATappedOneStartsItsEntry) {
     CoverApp a;
     app::gameConf().set("s3Bucket", "cover-test");
-    corelib::commonUI::setFetcher(
-        [](const std::string&, const std::string&, std::function<void(bool)>) {});
+    corelib::commonUI::setFetcher([](const std::string&, const std::string&,
+                                     std::function<void(const Value&)>,
+                                     std::function<void(bool)>) {});
     // The thumbnail of the entry without one is already on its way.
     ASSERT_TRUE(corelib::commonUI::downloadThumb("games.Tillow.draft5", 220, 154));
     auto* c = a.openCover("Tillow");
