@@ -78,7 +78,7 @@ TEST(MagazineList, CategoriesNarrowAndWidenTheTableUnderTheirHeader) {
     EXPECT_TRUE(a.waitFor("scenes.image.image"));
 }
 
-TEST(MagazineList, RowsShowTheirTitleOrNoneAndTheSkyDrifts) {
+TEST(MagazineList, RowsShowTheirTitleOrNoneWhateverTheirRightsAndTheSkyDrifts) {
     MagazineApp a;
     auto* m = a.mag();
     // An entry without an English title.
@@ -88,6 +88,10 @@ TEST(MagazineList, RowsShowTheirTitleOrNoneAndTheSkyDrifts) {
     Value fr(Table::make());
     fr.set("fr", "Seulement en français");
     e.set("title", fr);
+    // Far above the app's version: the list keeps it all the same.
+    Value rights(Table::make());
+    rights.set("version", 99);
+    e.set("rights", rights);
     a.tapObject(a.h->find("category.videos"));
     std::string shown;
     for (int i = 1; i <= m->table->getNumRows(); ++i) {
