@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "engine/backend.h"
@@ -1230,6 +1231,34 @@ bool capture(const DisplayObject& obj, const std::string& path, BaseDir base) {
     }
     drawTree(*be, obj, parent, 1);
     return saveBackend(*be, path, base);
+}
+
+std::shared_ptr<Texture> renderToTexture(const DisplayObject& obj, Bounds* covered) {
+    Bounds b = obj.contentBounds();
+    double s = pixelsPerUnit();
+    int w = pixelsFor(b.width(), s), h = pixelsFor(b.height(), s);
+    if (covered) *covered = b;
+    if (w <= 0 || h <= 0) return nullptr;
+    auto be = newCairoBackend(w, h);
+    be->clear({0, 0, 0, 0});
+    Matrix parent = Matrix::scaling(s, s) * Matrix::translation(-b.xMin, -b.yMin);
+    if (obj.parent()) {
+        Point off = obj.parent()->childOffset();
+        parent = parent * obj.parent()->contentMatrix() * Matrix::translation(off.x, off.y);
+    }
+    drawTree(*be, obj, parent, 1);
+    be->finish();
+    auto tex = textures::create(w, h);
+    const auto* src = be->pixels();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(tex->data() + size_t(y) * w, src + size_t(y) * be->stride(), size_t(w) * 4);
+    return tex;
+}
+
+std::shared_ptr<Image> newImageFromTexture(Group* parent, std::shared_ptr<Texture> tex, double w,
+                                           double h) {
+    if (!tex) return nullptr;
+    return place(parent, std::make_shared<Image>(std::move(tex), w, h));
 }
 
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base) {

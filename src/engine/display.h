@@ -573,6 +573,14 @@ std::shared_ptr<Sprite> newSprite(Group* parent, std::shared_ptr<ImageSheet> she
 // frame without a fill) keeps its own pixel size whatever the window; the stage gives
 // the screen as captureBounds of the content area does. False and a log line on failure.
 bool capture(const DisplayObject& obj, const std::string& path, BaseDir base = BaseDir::Temporary);
+// Renders obj alone into a new texture as capture renders it into a file (its
+// content bounds at pixelsPerUnit); null when it covers nothing. `covered`
+// receives those content bounds. What a group that changes seldom keeps to be
+// drawn as one picture.
+std::shared_ptr<Texture> renderToTexture(const DisplayObject& obj, Bounds* covered = nullptr);
+// A picture of a texture made in memory, drawn at w x h.
+std::shared_ptr<Image> newImageFromTexture(Group* parent, std::shared_ptr<Texture> tex, double w,
+                                           double h);
 // Renders the stage and saves a content rectangle of it.
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base = BaseDir::Temporary);
 // Reads the colour on screen at a content point after the next render.

@@ -490,6 +490,35 @@ TEST_F(DisplayTest, CaptureAndColourSample) {
     expectColor(got, 0, 0, 1);
 }
 
+TEST_F(DisplayTest, AGroupRenderedIntoATextureDrawsTheSameInItsPlace) {
+    // A clipped, scaled group of two overlapping squares, at a window twice the content.
+    screen(2400, 1600);
+    auto g = display::newContainer(nullptr, 100, 60);
+    g->x = 300;
+    g->y = 200;
+    g->xScale = g->yScale = 2;
+    auto a = display::newRect(g.get(), -20, 0, 80, 80);
+    a->setFillColor({1, 0, 0, 1});
+    auto b = display::newRect(g.get(), 30, 0, 40, 40);
+    b->setFillColor({0, 0, 1, 0.5});
+    Bounds covered;
+    auto tex = display::renderToTexture(*g, &covered);
+    ASSERT_TRUE(tex);
+    EXPECT_DOUBLE_EQ(covered.xMin, 200);
+    EXPECT_DOUBLE_EQ(covered.yMax, 260);
+    EXPECT_EQ(tex->width(), 400);  // the window's pixels, not the content's
+    EXPECT_EQ(tex->height(), 240);
+    const Color left = at(210, 200), mixed = at(360, 200);
+    g->isVisible = false;
+    auto img = display::newImageFromTexture(nullptr, tex, covered.width(), covered.height());
+    ASSERT_TRUE(img);
+    img->x = 300;
+    img->y = 200;
+    expectColor(at(210, 200), left.r, left.g, left.b);
+    expectColor(at(360, 200), mixed.r, mixed.g, mixed.b);
+    EXPECT_FALSE(display::renderToTexture(*display::newGroup()));
+}
+
 TEST_F(DisplayTest, HooksAndOutline) {
     int created = 0, removed = 0;
     display::setCreateHook([&](DisplayObject&) { ++created; });

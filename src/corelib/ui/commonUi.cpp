@@ -361,22 +361,34 @@ void glowThenFade(const DisplayObjectRef& obj) {
 }
 
 namespace {
+// A flash that has faded out leaves no filter behind: a filtered object is
+// drawn through a layer of its own on every frame that redraws it.
+void dropFadedBrightness(const std::weak_ptr<DisplayObject>& weak) {
+    auto o = weak.lock();
+    if (!o || !o->filter || o->filter->name != "filter.brightness") return;
+    auto it = o->filter->params.find("intensity");
+    if (it == o->filter->params.end() || it->second == 0) o->filter.reset();
+}
+
 void brightness(const DisplayObjectRef& obj, double start, double peak, bool back) {
     if (!obj) return;
     obj->filter = engine::Filter{"filter.brightness", {{"intensity", start}}};
     engine::TweenParams p;
     p.props = {{"fill.effect.intensity", peak}};
     p.time = buttonDelay;
+    std::weak_ptr<DisplayObject> weak = obj;
     if (back) {
-        std::weak_ptr<DisplayObject> weak = obj;
         p.onComplete = [weak] {
             auto o = weak.lock();
             if (!o) return;
             engine::TweenParams q;
             q.props = {{"fill.effect.intensity", 0}};
             q.time = buttonDelay;
+            q.onComplete = [weak] { dropFadedBrightness(weak); };
             engine::runtime().tweens().to(o, std::move(q));
         };
+    } else {
+        p.onComplete = [weak] { dropFadedBrightness(weak); };
     }
     engine::runtime().tweens().to(obj, std::move(p));
 }

@@ -250,21 +250,11 @@ DisplayObjectRef downloadImage(const Value& options) {
     }
 
     const double w = options.get("width").asNumber(0), h = options.get("height").asNumber(0);
-    auto group = engine::display::newGroup();
-    group->removeSelf();
-    auto base = engine::display::newRect(group.get(), 0, 0, w, h);
-    base->setFillColor({1, 1, 1, 1});
     std::string label = text(options.get("text"));
     if (label.empty()) label = name;
     loaderLog("ADDING TEXT " + label);
-    engine::TextOptions o;
-    o.text = label;
-    o.font = app::globals().fawnFont;
-    o.fontSize = 20;
-    o.width = w;
-    o.align = engine::TextAlign::Center;
-    auto t = engine::display::newText(group.get(), o);
-    t->setFillColor({0, 0, 0, 1});
+    auto group = captionPlaceholder(label, w, h);
+    auto base = group->child(0);
 
     Value progress = options.get("progressCallback");
     pending()[fileName] =
@@ -286,6 +276,22 @@ DisplayObjectRef downloadImage(const Value& options) {
             cb(report);
         },
         [fileName](bool ok) { fileDownload(fileName, ok); });
+    return group;
+}
+
+std::shared_ptr<Group> captionPlaceholder(const std::string& caption, double w, double h) {
+    auto group = engine::display::newGroup();
+    group->removeSelf();
+    auto base = engine::display::newRect(group.get(), 0, 0, w, h);
+    base->setFillColor({1, 1, 1, 1});
+    engine::TextOptions o;
+    o.text = caption;
+    o.font = app::globals().fawnFont;
+    o.fontSize = 20;
+    o.width = w;
+    o.align = engine::TextAlign::Center;
+    auto t = engine::display::newText(group.get(), o);
+    t->setFillColor({0, 0, 0, 1});
     return group;
 }
 

@@ -36,6 +36,10 @@ DisplayObjectRef downloadThumb(const std::string& name, double width, double hei
 // options: name, ext|extension ("png"), dir ("thumb"), width, height, text (name).
 // A kept file that does not decode is replaced.
 DisplayObjectRef downloadImage(const Value& options);
+// What downloadImage shows until its picture arrives: a white w x h rectangle
+// (the group's first child) under the caption in black, app font at size 20.
+// Also what stands in for a picture whose download is already running.
+std::shared_ptr<engine::Group> captionPlaceholder(const std::string& caption, double w, double h);
 // The picture at data.path in the read-only resources at data.width x data.height.
 DisplayObjectRef getImgRect(const Value& data);
 // Forgets every pending download: those still running are filed but replace

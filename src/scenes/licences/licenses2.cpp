@@ -19,6 +19,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/tween.h"
+#include "scenes/licences/licenses.h"
 
 namespace scenes::home {
 
@@ -198,6 +199,8 @@ void switchActivity(const Value& event) {
     std::string act = event.get("target").get("activity").asString("none");
     if (auto* home = dynamic_cast<Licenses2*>(engine::composer().find(Licenses2::kName)))
         home->redraw(act);
+    else if (auto* old = dynamic_cast<Licenses*>(engine::composer().find(Licenses::kName)))
+        old->redraw(act);
     else
         activity() = act;
 }

@@ -116,8 +116,9 @@ class Licenses2 : public engine::Scene {
 // The process-wide functions the home sets.
 // The server configuration, fetched again when due.
 void refreshHome();
-// Cleans the home and draws it again with the `activity` of the event's target
-// (default "none"), which becomes the process-wide activity.
+// Cleans the home (the default one, else the older one) and draws it again
+// with the `activity` of the event's target (default "none"), which becomes
+// the process-wide activity.
 void switchActivity(const Value& event);
 // The server's clock from its data's `now`.
 void updateConfig(const Value& data);

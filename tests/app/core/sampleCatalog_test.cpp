@@ -51,12 +51,14 @@ std::set<Entry> minus(const std::set<Entry>& a, const std::set<Entry>& b) {
 
 // Folders under content/ that are not catalogue entries: the word cards are
 // read from the resources by name, and the all-games, collection and news
-// screens' descriptors and pictures and the photo booth's pictures are not series.
+// screens' descriptors and pictures, the photo booth's pictures and the news
+// viewer's light bulb are not series.
 bool notAnEntry(const Entry& e) {
     const auto& [type, licence, id] = e;
     return type == "words" ||
            (type == "interface" && (licence == "games" || licence == "collection" ||
-                                    licence == "news" || licence == "photobooth"));
+                                    licence == "news" || licence == "photobooth" ||
+                                    licence == "discovery"));
 }
 
 std::set<Entry> folders() {

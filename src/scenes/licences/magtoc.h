@@ -1,0 +1,30 @@
+// The contents page "scenes.licences.magtoc" of the magazine mode: a title
+// over an empty panel, with no controls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/display.h"
+#include "engine/scene.h"
+
+namespace scenes::home {
+
+class MagToc : public engine::Scene {
+  public:
+    static constexpr const char* kName = "scenes.licences.magtoc";
+    static constexpr const char* kTitle = "PICOZIN";
+
+    void create(const engine::SceneEvent& e) override;
+    void hide(const engine::SceneEvent& e) override;
+    void destroy(const engine::SceneEvent& e) override;
+
+    std::string license, activity;
+    std::shared_ptr<engine::Text> title;
+    engine::DisplayObjectRef panel;
+
+  private:
+    void clean();
+};
+
+}  // namespace scenes::home
