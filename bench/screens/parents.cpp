@@ -1,5 +1,6 @@
-// The parents' road: the equation gate, the parents' home and the account
-// creation screen with the floating entry of its e-mail field open.
+// The parents' road: the equation gate, the parents' home, the account
+// creation screen with the floating entry of its e-mail field open, and the
+// login and reset screens.
 #include "engine/display.h"
 #include "screens.h"
 
@@ -25,6 +26,19 @@ KIDSAPP_BENCH_SCREEN("scenes.parents.createAccountScreen", "floating field open"
     if (!c.tapNamed("fieldEmail")) return false;
     c.frames(500);
     return engine::display::stage().findByName("floatingEntry") != nullptr;
+});
+
+// The login and password reset screens at rest.
+KIDSAPP_BENCH_SCREEN("scenes.parents.emailConnectScreen", "at rest", [](Context& c) {
+    if (!c.open("scenes.parents.emailConnectScreen")) return false;
+    c.frames(500);
+    return true;
+});
+
+KIDSAPP_BENCH_SCREEN("scenes.parents.emailForgotScreen", "at rest", [](Context& c) {
+    if (!c.open("scenes.parents.emailForgotScreen")) return false;
+    c.frames(500);
+    return true;
 });
 
 }  // namespace
