@@ -464,4 +464,11 @@ Value deepCopy(const Value& v) {
     return copyValue(v, seen);
 }
 
+Value callbackValue(std::function<void()> f) {
+    return Value([f = std::move(f)](const Args&) -> Value {
+        f();
+        return Value();
+    });
+}
+
 }  // namespace engine

@@ -22,7 +22,7 @@ using Args = std::vector<Value>;
 using Function = std::function<Value(const Args&)>;
 
 class Value {
-public:
+  public:
     enum class Type { Nil, Boolean, Number, String, Table, Function, Handle };
 
     Value() = default;
@@ -78,11 +78,11 @@ public:
     // Reads with a default for other types. Numbers are not parsed from strings here.
     bool asBool(bool def = false) const;
     double asNumber(double def = 0) const;
-    long long asInt(long long def = 0) const;  // truncates towards zero
+    long long asInt(long long def = 0) const;                 // truncates towards zero
     std::string asString(const std::string& def = "") const;  // numbers print as JSON does
-    const std::string& strRef() const;                         // empty when not a string
-    TableRef asTable() const;                                  // null when not a table
-    const Function* asFunction() const;                        // null when not a function
+    const std::string& strRef() const;                        // empty when not a string
+    TableRef asTable() const;                                 // null when not a table
+    const Function* asFunction() const;                       // null when not a function
 
     // Table access; reading through a non-table yields nil, writing throws.
     Value get(std::string_view key) const;
@@ -105,7 +105,7 @@ public:
     bool operator==(const Value& o) const;
     bool operator!=(const Value& o) const { return !(*this == o); }
 
-private:
+  private:
     Type type_ = Type::Nil;
     bool bool_ = false;
     double num_ = 0;
@@ -118,7 +118,7 @@ private:
 
 // An array part (positions from 1) and a keyed part kept in insertion order.
 class Table {
-public:
+  public:
     Table() = default;
     static TableRef make();
     static TableRef array(std::initializer_list<Value> items);
@@ -150,7 +150,7 @@ public:
     // Set when parsed from "{}" so that an empty object is written back as one.
     bool preferObject = false;
 
-private:
+  private:
     std::vector<Value> items_;
     std::vector<std::pair<std::string, Value>> entries_;
     mutable std::vector<std::pair<std::string, size_t>> index_;  // kept sorted, rebuilt lazily
@@ -170,6 +170,9 @@ Value parseJson(std::string_view text, std::string* error = nullptr, JsonLimits 
 // (its array part then under "1", "2", ...), an empty table is "[]" unless
 // preferObject. Cycles throw std::runtime_error.
 std::string toJson(const Value& v, bool indent = false);
+
+// A function value that runs f and gives nil: a plain callback handed to data.
+Value callbackValue(std::function<void()> f);
 
 // Copies a record with everything it holds; a part reached twice is copied once,
 // so shared parts and cycles survive.

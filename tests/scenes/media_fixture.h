@@ -72,8 +72,7 @@ class MediaApp : public ::testing::Test {
     }
 
     static bool settled(const std::string& scene) {
-        auto& sm = engine::composer();
-        return sm.currentName() == scene && !sm.inTransition();
+        return testsupport::AppHarness::settled(scene);
     }
 
     // Goes to the scene (no effect) and waits until it is settled.

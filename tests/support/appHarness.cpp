@@ -84,6 +84,20 @@ void AppHarness::frames(int n) {
     for (int i = 0; i < n; ++i) engine::runtime().frame();
 }
 
+bool AppHarness::settled(const std::string& scene) {
+    auto& sm = engine::composer();
+    return sm.currentName() == scene && !sm.inTransition();
+}
+
+bool AppHarness::waitFor(const std::string& scene, double maxMs) {
+    return runUntil([&] { return settled(scene); }, maxMs);
+}
+
+bool AppHarness::open(const std::string& scene, engine::Value params, double maxMs) {
+    engine::composer().gotoScene(scene, "", 0, params);
+    return waitFor(scene, maxMs);
+}
+
 bool AppHarness::runUntil(const std::function<bool()>& cond, double maxMs) {
     auto& rt = engine::runtime();
     double end = rt.now() + maxMs;

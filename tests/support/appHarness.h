@@ -52,6 +52,11 @@ class AppHarness {
     // Frames, each after waiting (real time) for the transfers under way, until
     // cond holds; false when maxMs of virtual time pass first.
     bool runUntil(const std::function<bool()>& cond, double maxMs = 60000);
+    // The scene is current and no transition runs.
+    static bool settled(const std::string& scene);
+    bool waitFor(const std::string& scene, double maxMs = 10000);
+    // Goes to the scene (no effect) and waits until it is settled.
+    bool open(const std::string& scene, engine::Value params = {}, double maxMs = 10000);
     void tap(double x, double y);
     // Taps the centre of a named object's content bounds; false when not found.
     bool tapNamed(std::string_view name);

@@ -520,6 +520,21 @@ DisplayObjectRef txtMenuItem(const Value& d) {
     return g;
 }
 
+DisplayObjectRef parentsCornerItem(SceneGo go) {
+    Value item(Table::make());
+    item.set("text", "parents_corner");
+    item.set("btype", "txt");
+    item.set("fontsize", 25);
+    item.set("background", true);
+    item.set("callback", engine::callbackValue([go = std::move(go)] {
+                 Value sc = app::gameConf().get("scenes");
+                 Value p(Table::make());
+                 p.set("target", sc.get("parentshome"));
+                 go(sc.get("barrier").asString(), "crossFade", 500, p);
+             }));
+    return menuItem(item);
+}
+
 DisplayObjectRef menuItem(const Value& d) {
     return d.get("btype") == Value("txt") ? txtMenuItem(d) : mainMenuItem(d);
 }

@@ -63,6 +63,11 @@ DisplayObjectRef restartButton(std::function<void()> callback);
 DisplayObjectRef mainMenuItem(const Value& data = Value());
 DisplayObjectRef txtMenuItem(const Value& data = Value());
 DisplayObjectRef menuItem(const Value& data);
+// The "parents_corner" text item of the homes: a tap goes (by `go`) to the
+// configured gate `scenes.barrier` with `target` = `scenes.parentshome`.
+using SceneGo = std::function<void(const std::string& scene, const std::string& effect, double time,
+                                   const Value& params)>;
+DisplayObjectRef parentsCornerItem(SceneGo go);
 DisplayObjectRef okCancelPair(std::function<void()> callbackOk = nullptr,
                               std::function<void()> callbackCancel = nullptr,
                               const Value& data = Value());

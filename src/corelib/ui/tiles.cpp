@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/safeLoader.h"
@@ -315,6 +316,26 @@ void resetTilesForTests() {
 }
 
 // ---- tiles ----
+
+DisplayObjectRef drawMarkedTile(const Value& entry, const std::string& license,
+                                const Value& marks) {
+    auto tile = drawTile(entry, license);
+    if (!tile) return nullptr;
+    const std::string fullid = entry.get("fullid").asString();
+    tile->name = "tile." + fullid;
+    auto* group = dynamic_cast<engine::Group*>(tile.get());
+    if (group && marks.isTable() && marks.get(fullid).truthy()) {
+        const std::string path =
+            "Assets/common/new_" + app::translations().getLanguage("en") + ".png";
+        if (auto badge = engine::display::newImage(group, path, engine::BaseDir::Resources)) {
+            badge->xScale = badge->yScale = 0.4;
+            badge->x = tileWidth / 2 - badge->width() * 0.2;
+            badge->y = -tileHeight / 2 + badge->height() * 0.2;
+            badge->name = "badge";
+        }
+    }
+    return tile;
+}
 
 DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
     if (app::gameConf().get("magazineMode").asBool(false) == true)

@@ -23,6 +23,10 @@ constexpr double tileHeight = 154;
 // the record and a tap bounces it, then performs the record's action. In
 // magazine mode (configuration `magazineMode`) the result of drawMagTile.
 DisplayObjectRef drawTile(const Value& data, const std::string& license = "");
+// drawTile named "tile.<fullid>", with the "new" badge of the interface language
+// inside its corner (so the centred tile keeps its bounds) when `marks` holds the
+// entry's full id.
+DisplayObjectRef drawMarkedTile(const Value& entry, const std::string& license, const Value& marks);
 // The bare thumbnail at the configured `thumbs` size, with the record as data.
 DisplayObjectRef drawMagTile(const Value& data, const std::string& license = "");
 // A rounded, labelled button shaped like a tile (label or title, width, height,

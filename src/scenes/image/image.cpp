@@ -30,7 +30,6 @@ const engine::Logger llog("NEWS");
 double W() { return display::contentWidth(); }
 double H() { return display::contentHeight(); }
 std::string language() { return app::translations().getLanguage("en"); }
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
 
 // Ids are whole numbers, given as numbers or as decimal text.
 double numericId(const Value& entry) {
@@ -179,7 +178,7 @@ void ImageScene::create(const engine::SceneEvent& e) {
     cloudsFront = clouds("clouds_front");
     if (backBtn) view->toFront(backBtn.get());
 
-    const std::string bulbPath = contentPath() + "/interface/discovery/all/lightbulb.png";
+    const std::string bulbPath = app::contentPath() + "/interface/discovery/all/lightbulb.png";
     bulb = display::newImage(view.get(), bulbPath, BaseDir::Resources);
     if (bulb) {
         bulb->xScale = bulb->yScale = 0.2;
@@ -357,7 +356,7 @@ void ImageScene::updateScene(const Value& shown) {
 DisplayObjectRef ImageScene::getBackground(const Value& e, double w, double h) {
     const BaseDir content = app::globals().CONTENT_DIR;
     const std::string fullid = text(e.get("fullid"));
-    const std::string path = contentPath() + "/" + text(e.get("path")) + "/full.jpg";
+    const std::string path = app::contentPath() + "/" + text(e.get("path")) + "/full.jpg";
     if (corelib::commonUI::isSafeRelativePath(path) && engine::files::exists(path, content))
         if (auto img = display::newImageRect(nullptr, path, content, w, h)) return img;
     const std::string kept = "images/" + fullid + ".jpg";

@@ -3,6 +3,7 @@
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/commonUi.h"
@@ -25,16 +26,6 @@ namespace {
 
 engine::Logger alog("ACTIVITIES");
 
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
-std::string language() { return app::translations().getLanguage("en"); }
-
-Value fn(std::function<void()> f) {
-    return Value([f](const engine::Args&) -> Value {
-        f();
-        return Value();
-    });
-}
-
 const char* const kCategories[] = {"videos", "games"};
 
 }  // namespace
@@ -47,7 +38,7 @@ void Activities::create(const engine::SceneEvent& e) {
     category = e.params.get("activity").asString("videos");
     hooks().setSpecialContext("none");
     drawScene(category);
-    std::string folder = contentPath() + "/interface/" + licence + "/all/";
+    std::string folder = app::contentPath() + "/interface/" + licence + "/all/";
     sounds = {corelib::commonUI::voicePath("ip_1"), corelib::commonUI::voicePath("ip_2"),
               folder + "music.mp3"};
 }
@@ -97,7 +88,7 @@ void Activities::drawScene(std::string c) {
     if (c == "none") c = "videos";
     category = c;
     auto& cm = app::contentManager();
-    std::string folder = contentPath() + "/interface/" + licence + "/all";
+    std::string folder = app::contentPath() + "/interface/" + licence + "/all";
     auto recent = cm.GetMostRecentData(folder);
     BaseDir base = recent.dir.value_or(BaseDir::Resources);
     Value descriptor = recent.data.isTable() ? recent.data : Value(Table::make());
@@ -151,18 +142,9 @@ void Activities::drawScene(std::string c) {
             logo->y += 10 - b.yMin;
             elements["logo"] = logo;
         }
-        Value item(Table::make());
-        item.set("text", "parents_corner");
-        item.set("btype", "txt");
-        item.set("fontsize", 25);
-        item.set("background", true);
-        item.set("callback", fn([] {
-                     Value sc = app::gameConf().get("scenes");
-                     Value p(Table::make());
-                     p.set("target", sc.get("parentshome"));
-                     hooks().gotoScene(sc.get("barrier").asString(), "crossFade", 500, p);
-                 }));
-        if (auto parents = corelib::commonUI::menuItem(item)) {
+        if (auto parents = corelib::commonUI::parentsCornerItem(
+                [](const std::string& scene, const std::string& effect, double time,
+                   const Value& p) { hooks().gotoScene(scene, effect, time, p); })) {
             view->insert(parents);
             auto b = parents->contentBounds();
             parents->x += 5 - b.xMin;
@@ -190,21 +172,8 @@ void Activities::drawScene(std::string c) {
         }
         entries.push(entry);
         // The entry is the tile's action record: a tap bounces it and starts the entry.
-        auto tile = corelib::commonUI::drawTile(entry, licence);
+        auto tile = corelib::commonUI::drawMarkedTile(entry, licence, marks);
         if (!tile) continue;
-        std::string fullid = entry.get("fullid").asString();
-        tile->name = "tile." + fullid;
-        auto* group = dynamic_cast<engine::Group*>(tile.get());
-        if (group && marks.isTable() && marks.get(fullid).truthy()) {
-            std::string path = "Assets/common/new_" + language() + ".png";
-            if (auto badge = display::newImage(group, path, BaseDir::Resources)) {
-                // Inside the tile's corner, so the centred tile keeps its bounds.
-                badge->xScale = badge->yScale = 0.4;
-                badge->x = corelib::commonUI::tileWidth / 2 - badge->width() * 0.2;
-                badge->y = -corelib::commonUI::tileHeight / 2 + badge->height() * 0.2;
-                badge->name = "badge";
-            }
-        }
         tiles.push_back(tile);
     }
     Value opts(Table::make());

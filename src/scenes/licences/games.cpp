@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
+#include "app/core/contentServices.h"
 #include "app/core/tools.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
@@ -30,9 +31,7 @@ namespace {
 
 const engine::Logger glog("GAMES");
 
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
-std::string folder() { return contentPath() + "/interface/games/all"; }
-std::string language() { return app::translations().getLanguage("en"); }
+std::string folder() { return app::contentPath() + "/interface/games/all"; }
 
 }  // namespace
 
@@ -158,20 +157,8 @@ void Games::drawScene(const std::string& category) {
         if (!e.get("dir").truthy() && descriptor.get("dir").truthy())
             e.set("dir", descriptor.get("dir"));
         // The entry is the tile's action record: a tap bounces it and starts the entry.
-        auto tile = corelib::commonUI::drawTile(e, "games");
+        auto tile = corelib::commonUI::drawMarkedTile(e, "games", marks);
         if (!tile) continue;
-        const std::string fullid = e.get("fullid").asString();
-        tile->name = "tile." + fullid;
-        auto* group = dynamic_cast<engine::Group*>(tile.get());
-        if (group && marks.isTable() && marks.get(fullid).truthy()) {
-            std::string path = "Assets/common/new_" + language() + ".png";
-            if (auto badge = display::newImage(group, path, BaseDir::Resources)) {
-                badge->xScale = badge->yScale = 0.4;
-                badge->x = corelib::commonUI::tileWidth / 2 - badge->width() * 0.2;
-                badge->y = -corelib::commonUI::tileHeight / 2 + badge->height() * 0.2;
-                badge->name = "badge";
-            }
-        }
         tiles.push_back(tile);
     }
     Value opts(Table::make());

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/ContentManager.h"
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/colors.h"
 #include "corelib/ui/commonUi.h"
@@ -23,8 +24,6 @@ namespace ph = engine::physics;
 namespace {
 
 const engine::Logger olog("LICENSES");
-
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
 
 Value rgb(const corelib::color::RGB& c, double scale = 255) {
     Value v(Table::make());
@@ -164,7 +163,7 @@ void Licenses::drawScene() {
         Value d = licences.at(i + 1);
         const std::string id = d.get("id").asString();
         Value rec(Table::make());
-        rec.set("img", contentPath() + "/interface/" + id + "/all/ile.png");
+        rec.set("img", app::contentPath() + "/interface/" + id + "/all/ile.png");
         rec.set("width", w);
         rec.set("height", w);
         rec.set("scene", "scenes.licences.activities");

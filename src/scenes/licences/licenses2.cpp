@@ -6,6 +6,7 @@
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/anchors.h"
 #include "corelib/tools/audioManager.h"
@@ -38,7 +39,6 @@ Value licencesConf() {
     return conf;
 }
 
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
 std::string language() { return app::translations().getLanguage("en"); }
 
 struct Sheet {
@@ -70,13 +70,6 @@ engine::TweenParams tp(std::vector<engine::TweenProp> props, double time, double
     p.delay = delay;
     if (ease) p.easing = ease;
     return p;
-}
-
-Value fn(std::function<void()> f) {
-    return Value([f](const engine::Args&) -> Value {
-        f();
-        return Value();
-    });
 }
 
 }  // namespace
@@ -342,7 +335,7 @@ void Licenses2::buildExtraPlots() {
         if (cb.isString() && isHomeMethod(cb.strRef())) {
             std::string method = cb.strRef();
             std::weak_ptr<bool> alive = alive_;
-            rec.set("callback", fn([this, alive, method] {
+            rec.set("callback", engine::callbackValue([this, alive, method] {
                         if (!alive.expired()) callMethod(method);
                     }));
         } else {
@@ -353,7 +346,7 @@ void Licenses2::buildExtraPlots() {
         Value local(Table::make());
         local.set("licence", id);
         local.set("lang", language());
-        local.set("contentpath", contentPath());
+        local.set("contentpath", app::contentPath());
         DisplayObjectRef obj;
         try {
             obj = corelib::uiMaker().makeObject(rec, Value(), local);
@@ -375,7 +368,7 @@ void Licenses2::buildExtraPlots() {
         obj->y = 0;
         double scale = 0.8 * rec.get("scale").asNumber(1);
         obj->xScale = obj->yScale = scale;
-        std::string shadowPath = contentPath() + "/interface/" + id + "/all/shadow.png";
+        std::string shadowPath = app::contentPath() + "/interface/" + id + "/all/shadow.png";
         if (engine::files::exists(shadowPath, BaseDir::Resources)) {
             x.shadow = display::newImage(x.group.get(), shadowPath, BaseDir::Resources);
             if (x.shadow) x.shadow->y = 0;
@@ -413,7 +406,7 @@ void Licenses2::buildPlots(const Value& licences) {
         }
         std::string name =
             plot.get(lang).isString() ? plot.get(lang).asString() : plot.get("default").asString();
-        std::string folder = contentPath() + "/interface/" + id + "/all/";
+        std::string folder = app::contentPath() + "/interface/" + id + "/all/";
         auto recent = app::contentManager().GetMostRecentData(folder.substr(0, folder.size() - 1));
         BaseDir dir = recent.dir.value_or(BaseDir::Resources);
         auto group = display::newGroup(groundLayer.get());
@@ -634,17 +627,17 @@ void Licenses2::buildSideBar() {
     if (!conf.isTable() || conf.asTable()->empty()) return;
     std::weak_ptr<bool> alive = alive_;
     Value cbs(Table::make());
-    cbs.set("parents", fn([alive] {
+    cbs.set("parents", engine::callbackValue([alive] {
                 if (alive.expired()) return;
                 Value scenesConf = app::gameConf().get("scenes");
                 Value params(Table::make());
                 params.set("target", scenesConf.get("parentshome"));
                 hooks().gotoScene(scenesConf.get("barrier").asString(), "crossFade", 500, params);
             }));
-    cbs.set("language", fn([alive] {
+    cbs.set("language", engine::callbackValue([alive] {
                 if (alive.expired()) return;
                 Value params(Table::make());
-                params.set("callback", fn([] {
+                params.set("callback", engine::callbackValue([] {
                                hooks().setup([] {
                                    Value home = app::gameConf().get("scenes").get("home");
                                    if (hooks().currentScene() != home.asString()) {
@@ -656,7 +649,7 @@ void Licenses2::buildSideBar() {
                            }));
                 hooks().gotoScene("scenes.selectLangScene", "crossFade", 500, params);
             }));
-    cbs.set("sound", fn([this, alive] {
+    cbs.set("sound", engine::callbackValue([this, alive] {
                 if (alive.expired()) return;
                 auto& prefs = app::preferences();
                 bool on = !prefs.byName("soundEnabled").truthy();

@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/sheetinfo.h"
 #include "corelib/coreutils.h"
@@ -32,16 +33,8 @@ namespace {
 
 const engine::Logger clog("MAGCOVER");
 
-std::string contentPath() { return app::gameConf().get("contentPath").asString("content"); }
 std::string language() { return app::translations().getLanguage("en"); }
 double clamp1(double v) { return std::clamp(v, -1.0, 1.0); }
-
-Value fn(std::function<void()> f) {
-    return Value([f](const engine::Args&) -> Value {
-        f();
-        return Value();
-    });
-}
 
 }  // namespace
 
@@ -65,7 +58,7 @@ void MagCover::create(const engine::SceneEvent& e) {
     license = e.params.get("license").asString("num1");
     activity = e.params.get("activity").asString("videos");
     entries = app::contentManager().getSortedActivities("all", license);
-    const std::string folder = contentPath() + "/interface/" + license + "/all/";
+    const std::string folder = app::contentPath() + "/interface/" + license + "/all/";
     sounds = {folder + "music.mp3"};
     playing.clear();
     // The object outlives a visit: nothing of the last one stays.
@@ -217,18 +210,10 @@ void MagCover::buildHomeExtras() {
             musicBtn->y += (f.yMin + f.yMax) / 2 - (b.yMin + b.yMax) / 2;
         }
     }
-    Value item(Table::make());
-    item.set("text", "parents_corner");
-    item.set("btype", "txt");
-    item.set("fontsize", 25);
-    item.set("background", true);
-    item.set("callback", fn([] {
-                 Value sc = app::gameConf().get("scenes");
-                 Value p(Table::make());
-                 p.set("target", sc.get("parentshome"));
-                 engine::composer().gotoScene(sc.get("barrier").asString(), "crossFade", 500, p);
-             }));
-    parents = corelib::commonUI::menuItem(item);
+    parents = corelib::commonUI::parentsCornerItem(
+        [](const std::string& scene, const std::string& effect, double time, const Value& p) {
+            engine::composer().gotoScene(scene, effect, time, p);
+        });
     if (parents) {
         view->insert(parents);
         auto b = parents->contentBounds();

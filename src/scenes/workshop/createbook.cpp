@@ -34,13 +34,6 @@ const engine::Color kGrey{0.8, 0.8, 0.8, 1};
 
 Value rgb(double r, double g, double b) { return Value(Table::array({r, g, b})); }
 
-Value fn(std::function<void()> f) {
-    return Value([f](const engine::Args&) -> Value {
-        f();
-        return Value();
-    });
-}
-
 engine::DisplayObjectRef formTile(const std::string& key, std::function<void()> action) {
     Value r(Table::make());
     r.set("title", app::_t(key));
@@ -50,7 +43,7 @@ engine::DisplayObjectRef formTile(const std::string& key, std::function<void()> 
     r.set("outercolor", rgb(255, 70, 114));
     r.set("lineWidth", 5);
     r.set("radius", 2);
-    if (action) r.set("callback", fn(action));
+    if (action) r.set("callback", engine::callbackValue(action));
     auto t = corelib::commonUI::fakeTile(r);
     if (t) t->name = "createbook." + key;
     return t;
@@ -175,7 +168,7 @@ void CreateBook::drawFrontPageEdit() {
         // The tiles' colours, as fractions for the circle button.
         rec.set("color", rgb(255 / 255.0, 35 / 255.0, 57 / 255.0));
         rec.set("outercolor", rgb(255 / 255.0, 70 / 255.0, 114 / 255.0));
-        rec.set("callback", fn(guard([this, code] { setLanguage(code); })));
+        rec.set("callback", engine::callbackValue(guard([this, code] { setLanguage(code); })));
         auto b = corelib::commonUI::circleButton(rec);
         if (!b) continue;
         page->insert(b);

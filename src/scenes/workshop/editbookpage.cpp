@@ -32,13 +32,6 @@ double screenH() { return app::gameConfLoader().screenH(); }
 
 Value rgb(double r, double g, double b) { return Value(Table::array({r, g, b})); }
 
-Value fn(std::function<void()> f) {
-    return Value([f](const engine::Args&) -> Value {
-        f();
-        return Value();
-    });
-}
-
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 std::string trim(const std::string& s) {
@@ -57,7 +50,7 @@ engine::DisplayObjectRef pageTile(const std::string& key, std::function<void()> 
     r.set("outercolor", rgb(255, 70, 114));
     r.set("lineWidth", 5);
     r.set("radius", 2);
-    if (action) r.set("callback", fn(action));
+    if (action) r.set("callback", engine::callbackValue(action));
     auto t = corelib::commonUI::fakeTile(r);
     if (t) t->name = "editbookpage." + key;
     return t;
@@ -304,7 +297,7 @@ void EditBookPage::drawPageEdit() {
     close.set("lineWidth", 1);
     close.set("color", rgb(255 / 255.0, 35 / 255.0, 57 / 255.0));
     close.set("outercolor", rgb(255 / 255.0, 70 / 255.0, 114 / 255.0));
-    close.set("callback", fn(guard([this] { hidePreviewPage(); })));
+    close.set("callback", engine::callbackValue(guard([this] { hidePreviewPage(); })));
     if (auto c = corelib::commonUI::circleButton(close)) {
         previewGroup->insert(c);
         c->name = "editbookpage.close";

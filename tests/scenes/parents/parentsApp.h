@@ -57,16 +57,12 @@ class ParentsApp {
         h->advance(1500);  // the home's fade-in
     }
 
-    bool settled(const std::string& scene) const {
-        auto& sm = engine::composer();
-        return sm.currentName() == scene && !sm.inTransition();
-    }
+    bool settled(const std::string& scene) const { return h->settled(scene); }
     bool waitFor(const std::string& scene, double maxMs = 10000) {
-        return h->runUntil([&] { return settled(scene); }, maxMs);
+        return h->waitFor(scene, maxMs);
     }
     bool open(const std::string& scene, engine::Value params = {}) {
-        engine::composer().gotoScene(scene, "", 0, params);
-        return waitFor(scene);
+        return h->open(scene, params);
     }
     // As a parent would: the home's side bar pulled out, then its parents button.
     bool gateFromHome() {
