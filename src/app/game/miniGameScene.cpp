@@ -249,6 +249,15 @@ void MiniGameScene::addLive(Listener& l) {
             l.id =
                 std::uint64_t(engine::physics::addCollisionListener(guarded(alive_, l.collision)));
             break;
+        case Listener::Kind::Tap: {
+            std::weak_ptr<bool> alive = alive_;
+            auto fn = l.tap;
+            l.id = rt.input().addRuntimeTapListener([alive, fn](const engine::TapEvent& e) {
+                auto a = alive.lock();
+                return a && *a && fn(e);
+            });
+            break;
+        }
     }
     l.live = true;
 }
@@ -260,6 +269,7 @@ void MiniGameScene::removeLive(Listener& l) {
             engine::runtime().removeListener(l.id);
             break;
         case Listener::Kind::Touch:
+        case Listener::Kind::Tap:
             engine::runtime().input().removeListener(l.id);
             break;
         case Listener::Kind::Collision:
@@ -284,6 +294,12 @@ MiniGameScene::ListenerKey MiniGameScene::onEnterFrame(
 MiniGameScene::ListenerKey MiniGameScene::onTouch(
     std::function<bool(const engine::TouchEvent&)> fn) {
     return addListener(Listener{Listener::Kind::Touch, nullptr, std::move(fn), nullptr});
+}
+
+MiniGameScene::ListenerKey MiniGameScene::onTap(std::function<bool(const engine::TapEvent&)> fn) {
+    Listener l{Listener::Kind::Tap, nullptr, nullptr, nullptr};
+    l.tap = std::move(fn);
+    return addListener(std::move(l));
 }
 
 MiniGameScene::ListenerKey MiniGameScene::onCollision(

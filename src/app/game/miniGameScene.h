@@ -15,7 +15,7 @@
 //     owned by the scene: all are cancelled together at hide and by stopAll()
 //     (a reset), so a game never keeps a handle just to cancel it, and no
 //     delayed call or tween end runs after its scene has gone;
-//   - listeners: onEnterFrame() (the per-frame steps), onTouch(), onCollision()
+//   - listeners: onEnterFrame() (the per-frame steps), onTouch(), onTap(), onCollision()
 //     are live while the scene is shown (added at show, removed at hide; one
 //     declared while shown is live at once); stopListening() ends one early;
 //   - dragging: drag(obj, handlers) gives obj the touches that begin on it, with
@@ -141,6 +141,8 @@ class MiniGameScene : public engine::Scene {
     ListenerKey onEnterFrame(std::function<void(const engine::FrameEvent&)> fn);
     // Touches that no display object took; true: handled.
     ListenerKey onTouch(std::function<bool(const engine::TouchEvent&)> fn);
+    // Taps that no display object took; true: handled.
+    ListenerKey onTap(std::function<bool(const engine::TapEvent&)> fn);
     ListenerKey onCollision(std::function<void(const engine::physics::CollisionEvent&)> fn);
     // Removes one of them for good (also from inside it).
     void stopListening(ListenerKey key);
@@ -192,10 +194,11 @@ class MiniGameScene : public engine::Scene {
 
   private:
     struct Listener {
-        enum class Kind { Frame, Touch, Collision } kind;
+        enum class Kind { Frame, Touch, Collision, Tap } kind;
         std::function<void(const engine::FrameEvent&)> frame;
         std::function<bool(const engine::TouchEvent&)> touch;
         std::function<void(const engine::physics::CollisionEvent&)> collision;
+        std::function<bool(const engine::TapEvent&)> tap;
         std::uint64_t id = 0;  // while live
         bool live = false;
         ListenerKey key = 0;

@@ -134,9 +134,14 @@ void swipe(const std::shared_ptr<Hint>& h, int i) {
     for (const auto& pic : {h->img, h->shadow})
         tween(pic, {{"path.x1", in}, {"path.x4", -in}}, kTiltMs, engine::easing::inOutQuart);
     tween(h->shadow, {{"x", 0}, {"y", 0}}, kTiltMs, engine::easing::inOutQuart);
-    if (h->o.objectFollow)
-        tween(h->o.object, {engine::by("x", dx), engine::by("y", dy)}, 7500 / h->s,
-              engine::easing::inOutQuart);
+    if (h->o.objectFollow) {
+        // Only the way it moves: a still axis stays free for the game to move.
+        std::vector<engine::TweenProp> follow;
+        if (dx != 0) follow.push_back(engine::by("x", dx));
+        if (dy != 0) follow.push_back(engine::by("y", dy));
+        if (!follow.empty())
+            tween(h->o.object, std::move(follow), 7500 / h->s, engine::easing::inOutQuart);
+    }
     tween(h->hand, {engine::by("x", dx), engine::by("y", dy)}, 7500 / h->s,
           engine::easing::inOutQuart, [weak, i] {
               auto hh = weak.lock();

@@ -52,7 +52,7 @@ TEST_F(GameScene, ItemSoundsAndTheTutorialVoiceAreTheScenes) {
 
 TEST_F(GameScene, LeavingStopsEverythingTheSceneStarted) {
     struct Seen {
-        int later = 0, ticks = 0, tweenEnds = 0, frames = 0, touches = 0;
+        int later = 0, ticks = 0, tweenEnds = 0, frames = 0, touches = 0, taps = 0;
     };
     auto seen = std::make_shared<Seen>();
     engine::DisplayObjectRef box;
@@ -71,6 +71,10 @@ TEST_F(GameScene, LeavingStopsEverythingTheSceneStarted) {
             ++seen->touches;
             return true;
         });
+        g.onTap([seen](const engine::TapEvent&) {
+            ++seen->taps;
+            return true;
+        });
     };
     auto* g = openGame(entry());
     ASSERT_NE(g, nullptr);
@@ -78,8 +82,9 @@ TEST_F(GameScene, LeavingStopsEverythingTheSceneStarted) {
     h->advance(1000);
     EXPECT_GT(seen->frames, 20);
     EXPECT_EQ(seen->ticks, 2);
-    h->tap(1150, 700);  // nothing there: the scene's touch listener has it
+    h->tap(1150, 700);  // nothing there: the scene's touch and tap listeners have it
     EXPECT_EQ(seen->touches, 2);
+    EXPECT_EQ(seen->taps, 1);
     EXPECT_TRUE(engine::physics::isRunning());
     EXPECT_FALSE(corelib::timerManager().timerList().at(scene).empty());
 
@@ -95,6 +100,7 @@ TEST_F(GameScene, LeavingStopsEverythingTheSceneStarted) {
     EXPECT_EQ(seen->tweenEnds, 0);
     EXPECT_EQ(seen->frames, atLeave.frames);
     EXPECT_EQ(seen->touches, atLeave.touches);
+    EXPECT_EQ(seen->taps, atLeave.taps);
     EXPECT_EQ(box->alpha, alpha);
     EXPECT_FALSE(engine::physics::isStarted());
     EXPECT_FALSE(engine::composer().isLoaded(scene));
