@@ -16,6 +16,8 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
+#include "engine/tween.h"
+#include "engine/videoview.h"
 #include "scenes/licences/homeModel.h"
 #include "scenes/licences/wordScreens.h"
 

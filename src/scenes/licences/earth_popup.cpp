@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/nativeui.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 #include "engine/timer.h"
 #include "engine/videoview.h"
 #include "scenes/licences/earth.h"
@@ -384,7 +385,9 @@ void Earth::playVideo() {
     const std::string lang = popup->language;
     const double w = display::contentWidth(), h = display::contentHeight();
     if (videoLayer) videoLayer->removeSelf();
-    videoLayer = display::newGroup();  // over everything, the side bar too
+    // Over the screens, beneath the alerts; the side bar stands aside meanwhile.
+    videoLayer = display::newGroup(engine::composer().overlayLayer().get());
+    if (sideBar) sideBar->isVisible = false;
     videoLayer->name = "earth.video";
     auto backdrop = display::newRect(videoLayer.get(), w / 2, h / 2, w + 400, h + 400);
     backdrop->setFillColor({0, 0, 0, 1});
@@ -430,6 +433,7 @@ void Earth::stopVideo() {
     videoLayer.reset();
     videoView.reset();
     videoTouchable_ = false;
+    if (sideBar) sideBar->isVisible = true;
     if (!videoTrack_.empty()) corelib::audioManager().fadeoutAndKill(videoTrack_, 1000);
     videoTrack_.clear();
     // Removed after the event that stopped it has been handled.

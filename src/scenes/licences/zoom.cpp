@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/tween.h"
 #include "scenes/licences/wordScreens.h"
 
 namespace scenes::words {
