@@ -215,7 +215,7 @@ void Dico::gotoPage(int p) {
     if (p < 1 || p > std::max(nbPages, 1)) return;
     if (slide_) slide_->cancel();
     engine::TweenParams t;
-    t.props = {{"x", (1 - p) * display::contentWidth()}};
+    t.props = {{"x", (1 - p) * double(display::contentWidth())}};
     t.time = 2000;
     slide_ = engine::tweenTo(strip, t);
 }

@@ -158,7 +158,7 @@ void Earth::create(const engine::SceneEvent& e) {
     if (!tex) llog("missing planet picture " + std::string(kPlanetBack));
 
     Group* v = view.get();
-    const double cx = display::contentWidth() / 2, cy = display::contentHeight();
+    const double cx = display::contentWidth() / 2.0, cy = display::contentHeight();
     auto layer = [this](Group* parent, const std::string& key) {
         auto g = display::newGroup(parent);
         g->name = "earth." + key;

@@ -97,7 +97,7 @@ void Earth::showPopUp(const Item& item, bool returningForm) {
     const std::string name = item.word["name"].asString();
     corelib::analyticsManager().logEvent("popup", Value(Table::make()), Value(name));
 
-    const double hw = display::contentWidth() / 2, hh = display::contentHeight() / 2;
+    const double hw = display::contentWidth() / 2.0, hh = display::contentHeight() / 2.0;
     p.group = display::newGroup(view.get());
     p.group->name = "earth.popup";
     p.group->x = hw;
@@ -453,7 +453,7 @@ void Earth::closePopUp() {
     if (p.item.picture)
         p.item.picture->xScale = p.item.picture->yScale = position["scale"].asNumber(1);
     engine::TweenParams t;
-    t.props = {{"y", -display::contentHeight() / 2}};
+    t.props = {{"y", -display::contentHeight() / 2.0}};
     t.time = 600;
     t.easing = engine::easing::inBack;
     std::weak_ptr<bool> open = p.alive;

@@ -170,7 +170,7 @@ void Earth::changeSky(Sky from, Sky to) {
     const double h = sky->height();
     sky->y = to == Sky::NIGHT ? -h : 1.5 * h;
     engine::TweenParams p;
-    p.props = {{"y", display::contentHeight() / 2}};
+    p.props = {{"y", display::contentHeight() / 2.0}};
     p.time = 1500;
     std::weak_ptr<engine::DisplayObject> copy = skyCopy_;
     p.onComplete = guard([this, copy] {

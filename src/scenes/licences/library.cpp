@@ -145,7 +145,7 @@ void Library::gotoPage(int p) {
     currentPage = p;
     if (slide_) slide_->cancel();
     engine::TweenParams t;
-    t.props = {{"x", -(p - 1) * display::contentWidth()}};
+    t.props = {{"x", -(p - 1) * double(display::contentWidth())}};
     t.time = 500;
     slide_ = engine::tweenTo(book, t);
 }
@@ -187,8 +187,8 @@ void Library::openCard(const Card& c) {
     engine::TweenParams t;
     t.props = {{"xScale", 3},
                {"yScale", 3},
-               {"x", display::contentWidth() / 2},
-               {"y", display::contentHeight() / 2}};
+               {"x", display::contentWidth() / 2.0},
+               {"y", display::contentHeight() / 2.0}};
     t.time = 200;
     engine::tweenTo(c.group, t);
     Value params(Table::make());

@@ -39,7 +39,7 @@ std::shared_ptr<engine::Text> label(Group* parent, const std::string& text, doub
 
 }  // namespace
 
-double Zoom::restY() const { return display::contentHeight() / 2 + 50; }
+double Zoom::restY() const { return display::contentHeight() / 2.0 + 50; }
 
 void Zoom::create(const engine::SceneEvent& e) {
     touching_ = false;
@@ -227,7 +227,7 @@ void Zoom::slide(const std::shared_ptr<Group>& card, double x, bool removeAfter)
 }
 
 void Zoom::TransitionBack() {
-    const double cx = display::contentWidth() / 2;
+    const double cx = display::contentWidth() / 2.0;
     slide(thumb0, cx - Space, false);
     slide(thumb, cx, false);
     slide(thumb2, cx + Space, false);
@@ -235,7 +235,7 @@ void Zoom::TransitionBack() {
 
 void Zoom::gotoPage(long position) {
     if (position < 1 || position > nbWords || position == currentWord) return;
-    const double cx = display::contentWidth() / 2;
+    const double cx = display::contentWidth() / 2.0;
     if (position < currentWord) {
         slide(thumb2, cx + 2 * Space, true);
         thumb2 = thumb;

@@ -109,7 +109,7 @@ TEST_F(EarthTest, WordsStandInTheirLayerAtTheirPlace) {
     EXPECT_DOUBLE_EQ(item(*e, "tilted")->picture->anchorY, 1);
     EXPECT_TRUE(h->logged("[EARTH] missing picture content/words/Fimbo/nopicture/front.png"));
     // The planet's pictures and the layers stand at the middle of the bottom edge.
-    EXPECT_DOUBLE_EQ(e->earthGroup->x, engine::display::contentWidth() / 2);
+    EXPECT_DOUBLE_EQ(e->earthGroup->x, engine::display::contentWidth() / 2.0);
     EXPECT_DOUBLE_EQ(e->earthGroup->y, engine::display::contentHeight());
     EXPECT_EQ(pushes, 1);
 }
@@ -211,7 +211,7 @@ TEST_F(EarthTest, AWordTapFreezesThePlanetUntilThePopupCloses) {
     ASSERT_TRUE(e->popup);
     EXPECT_TRUE(e->interactionMask);
     EXPECT_TRUE(h->logged("analytics event  = popup"));
-    EXPECT_NEAR(e->popup->group->y, engine::display::contentHeight() / 2, 1e-6);
+    EXPECT_NEAR(e->popup->group->y, engine::display::contentHeight() / 2.0, 1e-6);
     const double r = e->earthGroup->rotation;
     h->drag({{300, 200}, {500, 200}, {700, 200}});  // the mask takes it
     h->advance(2000);
@@ -306,7 +306,7 @@ TEST_F(EarthSkyTest, TheMoonSwitchesDayAndNightAndRestsTwoSeconds) {
         EXPECT_TRUE(p.tappable);
         EXPECT_NEAR(p.obj->x, p.registeredX, 1e-6);
     }
-    EXPECT_DOUBLE_EQ(e->sky->y, engine::display::contentHeight() / 2);
+    EXPECT_DOUBLE_EQ(e->sky->y, engine::display::contentHeight() / 2.0);
     tapMoon(*e);
     EXPECT_EQ(e->skyState, Earth::Sky::DAY);
     h->advance(2600);
@@ -447,7 +447,7 @@ TEST_F(EarthPopupTest, LettersLeaveBlanksAndAreCappedThePreviewFitsThePanel) {
         EXPECT_NEAR(e->popup->preview->xScale, c.preview, 1e-9);
         // The row is centred on the panel, a tenth of its height below the middle.
         auto b = letters.contentBounds();
-        EXPECT_NEAR((b.xMin + b.xMax) / 2, engine::display::contentWidth() / 2, 1);
+        EXPECT_NEAR((b.xMin + b.xMax) / 2, engine::display::contentWidth() / 2.0, 1);
         TearDown();
         SetUp();
     }

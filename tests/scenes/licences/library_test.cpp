@@ -30,6 +30,7 @@ class LibraryTest : public WordsFixture {
 
 TEST_F(LibraryTest, ThirtyNineCardsMakeFourPagesFavouritesFirstWithAHeart) {
     series(6);
+    picture("content/interface/Fimbo/all/picto_bibliothequezoom_coeurfull.png", 26, 21);
     start();
     Value w3(Table::make());
     w3.set("name", "w3");
