@@ -90,16 +90,22 @@ void drawMoon(cairo_t* cr, double x, double y, double w, double h, bool night) {
         ellipse(cr, cx, cy, r * 1.2, r * 1.2);
         setRgb(cr, {1, 0.95, 0.6}, 0.25);
         cairo_fill(cr);
+        // The moon's disc less a bite out of its upper right: clip to the
+        // disc first, so that the bite's outside stays clear.
+        cairo_save(cr);
+        cairo_new_path(cr);
+        ellipse(cr, cx, cy, r, r);
+        cairo_clip(cr);
         cairo_new_path(cr);
         ellipse(cr, cx, cy, r, r);
         ellipse(cr, cx + r * 0.45, cy - r * 0.2, r * 0.85, r * 0.85);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_save(cr);
-        ellipse(cr, cx, cy, r + line, r + line);
-        cairo_clip(cr);
-        fillOutlined(cr, {1, 0.92, 0.35}, {0.85, 0.65, 0.1}, line);
+        setRgb(cr, {1, 0.92, 0.35});
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 2 * line);  // half of it falls outside the clip
+        setRgb(cr, {0.85, 0.65, 0.1});
+        cairo_stroke(cr);
         cairo_restore(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         return;
     }
     const Rgb pale{0.93, 0.93, 0.88};
