@@ -91,11 +91,14 @@ void drawMoon(cairo_t* cr, double x, double y, double w, double h, bool night) {
         setRgb(cr, {1, 0.95, 0.6}, 0.25);
         cairo_fill(cr);
         // The moon's disc less a bite out of its upper right: clip to the
-        // disc first, so that the bite's outside stays clear.
+        // disc first, so that the bite's outside stays clear. The bite is
+        // night sky, hiding the day moon that stays beneath at the switch.
         cairo_save(cr);
         cairo_new_path(cr);
         ellipse(cr, cx, cy, r, r);
         cairo_clip(cr);
+        setRgb(cr, {0.07, 0.09, 0.28});
+        cairo_paint(cr);
         cairo_new_path(cr);
         ellipse(cr, cx, cy, r, r);
         ellipse(cr, cx + r * 0.45, cy - r * 0.2, r * 0.85, r * 0.85);
