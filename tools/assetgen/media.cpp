@@ -307,7 +307,12 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
         tasks.push_back([out, graph] {
             auto a = ffmpegHead();
             a.insert(a.end(), {"-f", "lavfi", "-i", graph});
-            auto t = mp3Tail(out);
+            // A ".wav" name gets plain 16-bit PCM, every other one MP3.
+            const bool wav = out.size() > 4 && out.compare(out.size() - 4, 4, ".wav") == 0;
+            std::vector<std::string> t = {"-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le"};
+            t.insert(t.end(), kBitexact.begin(), kBitexact.end());
+            t.push_back(out);
+            if (!wav) t = mp3Tail(out);
             a.insert(a.end(), t.begin(), t.end());
             run(a);
         });

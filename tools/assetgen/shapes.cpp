@@ -744,12 +744,21 @@ void drawFlag(cairo_t* cr, double x, double y, double w, double h, const std::st
     cairo_stroke(cr);
 }
 
-void drawArrow(cairo_t* cr, double x, double y, double w, double h, Rgb c, bool left) {
+void drawArrow(cairo_t* cr, double x, double y, double w, double h, Rgb c,
+               const std::string& side) {
     const double line = lineFor(w, h);
     cairo_save(cr);
-    if (left) {  // mirrored
+    if (side == "left") {  // mirrored
         cairo_translate(cr, 2 * x + w, 0);
         cairo_scale(cr, -1, 1);
+    } else if (side == "down" || side == "up") {  // turned a quarter, in a square
+        const double sq = std::min(w, h), ox = x + (w - sq) / 2, oy = y + (h - sq) / 2;
+        cairo_translate(cr, ox + sq / 2, oy + sq / 2);
+        cairo_rotate(cr, side == "down" ? M_PI / 2 : -M_PI / 2);
+        cairo_translate(cr, -sq / 2, -sq / 2);
+        x = 0;
+        y = 0;
+        w = h = sq;
     }
     const double m = line + 1, tip = x + w - m, neck = x + w * 0.55;
     cairo_new_path(cr);
@@ -960,8 +969,9 @@ Look parseShape(const std::string& text, const std::string& where) {
         return look;
     }
     look.shape = it->second;
-    if (look.shape == Shape::Arrow && look.variant != "left" && look.variant != "right")
-        throw Error(where + ": an arrow is \"arrow:left\" or \"arrow:right\"");
+    if (look.shape == Shape::Arrow && look.variant != "left" && look.variant != "right" &&
+        look.variant != "up" && look.variant != "down")
+        throw Error(where + ": an arrow is \"arrow:left\", right, up or down");
     if (look.shape == Shape::Flag && look.variant.empty())
         throw Error(where + ": a flag names its language, \"flag:fr\"");
     static const char* const sceneries[] = {"hills", "trees",   "houses",
@@ -1074,7 +1084,7 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             drawFlag(cr, x, y, w, h, look.variant, look.seed);
             break;
         case Shape::Arrow:
-            drawArrow(cr, x, y, w, h, c, look.variant == "left");
+            drawArrow(cr, x, y, w, h, c, look.variant);
             break;
         case Shape::Play:
             drawPlay(cr, x, y, w, h, c);

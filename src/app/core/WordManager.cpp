@@ -31,11 +31,18 @@ void WordManager::resetForTests() {
     data_.set("faves", faves);
     names_.clear();
     positions_.clear();
+    loaded_ = false;  // read again on first use, from the documents folder of that time
+}
+
+void WordManager::ensureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
     loadTable();
 }
 
 Value WordManager::getWords(std::optional<int> fill, const std::string& licenceIn) {
     std::string licence = licenceIn.empty() ? gameConf()["monoLicence"].asString() : licenceIn;
+    ensureLoaded();
     llog("GETTING WORDS");
     Value list(Table::make());
     names_.clear();
@@ -90,11 +97,18 @@ Value WordManager::getNameFromId(long position) const {
     return it == names_.end() ? Value() : Value(it->second);
 }
 
-bool WordManager::isFaved(const std::string& name) const {
+bool WordManager::isFaved(const std::string& name) {
+    ensureLoaded();
     return data_["faves"][name].isBool() && data_["faves"][name].asBool();
 }
 
 void WordManager::toggleFave(const Value& word) {
+    // A padded card beyond the list's names has none: no empty key in the file.
+    if (!word["name"].isString() || word["name"].strRef().empty()) {
+        llog("toggle Fave ignored: the word has no name");
+        return;
+    }
+    ensureLoaded();
     const std::string name = word["name"].asString();
     llog("toggle Fave on " + name);
     data_["faves"].set(name, !isFaved(name));
@@ -102,6 +116,7 @@ void WordManager::toggleFave(const Value& word) {
 }
 
 bool WordManager::saveTable() {
+    ensureLoaded();
     if (!files::writeFile(kFile, engine::toJson(data_, true), BaseDir::Documents, true)) {
         llog(std::string("Save: Failed to open file '") + kFile + "'");
         return false;
@@ -111,6 +126,7 @@ bool WordManager::saveTable() {
 }
 
 void WordManager::loadTable() {
+    loaded_ = true;
     auto text = files::readFile(kFile, BaseDir::Documents);
     if (!text) return;
     Value v = engine::parseJson(*text);

@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
+#include "app/core/WordManager.h"
 #include "app/core/configManager.h"
 #include "app/core/contentServices.h"
 #include "app/core/introVideo.h"
@@ -149,6 +150,7 @@ void resetAppForTests() {
     inst = Installed{};
     screenManager().reset();
     contentManager().resetForTests();
+    wordManager().resetForTests();
     // The web-service modules read the configuration and the documents folder
     // as they start: the next run starts them afresh.
     resetWebServices();
