@@ -1,0 +1,66 @@
+// The action games at their heaviest sample cases: the slicing game with three
+// pictures in flight beside the halves of two wrong slices, the floor, walls,
+// the finger's sensor and its trail.
+#include <cmath>
+
+#include "app/core/ContentManager.h"
+#include "engine/scene.h"
+#include "scenes/games/ninja.h"
+#include "screens.h"
+
+namespace {
+
+using benchscreens::Context;
+
+bool start(Context& c, const std::string& fullid, const std::string& scene) {
+    app::contentManager().startContent(fullid);
+    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
+}
+
+template <class Scene>
+Scene* current() {
+    return dynamic_cast<Scene*>(engine::composer().current());
+}
+
+// A swipe across picture n of the slicing game, left to right through its centre.
+void slice(Context& c, scenes::Ninja& g, int n) {
+    auto it = g.tiles.find(n);
+    if (it == g.tiles.end()) return;
+    auto img = it->second->image;
+    const double a = g.assetSize;
+    c.touch(0, img->x - 0.8 * a, img->y);
+    c.frames(34);
+    c.touch(1, img->x, img->y + 3);
+    c.frames(34);
+    c.touch(1, img->x + 0.8 * a, img->y + 6);
+    c.frames(34);
+    c.touch(2, img->x + 0.8 * a, img->y + 6);
+    c.frames(100);
+}
+
+}  // namespace
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.ninja", "three pictures in flight, the halves of two wrong slices, a finger",
+    [](Context& c) {
+        if (!start(c, "games.Sindo.ninja3", scenes::Ninja::kName)) return false;
+        c.frames(100 + 4000 + 2100 + 500);
+        auto* g = current<scenes::Ninja>();
+        if (!g || g->tiles.size() != 3) return false;
+        // The two wrong pictures are cut, then thrown again: three in flight.
+        std::vector<int> wrong;
+        for (auto& [n, t] : g->tiles)
+            if (!t->isAnswer) wrong.push_back(n);
+        for (int n : wrong) slice(c, *g, n);
+        if (g->halvesMade != 4) return false;
+        for (int n : wrong) g->createTarget(n);
+        c.frames(400);
+        c.touch(0, 600, 400);
+        return g->tiles.size() == 3;
+    },
+    [](Context& c, int f) {
+        // The finger circles in the middle of the play area: sensor and trail every frame.
+        const double a = f * 0.2;
+        c.touch(1, 700 + 150 * std::cos(a), 380 + 120 * std::sin(a));
+    },
+    true, true, /*frames*/ 150);
