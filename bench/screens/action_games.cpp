@@ -1,11 +1,15 @@
 // The action games at their heaviest sample cases: the slicing game with three
 // pictures in flight beside the halves of two wrong slices, the floor, walls,
-// the finger's sensor and its trail.
+// the finger's sensor and its trail; the train's arrival from its sixth second
+// (smoke, clouds in flight, the items popping); the shadow stage lit, the
+// cards pulsing and the puppet walking.
 #include <cmath>
 
 #include "app/core/ContentManager.h"
 #include "engine/scene.h"
 #include "scenes/games/ninja.h"
+#include "scenes/games/shadow.h"
+#include "scenes/games/shapes.h"
 #include "screens.h"
 
 namespace {
@@ -64,3 +68,22 @@ KIDSAPP_BENCH_SCREEN(
         c.touch(1, 700 + 150 * std::cos(a), 380 + 120 * std::sin(a));
     },
     true, true, /*frames*/ 150);
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.shapes", "the arrival's end: smoke, clouds in flight, the items popping",
+    [](Context& c) {
+        if (!start(c, "games.Tillow.shapes3", scenes::Shapes::kName)) return false;
+        c.frames(4000 + 6000);
+        return current<scenes::Shapes>() != nullptr;
+    },
+    nullptr, true, true, /*frames*/ 150);
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.shadow", "the stage lit, the cards up and pulsing, the puppet walking",
+    [](Context& c) {
+        if (!start(c, "games.Tillow.shadow2", scenes::Shadow::kName)) return false;
+        c.frames(4000 + 3000 + 1500 + 800);
+        auto* g = current<scenes::Shadow>();
+        return g && g->puppet;
+    },
+    nullptr, true, true, /*frames*/ 150);
