@@ -32,13 +32,13 @@ void slice(Context& c, scenes::Ninja& g, int n) {
     if (it == g.tiles.end()) return;
     auto img = it->second->image;
     const double a = g.assetSize;
-    c.touch(0, img->x - 0.8 * a, img->y);
+    c.touch(0, img->x - 0.7 * a, img->y);
     c.frames(34);
     c.touch(1, img->x, img->y + 3);
     c.frames(34);
-    c.touch(1, img->x + 0.8 * a, img->y + 6);
+    c.touch(1, img->x + 0.7 * a, img->y + 6);
     c.frames(34);
-    c.touch(2, img->x + 0.8 * a, img->y + 6);
+    c.touch(2, img->x + 0.7 * a, img->y + 6);
     c.frames(100);
 }
 
@@ -55,9 +55,18 @@ KIDSAPP_BENCH_SCREEN(
         std::vector<int> wrong;
         for (auto& [n, t] : g->tiles)
             if (!t->isAnswer) wrong.push_back(n);
-        for (int n : wrong) slice(c, *g, n);
-        if (g->halvesMade != 4) return false;
-        for (int n : wrong) g->createTarget(n);
+        const double H = engine::display::contentHeight();
+        for (int n : wrong) {
+            // Well up on the screen, then the cut.
+            c.runUntil([&] { return g->tiles.count(n) && g->tiles[n]->image->y < 0.6 * H; }, 3000);
+            // The others out of the finger's way (below the screen: thrown up again).
+            for (auto& [m, t] : g->tiles)
+                if (m != n) t->image->y = H + g->assetSize;
+            slice(c, *g, n);
+        }
+        if (g->halvesMade < 4 || !g->frame->canPlay) return false;
+        for (int n : wrong)
+            if (!g->tiles.count(n)) g->createTarget(n);
         c.frames(400);
         c.touch(0, 600, 400);
         return g->tiles.size() == 3;

@@ -253,9 +253,12 @@ TEST_F(NinjaGame, ARightSliceStopsTheThrowsAndPausesTheFingerForTwoSeconds) {
     ASSERT_EQ(g->trailLayer->numChildren(), 0u);
     touch(TouchPhase::Ended, {600, 400});
     ASSERT_NE(g->touchRect, nullptr);  // ignored: the sensor of the cut is still there
+    const auto sensor = g->touchRect;
     touch(TouchPhase::Began, {500, 400});
     touch(TouchPhase::Moved, {560, 420});
     EXPECT_EQ(g->trailLayer->numChildren(), 0u);
+    EXPECT_EQ(g->touchRect, sensor) << "no new sensor";
+    EXPECT_EQ(count(*g, "touchrect"), 1);
     touch(TouchPhase::Ended, {560, 420});
     h->advance(450);  // the next question
     EXPECT_EQ(g->questionNumber, 3);
