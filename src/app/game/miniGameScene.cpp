@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/contentServices.h"
+#include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/timerManager.h"
 #include "corelib/ui/commonUi.h"
@@ -117,6 +118,47 @@ void MiniGameScene::won() {
 
 void MiniGameScene::lost() {
     if (frame) frame->endGame("lose");
+}
+
+// ---------------------------------------------------------------- items
+
+std::vector<Value> MiniGameScene::entryItems() const {
+    std::vector<Value> out;
+    auto t = contentData.get("items").asTable();
+    if (!t) return out;
+    for (const auto& v : t->items())
+        if (v.isTable()) out.push_back(v);
+    for (const auto& [k, v] : t->entries())
+        if (v.isTable()) out.push_back(v);
+    return out;
+}
+
+std::optional<engine::BaseDir> MiniGameScene::itemFileBase(const Value& item,
+                                                           const std::string& path) {
+    if (path.empty() || !safePath(path)) return std::nullopt;
+    std::vector<engine::BaseDir> bases;
+    if (auto d = baseDirOf(item.get("dir"))) bases.push_back(*d);
+    bases.push_back(contentDir());
+    bases.push_back(engine::BaseDir::Resources);
+    for (auto b : bases)
+        if (engine::files::exists(path, b)) return b;
+    return std::nullopt;
+}
+
+std::shared_ptr<engine::Image> MiniGameScene::newItemImage(engine::Group* parent, const Value& item,
+                                                           double w, double h) {
+    const std::string img = item.get("img").asString();
+    auto base = itemFileBase(item, img);
+    std::shared_ptr<engine::Image> pic;
+    if (base) pic = engine::display::newImage(parent, img, *base);
+    if (!pic) {
+        mlog("no picture \"" + img + "\" for item " + item.get("id").asString());
+        return nullptr;
+    }
+    const double ow = pic->width(), oh = pic->height();
+    pic->setWidth(w);
+    pic->setHeight(h > 0 ? h : (ow > 0 ? w * oh / ow : w));
+    return pic;
 }
 
 // ---------------------------------------------------------------- sounds

@@ -69,6 +69,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,18 @@ class MiniGameScene : public engine::Scene {
     // ---- Entry ----
     engine::Value contentData;  // the entry (`data` of the params), changed in place
     engine::Value params;       // the scene params (`license`, `activity`, ...)
+    // The entry's items (listed, then keyed), records only.
+    std::vector<engine::Value> entryItems() const;
+    // Where an item's file (its `img`, `audio`, ...) is found: the item's `dir`,
+    // else the content folder, then the resources; nullopt when the path is
+    // unsafe or no folder holds it.
+    static std::optional<engine::BaseDir> itemFileBase(const engine::Value& item,
+                                                       const std::string& path);
+    // The item's `img` drawn w wide (h high, or at the picture's ratio when 0);
+    // null with a log line when the picture is missing.
+    static std::shared_ptr<engine::Image> newItemImage(engine::Group* parent,
+                                                       const engine::Value& item, double w,
+                                                       double h = 0);
 
     // ---- Frame ----
     // The scene's one frame, built into the view with contentData. A second call

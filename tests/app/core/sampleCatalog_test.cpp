@@ -52,9 +52,11 @@ std::set<Entry> minus(const std::set<Entry>& a, const std::set<Entry>& b) {
 // Folders under content/ that are not catalogue entries: the word cards are
 // read from the resources by name, and the all-games, collection and news
 // screens' descriptors and pictures, the photo booth's pictures and the news
-// viewer's light bulb are not series.
+// viewer's light bulb are not series; nor is the cloud that the train game
+// reads from the resources by name.
 bool notAnEntry(const Entry& e) {
     const auto& [type, licence, id] = e;
+    if (type == "items" && licence == "Fimbo" && id == "nature") return true;
     return type == "words" ||
            (type == "interface" && (licence == "games" || licence == "collection" ||
                                     licence == "news" || licence == "photobooth" ||

@@ -5,6 +5,7 @@
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/timerManager.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/files.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
@@ -243,6 +244,71 @@ TEST_F(GameScene, AListenerStoppedFromInsideItselfHearsNothingMore) {
     h->advance(500);
     EXPECT_EQ(touches, 1);
     EXPECT_EQ(frames, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameScene, ItemFilesComeFromTheItemsFolderThenTheContentFolderThenTheResources) {
+    using app::MiniGameScene;
+    using engine::BaseDir;
+    const std::string sample = "content/items/Tillow/pack1/apple.png";
+    auto png = engine::files::readFile(sample, BaseDir::Resources);
+    ASSERT_TRUE(png.has_value());
+    ASSERT_TRUE(engine::files::makeDir("content/items/Tillow/pack1", BaseDir::Documents));
+    ASSERT_TRUE(engine::files::writeFile(sample, *png, BaseDir::Documents));
+    ASSERT_TRUE(engine::files::makeDir("dl", BaseDir::Documents));
+    ASSERT_TRUE(engine::files::writeFile("dl/only.png", *png, BaseDir::Documents));
+    auto item = [](const std::string& img, const char* dir) {
+        Value v(Table::make());
+        v.set("id", "apple");
+        v.set("img", img);
+        if (dir) v.set("dir", dir);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        Value item;
+        std::optional<BaseDir> base;
+    };
+    const Case cases[] = {
+        {"only in the item's folder", item("dl/only.png", "DocumentsDirectory"),
+         BaseDir::Documents},
+        {"the item's folder before the others", item(sample, "DocumentsDirectory"),
+         BaseDir::Documents},
+        {"no folder: the content folder, here the resources", item(sample, nullptr),
+         BaseDir::Resources},
+        {"not in its folder: the resources", item(sample, "CachesDirectory"), BaseDir::Resources},
+        {"nowhere", item("content/items/none.png", nullptr), std::nullopt},
+        {"leaving the folder", item("../documents/dl/only.png", "DocumentsDirectory"),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MiniGameScene::itemFileBase(c.item, c.item.get("img").asString()), c.base);
+        auto pic = MiniGameScene::newItemImage(nullptr, c.item, 100);
+        EXPECT_EQ(pic != nullptr, c.base.has_value());
+        if (pic) {
+            EXPECT_DOUBLE_EQ(pic->width(), 100);
+            EXPECT_DOUBLE_EQ(pic->height(), 100);  // the square sample at its ratio
+        }
+    }
+    EXPECT_TRUE(h->logged("[GAME SCENE] no picture \"content/items/none.png\""));
+
+    // The entry's items, listed then keyed, records only.
+    Value data = entry();
+    Value items(Table::make());
+    items.push(item(sample, nullptr));
+    items.push(Value("not an item"));
+    items.set("extra", item("dl/only.png", "DocumentsDirectory"));
+    data.set("items", items);
+    auto* g = openGame(data);
+    ASSERT_NE(g, nullptr);
+    auto listed = g->entryItems();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].get("img").asString(), sample);
+    EXPECT_EQ(listed[1].get("img").asString(), "dl/only.png");
 }
 
 }  // namespace
