@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/core/ContentManager.h"
 #include "benchApp.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
@@ -57,6 +58,11 @@ bool Context::runUntil(const std::function<bool()>& done, double maxMs) {
 bool Context::settledOn(const std::string& scene) const {
     auto& sm = engine::composer();
     return sm.currentName() == scene && !sm.inTransition();
+}
+
+bool Context::startEntry(const std::string& fullid, const std::string& scene, double maxMs) {
+    app::contentManager().startContent(fullid);
+    return runUntil([&] { return settledOn(scene); }, maxMs);
 }
 
 bool Context::open(const std::string& scene, engine::Value params, double maxMs) {

@@ -16,11 +16,6 @@ namespace {
 
 using benchscreens::Context;
 
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -47,7 +42,7 @@ void slice(Context& c, scenes::Ninja& g, int n) {
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.ninja", "three pictures in flight, the halves of two wrong slices, a finger",
     [](Context& c) {
-        if (!start(c, "games.Sindo.ninja3", scenes::Ninja::kName)) return false;
+        if (!c.startEntry("games.Sindo.ninja3", scenes::Ninja::kName)) return false;
         c.frames(100 + 4000 + 2100 + 500);
         auto* g = current<scenes::Ninja>();
         if (!g || g->tiles.size() != 3) return false;
@@ -81,7 +76,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.shapes", "the arrival's end: smoke, clouds in flight, the items popping",
     [](Context& c) {
-        if (!start(c, "games.Tillow.shapes3", scenes::Shapes::kName)) return false;
+        if (!c.startEntry("games.Tillow.shapes3", scenes::Shapes::kName)) return false;
         c.frames(4000 + 6000);
         return current<scenes::Shapes>() != nullptr;
     },
@@ -90,7 +85,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.shadow", "the stage lit, the cards up and pulsing, the puppet walking",
     [](Context& c) {
-        if (!start(c, "games.Tillow.shadow2", scenes::Shadow::kName)) return false;
+        if (!c.startEntry("games.Tillow.shadow2", scenes::Shadow::kName)) return false;
         c.frames(4000 + 3000 + 1500 + 800);
         auto* g = current<scenes::Shadow>();
         return g && g->puppet;

@@ -14,11 +14,6 @@ namespace {
 
 using benchscreens::Context;
 
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -36,13 +31,13 @@ bool waitingBall(engine::Point& at) {
 
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.memory", "memory7, 16 cards falling and piling up",
-    [](Context& c) { return start(c, "games.Quendor.memory7", scenes::Memory::kName); }, nullptr,
-    true, true, /*frames*/ 150);
+    [](Context& c) { return c.startEntry("games.Quendor.memory7", scenes::Memory::kName); },
+    nullptr, true, true, /*frames*/ 150);
 
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.balltrap", "eleven balls in play, aiming",
     [](Context& c) {
-        if (!start(c, "games.Sindo.balltrap2", scenes::BallTrap::kName)) return false;
+        if (!c.startEntry("games.Sindo.balltrap2", scenes::BallTrap::kName)) return false;
         c.frames(4500);
         // Eleven throws to the left and up, away from the basket.
         for (int i = 0; i < 11; ++i) {
@@ -71,7 +66,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.cubes", "after 20 s of waves, a fish on the hook",
     [](Context& c) {
-        if (!start(c, "games.Tavi.fishing3", scenes::Cubes::kName)) return false;
+        if (!c.startEntry("games.Tavi.fishing3", scenes::Cubes::kName)) return false;
         c.frames(20000);
         auto* g = current<scenes::Cubes>();
         if (!g || !g->hook) return false;

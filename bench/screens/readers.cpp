@@ -13,11 +13,6 @@ namespace {
 
 using benchscreens::Context;
 
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
-
 // A finger going to and fro over the screen: 60 frames a round.
 void toAndFro(Context& c, int f) {
     const int step = f % 60;
@@ -39,7 +34,8 @@ void tiltRound(int f) {
 KIDSAPP_BENCH_SCREEN(
     scenes::bookreader::StoryMain::kName, "page 1 at rest",
     [](Context& c) {
-        if (!start(c, "books.Quendor.story1", scenes::bookreader::StoryMain::kName)) return false;
+        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
+            return false;
         c.frames(1500);
         return true;
     },
@@ -49,7 +45,8 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     scenes::bookreader::StoryMain::kName, "dragging the layers",
     [](Context& c) {
-        if (!start(c, "books.Quendor.story1", scenes::bookreader::StoryMain::kName)) return false;
+        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
+            return false;
         c.frames(1500);
         return true;
     },
@@ -63,7 +60,8 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     scenes::bookreader::StoryMain::kName, "tilting",
     [](Context& c) {
-        if (!start(c, "books.Quendor.story1", scenes::bookreader::StoryMain::kName)) return false;
+        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
+            return false;
         c.frames(1500);
         return true;
     },
@@ -73,7 +71,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     scenes::bookreader::ArticleMain::kName, "exploring",
     [](Context& c) {
-        if (!start(c, "articles.Tillow.article1", scenes::bookreader::ArticleMain::kName))
+        if (!c.startEntry("articles.Tillow.article1", scenes::bookreader::ArticleMain::kName))
             return false;
         for (int i = 0; i < 7; ++i) {
             c.tapAt(600, 380);

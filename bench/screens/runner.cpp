@@ -12,11 +12,6 @@ namespace {
 
 using benchscreens::Context;
 
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
-
 // In play, with a question's cards on screen ahead of the character.
 bool cardsInView(Context& c) {
     auto* g = dynamic_cast<scenes::Runner*>(engine::composer().current());
@@ -36,14 +31,15 @@ bool cardsInView(Context& c) {
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.plateformer", "in play, the world's bodies, two cards coming, decor recycling",
     [](Context& c) {
-        return start(c, "games.Sindo.plateformer4", scenes::Plateformer::kName) && cardsInView(c);
+        return c.startEntry("games.Sindo.plateformer4", scenes::Plateformer::kName) &&
+               cardsInView(c);
     },
     nullptr, true, true, /*frames*/ 150);
 
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.smartrace", "in play, three cards coming, a finger steering",
     [](Context& c) {
-        if (!start(c, "games.Tavi.smartrace1", scenes::SmartRace::kName) || !cardsInView(c))
+        if (!c.startEntry("games.Tavi.smartrace1", scenes::SmartRace::kName) || !cardsInView(c))
             return false;
         c.touch(0, 900, 400);
         return true;

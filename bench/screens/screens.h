@@ -21,6 +21,8 @@ class Context {
     bool settledOn(const std::string& scene) const;
     // Goes to the scene (no effect) and waits until it is settled.
     bool open(const std::string& scene, engine::Value params = {}, double maxMs = 10000);
+    // Starts a content entry as its tile does and waits until `scene` is settled.
+    bool startEntry(const std::string& fullid, const std::string& scene, double maxMs = 10000);
     void tapAt(double x, double y);
     bool tapNamed(const std::string& name);
     // Touch phases by hand, for drags and held fingers during the frames.
@@ -47,6 +49,6 @@ bool registerScreen(Case c);
 
 #define KIDSAPP_BENCH_CAT2(a, b) a##b
 #define KIDSAPP_BENCH_CAT(a, b) KIDSAPP_BENCH_CAT2(a, b)
-#define KIDSAPP_BENCH_SCREEN(...)                                      \
+#define KIDSAPP_BENCH_SCREEN(...)                                        \
     static const bool KIDSAPP_BENCH_CAT(kidsappBenchScreen_, __LINE__) = \
         ::benchscreens::registerScreen(::benchscreens::Case{__VA_ARGS__})

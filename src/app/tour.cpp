@@ -61,6 +61,13 @@ bool TourContext::settledOn(const std::string& scene) const {
     return sm.currentName() == scene && !sm.inTransition();
 }
 
+bool TourContext::startEntry(const std::string& fullid, const std::string& scene, double maxMs) {
+    app::contentManager().startContent(fullid);
+    if (runUntil([&] { return settledOn(scene); }, maxMs)) return true;
+    fail(fullid + " did not open " + scene);
+    return false;
+}
+
 bool TourContext::open(const std::string& scene, Value params, double maxMs) {
     if (!params.isTable()) params = Value(engine::Table::make());
     engine::composer().gotoScene(scene, "", 0, params);

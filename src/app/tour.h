@@ -33,6 +33,9 @@ class TourContext {
     // Goes to the scene (no effect) and waits until it is settled; false (and
     // a log line, counted as a failure) when it does not open in time.
     bool open(const std::string& scene, engine::Value params = {}, double maxMs = 10000);
+    // Starts a content entry as its tile does and waits until `scene` is settled;
+    // false (a failure) when it does not open in time.
+    bool startEntry(const std::string& fullid, const std::string& scene, double maxMs = 10000);
     // A press and a release at the centre of an object, as a finger would.
     bool tapObject(const engine::DisplayObjectRef& obj);
     bool tapNamed(const std::string& name);
@@ -62,5 +65,6 @@ int runTour(const std::string& dir, engine::Renderer& renderer);
 #define KIDSAPP_TOUR_CAT2(a, b) a##b
 #define KIDSAPP_TOUR_CAT(a, b) KIDSAPP_TOUR_CAT2(a, b)
 // In src/app/tour/<area>.cpp: KIDSAPP_TOUR_STOP("30-games.memory", [](app::TourContext& t) {...});
-#define KIDSAPP_TOUR_STOP(KEY, FN) \
-    static const bool KIDSAPP_TOUR_CAT(kidsappTourStop_, __LINE__) = ::app::registerTourStop(KEY, FN)
+#define KIDSAPP_TOUR_STOP(KEY, FN)                                   \
+    static const bool KIDSAPP_TOUR_CAT(kidsappTourStop_, __LINE__) = \
+        ::app::registerTourStop(KEY, FN)

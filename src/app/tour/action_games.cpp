@@ -13,13 +13,6 @@
 
 namespace {
 
-bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
-    t.fail(fullid + " did not open " + scene);
-    return false;
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -28,7 +21,7 @@ Scene* current() {
 }  // namespace
 
 KIDSAPP_TOUR_STOP("66-games.ninja", [](app::TourContext& t) {
-    if (!start(t, "games.Sindo.ninja3", scenes::Ninja::kName)) return;
+    if (!t.startEntry("games.Sindo.ninja3", scenes::Ninja::kName)) return;
     t.frames(100 + 4000 + 2100 + 400);  // the countdown, then the three throws
     auto* g = current<scenes::Ninja>();
     if (!g || g->tiles.size() < 3) return t.fail("the slicing game threw no pictures");
@@ -55,7 +48,7 @@ KIDSAPP_TOUR_STOP("66-games.ninja", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("67-games.shapes", [](app::TourContext& t) {
-    if (!start(t, "games.Tillow.shapes3", scenes::Shapes::kName)) return;
+    if (!t.startEntry("games.Tillow.shapes3", scenes::Shapes::kName)) return;
     t.frames(4000 + 5000);  // the countdown, then the train half way in
     t.shot("shapes_arrival.png");
     t.frames(4000 + 1600);  // stopped, the items up
@@ -65,7 +58,7 @@ KIDSAPP_TOUR_STOP("67-games.shapes", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("68-games.shadow", [](app::TourContext& t) {
-    if (!start(t, "games.Tillow.shadow2", scenes::Shadow::kName)) return;
+    if (!t.startEntry("games.Tillow.shadow2", scenes::Shadow::kName)) return;
     t.frames(4000 + 3000 + 1500 + 800 + 3000);  // the light, the cards, the puppet walking
     auto* g = current<scenes::Shadow>();
     if (!g || !g->puppet) return t.fail("the shadow theatre shows no puppet");

@@ -13,13 +13,6 @@
 
 namespace {
 
-bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
-    t.fail(fullid + " did not open " + scene);
-    return false;
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -44,7 +37,7 @@ engine::Point placeOf(const engine::DisplayObject& o) { return {o.x, o.y}; }
 }  // namespace
 
 KIDSAPP_TOUR_STOP("60-games.memory", [](app::TourContext& t) {
-    if (!start(t, "games.Quendor.memory4", scenes::Memory::kName)) return;
+    if (!t.startEntry("games.Quendor.memory4", scenes::Memory::kName)) return;
     t.frames(6000);  // the deal, the countdown, the heap at rest
     t.shot("memory.png");
     auto* m = current<scenes::Memory>();
@@ -61,7 +54,7 @@ KIDSAPP_TOUR_STOP("60-games.memory", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("61-games.balltrap", [](app::TourContext& t) {
-    if (!start(t, "games.Sindo.balltrap2", scenes::BallTrap::kName)) return;
+    if (!t.startEntry("games.Sindo.balltrap2", scenes::BallTrap::kName)) return;
     t.frames(4500);  // the countdown, then the first ball
     auto* g = current<scenes::BallTrap>();
     if (!g || g->balls.empty()) return t.fail("the ball trap shows no ball");
@@ -80,7 +73,7 @@ KIDSAPP_TOUR_STOP("61-games.balltrap", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("62-games.cubes", [](app::TourContext& t) {
-    if (!start(t, "games.Tavi.fishing3", scenes::Cubes::kName)) return;
+    if (!t.startEntry("games.Tavi.fishing3", scenes::Cubes::kName)) return;
     t.frames(9000);  // three waves swimming, the hook hanging
     if (!current<scenes::Cubes>()) return t.fail("the fishing scene did not stay");
     t.shot("cubes.png");

@@ -21,17 +21,10 @@ bool tapPageButton(app::TourContext& t, const std::string& name) {
     return g && t.tapObject(g->group->findByName(name));
 }
 
-bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
-    t.fail(fullid + " did not open " + scene);
-    return false;
-}
-
 }  // namespace
 
 KIDSAPP_TOUR_STOP("40-readers.story", [](app::TourContext& t) {
-    if (!start(t, "books.Quendor.story1", StoryMain::kName)) return;
+    if (!t.startEntry("books.Quendor.story1", StoryMain::kName)) return;
     t.frames(1500);
     t.shot("story_page1.png");
     // The first press shows the page's next text chunk; the second turns the page.
@@ -44,7 +37,7 @@ KIDSAPP_TOUR_STOP("40-readers.story", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("41-readers.article", [](app::TourContext& t) {
-    if (!start(t, "articles.Tillow.article1", scenes::bookreader::ArticleMain::kName)) return;
+    if (!t.startEntry("articles.Tillow.article1", scenes::bookreader::ArticleMain::kName)) return;
     t.frames(1000);
     t.shot("article.png");
     // The article opens on its mini-game: quick taps win it and the camera moves.

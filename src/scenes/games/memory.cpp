@@ -25,18 +25,6 @@ const engine::Logger mlog("MEMORY");
 
 long long rnd(long long lo, long long hi) { return engine::runtime().random(lo, hi); }
 
-// The items of the entry, whether listed or keyed.
-std::vector<Value> itemsOf(const Value& entry) {
-    std::vector<Value> out;
-    auto t = entry.get("items").asTable();
-    if (!t) return out;
-    for (const auto& v : t->items())
-        if (v.isTable()) out.push_back(v);
-    for (const auto& [k, v] : t->entries())
-        if (v.isTable()) out.push_back(v);
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -46,7 +34,7 @@ void Memory::onCreate() {
     tutorial = "memory";
     preloadItemSounds();
 
-    const size_t items = itemsOf(contentData).size();
+    const size_t items = entryItems().size();
     maxTile = int(2 * items);
     maxLines = int(std::floor(std::sqrt(double(maxTile))));
     maxColumns = maxLines > 0 ? double(maxTile) / maxLines : 0;
@@ -86,7 +74,7 @@ void Memory::resetGame() {
     currentSelection.clear();
 
     memoryAssetList.clear();
-    for (auto& item : itemsOf(contentData)) memoryAssetList.push_back({item, false});
+    for (auto& item : entryItems()) memoryAssetList.push_back({item, false});
 
     // No repetitions would be a timer for ever: without cards there is nothing to deal.
     if (maxTile > 0)
