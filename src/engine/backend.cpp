@@ -873,7 +873,8 @@ class CairoBackend : public RenderBackend {
                 cairo_matrix_t pm = toCairo(userFromTex.inverse());
                 cairo_pattern_set_matrix(pat, &pm);
                 cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-                cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+                cairo_pattern_set_filter(
+                    pat, paint.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
                 break;
             }
             case Paint::Kind::None:

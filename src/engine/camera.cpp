@@ -87,6 +87,7 @@ void attachFill(const std::shared_ptr<Shape>& shape) {
                 if (auto s = w.lock()) {
                     s->fill = Paint{};
                     s->fill.kind = Paint::Kind::Image;
+                    s->fill.smooth = false;
                     s->fill.texture = tex;
                 }
         });
@@ -94,6 +95,7 @@ void attachFill(const std::shared_ptr<Shape>& shape) {
     filled().push_back(shape);
     shape->fill = Paint{};
     shape->fill.kind = Paint::Kind::Image;
+    shape->fill.smooth = false;
     shape->fill.texture = pictureTexture(runtime().now());
 }
 

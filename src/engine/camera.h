@@ -23,7 +23,8 @@ bool available();  // true: the synthetic source is always there
 // The source's picture at a time: colour bars and a white square that crosses the
 // picture once every two seconds (premultiplied ARGB32, kWidth x kHeight).
 std::vector<std::uint32_t> testPicture(double timeMs);
-// A shape filled with the live camera picture, refreshed each frame.
+// A shape filled with the live camera picture, refreshed each frame (drawn
+// unsmoothed: it is redrawn every frame).
 void attachFill(const std::shared_ptr<Shape>& shape);
 void detachFill(const Shape* shape);
 // Takes a picture now and saves it (PNG, or JPEG by extension). False on failure.

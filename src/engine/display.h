@@ -48,6 +48,9 @@ struct Paint {
     std::shared_ptr<ImageSheet> sheet;
     int frame = 1;
     double scaleX = 1, scaleY = 1, x = 0, y = 0;
+    // Image fills are smoothed when scaled; false draws the nearest texel (a live
+    // picture redrawn every frame, where smoothing would cost the frame).
+    bool smooth = true;
     // Linear gradient from `color` to `color2`; direction "down", "up", "left", "right".
     Color color2{0, 0, 0, 1};
     std::string direction = "down";
