@@ -3,7 +3,6 @@
 // stickers, the picture book after its countdown with a word shown.
 #include <cmath>
 
-#include "app/core/ContentManager.h"
 #include "engine/scene.h"
 #include "scenes/games/photobooth.h"
 #include "scenes/games/picturebook.h"
@@ -13,11 +12,6 @@
 namespace {
 
 using benchscreens::Context;
-
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
 
 template <class Scene>
 Scene* current() {
@@ -31,7 +25,7 @@ engine::Point centre;
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.photobooth", "two fingers turning the character over the camera",
     [](Context& c) {
-        if (!start(c, "games.Rix.photobooth1", scenes::PhotoBooth::kName)) return false;
+        if (!c.startEntry("games.Rix.photobooth1", scenes::PhotoBooth::kName)) return false;
         c.frames(300);
         auto* g = current<scenes::PhotoBooth>();
         if (!g || !g->character) return false;
@@ -49,7 +43,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.stickers", "a dozen stickers on the board",
     [](Context& c) {
-        if (!start(c, "games.Rix.stickers2", scenes::Stickers::kName)) return false;
+        if (!c.startEntry("games.Rix.stickers2", scenes::Stickers::kName)) return false;
         c.frames(300);
         auto* g = current<scenes::Stickers>();
         if (!g || g->pictures.empty()) return false;
@@ -69,7 +63,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.picturebook", "after the countdown, a word shown",
     [](Context& c) {
-        if (!start(c, "games.Rix.picturebook3", scenes::PictureBook::kName)) return false;
+        if (!c.startEntry("games.Rix.picturebook3", scenes::PictureBook::kName)) return false;
         c.frames(4000);
         return c.tapNamed("picturebook.zone.house");
     },

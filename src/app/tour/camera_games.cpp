@@ -4,7 +4,6 @@
 // its countdown with the house tapped and the language changed.
 #include <cmath>
 
-#include "app/core/ContentManager.h"
 #include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
@@ -16,13 +15,6 @@
 namespace {
 
 using engine::TouchPhase;
-
-bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
-    t.fail(fullid + " did not open " + scene);
-    return false;
-}
 
 template <class Scene>
 Scene* current() {
@@ -36,7 +28,7 @@ void touch(TouchPhase p, int id, double x, double y) {
 }  // namespace
 
 KIDSAPP_TOUR_STOP("62-camera.photobooth", [](app::TourContext& t) {
-    if (!start(t, "games.Rix.photobooth1", scenes::PhotoBooth::kName)) return;
+    if (!t.startEntry("games.Rix.photobooth1", scenes::PhotoBooth::kName)) return;
     t.frames(500);
     t.shot("photobooth_game.png");
     auto* g = current<scenes::PhotoBooth>();
@@ -60,7 +52,7 @@ KIDSAPP_TOUR_STOP("62-camera.photobooth", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("62-camera.stickers", [](app::TourContext& t) {
-    if (!start(t, "games.Rix.stickers2", scenes::Stickers::kName)) return;
+    if (!t.startEntry("games.Rix.stickers2", scenes::Stickers::kName)) return;
     t.frames(300);
     t.shot("stickers.png");
     auto* g = current<scenes::Stickers>();
@@ -82,7 +74,7 @@ KIDSAPP_TOUR_STOP("62-camera.stickers", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("62-camera.picturebook", [](app::TourContext& t) {
-    if (!start(t, "games.Rix.picturebook3", scenes::PictureBook::kName)) return;
+    if (!t.startEntry("games.Rix.picturebook3", scenes::PictureBook::kName)) return;
     t.frames(4000);
     t.shot("picturebook.png");
     if (!t.tapNamed("picturebook.zone.house")) return t.fail("the picture book has no house zone");
