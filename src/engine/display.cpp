@@ -1123,7 +1123,8 @@ std::shared_ptr<Image> newImage(Group* parent, const std::string& path, BaseDir 
     auto cr = beginCreation("newImage", path, base);
     auto sel = textures::loadForDisplay(path, base);
     if (!sel.texture) return nullptr;
-    return place(parent, std::make_shared<Image>(sel.texture, sel.contentWidth, sel.contentHeight), cr);
+    return place(parent, std::make_shared<Image>(sel.texture, sel.contentWidth, sel.contentHeight),
+                 cr);
 }
 
 std::shared_ptr<Image> newImageRect(Group* parent, const std::string& path, BaseDir base, double w,

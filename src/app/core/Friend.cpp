@@ -62,7 +62,10 @@ std::shared_ptr<engine::Text> newLabel(engine::Group& g, const std::string& text
 // A frame of the legacy kit's sheet, in the group.
 std::shared_ptr<engine::Image> sheetImage(engine::Group& g, const std::string& frame) {
     auto img = SheetHelper::newImage(CommonUI::SHEET01(), frame);
-    if (img) g.insert(img);
+    if (img) {
+        img->name = frame;
+        g.insert(img);
+    }
     return img;
 }
 
@@ -70,19 +73,22 @@ void levelStar(const Friend& f, engine::Group& g) {
     auto star = sheetImage(g, "challenge_star");
     const std::string& font = friends::settings().customFont;
     const std::string xp = numberText(f.xp);
+    std::shared_ptr<engine::Text> level;
     if (isLadder) {
         if (star) star->x = 69, star->y = 31;
-        newLabel(g, xp, font, 8, engine::rgb255(20, 20, 80), 69, 31);
+        level = newLabel(g, xp, font, 8, engine::rgb255(20, 20, 80), 69, 31);
     } else {
         if (star) star->x = 57 + offsetX, star->y = 40;
-        newLabel(g, xp, font, 18, engine::rgb255(20, 20, 80), 56 + offsetX, 41);
+        level = newLabel(g, xp, font, 18, engine::rgb255(20, 20, 80), 56 + offsetX, 41);
     }
+    level->name = "friendLevel";
 }
 
 void placeholderAvatar(const Friend& f, engine::Group& g) {
-    auto img = engine::display::newImageRect(
-        &g, asset("slide_multi/friend_avatar_placeholder.png"), engine::BaseDir::Resources, 25, 25);
+    auto img = engine::display::newImageRect(&g, asset("slide_multi/friend_avatar_placeholder.png"),
+                                             engine::BaseDir::Resources, 25, 25);
     if (img) {
+        img->name = "friendAvatar";
         if (isLadder) {
             img->x = 57.5, img->y = 25;
             img->xScale = img->yScale = 0.88;
@@ -127,6 +133,7 @@ void avatarArrived(const engine::net::DownloadEvent& e) {
         if (img->height() > 0) img->yScale = 25 / img->height();
         img->x = p.x + (p.shifted ? offsetX : 0);
         img->y = 25;
+        img->name = "friendAvatar";
         g->insert(img);
         levelStar(*row, *g);
         return;
@@ -149,6 +156,7 @@ void challengeButton(const std::shared_ptr<Friend>& f, engine::Group& g) {
         auto img = engine::display::newImageRect(&g, asset("home/home_button_send_defis.png"),
                                                  engine::BaseDir::Resources, 45, 41);
         if (img) {
+            img->name = "friendChallenge";
             img->anchorX = img->anchorY = 0;
             img->x = 207 + offsetX;
             img->y = 4;
@@ -175,7 +183,7 @@ void challengeButton(const std::shared_ptr<Friend>& f, engine::Group& g) {
         auto fr = weak.lock();
         if (fr && friends::settings().defyFriend) friends::settings().defyFriend(fr);
     };
-    engine::widget::newButton(&g, std::move(o));
+    if (auto b = engine::widget::newButton(&g, std::move(o))) b->name = "friendChallenge";
 }
 
 const corelib::ModuleRegistration reg("scripts.core.Friend", [] {
@@ -249,11 +257,12 @@ std::shared_ptr<engine::Group> Friend::displayInRow(const engine::widget::RowEve
                 badge->x = 9, badge->y = 25;
             }
         newLabel(*g, std::to_string(rank), soupOfJusticeFont, 14, engine::rgb255(61, 40, 17), 27,
-                 23);
+                 23)
+            ->name = "friendRank";
     } else {
-        if (auto bg = engine::display::newImageRect(g.get(),
-                                                    asset("slide_multi/friend_background.png"),
-                                                    engine::BaseDir::Resources, 258, 45)) {
+        if (auto bg =
+                engine::display::newImageRect(g.get(), asset("slide_multi/friend_background.png"),
+                                              engine::BaseDir::Resources, 258, 45)) {
             bg->x = 133, bg->y = 25;
             g->toBack(bg.get());
         }
@@ -305,8 +314,7 @@ std::string formatScore(double n) {
     size_t first = text.find_first_of("0123456789");
     if (first == std::string::npos) return text;
     size_t runEnd = first + 1;
-    while (runEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[runEnd])))
-        ++runEnd;
+    while (runEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[runEnd]))) ++runEnd;
     const std::string run = text.substr(first + 1, runEnd - first - 1);
     std::string out = text.substr(0, first + 1);
     for (size_t i = 0; i < run.size(); ++i) {

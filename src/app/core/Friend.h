@@ -23,14 +23,14 @@ namespace app {
 
 class Friend : public std::enable_shared_from_this<Friend> {
   public:
-    std::string user_id;    // key in the row index
-    std::string id;         // names the avatar file, "<id>.png" in the temporary folder
+    std::string user_id;  // key in the row index
+    std::string id;       // names the avatar file, "<id>.png" in the temporary folder
     std::string name;
     double xp = 0;
     double score = 0;
-    std::string avatarUrl;  // empty: a placeholder picture
-    std::optional<double> defyCount;  // absent: no challenge button (0 still shows one)
-    std::string defyStatus;           // "", "pending", "received" or "solved"
+    std::string avatarUrl;               // empty: a placeholder picture
+    std::optional<double> defyCount;     // absent: no challenge button (0 still shows one)
+    std::string defyStatus;              // "", "pending", "received" or "solved"
     std::weak_ptr<engine::Group> group;  // the row's content once drawn
     bool refreshEnabled = false;
 

@@ -143,11 +143,7 @@ void report() {
     engine::log("--- Sys   " + addCommas(std::to_string(engine::device::textureMemoryUsed())));
 }
 
-const std::vector<ObjectRecord>& records() {
-    return current() ? current()->objects : kNoObjects;
-}
-const std::vector<RemoteImage>& remoteImages() {
-    return current() ? current()->remote : kNoRemote;
-}
+const std::vector<ObjectRecord>& records() { return current() ? current()->objects : kNoObjects; }
+const std::vector<RemoteImage>& remoteImages() { return current() ? current()->remote : kNoRemote; }
 
 }  // namespace app::mtm

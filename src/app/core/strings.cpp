@@ -53,8 +53,9 @@ Value build() {
     text("stats_rentable", "Rentable");
     text("stats_played", "Parties jouées");
     text("stats_luckday", "Jour de chance");
-    t->set("luck_states",
-           Value(Table::array({"Baraka", "Très Chanceux", "Chanceux", "Petite Forme", "Poissard"})));
+    t->set(
+        "luck_states",
+        Value(Table::array({"Baraka", "Très Chanceux", "Chanceux", "Petite Forme", "Poissard"})));
     t->set("day_names", Value(Table::array({"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi",
                                             "Samedi", "Dimanche"})));
     text("grattage", "Grattez avec votre doigt !");
@@ -80,8 +81,7 @@ Value build() {
     text("MG_egalite", "Égalité ! Votre mise vous est rendue.");
     text("MG_bonus", "Bonus +");
     text("error_adress", "Cette adresse e-mail n'est pas valide.\nVérifiez-la puis réessayez.");
-    text("error_network",
-         "Aucune connexion à Internet.\nConnectez-vous pour créer votre compte.");
+    text("error_network", "Aucune connexion à Internet.\nConnectez-vous pour créer votre compte.");
     text("error_offline_game_count_exceded",
          "Vous avez joué toutes les parties permises hors connexion : connectez-vous pour "
          "continuer.");

@@ -15,9 +15,9 @@ class BookManager {
   public:
     static constexpr const char* kPageScene = "scenes.bookreader.bookpage";
 
-    int page = 0;         // the page being shown; 0 before the first
-    engine::Value data;   // the book: path, languages, pageNb, pages, prefix, img, audio
-    engine::Value loc;    // the book's text file ("page_1", ...), empty when missing
+    int page = 0;        // the page being shown; 0 before the first
+    engine::Value data;  // the book: path, languages, pageNb, pages, prefix, img, audio
+    engine::Value loc;   // the book's text file ("page_1", ...), empty when missing
 
     // Keeps the book, reads its first language's text file, and goes to the page
     // scene (400 ms) with data = page 1, nextdata = page 2 (absent for one page)

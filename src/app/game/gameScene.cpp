@@ -164,13 +164,14 @@ void GameScene::loadGame() {
     world_ = engine::physics::worldId();
 
     std::weak_ptr<bool> alive = alive_;
-    m.factory->init(worldGroup, physicObjects, world_,
-                    [this, alive](const std::shared_ptr<WorldObject>& o,
-                                  const engine::physics::CollisionEvent& ev) {
-                        auto a = alive.lock();
-                        if (a && *a) onCollision(o, ev);
-                    },
-                    skeletonObjects, game.levelParams.get("theme"));
+    m.factory->init(
+        worldGroup, physicObjects, world_,
+        [this, alive](const std::shared_ptr<WorldObject>& o,
+                      const engine::physics::CollisionEvent& ev) {
+            auto a = alive.lock();
+            if (a && *a) onCollision(o, ev);
+        },
+        skeletonObjects, game.levelParams.get("theme"));
     if (endless())
         m.levelManager->initInfinite(game.levelParams);
     else
@@ -267,15 +268,16 @@ void GameScene::startRun() {
     lastTime = engine::runtime().now();
     addListeners();
     std::weak_ptr<bool> alive = alive_;
-    systemListener_ = engine::runtime().addSystemListener([this, alive](const engine::SystemEvent& ev) {
-        auto a = alive.lock();
-        if (!a || !*a) return;
-        if (ev.type == engine::SystemEventType::Suspend) {
-            if (!game.onPause) pauseMenu();
-        } else {
-            llog(std::string("system event ") + ev.name());
-        }
-    });
+    systemListener_ =
+        engine::runtime().addSystemListener([this, alive](const engine::SystemEvent& ev) {
+            auto a = alive.lock();
+            if (!a || !*a) return;
+            if (ev.type == engine::SystemEventType::Suspend) {
+                if (!game.onPause) pauseMenu();
+            } else {
+                llog(std::string("system event ") + ev.name());
+            }
+        });
 }
 
 // ---- The frame step
@@ -411,9 +413,8 @@ void GameScene::frameStep() {
                 for (int lane = o.lign; lane < o.lign + std::max(1, o.lignHeight); ++lane) {
                     auto coin = m.factory->newPhysicObject(x, lane, c.TYPE.COLLECTABLE);
                     if (!coin) continue;
-                    const std::string key = std::to_string(pos + 1) + "_" +
-                                            std::to_string(o.lign) + "_" +
-                                            std::to_string(lane - o.lign);
+                    const std::string key = std::to_string(pos + 1) + "_" + std::to_string(o.lign) +
+                                            "_" + std::to_string(lane - o.lign);
                     coin->bonusCoinIndex = key;
                     coinBonus[key] = coin;
                 }
@@ -434,7 +435,8 @@ void GameScene::frameStep() {
         coinBonus.clear();
     }
 
-    // 12. Marked objects leave the list, and the world with it (they are behind the player for good)
+    // 12. Marked objects leave the list, and the world with it (they are behind the player for
+    // good)
     std::erase_if(*physicObjects, [](const std::shared_ptr<WorldObject>& o) {
         if (!o->markForRemove) return false;
         if (o->view) {
@@ -563,7 +565,8 @@ void GameScene::onCollision(const std::shared_ptr<WorldObject>& obj,
         if (!obj->bonusCoinIndex.empty()) coinBonus.erase(obj->bonusCoinIndex);
         ++p.stats.coinSum;
         ++p.stats.coinCurrentSuccessive;
-        p.stats.coinMaxSuccessive = std::max(p.stats.coinMaxSuccessive, p.stats.coinCurrentSuccessive);
+        p.stats.coinMaxSuccessive =
+            std::max(p.stats.coinMaxSuccessive, p.stats.coinCurrentSuccessive);
         p.multiplicator.coin = p.multiplicatorForCoin(p.stats.coinCurrentSuccessive);
         p.updateScore(c.points(obj->type) * p.multiplicator.coin);
         flyAway(obj, m.ui->score ? m.ui->score->y : 0);
@@ -658,7 +661,8 @@ void GameScene::showPopAnswers() {
     if (!m_) return;
     llog("SHOW POP ANSWERS !");
     std::vector<std::shared_ptr<engine::DisplayObject>> previews;
-    const Value answers = m_->levelManager->skeletonAnswers.at(size_t(m_->levelManager->currentQuestion));
+    const Value answers =
+        m_->levelManager->skeletonAnswers.at(size_t(m_->levelManager->currentQuestion));
     std::weak_ptr<Player> weak = player_;
     for (size_t i = 1; i <= answers.size(); ++i) {
         auto preview = m_->factory->newPopAnswerObject(answers.at(i));
@@ -694,6 +698,7 @@ void GameScene::endGame() {
         engine::SceneEvent ev;
         ev.name = "show";
         ev.params = Value(params);
+        endRecord = ev.params;
         endScreen->show(ev);
     }
     llog("run ended: the end screen gives no panel, the game stays paused");
@@ -709,15 +714,16 @@ void GameScene::addListeners() {
             if (a && *a) frameStep();
         });
     if (!touchListener_)
-        touchListener_ = rt.input().addRuntimeTouchListener(
-            [this, alive](const engine::TouchEvent& ev) {
+        touchListener_ =
+            rt.input().addRuntimeTouchListener([this, alive](const engine::TouchEvent& ev) {
                 auto a = alive.lock();
                 return a && *a ? onTouch(ev) : false;
             });
 }
 
 void GameScene::removeTouchListener() {
-    if (touchListener_ && engine::hasRuntime()) engine::runtime().input().removeListener(touchListener_);
+    if (touchListener_ && engine::hasRuntime())
+        engine::runtime().input().removeListener(touchListener_);
     touchListener_ = 0;
 }
 

@@ -32,20 +32,21 @@ namespace app::runner {
 // A world object as the object factory builds it (with a physics body in the
 // world group); the fields the scene reads and sets.
 struct WorldObject {
-    std::shared_ptr<engine::DisplayObject> view;  // position, size, alpha, visibility; the body's object
-    std::string type;  // TYPE.MATH, "answer", "finish", WALL, MOBILE, COLLECTABLE, BOOSTER
-    engine::Value number;       // an element's text, an answer's value
-    int questionIndex = 0;      // an element's position in its sum, from 1
-    std::string name;           // a coin's, for the log
+    std::shared_ptr<engine::DisplayObject>
+        view;               // position, size, alpha, visibility; the body's object
+    std::string type;       // TYPE.MATH, "answer", "finish", WALL, MOBILE, COLLECTABLE, BOOSTER
+    engine::Value number;   // an element's text, an answer's value
+    int questionIndex = 0;  // an element's position in its sum, from 1
+    std::string name;       // a coin's, for the log
     bool hadTouchedPlayer = false;
-    bool touched = false;       // a coin collected
+    bool touched = false;  // a coin collected
     bool markForRemove = false;
     int lign = 0, lignHeight = 1;  // walls and mobiles: first lane, lanes covered
     std::string mobileType;
     bool isForceApplied = false;
     std::shared_ptr<engine::DisplayObject> background;  // an answer's plate
-    double speedXRatio = 0, gaugeMult = 1;               // a booster's
-    std::string bonusCoinIndex;                          // a coin the turn-coins bonus made
+    double speedXRatio = 0, gaugeMult = 1;              // a booster's
+    std::string bonusCoinIndex;                         // a coin the turn-coins bonus made
     // A coin's look for a combo state (1 to the number of combo tiers).
     std::function<void(WorldObject&, int state)> setPlume;
 
@@ -53,8 +54,8 @@ struct WorldObject {
     void setBodyActive(bool on);
 };
 using WorldObjects = std::vector<std::shared_ptr<WorldObject>>;
-using CollisionHandler =
-    std::function<void(const std::shared_ptr<WorldObject>&, const engine::physics::CollisionEvent&)>;
+using CollisionHandler = std::function<void(const std::shared_ptr<WorldObject>&,
+                                            const engine::physics::CollisionEvent&)>;
 
 // scripts.game.levelManager
 class LevelManager {
@@ -89,7 +90,8 @@ class PhysicObjectFactory {
     virtual std::shared_ptr<WorldObject> newPhysicObject(double x, int lane,
                                                          const std::string& type) = 0;
     // A preview of an answer description (not in the world).
-    virtual std::shared_ptr<engine::DisplayObject> newPopAnswerObject(const engine::Value& desc) = 0;
+    virtual std::shared_ptr<engine::DisplayObject> newPopAnswerObject(
+        const engine::Value& desc) = 0;
     int plumeState = 1;  // the look of coins built later
 };
 
@@ -150,6 +152,7 @@ class GameScene : public engine::Scene {
     } question;
     double lastTime = 0;
     std::shared_ptr<engine::DisplayObject> endGameGroup;
+    engine::Value endRecord;  // what the end screen's show handler was given
     std::vector<std::shared_ptr<engine::Text>> title;  // the touch-to-start title
 
     bool loaded() const { return loaded_; }

@@ -52,7 +52,9 @@ std::shared_ptr<Player> player() {
     return p;
 }
 
-bool Player::endless() const { return c_ && !c_->MODE.ENDLESS.empty() && currentStage == c_->MODE.ENDLESS; }
+bool Player::endless() const {
+    return c_ && !c_->MODE.ENDLESS.empty() && currentStage == c_->MODE.ENDLESS;
+}
 
 void Player::init(PhysicsWorld, std::shared_ptr<PlayerUI> playerUi, const engine::Value& params,
                   double speedRatioX, double gaugeMultiplier) {
@@ -210,6 +212,8 @@ int Player::onEveryFrame(double dt, double gameGroupX) {
             value += step;
             sprite->rotation += (tilt - sprite->rotation) / 2;
         }
+        // The last step lands on the destination itself, so that "reached" holds.
+        if (step >= distance) value = dest;
     };
     if (xDest) steer(sprite->x, *xDest, true);
     if (yDest) steer(sprite->y, *yDest, *yDest >= yMin && *yDest <= yMax);

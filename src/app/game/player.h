@@ -42,7 +42,7 @@ struct BonusRecord {
 struct Constants {
     struct {
         std::string MATH, ANSWER = "answer", WALL, MOBILE, COLLECTABLE, BOOSTER, ANSWER_GOOD,
-            ANSWER_BAD;
+                          ANSWER_BAD;
     } TYPE;
     struct {
         std::string VERTICAL;
@@ -51,7 +51,7 @@ struct Constants {
         std::string ENDLESS;
     } MODE;
     double MOBILE_SPEED = 0;
-    std::map<std::string, double> SCORE_POINTS;  // by type; obstacles may be penalties
+    std::map<std::string, double> SCORE_POINTS;        // by type; obstacles may be penalties
     std::vector<std::string> GOOD_ANSWER_CONSECUTIVE;  // praise by run length, from 1
     double PLAYER_SPEED_DEBOOST = 1;                   // factor
     double PLAYER_SPEED_OBSTACLE_TIME = 0, PLAYER_BOOSTER_TIME = 0,
@@ -63,10 +63,10 @@ struct Constants {
     std::vector<double> LINES_Y;  // lane centres, top to bottom (at least three)
     double LINE_HEIGHT = 0;
     double PLAYER_X = 0;
-    Speed PLAYER_SPEED_MAX, PLAYER_SPEED_INIT;  // units per second
-    double PLAYER_SPEED_BOOST = 1;              // factor of the tap acceleration
-    double PLAYER_ROTATION_MAX = 0;             // degrees
-    double PLAYER_CONTROL_RATIO = 1;            // finger movement to destination
+    Speed PLAYER_SPEED_MAX, PLAYER_SPEED_INIT;        // units per second
+    double PLAYER_SPEED_BOOST = 1;                    // factor of the tap acceleration
+    double PLAYER_ROTATION_MAX = 0;                   // degrees
+    double PLAYER_CONTROL_RATIO = 1;                  // finger movement to destination
     std::vector<ComboTier> PLAYER_COLLECTIBLE_COMBO;  // ascending
     double PLAYER_GAUGE_MAX = 0;
     double PLAYER_GAUGE_DEPLETE_EVERY = 0;       // seconds; 0 or less: never by time

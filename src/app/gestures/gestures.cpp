@@ -29,8 +29,8 @@ std::string codeString(const std::vector<int>& codes) {
 const corelib::ModuleRegistration reg(kModule, [] {
     auto g = std::make_shared<Gestures>();
     std::weak_ptr<Gestures> weak = g;
-    g->listener = engine::runtime().input().addRuntimeTouchListener(
-        [weak](const engine::TouchEvent& e) {
+    g->listener =
+        engine::runtime().input().addRuntimeTouchListener([weak](const engine::TouchEvent& e) {
             auto self = weak.lock();
             return self ? self->Start(e) : false;
         });
@@ -42,23 +42,22 @@ const corelib::ModuleRegistration reg(kModule, [] {
 
 // Order matters: on equal distances the earlier string wins.
 const std::array<const char*, 52> Gestures::gestures = {
-    "53",        "67612",    "53032",    "6212",       "7612",        "260123401234", "43210",
-    "26701234",  "2107654",  "4321043210", "42",       "432107650",   "267012",       "234",
-    "3456701",   "46",       "6172",     "626",        "616",         "432107654",    "012345670",
-    "6701234",   "601234",   "4321076540", "67012341", "612302",      "6134012",      "67023412",
-    "432101234", "02",       "21076",    "35",         "2716",        "1076543",      "21076234567",
-    "030",       "0",        "4",        "2",          "6",           "0246",         "2064",
-    "0642",      "2460",     "4206",     "305",        "053",         "146",          "247",
-    "14676",     "7614",     "7624"};
+    "53",        "67612",   "53032",      "6212",     "7612",      "260123401234", "43210",
+    "26701234",  "2107654", "4321043210", "42",       "432107650", "267012",       "234",
+    "3456701",   "46",      "6172",       "626",      "616",       "432107654",    "012345670",
+    "6701234",   "601234",  "4321076540", "67012341", "612302",    "6134012",      "67023412",
+    "432101234", "02",      "21076",      "35",       "2716",      "1076543",      "21076234567",
+    "030",       "0",       "4",          "2",        "6",         "0246",         "2064",
+    "0642",      "2460",    "4206",       "305",      "053",       "146",          "247",
+    "14676",     "7614",    "7624"};
 const std::array<const char*, 52> Gestures::gesturesSign = {
-    "A",        "A",        "A",        "A",        "A",        "B",        "C",
-    "D",        "D",        "E",        "F",        "G",        "H",        "J",
-    "K",        "L",        "M",        "N",        "N",        "O",        "O",
-    "P",        "P",        "Q",        "R",        "R",        "R",        "R",
-    "S",        "T",        "U",        "V",        "W",        "X",        "Y",
-    "Z",        "SwipeR",   "SwipeL",   "SwipeD",   "I",        "Square",   "Square",
-    "Square",   "Square",   "Square",   "Triangle", "Triangle", "Triangle", "Triangle",
-    "Triangle", "Triangle", "Triangle"};
+    "A",        "A",        "A",        "A",       "A",      "B",        "C",        "D",
+    "D",        "E",        "F",        "G",       "H",      "J",        "K",        "L",
+    "M",        "N",        "N",        "O",       "O",      "P",        "P",        "Q",
+    "R",        "R",        "R",        "R",       "S",      "T",        "U",        "V",
+    "W",        "X",        "Y",        "Z",       "SwipeR", "SwipeL",   "SwipeD",   "I",
+    "Square",   "Square",   "Square",   "Square",  "Square", "Triangle", "Triangle", "Triangle",
+    "Triangle", "Triangle", "Triangle", "Triangle"};
 
 std::optional<int> directionCode(double dx, double dy) {
     // From the downward vertical towards the right, turned so that 0 is right:
