@@ -454,3 +454,22 @@ TEST_F(Runner, TurnCoinsAndLaunchedMobiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runner, WithoutItsConstantsTheSceneSaysSoAndStaysEmpty) {
+    runnerConstants().reset();
+    h->clearLog();
+    engine::composer().gotoScene(GameScene::kName, "", 0, obj({{"level", level()}}));
+    h->frames(3);
+    auto* s = dynamic_cast<GameScene*>(engine::composer().current());
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->loaded());
+    EXPECT_TRUE(h->logged("the runner's modules or constants are missing"));
+    h->tap(600, 420);
+    engine::runtime().dispatchSystem(engine::SystemEventType::Suspend);
+    h->frames(2);
+    EXPECT_FALSE(s->worldGroup);
+}
+
+}  // namespace
