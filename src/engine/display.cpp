@@ -1294,8 +1294,9 @@ std::shared_ptr<Texture> renderToTexture(const DisplayObject& obj, Bounds* cover
 
 std::shared_ptr<Image> newImageFromTexture(Group* parent, std::shared_ptr<Texture> tex, double w,
                                            double h) {
+    auto cr = beginCreation("newImageFromTexture");
     if (!tex) return nullptr;
-    return place(parent, std::make_shared<Image>(std::move(tex), w, h));
+    return place(parent, std::make_shared<Image>(std::move(tex), w, h), cr);
 }
 
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base) {
