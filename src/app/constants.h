@@ -37,8 +37,6 @@ struct DebugUserFlag {
 inline constexpr const char* ASSET_FOLDER = "Assets/";
 inline constexpr const char* MAG_FOLDER = "Assets/assets_mag/";
 inline constexpr const char* soupOfJusticeFont = "Soup of Justice";
-// While true, the runner game's scene framework starts without its countdown.
-inline constexpr bool DEBUG_NO_COUNTDOWN = true;
 
 // The built-in series list: records with `id`, `folder`, `pic` and, for the
 // series with a background picture, `bg` = true.
@@ -57,6 +55,8 @@ struct Globals {
     std::function<void()> backButtonCallback;
     engine::Value pushManager;  // the core library's push registration
     std::string fawnFont = "Comic Neue";
+    // While true (as the constants set it), the runner game starts without its countdown.
+    bool DEBUG_NO_COUNTDOWN = true;
     // The platform's app name and version (none on the simulator) and Android version code.
     std::string appName = "kidsapp";
     std::optional<std::string> appVersion;

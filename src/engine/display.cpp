@@ -24,7 +24,9 @@ struct State {
     double ppu = 1;
     Color background{0, 0, 0, 1};
     std::shared_ptr<Group> stage;
-    std::function<void(DisplayObject&)> onCreate, onRemove;
+    std::function<void(const display::Creation&)> onCreateBegin;
+    std::function<void(DisplayObject&, const display::Creation&)> onCreate;
+    std::function<void(DisplayObject&)> onRemove;
     std::vector<std::weak_ptr<Sprite>> sprites;
     std::map<std::string, std::vector<std::string>> composites;
     std::vector<std::pair<Point, std::function<void(Color)>>> samples;
@@ -34,10 +36,17 @@ State& st() {
     return s;
 }
 
+display::Creation beginCreation(const char* factory, std::string path = {},
+                                BaseDir base = BaseDir::Resources) {
+    display::Creation c{factory, std::move(path), base};
+    if (st().onCreateBegin) st().onCreateBegin(c);
+    return c;
+}
+
 template <class T>
-std::shared_ptr<T> place(Group* parent, std::shared_ptr<T> obj) {
+std::shared_ptr<T> place(Group* parent, std::shared_ptr<T> obj, const display::Creation& c) {
     (parent ? *parent : display::stage()).insert(obj);
-    if (st().onCreate) st().onCreate(*obj);
+    if (st().onCreate) st().onCreate(*obj, c);
     return obj;
 }
 
@@ -1066,6 +1075,7 @@ std::shared_ptr<Group> stageRef() {
 void reset() {
     State& s = st();
     if (s.stage) s.stage->removeAll();
+    s.onCreateBegin = nullptr;
     s.onCreate = nullptr;
     s.onRemove = nullptr;
     s.sprites.clear();
@@ -1076,7 +1086,19 @@ void reset() {
 void setDefaultBackground(Color c) { st().background = c; }
 Color defaultBackground() { return st().background; }
 
-void setCreateHook(std::function<void(DisplayObject&)> fn) { st().onCreate = std::move(fn); }
+void setCreateHook(std::function<void(DisplayObject&)> fn) {
+    if (!fn) {
+        st().onCreate = nullptr;
+        return;
+    }
+    st().onCreate = [fn = std::move(fn)](DisplayObject& o, const Creation&) { fn(o); };
+}
+void setCreateHook(std::function<void(DisplayObject&, const Creation&)> fn) {
+    st().onCreate = std::move(fn);
+}
+void setCreateBeginHook(std::function<void(const Creation&)> fn) {
+    st().onCreateBegin = std::move(fn);
+}
 void setRemoveHook(std::function<void(DisplayObject&)> fn) { st().onRemove = std::move(fn); }
 
 void animateSprites(double dtMs) {
@@ -1087,89 +1109,104 @@ void animateSprites(double dtMs) {
         if (auto s = w.lock()) s->advance(dtMs);
 }
 
-std::shared_ptr<Group> newGroup(Group* parent) { return place(parent, std::make_shared<Group>()); }
+std::shared_ptr<Group> newGroup(Group* parent) {
+    auto cr = beginCreation("newGroup");
+    return place(parent, std::make_shared<Group>(), cr);
+}
 
 std::shared_ptr<Container> newContainer(Group* parent, double w, double h) {
-    return place(parent, std::make_shared<Container>(w, h));
+    auto cr = beginCreation("newContainer");
+    return place(parent, std::make_shared<Container>(w, h), cr);
 }
 
 std::shared_ptr<Image> newImage(Group* parent, const std::string& path, BaseDir base) {
+    auto cr = beginCreation("newImage", path, base);
     auto sel = textures::loadForDisplay(path, base);
     if (!sel.texture) return nullptr;
-    return place(parent, std::make_shared<Image>(sel.texture, sel.contentWidth, sel.contentHeight));
+    return place(parent, std::make_shared<Image>(sel.texture, sel.contentWidth, sel.contentHeight),
+                 cr);
 }
 
 std::shared_ptr<Image> newImageRect(Group* parent, const std::string& path, BaseDir base, double w,
                                     double h) {
+    auto cr = beginCreation("newImageRect", path, base);
     auto sel = textures::loadForDisplay(path, base);
     if (!sel.texture) return nullptr;
-    return place(parent, std::make_shared<Image>(sel.texture, w, h));
+    return place(parent, std::make_shared<Image>(sel.texture, w, h), cr);
 }
 
 std::shared_ptr<Image> newImageFromSheet(Group* parent, std::shared_ptr<ImageSheet> sheet,
                                          int frame) {
+    auto cr = beginCreation("newImageFromSheet");
     if (!sheet || !sheet->frame(frame)) {
         llog("no frame " + std::to_string(frame) + " in the image sheet");
         return nullptr;
     }
-    return place(parent, std::make_shared<Image>(std::move(sheet), frame));
+    return place(parent, std::make_shared<Image>(std::move(sheet), frame), cr);
 }
 
 std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h) {
+    auto cr = beginCreation("newRect");
     auto r = std::make_shared<Rect>(w, h);
     r->x = x;
     r->y = y;
-    return place(parent, r);
+    return place(parent, r, cr);
 }
 
 std::shared_ptr<RoundedRect> newRoundedRect(Group* parent, double x, double y, double w, double h,
                                             double radius) {
+    auto cr = beginCreation("newRoundedRect");
     auto r = std::make_shared<RoundedRect>(w, h, radius);
     r->x = x;
     r->y = y;
-    return place(parent, r);
+    return place(parent, r, cr);
 }
 
 std::shared_ptr<Circle> newCircle(Group* parent, double x, double y, double radius) {
+    auto cr = beginCreation("newCircle");
     auto c = std::make_shared<Circle>(radius);
     c->x = x;
     c->y = y;
-    return place(parent, c);
+    return place(parent, c, cr);
 }
 
 std::shared_ptr<Line> newLine(Group* parent, std::vector<Point> pts) {
+    auto cr = beginCreation("newLine");
     Point first = pts.empty() ? Point{} : pts.front();
     for (Point& p : pts) p = {p.x - first.x, p.y - first.y};
     auto l = std::make_shared<Line>(std::move(pts));
     l->x = first.x;
     l->y = first.y;
-    return place(parent, l);
+    return place(parent, l, cr);
 }
 
 std::shared_ptr<Polygon> newPolygon(Group* parent, double x, double y,
                                     std::vector<Point> vertices) {
+    auto cr = beginCreation("newPolygon");
     auto p = std::make_shared<Polygon>(std::move(vertices));
     p->x = x;
     p->y = y;
-    return place(parent, p);
+    return place(parent, p, cr);
 }
 
 std::shared_ptr<Text> newText(Group* parent, TextOptions opt, double x, double y) {
+    auto cr = beginCreation("newText");
     auto t = std::make_shared<Text>(std::move(opt));
     t->x = x;
     t->y = y;
-    return place(parent, t);
+    return place(parent, t, cr);
 }
 
 std::shared_ptr<Sprite> newSprite(Group* parent, std::shared_ptr<ImageSheet> sheet,
                                   std::vector<SequenceData> sequences) {
+    auto cr = beginCreation("newSprite");
     if (!sheet) {
         llog("a sprite needs an image sheet");
         return nullptr;
     }
     auto s = std::make_shared<Sprite>(std::move(sheet), std::move(sequences));
     st().sprites.push_back(s);
-    return place(parent, s);
+    return place(parent, s, cr);
 }
 
 namespace {
@@ -1257,8 +1294,9 @@ std::shared_ptr<Texture> renderToTexture(const DisplayObject& obj, Bounds* cover
 
 std::shared_ptr<Image> newImageFromTexture(Group* parent, std::shared_ptr<Texture> tex, double w,
                                            double h) {
+    auto cr = beginCreation("newImageFromTexture");
     if (!tex) return nullptr;
-    return place(parent, std::make_shared<Image>(std::move(tex), w, h));
+    return place(parent, std::make_shared<Image>(std::move(tex), w, h), cr);
 }
 
 bool captureBounds(const Bounds& area, const std::string& path, BaseDir base) {

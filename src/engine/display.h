@@ -546,6 +546,18 @@ Color defaultBackground();
 // Hooks on creation (after the object is placed) and on removal from a parent.
 void setCreateHook(std::function<void(DisplayObject&)> fn);
 void setRemoveHook(std::function<void(DisplayObject&)> fn);
+// What a factory below was asked for, as the creation hooks see it (diagnostics:
+// what an object cost to make, and from which file).
+struct Creation {
+    const char* factory = "";  // "newImage", "newImageRect", "newImageFromSheet", "newText", ...
+    std::string path;          // the picture file given to newImage and newImageRect
+    BaseDir base = BaseDir::Resources;
+};
+// The begin hook runs as a factory starts, before it loads or makes anything; the
+// create hook then runs once the object is placed (not when the factory fails).
+// This create hook replaces the one-argument hook above, and the other way round.
+void setCreateBeginHook(std::function<void(const Creation&)> fn);
+void setCreateHook(std::function<void(DisplayObject&, const Creation&)> fn);
 
 // Advances every playing sprite; the runtime calls it once a frame.
 void animateSprites(double dtMs);

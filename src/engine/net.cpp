@@ -70,6 +70,7 @@ struct State {
     std::map<RequestId, std::string> undelivered;
     RequestId nextId = 1;
     bool polling = false;
+    std::function<void(const std::string&, const std::string&)> downloadHook;
 
     State() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -364,8 +365,13 @@ RequestId postJson(std::string url, std::string json, Headers headers, ResponseL
     return post(std::move(url), std::move(json), std::move(headers), std::move(listener));
 }
 
+void setDownloadHook(std::function<void(const std::string&, const std::string&)> fn) {
+    state().downloadHook = std::move(fn);
+}
+
 RequestId download(std::string url, std::string absolutePath, DownloadListener listener,
                    DownloadOptions options) {
+    if (auto& hook = state().downloadHook) hook(url, absolutePath);
     auto t = makeTransfer(Kind::Download, std::move(url));
     t->method = options.method;
     t->onDownload = listener ? std::move(listener) : [](const DownloadEvent&) {};

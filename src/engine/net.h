@@ -86,6 +86,10 @@ RequestId download(std::string url, std::string absolutePath, DownloadListener l
 RequestId download(std::string url, std::string_view name, BaseDir base, DownloadListener listener,
                    DownloadOptions options = {});
 
+// Called as each download starts, with its URL and its absolute target path
+// (diagnostics: which file holds which remote picture). One hook; empty: none.
+void setDownloadHook(std::function<void(const std::string& url, const std::string& path)> fn);
+
 // Stops a request, download or probe; its listener is never called again,
 // and no file of a cancelled download stays (also when it had just finished
 // but its end was not yet heard). Gives false for an unknown id or one whose

@@ -109,6 +109,11 @@ EndGame* endScreen() {
 void EndGame::create(const engine::SceneEvent& e) { build(e.params); }
 
 void EndGame::show(const engine::SceneEvent& e) {
+    if (!e.isWill() && !e.isDid()) {
+        // A call without a phase (a record of params only) is logged and not served.
+        elog("show, end type " + (endtype.empty() ? std::string("none") : endtype));
+        return;
+    }
     if (e.isWill()) {
         // Shown again with new params (the end of a video): built anew.
         if (e.params.isTable() && e.params.asTable() != builtFrom_.asTable()) {

@@ -41,7 +41,8 @@ std::optional<Rgb> namedColour(const std::string& name) {
         {"rose", {1.00, 0.55, 0.75}},   {"purple", {0.60, 0.35, 0.85}},
         {"violet", {0.60, 0.35, 0.85}}, {"brown", {0.60, 0.40, 0.22}},
         {"sun", {1.00, 0.80, 0.15}},    {"moon", {0.96, 0.94, 0.80}},
-        {"terre", {0.25, 0.55, 0.90}},
+        {"terre", {0.25, 0.55, 0.90}},  {"gold", {0.95, 0.76, 0.20}},
+        {"silver", {0.75, 0.77, 0.80}}, {"bronze", {0.72, 0.45, 0.22}},
     };
     std::string low;
     for (char c : name) low += char(std::tolower((unsigned char)c));
