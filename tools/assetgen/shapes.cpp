@@ -952,6 +952,7 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
         {"letter", Shape::Letter},
+        {"lineart", Shape::Lineart}, {"cutout", Shape::Cutout},       {"tool", Shape::Tool},
     };
     Look look;
     auto colon = text.find(':');
@@ -980,6 +981,12 @@ Look parseShape(const std::string& text, const std::string& where) {
         std::find(std::begin(sceneries), std::end(sceneries), look.variant) == std::end(sceneries))
         throw Error(where +
                     ": scenery is \"scenery:hills\", trees, houses, grass, flowers or clouds");
+    if ((look.shape == Shape::Lineart && !isFigure(look.variant)) ||
+        (look.shape == Shape::Cutout && look.variant != "none" && !isFigure(look.variant)))
+        throw Error(where + ": \"" + text +
+                    "\" names no figure (apple, ball, cat, duck, egg, fish, house)");
+    if (look.shape == Shape::Tool && !isTool(look.variant))
+        throw Error(where + ": a tool is pencil, tip, eraser, knob, pot, camera or sand");
     return look;
 }
 
@@ -1122,6 +1129,15 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
         case Shape::Registered:
             if (const ShapeDef* def = registeredShape(look.kind))
                 def->draw(Canvas{cr, x, y, w, h, look, c, text});
+            break;
+        case Shape::Lineart:
+            drawLineart(cr, x, y, w, h, look.variant);
+            break;
+        case Shape::Cutout:
+            drawCutout(cr, x, y, w, h, look.variant);
+            break;
+        case Shape::Tool:
+            drawTool(cr, x, y, w, h, look.variant);
             break;
     }
     cairo_restore(cr);
