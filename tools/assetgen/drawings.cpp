@@ -128,7 +128,7 @@ bool isFigure(const std::string& name) {
 }
 
 bool isTool(const std::string& name) {
-    static const char* const names[] = {"pencil", "tip", "eraser", "knob", "pot", "camera", "sand"};
+    static const char* const names[] = {"pencil", "tip", "eraser", "knob", "pot", "camera", "sand", "sheet"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -262,6 +262,29 @@ void drawTool(void* ctx, double x, double y, double w, double h, const std::stri
         cairo_fill(cr);
         cairo_arc(cr, x + w * 0.8, y + h * 0.36, w * 0.04, 0, 2 * M_PI);
         cairo_set_source_rgb(cr, 1, 0.8, 0.2);
+        cairo_fill(cr);
+    } else if (tool == "sheet") {
+        // A sheet of drawing paper on a soft shadow, its top-right corner folded.
+        const double m = std::min(w, h) * 0.03, fold = std::min(w, h) * 0.1;
+        roundedRectPath(cr, x + m * 1.6, y + m * 1.6, w - 2.2 * m, h - 2.2 * m, m);
+        cairo_set_source_rgba(cr, 0.3, 0.25, 0.2, 0.35);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + m, y + m);
+        cairo_line_to(cr, x + w - m - fold, y + m);
+        cairo_line_to(cr, x + w - m, y + m + fold);
+        cairo_line_to(cr, x + w - m, y + h - m);
+        cairo_line_to(cr, x + m, y + h - m);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.995, 0.99, 0.97);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.78, 0.76, 0.72);
+        cairo_set_line_width(cr, std::max(1.0, line * 0.1));
+        cairo_stroke(cr);
+        cairo_move_to(cr, x + w - m - fold, y + m);
+        cairo_line_to(cr, x + w - m - fold, y + m + fold);
+        cairo_line_to(cr, x + w - m, y + m + fold);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.88, 0.86, 0.82);
         cairo_fill(cr);
     } else {  // sand: warm beige grains, opaque to the corners
         cairo_rectangle(cr, x, y, w, h);
