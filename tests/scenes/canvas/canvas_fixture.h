@@ -15,6 +15,7 @@
 #include "support/localService.h"
 #include "app/core/WordManager.h"
 #include "app/game/dotManager.h"
+#include "app/game/paintManager.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
