@@ -128,7 +128,8 @@ bool isFigure(const std::string& name) {
 }
 
 bool isTool(const std::string& name) {
-    static const char* const names[] = {"pencil", "tip", "eraser", "knob", "pot", "camera", "sand", "sheet"};
+    static const char* const names[] = {"pencil", "tip",    "eraser", "knob",
+                                        "pot",    "camera", "sand",   "sheet"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -337,7 +338,8 @@ std::string dotsJson(void* surfacePtr) {
     size_t count = 0;
     if (any) {
         minX -= 30, minY -= 30, maxX += 30, maxY += 30;
-        const int ni = int(std::floor((maxX - minX) / 10)), nj = int(std::floor((maxY - minY) / 10));
+        const int ni = int(std::floor((maxX - minX) / 10)),
+                  nj = int(std::floor((maxY - minY) / 10));
         for (int i = 0; i <= ni; ++i)
             for (int j = 0; j <= nj; ++j) {
                 const double px = minX + 10 * i, py = minY + 10 * j;

@@ -41,7 +41,8 @@ std::vector<engine::Point> wave(engine::Point a, engine::Point b, double amplitu
     std::vector<engine::Point> out;
     for (int i = 0; i <= n; ++i) {
         const double f = double(i) / n;
-        out.push_back({a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f + amplitude * std::sin(f * 12)});
+        out.push_back(
+            {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f + amplitude * std::sin(f * 12)});
     }
     return out;
 }

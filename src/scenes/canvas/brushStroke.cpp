@@ -28,7 +28,9 @@ std::string nextTag() {
 
 }  // namespace
 
-std::string BrushStroke::tempFileName(int n) { return "paintImageTemp" + std::to_string(n) + ".png"; }
+std::string BrushStroke::tempFileName(int n) {
+    return "paintImageTemp" + std::to_string(n) + ".png";
+}
 
 BrushStroke::BrushStroke(Layers l, Settings s)
     : settings(std::move(s)), layers(std::move(l)), tweenTag_(nextTag()) {}

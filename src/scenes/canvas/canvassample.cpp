@@ -180,8 +180,8 @@ void CanvasSample::sampleOne() {
                 for (long i = 0; i <= ni; ++i)
                     for (long j = 0; j <= nj; ++j) {
                         const Point p{minX + 10 * double(i), minY + 10 * double(j)};
-                        if (p.x < screenW() && p.y < screenH() && p.x >= 0 && p.y >= 0 &&
-                            p.x < w && p.y < h)
+                        if (p.x < screenW() && p.y < screenH() && p.x >= 0 && p.y >= 0 && p.x < w &&
+                            p.y < h)
                             pending.push_back(p);
                     }
             }
@@ -200,8 +200,8 @@ void CanvasSample::sampleOne() {
 void CanvasSample::answer(Point p, Color c) {
     if (pass < 1 || pass > 4) return;
     const Color t = targetColor(pass);
-    const double d =
-        std::sqrt((c.r - t.r) * (c.r - t.r) + (c.g - t.g) * (c.g - t.g) + (c.b - t.b) * (c.b - t.b));
+    const double d = std::sqrt((c.r - t.r) * (c.r - t.r) + (c.g - t.g) * (c.g - t.g) +
+                               (c.b - t.b) * (c.b - t.b));
     if (!(d < kMatchDistance)) return;
     auto marker = display::newCircle(view.get(), p.x, p.y, 3);
     marker->setFillColor({0, 1, 0});
@@ -213,8 +213,7 @@ void CanvasSample::save() {
     Value out;
     if (!valid[4].empty()) {
         out = Value(Table::make());
-        for (const auto& p : valid[4])
-            out.push(Value(Table::object({{"x", p.x}, {"y", p.y}})));
+        for (const auto& p : valid[4]) out.push(Value(Table::object({{"x", p.x}, {"y", p.y}})));
     }
     const std::string file = outputName(word);
     if (engine::files::writeFile(file, engine::toJson(out), engine::BaseDir::Documents)) {

@@ -45,7 +45,7 @@ class CanvasSample : public engine::Scene {
     static std::string outputName(const std::string& word);
 
     // ---- Read by tests ----
-    int pass = 0;  // 0 before the first word and once every word is done
+    int pass = 0;      // 0 before the first word and once every word is done
     std::string word;  // the word being sampled
     std::vector<engine::Point> pending;
     std::vector<std::vector<engine::Point>> valid = std::vector<std::vector<engine::Point>>(6);

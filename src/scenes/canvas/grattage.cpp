@@ -195,8 +195,8 @@ void Grattage::build() {
     s.flatWidth = screenW();
     s.flatHeight = screenH();
     s.contentData = record;
-    brush = std::make_unique<BrushStroke>(
-        BrushStroke::Layers{baseLayer, paintLayer, groupingLayer}, std::move(s));
+    brush = std::make_unique<BrushStroke>(BrushStroke::Layers{baseLayer, paintLayer, groupingLayer},
+                                          std::move(s));
 
     buildButtons();
     groupingLayer->insert(overlayLayer);

@@ -15,8 +15,8 @@
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "engine/runtime.h"
 #include "engine/nativeui.h"
+#include "engine/runtime.h"
 #include "engine/texture.h"
 #include "engine/tween.h"
 
@@ -33,9 +33,9 @@ namespace {
 const engine::Logger llog("MAINCANVAS");
 
 const Color kBuiltIn[] = {
-    engine::rgb255(22, 0, 255),    engine::rgb255(138, 43, 226), engine::rgb255(244, 164, 96),
-    engine::rgb255(92, 64, 51),    engine::rgb255(205, 102, 29), engine::rgb255(189, 183, 107),
-    engine::rgb255(124, 252, 0),   engine::rgb255(240, 128, 128), engine::rgb255(255, 165, 0)};
+    engine::rgb255(22, 0, 255),  engine::rgb255(138, 43, 226),  engine::rgb255(244, 164, 96),
+    engine::rgb255(92, 64, 51),  engine::rgb255(205, 102, 29),  engine::rgb255(189, 183, 107),
+    engine::rgb255(124, 252, 0), engine::rgb255(240, 128, 128), engine::rgb255(255, 165, 0)};
 const Color kSliderBrown{0.49411764705882355, 0.3215686274509804, 0.16470588235294117};
 constexpr double kPreviewX = 200 + 75 + 10;
 constexpr double kPreviewRadius = 25;
@@ -108,13 +108,19 @@ void MainCanvas::build() {
 }
 
 void MainCanvas::buildBackground() {
-    auto bg = display::newRect(view.get(), screenW() / 2, screenH() / 2, screenW(), screenH());
-    if (record.get("whiteBg").truthy()) {
-        bg->setFillColor({1, 1, 1, 0});  // the app's white backdrop shows
-    } else {
-        bg->fill = engine::Paint::image("Assets/game/background.jpg");
-        if (bg->fill.kind == engine::Paint::Kind::None) bg->setFillColor({1, 1, 1, 0});
+    // The picture drawn at the screen's size (an image rather than a filled
+    // rectangle: the renderer keeps a copy at that size).
+    engine::DisplayObjectRef bg;
+    if (!record.get("whiteBg").truthy())
+        bg = display::newImageRect(view.get(), "Assets/game/background.jpg",
+                                   engine::BaseDir::Resources, screenW(), screenH());
+    if (!bg) {
+        auto clear = display::newRect(view.get(), 0, 0, screenW(), screenH());
+        clear->setFillColor({1, 1, 1, 0});  // the app's white backdrop shows
+        bg = clear;
     }
+    bg->x = screenW() / 2;
+    bg->y = screenH() / 2;
     bg->name = "canvas.background";
 
     portWidth = screenW();
@@ -175,8 +181,8 @@ void MainCanvas::buildLayers() {
     s.flatWidth = portWidth;
     s.flatHeight = portHeight;
     s.contentData = record;
-    brush = std::make_unique<BrushStroke>(
-        BrushStroke::Layers{baseLayer, paintLayer, groupingLayer}, std::move(s));
+    brush = std::make_unique<BrushStroke>(BrushStroke::Layers{baseLayer, paintLayer, groupingLayer},
+                                          std::move(s));
 }
 
 void MainCanvas::createBlankBase() {
@@ -236,8 +242,7 @@ void MainCanvas::buildSlider() {
 void MainCanvas::setLineWidth(double w) {
     w = std::clamp(w, minLineWidth, maxLineWidth);
     if (brush) brush->settings.lineWidth = w;
-    if (cursor)
-        cursor->x = sliderWidth * (w - minLineWidth) / (maxLineWidth - minLineWidth);
+    if (cursor) cursor->x = sliderWidth * (w - minLineWidth) / (maxLineWidth - minLineWidth);
     if (preview) preview->xScale = preview->yScale = w / 50;
 }
 
@@ -246,8 +251,7 @@ void MainCanvas::loadDrawing() {
     // Line art, multiplied over the paint so its lines stay dark.
     lineArt = display::newImage(overlayLayer.get(), inFolder(record, "back.png"), dir);
     if (lineArt) {
-        const double k =
-            std::min(portWidth / lineArt->width(), portHeight / lineArt->height());
+        const double k = std::min(portWidth / lineArt->width(), portHeight / lineArt->height());
         lineArt->xScale = lineArt->yScale = k;
     } else {
         llog("no line art in " + inFolder(record, ""));

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "app/core/ContentManager.h"
-#include "app/gameConf/gameConf.h"
-#include "corelib/net/netCore.h"
-#include "devserver/server.h"
-#include "support/localService.h"
 #include "app/core/WordManager.h"
 #include "app/game/dotManager.h"
 #include "app/game/paintManager.h"
+#include "app/gameConf/gameConf.h"
+#include "corelib/net/netCore.h"
+#include "devserver/server.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
 #include "scenes/canvas/grattage.h"
 #include "scenes/canvas/maincanvas.h"
 #include "scenes/media_fixture.h"
+#include "support/localService.h"
 
 namespace testsupport {
 
@@ -29,7 +29,8 @@ class CanvasApp : public MediaApp {
   protected:
     void SetUp() override {
         startApp();
-        replaceScene("scenes.endGame", [this] { return std::make_unique<StandInScene>(&endParams); });
+        replaceScene("scenes.endGame",
+                     [this] { return std::make_unique<StandInScene>(&endParams); });
     }
     void TearDown() override {
         app::dotManager::cleanUp();
@@ -75,8 +76,8 @@ class CanvasApp : public MediaApp {
         std::string folder = rec.get("dir").asString();
         if (!folder.empty() && folder.back() == '/') folder.pop_back();
         rec.set("path", folder);
-        rec.set("dir", engine::Value::handle(std::make_shared<engine::BaseDir>(
-                           engine::BaseDir::Resources)));
+        rec.set("dir", engine::Value::handle(
+                           std::make_shared<engine::BaseDir>(engine::BaseDir::Resources)));
         engine::Value item(engine::Table::make());
         item.set("id", name);
         item.set("img", folder + "/front.png");

@@ -2,13 +2,14 @@
 // what the screen shows when asked (the mask where it is opaque, else the
 // background) and answers later, often after the pass has moved on; the files
 // written, an opaque mask's null, and the nameless padded records skipped.
+#include "scenes/canvas/canvassample.h"
+
 #include <deque>
 #include <map>
 
 #include "canvas_fixture.h"
 #include "engine/files.h"
 #include "engine/texture.h"
-#include "scenes/canvas/canvassample.h"
 
 namespace {
 

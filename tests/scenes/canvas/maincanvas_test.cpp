@@ -89,8 +89,8 @@ class OwnDrawing : public ColouringCanvas {
         const std::string folder = "drawing" + std::to_string(maskW);
         engine::files::makeDir(folder, BaseDir::Documents);
         std::vector<std::uint32_t> px(size_t(maskW) * maskH, 0xffffffffu);
-        const std::string mask = engine::files::path(folder + "/color_mask.png", BaseDir::Documents)
-                                     .value_or("");
+        const std::string mask =
+            engine::files::path(folder + "/color_mask.png", BaseDir::Documents).value_or("");
         EXPECT_TRUE(engine::textures::savePixels(px.data(), maskW, maskH, maskW * 4, mask));
         EXPECT_TRUE(engine::files::writeFile(folder + "/dots.json", R"([{"x": 100, "y": 100}])",
                                              BaseDir::Documents));
@@ -131,8 +131,8 @@ TEST_F(OwnDrawing, TheDotsScaleStopsAt111WhileTheMaskKeepsItsOwn) {
 
 TEST_F(OwnDrawing, HostileDotsFileNamesOpenNoFile) {
     // A dots list outside the drawing's folder that a path could reach.
-    ASSERT_TRUE(engine::files::writeFile("elsewhere.json", R"([{"x": 1, "y": 1}])",
-                                         BaseDir::Documents));
+    ASSERT_TRUE(
+        engine::files::writeFile("elsewhere.json", R"([{"x": 1, "y": 1}])", BaseDir::Documents));
     const char* hostile[][2] = {{"dotsFile", "../elsewhere.json"},
                                 {"dotsFilePath", "/elsewhere.json"},
                                 {"dotsFilePath", "drawing800/..\\elsewhere.json"},
