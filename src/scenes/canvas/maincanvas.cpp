@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "app/Languages/translations.h"
 #include "app/core/refManager.h"
@@ -67,6 +69,29 @@ std::vector<Color> colorsOf(const Value& record) {
 }
 
 bool notFalse(const Value& v) { return !(v.isBool() && !v.asBool()); }
+
+// Line art in shades of grey multiplied over an opaque picture darkens it
+// exactly as its darkness laid over in black: a copy made so once is drawn
+// plainly, with no multiply on every frame. Art within a few levels of grey
+// (ink lines) goes the same way; coloured art gives null and is multiplied.
+std::shared_ptr<engine::Image> greyArtAsOverlay(const std::string& file, engine::BaseDir dir) {
+    auto sel = engine::textures::loadForDisplay(file, dir);
+    if (!sel.texture) return nullptr;
+    const engine::Texture& t = *sel.texture;
+    auto out = engine::textures::create(t.width(), t.height());
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            // Premultiplied: multiply gives D·(1 − a + c) per channel c, black
+            // over at alpha A gives D·(1 − A): A = a − c.
+            const std::uint32_t p = t.pixel(x, y);
+            const int a = int(p >> 24), r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff),
+                      b = int(p & 0xff);
+            if (std::abs(r - g) > 8 || std::abs(g - b) > 8 || std::abs(r - b) > 8) return nullptr;
+            const int k = std::clamp(a - (r + g + b) / 3, 0, 255);
+            out->data()[size_t(y) * size_t(t.width()) + size_t(x)] = std::uint32_t(k) << 24;
+        }
+    return std::make_shared<engine::Image>(out, sel.contentWidth, sel.contentHeight);
+}
 
 }  // namespace
 
@@ -249,15 +274,22 @@ void MainCanvas::setLineWidth(double w) {
 void MainCanvas::loadDrawing() {
     const engine::BaseDir dir = recordDir(record);
     // Line art, multiplied over the paint so its lines stay dark.
-    lineArt = display::newImage(overlayLayer.get(), inFolder(record, "back.png"), dir);
+    const std::string art = inFolder(record, "back.png");
+    if (auto grey = greyArtAsOverlay(art, dir)) {
+        overlayLayer->insert(grey);
+        lineArt = grey;
+    } else {
+        lineArt = display::newImage(overlayLayer.get(), art, dir);
+        if (lineArt) lineArt->blendMode = engine::BlendMode::Multiply;
+    }
     if (lineArt) {
         const double k = std::min(portWidth / lineArt->width(), portHeight / lineArt->height());
         lineArt->xScale = lineArt->yScale = k;
     } else {
         llog("no line art in " + inFolder(record, ""));
         lineArt = display::newRect(overlayLayer.get(), 0, 0, screenW(), screenH());
+        lineArt->blendMode = engine::BlendMode::Multiply;
     }
-    lineArt->blendMode = engine::BlendMode::Multiply;
     lineArt->name = "canvas.lineArt";
 
     auto mask = display::newImage(maskLayer.get(), inFolder(record, "color_mask.png"), dir);
