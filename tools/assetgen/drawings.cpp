@@ -133,13 +133,34 @@ bool isTool(const std::string& name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-void drawLineart(void* ctx, double x, double y, double w, double h, const std::string& figure) {
+void drawLineart(void* ctx, double x, double y, double w, double h, const std::string& name) {
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     cairo_save(cr);
+    // "<figure>+colours": the figure coloured in, on a sky over a meadow (a
+    // picture to scratch free); else its lines on white.
+    const bool coloured = name.size() > 8 && name.compare(name.size() - 8, 8, "+colours") == 0;
+    const std::string figure = coloured ? name.substr(0, name.size() - 8) : name;
     cairo_rectangle(cr, x, y, w, h);
     cairo_set_source_rgb(cr, 1, 1, 1);
+    if (coloured) {
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, y, 0, y + h);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.45, 0.72, 0.95);
+        cairo_pattern_add_color_stop_rgb(sky, 0.7, 0.8, 0.92, 1);
+        cairo_pattern_add_color_stop_rgb(sky, 0.7, 0.45, 0.78, 0.35);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.3, 0.62, 0.25);
+        cairo_set_source(cr, sky);
+        cairo_fill(cr);
+        cairo_pattern_destroy(sky);
+        cairo_arc(cr, x + w * 0.88, y + h * 0.14, std::min(w, h) * 0.07, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 1, 0.85, 0.2);
+    }
     cairo_fill(cr);
     toBox(cr, x, y, w, h);
+    if (coloured) {
+        silhouette(cr, figure, w, h);
+        cairo_set_source_rgb(cr, 0.93, 0.42, 0.32);
+        cairo_fill(cr);
+    }
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
