@@ -621,11 +621,11 @@ TEST_F(DisplayTest, ImageFillOffsetIsAFractionOfTheFillShownAtTheCentre) {
         double dx;
         Color c;
     } probes[] = {
-        {0, {0, 0, 1}},     // 0.6
-        {-50, {0, 1, 0}},   // 0.475: 50 units are an eighth of the fill, not a quarter
-        {50, {0, 0, 1}},    // 0.725
-        {70, {1, 1, 1}},    // 0.775
-        {-90, {0, 1, 0}},   // 0.375
+        {0, {0, 0, 1}},    // 0.6
+        {-50, {0, 1, 0}},  // 0.475: 50 units are an eighth of the fill, not a quarter
+        {50, {0, 0, 1}},   // 0.725
+        {70, {1, 1, 1}},   // 0.775
+        {-90, {0, 1, 0}},  // 0.375
     };
     for (const auto& p : probes) {
         SCOPED_TRACE("dx " + std::to_string(p.dx));

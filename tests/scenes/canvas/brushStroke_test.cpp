@@ -171,6 +171,7 @@ TEST_F(CanvasStrokes, OnlineTheWinIsReportedWithNoItemsAndAFailureGoesOnLikeASuc
         if (failing) {
             auto fault = devserver::Fault::httpStatus(500);
             fault.replyPatch = {{"response", nullptr}};
+            fault.delayMs = 300;  // answered after the checks of the wait below
             server.setFault("activityend", fault);
         } else {
             server.setFault("activityend", devserver::Fault::slow(300));

@@ -217,3 +217,26 @@ TEST_F(ScratchCanvas, HostilePictureAndDotsNamesOpenNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScratchCanvas, TheWordPlanetsDrawingRecordTakesTheWordsOutlineDots) {
+    engine::Value rec = wordRecord("duck", "draw");
+    rec.set("textureFile", "back.png");
+    rec.set("imageSource", "local");
+    auto* g = openGrattage(rec);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->hasPicture);
+    auto text = engine::files::readFile("content/dots/Fimbo/all/outline_duck.json",
+                                        engine::BaseDir::Resources);
+    ASSERT_TRUE(text);
+    const engine::Value file = engine::parseJson(*text);
+    ASSERT_GT(file.size(), 100u);
+    ASSERT_EQ(app::dotManager::dotCount(), file.size());
+    // In picture pixels at the scale of the area, from its top-left corner.
+    const auto* first = app::dotManager::getCurrentDotSequence()[0];
+    EXPECT_NEAR(first->x, g->scale * file.at(1).get("x").asNumber() - g->areaWidth / 2, 1e-9);
+    EXPECT_NEAR(first->y, g->scale * file.at(1).get("y").asNumber() - g->areaHeight / 2, 1e-9);
+}
+
+}  // namespace
