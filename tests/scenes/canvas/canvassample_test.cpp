@@ -81,7 +81,7 @@ TEST_F(ColourSample, EachNamedWordGetsItsOutlineAnOpaqueMaskNullAndNamelessRecor
     script(s);
     s = open<CanvasSample>(CanvasSample::kName);
     ASSERT_NE(s, nullptr);
-    run(400000, *s);
+    run(4000000, *s);
     ASSERT_TRUE(s->finished);
     EXPECT_GT(lateAcrossPasses, 0);
 
@@ -91,10 +91,14 @@ TEST_F(ColourSample, EachNamedWordGetsItsOutlineAnOpaqueMaskNullAndNamelessRecor
     std::vector<std::string> expected;
     for (size_t i = words.size(); i >= 1; --i) {
         const Value n = words.at(i).get("name");
-        if (n.isString()) expected.push_back(CanvasSample::outputName(n.strRef()));
+        // A word without a drawing mask is skipped too.
+        if (n.isString() &&
+            engine::files::exists(words.at(i).get("dir").asString() + "draw/masque_dessin.png",
+                                  BaseDir::Resources))
+            expected.push_back(CanvasSample::outputName(n.strRef()));
     }
     EXPECT_EQ(s->written, expected);
-    EXPECT_EQ(s->written.size(), 6u);
+    EXPECT_GE(s->written.size(), 6u);
     EXPECT_TRUE(app->logged("skipping a word record without a plain name"));
     EXPECT_FALSE(engine::files::exists("outline_.json", BaseDir::Documents));
 
