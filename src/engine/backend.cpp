@@ -864,10 +864,12 @@ class CairoBackend : public RenderBackend {
                 TexData& d = texData(*tex);
                 cairo_surface_t* s = subSurface(surfaceFor(*tex, {1, 1, 1, 1}), d, src, false);
                 pat = cairo_pattern_create_for_surface(s);
-                // Fit to the box, then the paint's own scale about the centre and offset.
+                // Fit to the box, then the paint's own scale about the centre; the
+                // offset is a fraction of the fill's size, and the box's centre shows
+                // the fill at 0.5 + offset (a positive offset moves the fill left/up).
                 double bw = box.width() * paint.scaleX, bh = box.height() * paint.scaleY;
-                double cx = (box.xMin + box.xMax) / 2 + paint.x * box.width();
-                double cy = (box.yMin + box.yMax) / 2 + paint.y * box.height();
+                double cx = (box.xMin + box.xMax) / 2 - paint.x * bw;
+                double cy = (box.yMin + box.yMax) / 2 - paint.y * bh;
                 Matrix userFromTex = Matrix::translation(cx - bw / 2, cy - bh / 2) *
                                      Matrix::scaling(bw / src.width(), bh / src.height());
                 cairo_matrix_t pm = toCairo(userFromTex.inverse());

@@ -43,7 +43,9 @@ struct Paint {
     Kind kind = Kind::None;
     Color color{1, 1, 1, 1};
     // Image (or sheet frame) fill: the texture is fitted to the object's size,
-    // then scaled by scaleX/scaleY and shifted by x/y fractions of the size.
+    // then scaled by scaleX/scaleY about the centre. x/y offset it by fractions
+    // of the fill's (scaled) size: the object's centre shows the fill at
+    // 0.5 + x across and 0.5 + y down (repeating beyond its edges).
     std::shared_ptr<Texture> texture;
     std::shared_ptr<ImageSheet> sheet;
     int frame = 1;

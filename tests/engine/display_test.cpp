@@ -605,6 +605,43 @@ TEST_F(DisplayTest, ImageFillScaleAndOffsetAndGradientStroke) {
     expectColor(at(700, 300), bg.r, bg.g, bg.b);  // no fill
 }
 
+TEST_F(DisplayTest, ImageFillOffsetIsAFractionOfTheFillShownAtTheCentre) {
+    // Four stripes across: red, green, blue, white (a quarter each).
+    const int w = 40, h = 10;
+    std::vector<std::uint32_t> px(size_t(w) * h);
+    const std::uint32_t stripes[] = {kRed, kGreen, kBlue, kWhite};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = stripes[x / 10];
+    ASSERT_TRUE(textures::savePixels(px.data(), w, h, w * 4, (dir_ / "stripes.png").string()));
+    auto r = display::newRect(nullptr, 600, 300, 200, 100);
+    r->fill = Paint::image("stripes.png", BaseDir::Resources);
+    r->fill.scaleX = 2;  // the fill is 400 wide
+    r->fill.x = 0.1;     // the centre shows the fill at 0.6 (blue), not 0.4 (green)
+    struct Probe {
+        double dx;
+        Color c;
+    } probes[] = {
+        {0, {0, 0, 1}},    // 0.6
+        {-50, {0, 1, 0}},  // 0.475: 50 units are an eighth of the fill, not a quarter
+        {50, {0, 0, 1}},   // 0.725
+        {70, {1, 1, 1}},   // 0.775
+        {-90, {0, 1, 0}},  // 0.375
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE("dx " + std::to_string(p.dx));
+        expectColor(at(600 + p.dx, 300), p.c.r, p.c.g, p.c.b);
+    }
+    // Down the same way: a fill of horizontal bands shifted by y.
+    std::vector<std::uint32_t> bands(size_t(10) * 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 10; ++x) bands[size_t(y) * 10 + x] = stripes[y / 10];
+    ASSERT_TRUE(textures::savePixels(bands.data(), 10, 40, 40, (dir_ / "bands.png").string()));
+    r->fill = Paint::image("bands.png", BaseDir::Resources);
+    r->fill.y = -0.2;  // the centre shows 0.3: green
+    expectColor(at(600, 300), 0, 1, 0);
+    expectColor(at(600, 330), 0, 0, 1);  // 0.6
+}
+
 TEST_F(DisplayTest, TintOfImagesSpritesAndText) {
     picture("white.png", 40, 40, kWhite);
     auto img = display::newImage(nullptr, "white.png");

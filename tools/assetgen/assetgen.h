@@ -63,7 +63,10 @@ enum class Shape {
     Booth,
     Counter,
     Letter,
-    Registered  // one of the shapes areas add (paint.h), named by Look::kind
+    Registered,  // one of the shapes areas add (paint.h), named by Look::kind
+    Lineart,  // "lineart:<figure>": the figure's lines on white (a colouring's line art)
+    Cutout,   // "cutout:<figure>": opaque white, the figure cleared ("cutout:none": no figure)
+    Tool      // "tool:pencil", tip, eraser, knob, pot, camera, sand
 };
 
 struct Look {
@@ -75,6 +78,18 @@ struct Look {
     std::string name;     // a colour word in it picks the colour ("wagon_blue")
     std::string kind;     // the registered shape's name
 };
+
+// The drawings of the canvases (drawings.cpp): figures "apple", "ball", "cat",
+// "duck", "egg", "fish", "house".
+bool isFigure(const std::string& name);
+bool isTool(const std::string& name);
+void drawLineart(void* cr, double x, double y, double w, double h, const std::string& figure);
+void drawCutout(void* cr, double x, double y, double w, double h, const std::string& figure);
+void drawTool(void* cr, double x, double y, double w, double h, const std::string& tool);
+// The dots rule of a mask (a cairo image surface): the points, on a 10 px grid
+// over the region a 70 by 70 grid finds clear (alpha below 0.15) widened by 30,
+// that are clear, as a JSON list of {x, y} column by column; "null" when none.
+std::string dotsJson(void* surface);
 
 // Throws on an unknown shape.
 Look parseShape(const std::string& text, const std::string& where);

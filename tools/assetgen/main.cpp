@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -67,6 +68,17 @@ std::string readTable(const std::string& dir, const std::string& kind) {
             if (!value.is_array() || !merged.contains(key) || !merged[key].is_array())
                 throw Error(file.string() + ": \"" + key + "\" is not a list of " + kind + ".json");
             for (auto& row : value) merged[key].push_back(row);
+        }
+    }
+    // Two rows writing one file would race on the workers and leave either.
+    std::map<std::string, std::string> paths;
+    for (auto& [key, value] : merged.items()) {
+        if (!value.is_array()) continue;
+        for (const auto& row : value) {
+            if (!row.is_object() || !row.contains("path") || !row["path"].is_string()) continue;
+            const std::string path = row["path"];
+            if (!paths.emplace(path, key).second)
+                throw Error(kind + ": \"" + path + "\" is written by two rows");
         }
     }
     return merged.dump();

@@ -278,6 +278,12 @@ void writeImages(const std::string& tableText, const std::string& assetsRoot) {
             drawPicture(cr, 0, 0, size.w, size.h, label, look);
         }
         cairo_destroy(cr);
+        if (img.contains("dots")) {
+            // The coverage dots of a mask, read from the picture just drawn.
+            const std::string dots = assetsRoot + "/" + img.at("dots").get<std::string>();
+            makeDirs(std::filesystem::path(dots).parent_path().string());
+            writeTextFile(dots, dotsJson(surf));
+        }
         if (img.contains("tile"))
             writeTiles(surf, img, path, assetsRoot);
         else

@@ -952,7 +952,8 @@ Look parseShape(const std::string& text, const std::string& where) {
         {"hand", Shape::Hand},       {"wagon", Shape::Wagon},         {"numeral", Shape::Numeral},
         {"bubble", Shape::Bubble},   {"scenery", Shape::Scenery},     {"frame", Shape::Frame},
         {"clock", Shape::Clock},     {"booth", Shape::Booth},         {"counter", Shape::Counter},
-        {"letter", Shape::Letter},
+        {"letter", Shape::Letter},   {"lineart", Shape::Lineart},     {"cutout", Shape::Cutout},
+        {"tool", Shape::Tool},
     };
     Look look;
     auto colon = text.find(':');
@@ -981,6 +982,17 @@ Look parseShape(const std::string& text, const std::string& where) {
         std::find(std::begin(sceneries), std::end(sceneries), look.variant) == std::end(sceneries))
         throw Error(where +
                     ": scenery is \"scenery:hills\", trees, houses, grass, flowers or clouds");
+    const std::string figure =
+        look.variant.size() > 8 && look.variant.compare(look.variant.size() - 8, 8, "+colours") == 0
+            ? look.variant.substr(0, look.variant.size() - 8)
+            : look.variant;
+    if ((look.shape == Shape::Lineart && !isFigure(figure)) ||
+        (look.shape == Shape::Cutout && look.variant != "none" && !isFigure(look.variant)))
+        throw Error(where + ": \"" + text +
+                    "\" names no figure (apple, ball, cat, duck, egg, fish, house; "
+                    "\"+colours\" after it: coloured in, on a sky)");
+    if (look.shape == Shape::Tool && !isTool(look.variant))
+        throw Error(where + ": a tool is pencil, tip, eraser, knob, pot, camera, sand or sheet");
     return look;
 }
 
@@ -1123,6 +1135,15 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
         case Shape::Registered:
             if (const ShapeDef* def = registeredShape(look.kind))
                 def->draw(Canvas{cr, x, y, w, h, look, c, text});
+            break;
+        case Shape::Lineart:
+            drawLineart(cr, x, y, w, h, look.variant);
+            break;
+        case Shape::Cutout:
+            drawCutout(cr, x, y, w, h, look.variant);
+            break;
+        case Shape::Tool:
+            drawTool(cr, x, y, w, h, look.variant);
             break;
     }
     cairo_restore(cr);

@@ -110,6 +110,7 @@ void winRoad(WinOptions o) {
             elog("the activity left before its celebration");
             return;
         }
+        if (o.beforeCelebration) o.beforeCelebration();
         corelib::commonUI::wellDoneSound();
         winAnimation::Options w;
         w.parent = p;

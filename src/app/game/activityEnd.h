@@ -39,6 +39,9 @@ struct WinOptions {
     Value contentData;                      // reported, and handed to the next scene
     Value items;                            // nil: reportItems(contentData); canvases: empty list
     std::shared_ptr<engine::Group> parent;  // receives the celebration
+    // Runs once the report is answered (or at once offline), just before the
+    // well-done voice and the celebration: a canvas takes away its buttons here.
+    std::function<void()> beforeCelebration;
     // Runs once the celebration (and the sticker reward) is over, just before
     // the next scene opens: the frame removes its HUD here.
     std::function<void()> beforeLeaving;

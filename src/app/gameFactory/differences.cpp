@@ -120,8 +120,9 @@ void Differences::validateSpot(size_t k, const std::shared_ptr<engine::Circle>& 
         engine::Paint p = fill_;
         p.scaleX = w / d;
         p.scaleY = h / d;
-        p.x = (w / 2 - s.x) / d;
-        p.y = (h / 2 - s.y) / d;
+        // The circle's centre shows the fill at 0.5 + offset: the spot.
+        p.x = s.x / w - 0.5;
+        p.y = s.y / h - 0.5;
         circles[k - 1]->fill = p;
     }
     found.insert(k);

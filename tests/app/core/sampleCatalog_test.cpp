@@ -49,15 +49,15 @@ std::set<Entry> minus(const std::set<Entry>& a, const std::set<Entry>& b) {
     return out;
 }
 
-// Folders under content/ that are not catalogue entries: the word cards are
-// read from the resources by name, and the all-games, collection and news
-// screens' descriptors and pictures, the photo booth's pictures and the news
-// viewer's light bulb are not series; nor is the cloud that the train game
-// reads from the resources by name.
+// Folders under content/ that are not catalogue entries: the word cards and
+// the drawings' dots files are read from the resources by name, and the
+// all-games, collection and news screens' descriptors and pictures, the photo
+// booth's pictures and the news viewer's light bulb are not series; nor is the
+// cloud that the train game reads from the resources by name.
 bool notAnEntry(const Entry& e) {
     const auto& [type, licence, id] = e;
     if (type == "items" && licence == "Fimbo" && id == "nature") return true;
-    return type == "words" ||
+    return type == "words" || type == "dots" ||
            (type == "interface" && (licence == "games" || licence == "collection" ||
                                     licence == "news" || licence == "photobooth" ||
                                     licence == "discovery"));
