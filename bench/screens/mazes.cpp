@@ -2,6 +2,7 @@
 #include "app/core/ContentManager.h"
 #include "engine/scene.h"
 #include "scenes/games/maze.h"
+#include "scenes/games/puzzle.h"
 #include "screens.h"
 
 namespace {
@@ -43,3 +44,32 @@ KIDSAPP_BENCH_SCREEN(
         c.touch(1, at.x + (right ? d : 0), at.y + (right ? 0 : d));
     },
     true, true, /*frames*/ 200);
+
+// The 16 pieces flying apart to the bands at the countdown's end.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.puzzle", "16 pieces mid-scatter",
+    [](Context& c) {
+        if (!start(c, "games.Quendor.puzzle8", scenes::Puzzle::kName)) return false;
+        c.frames(200 + 3000 + 150);
+        return current<scenes::Puzzle>() != nullptr;
+    },
+    nullptr, true, true, /*frames*/ 60);
+
+// A piece carried over the assembled board.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.puzzle", "dragging a piece of 16",
+    [](Context& c) {
+        if (!start(c, "games.Quendor.puzzle8", scenes::Puzzle::kName)) return false;
+        c.frames(200 + 4000 + 2500);
+        auto* p = current<scenes::Puzzle>();
+        if (!p || !p->frame->canPlay) return false;
+        auto b = p->pieceArray.back()->group->contentBounds();
+        c.touch(0, (b.xMin + b.xMax) / 2, std::max(60.0, (b.yMin + b.yMax) / 2));
+        return true;
+    },
+    [](Context& c, int frame) {
+        const int k = frame % 60;
+        const double d = (k < 30 ? k : 60 - k) * 12.0;
+        c.touch(1, 500 + d, 300 + d / 2);
+    },
+    true, true, /*frames*/ 120);

@@ -6,6 +6,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/maze.h"
+#include "scenes/games/puzzle.h"
 
 namespace {
 
@@ -44,4 +45,28 @@ KIDSAPP_TOUR_STOP("65-mazes.1-maze", [](app::TourContext& t) {
     t.shot("maze_walking.png");
     engine::runtime().input().touch(engine::TouchPhase::Ended, 0, at.x, at.y);
     t.frames(100);
+});
+
+KIDSAPP_TOUR_STOP("65-mazes.2-puzzle", [](app::TourContext& t) {
+    if (!start(t, "games.Quendor.puzzle3", scenes::Puzzle::kName)) return;
+    t.frames(2500);  // the pieces assembled over the board during the countdown
+    t.shot("puzzle.png");
+    t.frames(3000);  // scattered to the bands
+    t.shot("puzzle_scattered.png");
+    auto* p = current<scenes::Puzzle>();
+    if (!p || p->pieceArray.empty()) return t.fail("the jigsaw has no pieces");
+    // The first piece dragged home.
+    auto& piece = *p->pieceArray.front();
+    const double x = piece.group->x;
+    const double y = piece.group->y;
+    engine::runtime().input().touch(engine::TouchPhase::Began, 0, x, y);
+    t.frames(40);
+    for (int k = 1; k <= 10; ++k) {
+        engine::runtime().input().touch(engine::TouchPhase::Moved, 0, x + (p->centreX - x) * k / 10,
+                                        y + (p->centreY - y) * k / 10);
+        t.frames(34);
+    }
+    engine::runtime().input().touch(engine::TouchPhase::Ended, 0, p->centreX, p->centreY);
+    t.frames(300);
+    t.shot("puzzle_placed.png");
 });
