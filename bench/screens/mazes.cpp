@@ -2,7 +2,9 @@
 #include "app/core/ContentManager.h"
 #include "engine/scene.h"
 #include "scenes/games/maze.h"
+#include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/wordpuzzle.h"
 #include "screens.h"
 
 namespace {
@@ -73,3 +75,39 @@ KIDSAPP_BENCH_SCREEN(
         c.touch(1, 500 + d, 300 + d / 2);
     },
     true, true, /*frames*/ 120);
+
+namespace {
+
+// A strip dragged to and fro over the row, swapping as it goes.
+void swingStrip(Context& c, int frame) {
+    auto* p = dynamic_cast<scenes::StripPuzzle*>(engine::composer().current());
+    if (!p || p->strips.empty()) return;
+    const int k = frame % 60;
+    const double d = (k < 30 ? k : 60 - k) * p->c * 2 / 30;
+    c.touch(1, p->i2x(1) + d, p->cy - 100);
+}
+
+bool holdFirstStrip(Context& c, const std::string& fullid, const std::string& scene) {
+    if (!start(c, fullid, scene)) return false;
+    c.frames(4500);
+    auto* p = dynamic_cast<scenes::StripPuzzle*>(engine::composer().current());
+    if (!p || p->strips.empty() || !p->frame->canPlay) return false;
+    c.touch(0, p->i2x(1), p->cy - 100);
+    return true;
+}
+
+}  // namespace
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.orderpuzzle", "a strip dragged over the row",
+    [](Context& c) {
+        return holdFirstStrip(c, "games.Plinks.orderpuzzle2", scenes::OrderPuzzle::kName);
+    },
+    swingStrip, true, true, /*frames*/ 120);
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.wordpuzzle", "a letter strip dragged over the row",
+    [](Context& c) {
+        return holdFirstStrip(c, "games.Plinks.wordpuzzle3", scenes::WordPuzzle::kName);
+    },
+    swingStrip, true, true, /*frames*/ 120);

@@ -6,7 +6,9 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/maze.h"
+#include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/wordpuzzle.h"
 
 namespace {
 
@@ -69,4 +71,43 @@ KIDSAPP_TOUR_STOP("65-mazes.2-puzzle", [](app::TourContext& t) {
     engine::runtime().input().touch(engine::TouchPhase::Ended, 0, p->centreX, p->centreY);
     t.frames(300);
     t.shot("puzzle_placed.png");
+});
+
+namespace {
+
+// A strip of the row carried one slot and a half to the right, finger down.
+void carryStrip(app::TourContext& t, scenes::StripPuzzle& p) {
+    auto& s = *p.pieceArray[0];
+    const double x = s.group->x;
+    const double y = s.group->y;
+    engine::runtime().input().touch(engine::TouchPhase::Began, 0, x, y);
+    t.frames(40);
+    for (int k = 1; k <= 6; ++k) {
+        engine::runtime().input().touch(engine::TouchPhase::Moved, 0, x + p.c * 1.5 * k / 6, y);
+        t.frames(34);
+    }
+}
+
+}  // namespace
+
+KIDSAPP_TOUR_STOP("65-mazes.3-orderpuzzle", [](app::TourContext& t) {
+    if (!start(t, "games.Plinks.orderpuzzle2", scenes::OrderPuzzle::kName)) return;
+    t.frames(4500);
+    auto* p = current<scenes::OrderPuzzle>();
+    if (!p || p->strips.empty()) return t.fail("the strip puzzle has no strips");
+    carryStrip(t, *p);
+    t.shot("orderpuzzle.png");
+    engine::runtime().input().touch(engine::TouchPhase::Ended, 0, 0, 0);
+    t.frames(600);
+});
+
+KIDSAPP_TOUR_STOP("65-mazes.4-wordpuzzle", [](app::TourContext& t) {
+    if (!start(t, "games.Plinks.wordpuzzle3", scenes::WordPuzzle::kName)) return;
+    t.frames(4500);
+    auto* p = current<scenes::WordPuzzle>();
+    if (!p || p->strips.empty()) return t.fail("the word puzzle has no strips");
+    carryStrip(t, *p);
+    t.shot("wordpuzzle.png");
+    engine::runtime().input().touch(engine::TouchPhase::Ended, 0, 0, 0);
+    t.frames(600);
 });
