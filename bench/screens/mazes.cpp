@@ -4,6 +4,7 @@
 #include "scenes/games/maze.h"
 #include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/swipemaze.h"
 #include "scenes/games/wordpuzzle.h"
 #include "screens.h"
 
@@ -111,3 +112,20 @@ KIDSAPP_BENCH_SCREEN(
         return holdFirstStrip(c, "games.Plinks.wordpuzzle3", scenes::WordPuzzle::kName);
     },
     swingStrip, true, true, /*frames*/ 120);
+
+// Swipes right and left in turn, the blocks gliding most of the time.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.swipemaze", "blocks gliding back and forth",
+    [](Context& c) {
+        if (!start(c, "games.Plinks.swipemaze1", scenes::SwipeMaze::kName)) return false;
+        c.frames(5300);
+        return current<scenes::SwipeMaze>() != nullptr;
+    },
+    [](Context& c, int frame) {
+        const int k = frame % 20;
+        const double dir = (frame / 20) % 2 ? -1 : 1;
+        if (k == 0) c.touch(0, 600, 400);
+        if (k >= 1 && k <= 4) c.touch(1, 600 + dir * 40 * k, 400);
+        if (k == 5) c.touch(2, 600 + dir * 160, 400);
+    },
+    true, true, /*frames*/ 120);

@@ -8,6 +8,7 @@
 #include "scenes/games/maze.h"
 #include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/swipemaze.h"
 #include "scenes/games/wordpuzzle.h"
 
 namespace {
@@ -109,5 +110,23 @@ KIDSAPP_TOUR_STOP("65-mazes.4-wordpuzzle", [](app::TourContext& t) {
     carryStrip(t, *p);
     t.shot("wordpuzzle.png");
     engine::runtime().input().touch(engine::TouchPhase::Ended, 0, 0, 0);
+    t.frames(600);
+});
+
+KIDSAPP_TOUR_STOP("65-mazes.5-swipemaze", [](app::TourContext& t) {
+    if (!start(t, "games.Plinks.swipemaze1", scenes::SwipeMaze::kName)) return;
+    t.frames(5300);
+    t.shot("swipemaze.png");
+    // A swipe up, pictured while the blocks glide.
+    auto& in = engine::runtime().input();
+    in.touch(engine::TouchPhase::Began, 0, 600, 500);
+    t.frames(34);
+    for (int k = 1; k <= 4; ++k) {
+        in.touch(engine::TouchPhase::Moved, 0, 600, 500 - 40.0 * k);
+        t.frames(34);
+    }
+    in.touch(engine::TouchPhase::Ended, 0, 600, 340);
+    t.frames(100);
+    t.shot("swipemaze_sliding.png");
     t.frames(600);
 });
