@@ -4,6 +4,7 @@
 #include "scenes/games/maze.h"
 #include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/puzzleanimation.h"
 #include "scenes/games/swipemaze.h"
 #include "scenes/games/wordpuzzle.h"
 #include "screens.h"
@@ -129,3 +130,14 @@ KIDSAPP_BENCH_SCREEN(
         if (k == 5) c.touch(2, 600 + dir * 160, 400);
     },
     true, true, /*frames*/ 120);
+
+// The 16 pieces scattered and turned, the first of them flying home.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.puzzleanimation", "pieces flying home",
+    [](Context& c) {
+        if (!start(c, "games.Plinks.puzzleanimation4", scenes::PuzzleAnimation::kName))
+            return false;
+        c.frames(200 + 3000 + 3000 + 400 + 1000);
+        return current<scenes::PuzzleAnimation>() != nullptr;
+    },
+    nullptr, true, true, /*frames*/ 150);

@@ -8,6 +8,7 @@
 #include "scenes/games/maze.h"
 #include "scenes/games/orderpuzzle.h"
 #include "scenes/games/puzzle.h"
+#include "scenes/games/puzzleanimation.h"
 #include "scenes/games/swipemaze.h"
 #include "scenes/games/wordpuzzle.h"
 
@@ -129,4 +130,14 @@ KIDSAPP_TOUR_STOP("65-mazes.5-swipemaze", [](app::TourContext& t) {
     t.frames(100);
     t.shot("swipemaze_sliding.png");
     t.frames(600);
+});
+
+KIDSAPP_TOUR_STOP("65-mazes.6-puzzleanimation", [](app::TourContext& t) {
+    if (!start(t, "games.Plinks.puzzleanimation4", scenes::PuzzleAnimation::kName)) return;
+    t.frames(2500);
+    t.shot("puzzleanimation.png");              // the pile during the countdown
+    t.frames(200 + 1000 + 2500 + 3000 + 5000);  // scattered, the first flights home
+    t.shot("puzzleanimation_flying.png");
+    t.frames(16 * 3400);
+    t.shot("puzzleanimation_whole.png");
 });

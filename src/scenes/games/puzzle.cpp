@@ -199,7 +199,7 @@ void Puzzle::addPieces() {
         p->nb = i;
         const Traced* t = tracedMask(folder + "piece" + std::to_string(i) + ".png");
         if (!t) {
-            plog("no mask " + folder + "piece" + std::to_string(i) + ".png");
+            log()("no mask " + folder + "piece" + std::to_string(i) + ".png");
             continue;
         }
         p->outlineData = t->points;
@@ -301,6 +301,8 @@ void Puzzle::drawOutline(Piece& p, double s) {
 
 engine::Point Puzzle::placeOf(const Piece&) const { return {centreX, centreY}; }
 
+const engine::Logger& Puzzle::log() const { return plog; }
+
 void Puzzle::attachDrag(const std::shared_ptr<Piece>& piece) {
     std::weak_ptr<Piece> weak = piece;
     piece->drag = drag(
@@ -393,6 +395,7 @@ void Puzzle::flashToBack(Piece& p) {
 void Puzzle::puzzleFinished() {
     if (finished) return;
     finished = true;
+    log()("every piece is in: the whole picture comes");
     if (frame) frame->showRoundedRect(false);
     for (auto& p : pieceArray) {
         if (!p->group) continue;

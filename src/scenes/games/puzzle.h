@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game/miniGameScene.h"
+#include "engine/log.h"
 
 namespace scenes {
 
@@ -78,6 +79,7 @@ class Puzzle : public app::MiniGameScene {
     virtual void finishingEnd() { won(); }
     // The brightness the whole picture fades in from.
     virtual double pictureFlash() const { return 1; }
+    virtual const engine::Logger& log() const;
 
     void addPieces();
     void drawOutline(Piece& p, double scale);
