@@ -1,5 +1,7 @@
 // Tour stops of the mazes and puzzles, each opened from its sample entry as a
 // child would and pictured in play.
+#include <algorithm>
+
 #include "app/core/ContentManager.h"
 #include "app/tour.h"
 #include "engine/input.h"
@@ -59,18 +61,21 @@ KIDSAPP_TOUR_STOP("65-mazes.2-puzzle", [](app::TourContext& t) {
     t.shot("puzzle_scattered.png");
     auto* p = current<scenes::Puzzle>();
     if (!p || p->pieceArray.empty()) return t.fail("the jigsaw has no pieces");
-    // The first piece dragged home.
-    auto& piece = *p->pieceArray.front();
-    const double x = piece.group->x;
-    const double y = piece.group->y;
+    // The top piece taken by its middle and dragged home.
+    auto& piece = *p->pieceArray.back();
+    const auto b = piece.outline->contentBounds();
+    const double x = (b.xMin + b.xMax) / 2;
+    const double y = std::max(60.0, (b.yMin + b.yMax) / 2);
+    const double dx = p->centreX - piece.group->x;
+    const double dy = p->centreY - piece.group->y;
     engine::runtime().input().touch(engine::TouchPhase::Began, 0, x, y);
     t.frames(40);
     for (int k = 1; k <= 10; ++k) {
-        engine::runtime().input().touch(engine::TouchPhase::Moved, 0, x + (p->centreX - x) * k / 10,
-                                        y + (p->centreY - y) * k / 10);
+        engine::runtime().input().touch(engine::TouchPhase::Moved, 0, x + dx * k / 10,
+                                        y + dy * k / 10);
         t.frames(34);
     }
-    engine::runtime().input().touch(engine::TouchPhase::Ended, 0, p->centreX, p->centreY);
+    engine::runtime().input().touch(engine::TouchPhase::Ended, 0, x + dx, y + dy);
     t.frames(300);
     t.shot("puzzle_placed.png");
 });
