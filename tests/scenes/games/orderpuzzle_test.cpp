@@ -72,13 +72,14 @@ TEST_F(OrderPuzzleGame, SolvedTheNumbersAreSaidFromOneToNThenTheGameIsWon) {
     const double x = p->pieceArray[0]->group->x;
     dragStrip(*p->pieceArray[0], p->c);
     EXPECT_DOUBLE_EQ(p->pieceArray[0]->group->x, x);
+    const auto strips = p->strips;  // the scene goes at the end
     ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 20000));
     EXPECT_EQ(endScreen()->endtype, "win");
     EXPECT_EQ(
         voices("content/loc/common/en/"),
         (std::vector<std::string>{"content/loc/common/en/1.mp3", "content/loc/common/en/2.mp3",
                                   "content/loc/common/en/3.mp3", "content/loc/common/en/4.mp3"}));
-    for (auto& s : p->strips) {
+    for (auto& s : strips) {
         EXPECT_EQ(s->tab->alpha, 0);
         EXPECT_FALSE(s->border->isVisible);
     }
