@@ -309,6 +309,12 @@ TEST_F(GameScene, ItemFilesComeFromTheItemsFolderThenTheContentFolderThenTheReso
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].get("img").asString(), sample);
     EXPECT_EQ(listed[1].get("img").asString(), "dl/only.png");
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(GameScene, AGameThatCannotBeBuiltLeavesTheAppWhereItWas) {
     const std::string home = app::gameConfLoader().HOMESCREEN();
     ASSERT_TRUE(settled(home));
