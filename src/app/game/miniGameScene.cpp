@@ -46,11 +46,24 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
     params = e.params.isTable() ? e.params : Value(Table::make());
     contentData = params.get("data");
     if (!contentData.isTable()) contentData = Value(Table::make());
-    onCreate();
+    failed_ = false;
+    // The scene the app was at while this one is being made.
+    const std::string from = engine::composer().currentName();
+    try {
+        onCreate();
+    } catch (const std::exception& ex) {
+        // A game that cannot be built raises: the app goes back to where it was.
+        failed_ = true;
+        mlog(sceneName() + " could not be built: " + ex.what());
+        stopAll();
+        const std::string back =
+            !from.empty() && from != sceneName() ? from : app::gameConfLoader().HOMESCREEN();
+        engine::composer().gotoScene(back);
+    }
 }
 
 void MiniGameScene::show(const engine::SceneEvent& e) {
-    if (!e.isDid()) return;
+    if (!e.isDid() || failed_) return;
     shown_ = true;
     if (physics_ && (engine::physics::worldId() == world_ || engine::physics::worldId() == 0)) {
         const bool fresh = engine::physics::worldId() == 0;
@@ -392,6 +405,7 @@ std::shared_ptr<MiniGameScene::Drag> MiniGameScene::drag(const engine::DisplayOb
             if (!shown_ || d->isDragging()) return false;
             auto o = d->obj_.lock();
             if (!o) return false;
+            if (d->handlers_.accept && !d->handlers_.accept(e)) return false;
             engine::setFocus(o, e.id);
             d->touch_ = e.id;
             if (d->handlers_.began) d->handlers_.began(e);

@@ -25,7 +25,9 @@
 //     end and calls onEnd only while the scene is still shown, so a burst that
 //     ends after the child left changes nothing;
 //   - the tutorial voice named by `tutorial`, played once the scene is shown;
-//   - the scene removes itself once hidden, so every visit builds it anew.
+//   - the scene removes itself once hidden, so every visit builds it anew;
+//   - a game that cannot be built throws from onCreate (a std::exception): the
+//     error is logged and the app goes back at once to the scene it was at.
 //
 // A game scene:
 //
@@ -164,6 +166,8 @@ class MiniGameScene : public engine::Scene {
     struct DragHandlers {
         std::function<void(const engine::TouchEvent&)> began, moved;
         std::function<void(const engine::TouchEvent&)> ended;  // also for "cancelled"
+        // Asked at "began": false leaves the touch to what lies below (none: take it).
+        std::function<bool(const engine::TouchEvent&)> accept;
     };
     class Drag {
       public:
@@ -198,6 +202,8 @@ class MiniGameScene : public engine::Scene {
     // (for callbacks handed to other modules).
     std::function<void()> guard(std::function<void()> fn) const;
     bool isShown() const { return shown_; }
+    // onCreate threw: the scene is on its way back to where the app was.
+    bool failed() const { return failed_; }
 
     // engine::Scene
     void create(const engine::SceneEvent& e) final;
@@ -234,6 +240,7 @@ class MiniGameScene : public engine::Scene {
     double gravityX_ = 0, gravityY_ = 9.8;
     std::uint64_t world_ = 0;  // the world this scene started
     bool shown_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace app

@@ -94,7 +94,7 @@ TEST_F(SampleProductTest, EveryEngineAndTypeIsListed) {
     EXPECT_EQ(cm.getActivities("collections", "all").size(), 3u);
     EXPECT_TRUE(cm.getScreenContent("scenes.parents.info")["text"].isTable());
     auto sorted = cm.getSortedActivities("games", "Quendor");
-    ASSERT_EQ(sorted.size(), 7u);
+    ASSERT_EQ(sorted.size(), 10u);
     EXPECT_EQ(sorted.at(1)["fullid"].asString(), "games.Quendor.canvas1");
     // Sorted lists are copies.
     sorted.at(1).set("title", "changed");

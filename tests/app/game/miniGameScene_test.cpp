@@ -312,3 +312,47 @@ TEST_F(GameScene, ItemFilesComeFromTheItemsFolderThenTheContentFolderThenTheReso
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameScene, AGameThatCannotBeBuiltLeavesTheAppWhereItWas) {
+    const std::string home = app::gameConfLoader().HOMESCREEN();
+    ASSERT_TRUE(settled(home));
+    TestGame::hostHook() = [](TestGame&) { throw std::runtime_error("no picture for the game"); };
+    engine::composer().gotoScene(TestGame::kName, "fade", 300,
+                                 TestGame::params(Value(Table::make())));
+    h->advance(1000);
+    EXPECT_TRUE(settled(home));
+    EXPECT_FALSE(engine::composer().isLoaded(TestGame::kName));
+    EXPECT_TRUE(h->logged("scenes.games.testgame could not be built: no picture for the game"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameScene, ADragThatDeclinesATouchLeavesItToWhatLiesBelow) {
+    bool open = false;
+    int began = 0, below = 0;
+    engine::DisplayObjectRef box;
+    TestGame::hostHook() = [&](TestGame& g) {
+        box = engine::display::newRect(g.frame->activityLayer.get(), 700, 300, 80, 80);
+        g.drag(box, {.began = [&](auto&) { ++began; },
+                     .accept = [&](const engine::TouchEvent&) { return open; }});
+        g.onTouch([&](const engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Began) ++below;
+            return true;
+        });
+    };
+    ASSERT_NE(openGame(entry()), nullptr);
+    h->drag({{700, 300}, {720, 300}});
+    EXPECT_EQ(began, 0);
+    EXPECT_EQ(below, 1);
+    EXPECT_EQ(engine::runtime().input().focusOf(0), nullptr);
+    open = true;
+    h->drag({{700, 300}, {720, 300}});
+    EXPECT_EQ(began, 1);
+    EXPECT_EQ(below, 1);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The jigsaw "scenes.games.puzzle": a picture cut into pieces by the masks of a
+// puzzle set. The pieces are first shown assembled, fly apart to the left and
+// top bands when the countdown ends, and the child drags each back; a piece
+// released near its place snaps in with a sound, a star burst and a flash.
+// With every piece in, the pieces flash white and vanish, the picture fades in
+// and the game is won.
+//
+// The animated jigsaw (puzzleanimation.h) is this scene's self-playing twin and
+// builds its pieces with the same module.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game/miniGameScene.h"
+#include "engine/log.h"
+
+namespace scenes {
+
+class Puzzle : public app::MiniGameScene {
+  public:
+    static constexpr const char* kName = "scenes.games.puzzle";
+    static constexpr double maskWidth = 1600, maskHeight = 1200;
+    static constexpr double maxDist = 50;  // the snap tolerance, exclusive
+
+    struct Piece {
+        std::shared_ptr<engine::Group> group;
+        // Pictures of the shadow and of the outline filled with the picture, each
+        // drawn once from its polygon.
+        engine::DisplayObjectRef shadow, outline;
+        int nb = 0;  // also id and target
+        bool isPlaced = false;
+        std::vector<engine::Point> outlineData;  // mask pixels from the mask's top-left
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        double fakeX = 0, fakeY = 0;
+        double translationX = 0, translationY = 0;
+        bool isFocus = false;
+        double markX = 0, markY = 0;
+        double basex = 0, basey = 0;              // the outline's resting offset in the piece
+        double shadowBaseX = 0, shadowBaseY = 0;  // the shadow's
+        double outlineW = 0, outlineH = 0;        // reference units
+        std::shared_ptr<Drag> drag;
+    };
+
+    void onCreate() override;
+    void onDestroy() override;
+
+    // Settled at creation.
+    std::string set;
+    int nbColumns = 0, nbLines = 0, nbPieces = 0;
+    std::string texture;
+    engine::BaseDir textureDir = engine::BaseDir::Resources;
+    double iWidth = 0, iHeight = 0;
+    double ratio = 0, maskRatio = 0, scale = 0;
+    double playW = 0, playH = 0, centreX = 0, centreY = 0;
+    std::vector<engine::Point> destinations;  // the scatter's, before the draw
+    double outlineWidth = 7;                  // the white outline, reference units
+
+    std::shared_ptr<engine::Image> puzzleImage;
+    std::vector<std::shared_ptr<Piece>> pieceArray;  // by number, from 0
+    bool finished = false;
+
+    void resetGame();
+    // The scatter, at the countdown's last step.
+    virtual void movePieces();
+    void puzzleFinished();
+
+  protected:
+    // The animated twin's differences.
+    bool animated = false;
+    virtual void settlePicture();
+    virtual void writeFrameOptions();
+    virtual void afterFrame() {}
+    // Where a released piece is tested against and set on.
+    virtual engine::Point placeOf(const Piece& p) const;
+    virtual void onPlaced(Piece&) {}
+    // Ends the game once the finishing effect is over (the twin does not).
+    virtual void finishingEnd() { won(); }
+    // The brightness the whole picture fades in from.
+    virtual double pictureFlash() const { return 1; }
+    virtual const engine::Logger& log() const;
+
+    void addPieces();
+    void drawOutline(Piece& p, double scale);
+    void flashToBack(Piece& p);
+
+  private:
+    void computeDestinations();
+    void attachDrag(const std::shared_ptr<Piece>& p);
+};
+
+}  // namespace scenes

@@ -1,0 +1,103 @@
+#include "scenes/games/puzzleanimation.h"
+
+#include "engine/runtime.h"
+
+namespace scenes {
+
+namespace display = engine::display;
+
+namespace {
+
+const engine::Logger alog("PUZZLEANIM");
+
+long long rnd(long long lo, long long hi) { return engine::runtime().random(lo, hi); }
+
+}  // namespace
+
+const engine::Logger& PuzzleAnimation::log() const { return alog; }
+
+void PuzzleAnimation::settlePicture() {
+    // Always the same picture, whatever the entry brings.
+    engine::Value d(engine::Table::make());
+    d.set("filename", "image1.png");
+    d.set("path", "Assets/puzzleanim");
+    d.set("dir", engine::baseDirName(engine::BaseDir::Resources));
+    contentData.set("imageData", d);
+    texture = "Assets/puzzleanim/image1.png";
+    textureDir = engine::BaseDir::Resources;
+    contentData.set("texture", texture);
+    contentData.set("textureDir", engine::baseDirName(textureDir));
+}
+
+void PuzzleAnimation::writeFrameOptions() {
+    playW = display::contentWidth();
+    playH = display::contentHeight();
+    centreX = playW / 2;
+    centreY = playH / 2;
+    contentData.set("character", false);
+    contentData.set("leftWidth", 0);
+    contentData.set("rightWidth", 0);
+    contentData.set("topHeight", 0);
+    contentData.set("groundHeight", 0);
+    contentData.set("timer", false);
+    contentData.set("showscore", false);
+    contentData.set("woodBackground", true);
+}
+
+void PuzzleAnimation::afterFrame() {
+    frame->showRoundedRect(false);
+    frame->hideBackBtn();
+}
+
+engine::Point PuzzleAnimation::homeOf(const Piece& p) const {
+    return {centreX + ratio * p.shadowBaseX, centreY + ratio * p.shadowBaseY};
+}
+
+void PuzzleAnimation::movePieces() {
+    auto byNumber = [this](int nb) -> std::shared_ptr<Piece> {
+        for (auto& p : pieceArray)
+            if (p->nb == nb && p->group) return p;
+        return nullptr;
+    };
+    for (int nb : pieceNBs)
+        if (auto p = byNumber(nb)) p->group->parent()->toFront(p->group.get());
+    const double W = display::contentWidth(), H = display::contentHeight();
+    for (int k = 1; k <= nbPieces; ++k) {
+        auto p = byNumber(k);
+        if (!p) continue;
+        const double x = 100 + double(rnd(1, (long long)(W - 200)));
+        const double y = 100 + double(rnd(1, (long long)(H - 200)));
+        const double turn = -90 + double(rnd(1, 180));
+        tween(p->group, {.props = {{"x", x}, {"y", y}, {"rotation", turn}},
+                         .time = 700,
+                         .delay = k * 100.0,
+                         .easing = engine::easing::outQuad});
+    }
+    after(3000, [this] { flyHome(0); });
+}
+
+void PuzzleAnimation::flyHome(size_t index) {
+    if (index >= pieceNBs.size()) {
+        puzzleFinished();
+        return;
+    }
+    std::shared_ptr<Piece> p;
+    for (auto& q : pieceArray)
+        if (q->nb == pieceNBs[index] && q->group) p = q;
+    if (!p) return flyHome(index + 1);
+    const engine::Point home = homeOf(*p);
+    std::weak_ptr<Piece> weak = p;
+    tween(p->group, {.props = {{"x", home.x}, {"y", home.y}, {"rotation", 0}},
+                     .time = 3000,
+                     .delay = 400,
+                     .easing = engine::easing::outQuad,
+                     .onComplete = [this, weak, index] {
+                         if (auto q = weak.lock()) q->shadow->alpha = 0;
+                         ++flightsDone;
+                         flyHome(index + 1);
+                     }});
+}
+
+}  // namespace scenes
+
+KIDSAPP_SCENE("scenes.games.puzzleanimation", scenes::PuzzleAnimation);

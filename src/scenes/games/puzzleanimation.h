@@ -1,0 +1,40 @@
+// The animated jigsaw "scenes.games.puzzleanimation": the jigsaw's self-playing
+// twin. A fixed picture is cut into the 16 pieces of "set4", thrown to random
+// places and turns when the countdown ends, then flown home one after another,
+// corners first; when the last has landed the whole picture stays. No win, no
+// end screen, no back button: a show.
+#pragma once
+
+#include <array>
+
+#include "scenes/games/puzzle.h"
+
+namespace scenes {
+
+class PuzzleAnimation : public Puzzle {
+  public:
+    static constexpr const char* kName = "scenes.games.puzzleanimation";
+    // Corners, then the top, left, right and bottom edges, then the middle.
+    static constexpr std::array<int, 16> pieceNBs = {1, 16, 4,  13, 2, 3,  5,  9,
+                                                     8, 12, 14, 15, 6, 10, 11, 7};
+    PuzzleAnimation() { animated = true; }
+
+    void movePieces() override;
+    // Where piece nb flies home to.
+    engine::Point homeOf(const Piece& p) const;
+    int flightsDone = 0;
+
+  protected:
+    void settlePicture() override;
+    void writeFrameOptions() override;
+    void afterFrame() override;
+    engine::Point placeOf(const Piece& p) const override { return {p.fakeX, p.fakeY}; }
+    void finishingEnd() override {}
+    double pictureFlash() const override { return 0.2; }
+    const engine::Logger& log() const override;
+
+  private:
+    void flyHome(size_t index);
+};
+
+}  // namespace scenes

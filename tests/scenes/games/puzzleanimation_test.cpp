@@ -1,0 +1,154 @@
+// The animated jigsaw: always the same picture cut in 16, the scatter's places
+// and turns, the flights home in their fixed order, a piece placed by hand
+// flown home again to no turn, and the finishing effect once.
+#include "scenes/games/puzzleanimation.h"
+
+#include "games_fixture.h"
+
+namespace {
+
+using engine::Point;
+using engine::TouchPhase;
+using engine::Value;
+using scenes::PuzzleAnimation;
+
+class PuzzleAnimationGame : public PhysicsGames {
+  protected:
+    PuzzleAnimation* openShow(Value data = Value()) {
+        if (data.isNil()) data = entry("games.Plinks.puzzleanimation4");
+        return open<PuzzleAnimation>(PuzzleAnimation::kName, data);
+    }
+    // To the scatter's end: 200 ms, the countdown's step at 3000 ms, 16 throws.
+    void toScattered(PuzzleAnimation& p) {
+        h->advance(200 + 3000 + 1600 + 800);
+        ASSERT_TRUE(p.frame->canPlay);
+    }
+    int finishes() const {
+        int n = 0;
+        for (const auto& l : h->logLines())
+            n += l.find("[PUZZLEANIM] every piece is in") != std::string::npos;
+        return n;
+    }
+    // Drags a piece by (dx, dy) from a point where it is on top; false when covered.
+    bool dragBy(PuzzleAnimation::Piece& piece, double dx, double dy) {
+        Point at;
+        if (!visiblePoint(*piece.group, at) || at.y < 50) return false;
+        auto& in = engine::runtime().input();
+        in.touch(TouchPhase::Began, 0, at.x, at.y);
+        h->frames(1);
+        in.touch(TouchPhase::Moved, 0, at.x + dx / 2, at.y + dy / 2);
+        h->frames(1);
+        in.touch(TouchPhase::Moved, 0, at.x + dx, at.y + dy);
+        h->frames(1);
+        in.touch(TouchPhase::Ended, 0, at.x + dx, at.y + dy);
+        h->frames(1);
+        return true;
+    }
+};
+
+TEST_F(PuzzleAnimationGame, TheEntrysPictureAndSetHaveNoEffectAndThePilesAtTheCentre) {
+    Value e = entry("games.Plinks.puzzleanimation4");
+    e.set("set", "set1");
+    Value d(engine::Table::make());
+    d.set("path", "content/images");
+    d.set("filename", "images.Plinks.pic1.png");
+    e.set("imageData", d);
+    auto* p = openShow(e);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->set, "set4");
+    EXPECT_EQ(p->pieceArray.size(), 16u);
+    EXPECT_EQ(p->texture, "Assets/puzzleanim/image1.png");
+    EXPECT_EQ(p->centreX, engine::display::contentWidth() / 2.0);
+    EXPECT_FALSE(p->frame->roundedRect->isVisible);
+    for (auto& piece : p->pieceArray) {
+        EXPECT_EQ(piece->group->x, p->centreX);
+        EXPECT_EQ(piece->group->y, p->centreY);
+    }
+    h->advance(6000);
+    auto back = app::MainGame::currentBackButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->alpha, 0) << "no way out, also after the countdown";
+}
+
+TEST_F(PuzzleAnimationGame, TheScatterStaysInsideTheScreenWithTurnsUpToAQuarter) {
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    for (int run = 0; run < 3; ++run) {
+        if (run) {
+            engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
+            h->frames(2);
+        }
+        auto* p = openShow();
+        ASSERT_NE(p, nullptr);
+        toScattered(*p);
+        for (auto& piece : p->pieceArray) {
+            EXPECT_GE(piece->group->x, 101);
+            EXPECT_LE(piece->group->x, W - 100);
+            EXPECT_GE(piece->group->y, 101);
+            EXPECT_LE(piece->group->y, H - 100);
+            EXPECT_GE(piece->group->rotation, -89);
+            EXPECT_LE(piece->group->rotation, 90);
+            EXPECT_EQ(piece->group->rotation, std::round(piece->group->rotation));
+        }
+        // The last of the order lies in front, the first at the back.
+        auto& layer = *p->frame->activityLayer;
+        size_t at7 = 0, at1 = 0;
+        for (size_t k = 0; k < layer.numChildren(); ++k) {
+            if (layer.child(k) == p->pieceArray[6]->group) at7 = k;
+            if (layer.child(k) == p->pieceArray[0]->group) at1 = k;
+        }
+        EXPECT_GT(at7, at1);
+    }
+}
+
+TEST_F(PuzzleAnimationGame, APiecePlacedByHandIsFlownHomeAgainToNoTurn) {
+    auto* p = openShow();
+    ASSERT_NE(p, nullptr);
+    toScattered(*p);
+    // The frontmost piece, set down by its cell's centre.
+    auto& piece = *p->pieceArray[6];
+    ASSERT_TRUE(dragBy(piece, piece.fakeX - piece.group->x + 20, piece.fakeY - piece.group->y));
+    ASSERT_TRUE(piece.isPlaced);
+    EXPECT_EQ(piece.group->x, piece.fakeX);
+    EXPECT_EQ(piece.group->y, piece.fakeY);
+    EXPECT_NE(piece.group->rotation, 0);
+    EXPECT_FALSE(piece.shadow->isVisible);
+    // The sixteen flights: 400 + 3000 ms each.
+    h->advance(600 + 16 * 3400 + 200);
+    EXPECT_EQ(p->flightsDone, 16);
+    for (auto& q : p->pieceArray) {
+        EXPECT_EQ(q->group->rotation, 0) << q->nb;
+        const Point home = p->homeOf(*q);
+        EXPECT_NEAR(q->group->x, home.x, 1e-6);
+        EXPECT_NEAR(q->group->y, home.y, 1e-6);
+    }
+    // The finish: the pieces give way to the picture, and the show stays on it.
+    h->advance(2000);
+    EXPECT_TRUE(p->puzzleImage->isVisible);
+    for (auto& q : p->pieceArray) EXPECT_FALSE(q->group->isVisible);
+    EXPECT_EQ(finishes(), 1);
+    EXPECT_TRUE(p->frame->endType.empty());
+    h->advance(5000);
+    EXPECT_TRUE(settled(PuzzleAnimation::kName));
+}
+
+TEST_F(PuzzleAnimationGame, AllPlacedByHandFinishesOnceThoughTheFlightsGoOn) {
+    auto* p = openShow();
+    ASSERT_NE(p, nullptr);
+    toScattered(*p);
+    h->clearLog();
+    // Fifteen already in, the last one by hand.
+    for (size_t k = 0; k + 1 < 16; ++k) p->pieceArray[k]->isPlaced = true;
+    auto& last = *p->pieceArray[6];
+    p->pieceArray[6]->isPlaced = false;
+    p->pieceArray[15]->isPlaced = true;
+    ASSERT_TRUE(dragBy(last, last.fakeX - last.group->x, last.fakeY - last.group->y));
+    ASSERT_TRUE(last.isPlaced);
+    EXPECT_EQ(finishes(), 1);
+    h->advance(16 * 3400 + 3000);
+    EXPECT_EQ(p->flightsDone, 16);
+    EXPECT_EQ(finishes(), 1);
+    EXPECT_TRUE(p->puzzleImage->isVisible);
+    EXPECT_TRUE(p->frame->endType.empty());
+}
+
+}  // namespace
