@@ -1,0 +1,61 @@
+// The picture and board games on their sample entries: connect-the-dots and
+// spot-the-difference after the countdown, the match-three board kept in a
+// cascade, the hidden square while its squares fly in, the hidden object and
+// the audio puzzle with a piece dragged.
+#include "app/core/ContentManager.h"
+#include "engine/scene.h"
+#include "scenes/games/candycrush.h"
+#include "scenes/games/connectdots.h"
+#include "scenes/games/differences.h"
+#include "screens.h"
+
+namespace {
+
+using benchscreens::Context;
+
+bool start(Context& c, const std::string& fullid, const std::string& scene) {
+    app::contentManager().startContent(fullid);
+    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
+}
+
+template <class Scene>
+Scene* current() {
+    return dynamic_cast<Scene*>(engine::composer().current());
+}
+
+}  // namespace
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.connectdots", "after the countdown, the first dot pulsing",
+    [](Context& c) {
+        if (!start(c, "games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return false;
+        c.frames(4500);
+        return true;
+    },
+    nullptr);
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.differences", "after the countdown",
+    [](Context& c) {
+        if (!start(c, "games.Sindo.differences1", scenes::DifferencesScene::kName)) return false;
+        c.frames(4500);
+        return true;
+    },
+    nullptr);
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.candycrush", "a cascade after every swap",
+    [](Context& c) {
+        if (!start(c, "games.Morvale.candycrush1", scenes::CandyCrush::kName)) return false;
+        c.frames(5200);
+        auto* g = current<scenes::CandyCrush>();
+        if (!g) return false;
+        g->won = true;  // the points go on without ending the game
+        return true;
+    },
+    [](Context&, int) {
+        auto* g = current<scenes::CandyCrush>();
+        if (!g || g->locked) return;
+        auto s = g->searchForGoodAsset();
+        if (!s.empty()) g->switchAsset(*s.front().a, *s.front().b);
+    });

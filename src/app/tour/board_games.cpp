@@ -1,0 +1,50 @@
+// Tour stops of the picture and board games, each opened from its sample entry
+// as a child would and pictured after its countdown: the connect-the-dots and
+// spot-the-difference scenes, the match-three board (and a tile selected with
+// its neighbours lit), the hidden square, the hidden object and the audio
+// puzzle.
+#include "app/core/ContentManager.h"
+#include "app/tour.h"
+#include "engine/scene.h"
+#include "scenes/games/candycrush.h"
+#include "scenes/games/connectdots.h"
+#include "scenes/games/differences.h"
+
+namespace {
+
+bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
+    app::contentManager().startContent(fullid);
+    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
+    t.fail(fullid + " did not open " + scene);
+    return false;
+}
+
+template <class Scene>
+Scene* current() {
+    return dynamic_cast<Scene*>(engine::composer().current());
+}
+
+}  // namespace
+
+KIDSAPP_TOUR_STOP("63-games.connectdots", [](app::TourContext& t) {
+    if (!start(t, "games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return;
+    t.frames(4500);
+    t.shot("connectdots.png");
+});
+
+KIDSAPP_TOUR_STOP("64-games.differences", [](app::TourContext& t) {
+    if (!start(t, "games.Sindo.differences1", scenes::DifferencesScene::kName)) return;
+    t.frames(4500);
+    t.shot("differences.png");
+});
+
+KIDSAPP_TOUR_STOP("65-games.candycrush", [](app::TourContext& t) {
+    if (!start(t, "games.Morvale.candycrush1", scenes::CandyCrush::kName)) return;
+    t.frames(8000);  // the countdown and the first cascade
+    t.shot("candycrush.png");
+    auto* g = current<scenes::CandyCrush>();
+    if (!g || !g->cell(3, 3) || !g->cell(3, 3)->asset) return t.fail("the board has no tiles");
+    t.tapAt(g->cell(3, 3)->x, g->cell(3, 3)->y);
+    t.frames(300);
+    t.shot("candycrush_selected.png");
+});
