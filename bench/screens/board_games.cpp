@@ -7,6 +7,7 @@
 #include "scenes/games/candycrush.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
+#include "scenes/games/hiddenobject.h"
 #include "screens.h"
 
 namespace {
@@ -59,3 +60,19 @@ KIDSAPP_BENCH_SCREEN(
         auto s = g->searchForGoodAsset();
         if (!s.empty()) g->switchAsset(*s.front().a, *s.front().b);
     });
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.hiddenobject", "an object found, bursting and growing",
+    [](Context& c) {
+        if (!start(c, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return false;
+        c.frames(4300);
+        return current<scenes::HiddenObject>() && current<scenes::HiddenObject>()->answer;
+    },
+    [](Context& c, int f) {
+        auto* g = current<scenes::HiddenObject>();
+        if (!g || !g->answer || !g->answer->object || f % 40 != 0) return;
+        auto b = g->answer->object->contentBounds();
+        c.touch(0, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+        c.touch(2, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    },
+    true, true, 200);

@@ -9,6 +9,7 @@
 #include "scenes/games/candycrush.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
+#include "scenes/games/hiddenobject.h"
 
 namespace {
 
@@ -47,4 +48,10 @@ KIDSAPP_TOUR_STOP("65-games.candycrush", [](app::TourContext& t) {
     t.tapAt(g->cell(3, 3)->x, g->cell(3, 3)->y);
     t.frames(300);
     t.shot("candycrush_selected.png");
+});
+
+KIDSAPP_TOUR_STOP("66-games.hiddenobject", [](app::TourContext& t) {
+    if (!start(t, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return;
+    t.frames(4500);  // the countdown, then the first question
+    t.shot("hiddenobject.png");
 });
