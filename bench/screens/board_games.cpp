@@ -8,6 +8,7 @@
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
 #include "scenes/games/hiddenobject.h"
+#include "scenes/games/hiddensquare.h"
 #include "screens.h"
 
 namespace {
@@ -76,3 +77,23 @@ KIDSAPP_BENCH_SCREEN(
         c.touch(2, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     },
     true, true, 200);
+
+// A new picture every 30 frames (the last one taken off at once): its twelve
+// squares always flying in.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.hiddensquare", "twelve squares flying in",
+    [](Context& c) {
+        if (!start(c, "games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return false;
+        c.frames(3000);
+        return current<scenes::HiddenSquare>() != nullptr;
+    },
+    [](Context&, int f) {
+        auto* g = current<scenes::HiddenSquare>();
+        if (!g || f % 30 != 0) return;
+        for (auto& s : g->bits) s->rect->removeSelf();
+        g->bits.clear();
+        if (g->model) g->model->removeSelf();
+        g->model.reset();
+        g->nextImage();
+    },
+    true, true, 150);

@@ -10,6 +10,7 @@
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
 #include "scenes/games/hiddenobject.h"
+#include "scenes/games/hiddensquare.h"
 
 namespace {
 
@@ -54,4 +55,12 @@ KIDSAPP_TOUR_STOP("66-games.hiddenobject", [](app::TourContext& t) {
     if (!start(t, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return;
     t.frames(4500);  // the countdown, then the first question
     t.shot("hiddenobject.png");
+});
+
+KIDSAPP_TOUR_STOP("67-games.hiddensquare", [](app::TourContext& t) {
+    if (!start(t, "games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return;
+    t.frames(3300);  // the squares flying in
+    t.shot("hiddensquare_flying.png");
+    t.frames(2500);  // assembled, the model shown
+    t.shot("hiddensquare.png");
 });

@@ -165,6 +165,42 @@ void drum(const Pen& p) {
     cairo_stroke(p.cr);
 }
 
+// A busy picture for the picture banks: sky, sun, two hills, and in each of its
+// twelve parts (4 x 3) a different thing, so that every part can be told apart.
+void bankScene(const Canvas& c) {
+    cairo_t* cr = c.cr;
+    Lcg rng{c.look.seed * 2654435761u + 7};
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, c.y, 0, c.y + c.h);
+    const Rgb top = hsv(190 + 30 * rng.next(), 0.45, 0.95);
+    cairo_pattern_add_color_stop_rgb(sky, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.95, 0.97, 1);
+    cairo_rectangle(cr, c.x, c.y, c.w, c.h);
+    cairo_set_source(cr, sky);
+    cairo_fill(cr);
+    cairo_pattern_destroy(sky);
+    const double line = std::max(1.5, lineFor(c.w, c.h));
+    ellipse(cr, c.x + c.w * (0.1 + 0.8 * rng.next()), c.y + c.h * 0.12, c.h * 0.07, c.h * 0.07);
+    fillOutlined(cr, {1, 0.85, 0.2}, {0.9, 0.6, 0.1}, line);
+    for (int i = 0; i < 2; ++i) {
+        const double cx = c.x + c.w * (0.2 + 0.6 * i + 0.1 * rng.next());
+        ellipse(cr, cx, c.y + c.h * 1.05, c.w * 0.45, c.h * (0.35 + 0.1 * i));
+        fillOutlined(cr, hsv(95 + 30 * i, 0.55, 0.75 - 0.1 * i), {0.2, 0.4, 0.2}, line);
+    }
+    void (*things[])(const Pen&) = {apple, cat, duck, egg, hat, kite, drum};
+    const int n = int(sizeof things / sizeof things[0]);
+    const int first = int(rng.next() * n);
+    for (int k = 0; k < 12; ++k) {
+        const int col = k % 4, row = k / 4;
+        const double cw = c.w / 4, ch = c.h / 3,
+                     side = std::min(cw, ch) * (0.45 + 0.25 * rng.next());
+        const double x = c.x + col * cw + (cw - side) * (0.15 + 0.7 * rng.next());
+        const double y = c.y + row * ch + (ch - side) * (0.15 + 0.7 * rng.next());
+        cairo_save(cr);
+        things[(first + k * 3) % n](Pen{cr, x, y, side, side, line, false});
+        cairo_restore(cr);
+    }
+}
+
 std::string markerOnly(const std::string& v) {
     return v.empty() || v == "marker" ? "" : "the only variant is \":marker\"";
 }
@@ -184,3 +220,4 @@ BOARD_THING(egg);
 BOARD_THING(hat);
 BOARD_THING(kite);
 BOARD_THING(drum);
+ASSETGEN_SHAPE("bankscene", {.draw = assetgen::bankScene, .check = nullptr});
