@@ -2,8 +2,11 @@
 // spot-the-difference after the countdown, the match-three board kept in a
 // cascade, the hidden square while its squares fly in, the hidden object and
 // the audio puzzle with a piece dragged.
+#include <cmath>
+
 #include "app/core/ContentManager.h"
 #include "engine/scene.h"
+#include "scenes/games/audiopuzzle.h"
 #include "scenes/games/candycrush.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
@@ -97,3 +100,23 @@ KIDSAPP_BENCH_SCREEN(
         g->nextImage();
     },
     true, true, 150);
+
+// The first piece dragged in circles over the picture and the tray: it grows
+// and shrinks as it crosses the edge.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.audiopuzzle", "a piece dragged across the picture's edge",
+    [](Context& c) {
+        if (!start(c, "games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return false;
+        c.frames(3300);
+        auto* g = current<scenes::AudioPuzzle>();
+        if (!g || g->pieces.empty() || !g->pieces.front()->active) return false;
+        c.touch(0, g->pieces.front()->startx, g->pieces.front()->starty);
+        return true;
+    },
+    [](Context& c, int f) {
+        auto* g = current<scenes::AudioPuzzle>();
+        if (!g) return;
+        const double a = f * 0.05;
+        c.touch(1, g->W + 150 * std::cos(a), 400 + 150 * std::sin(a));
+    },
+    true, true, 200);

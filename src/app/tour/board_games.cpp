@@ -5,7 +5,10 @@
 // puzzle.
 #include "app/core/ContentManager.h"
 #include "app/tour.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
+#include "scenes/games/audiopuzzle.h"
 #include "scenes/games/candycrush.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/differences.h"
@@ -63,4 +66,22 @@ KIDSAPP_TOUR_STOP("67-games.hiddensquare", [](app::TourContext& t) {
     t.shot("hiddensquare_flying.png");
     t.frames(2500);  // assembled, the model shown
     t.shot("hiddensquare.png");
+});
+
+KIDSAPP_TOUR_STOP("68-games.audiopuzzle", [](app::TourContext& t) {
+    if (!start(t, "games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return;
+    t.frames(4500);  // the countdown; the first piece announced
+    t.shot("audiopuzzle.png");
+    auto* g = current<scenes::AudioPuzzle>();
+    if (!g || g->pieces.empty()) return t.fail("the puzzle has no piece");
+    // The first piece dragged over the picture, half-way to its place.
+    auto& p = *g->pieces.front();
+    auto& in = engine::runtime().input();
+    in.touch(engine::TouchPhase::Began, 0, p.startx, p.starty);
+    t.frames(50);
+    in.touch(engine::TouchPhase::Moved, 0, (p.startx + p.targetx) / 2, (p.starty + p.targety) / 2);
+    t.frames(1200);
+    t.shot("audiopuzzle_drag.png");
+    in.touch(engine::TouchPhase::Ended, 0, (p.startx + p.targetx) / 2, (p.starty + p.targety) / 2);
+    t.frames(100);
 });

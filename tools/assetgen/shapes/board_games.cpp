@@ -201,6 +201,21 @@ void bankScene(const Canvas& c) {
     }
 }
 
+// The audio puzzle's tray: a pale panel with four slots, one per quarter of its height.
+void tray(const Canvas& c) {
+    cairo_t* cr = c.cr;
+    const double line = std::max(2.0, lineFor(c.w, c.h));
+    const Rgb wood{0.85, 0.66, 0.42};
+    cairo_new_path(cr);
+    roundedRect(cr, c.x + line, c.y + line, c.w - 2 * line, c.h - 2 * line, c.w * 0.06);
+    fillOutlined(cr, wood, darker(wood), line * 2);
+    for (int k = 0; k < 4; ++k) {
+        const double m = c.w * 0.08, top = c.y + c.h * k / 4 + m;
+        roundedRect(cr, c.x + m, top, c.w - 2 * m, c.h / 4 - 2 * m, c.w * 0.05);
+        fillOutlined(cr, mix(wood, kWhite, 0.6), darker(wood, 0.8), line);
+    }
+}
+
 std::string markerOnly(const std::string& v) {
     return v.empty() || v == "marker" ? "" : "the only variant is \":marker\"";
 }
@@ -220,4 +235,5 @@ BOARD_THING(egg);
 BOARD_THING(hat);
 BOARD_THING(kite);
 BOARD_THING(drum);
+ASSETGEN_SHAPE("puzzletray", {.draw = assetgen::tray, .check = nullptr});
 ASSETGEN_SHAPE("bankscene", {.draw = assetgen::bankScene, .check = nullptr});
