@@ -305,3 +305,22 @@ TEST_F(CandyCrushGame, LeavingMidCascadeSilencesTheQueuedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CandyCrushGame, ATileWithoutItsPictureLeavesItsPlaceEmptyAndPlayGoesOn) {
+    Value e = sample(1);
+    e.get("items").at(1).set("img", "content/items/nowhere/none.png");
+    h->clearLog();
+    auto* g = openGame(e);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(h->logged("[CANDYCRUSH] no picture \"content/items/nowhere/none.png\""));
+    auto* cell = g->cell(1, 1);
+    ASSERT_TRUE(cell && cell->asset);
+    EXPECT_FALSE(cell->asset->picture);
+    toPlay();
+    h->advance(3 * 600);
+    EXPECT_EQ(g->frame->endType, "win") << "the cascade of the one kind still scores";
+}
+
+}  // namespace
