@@ -31,19 +31,19 @@ Scene* current() {
 
 }  // namespace
 
-KIDSAPP_TOUR_STOP("63-games.connectdots", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("72-games.connectdots", [](app::TourContext& t) {
     if (!start(t, "games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return;
     t.frames(4500);
     t.shot("connectdots.png");
 });
 
-KIDSAPP_TOUR_STOP("64-games.differences", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("73-games.differences", [](app::TourContext& t) {
     if (!start(t, "games.Sindo.differences1", scenes::DifferencesScene::kName)) return;
     t.frames(4500);
     t.shot("differences.png");
 });
 
-KIDSAPP_TOUR_STOP("65-games.candycrush", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("74-games.candycrush", [](app::TourContext& t) {
     if (!start(t, "games.Morvale.candycrush1", scenes::CandyCrush::kName)) return;
     t.frames(8000);  // the countdown and the first cascade
     t.shot("candycrush.png");
@@ -54,13 +54,13 @@ KIDSAPP_TOUR_STOP("65-games.candycrush", [](app::TourContext& t) {
     t.shot("candycrush_selected.png");
 });
 
-KIDSAPP_TOUR_STOP("66-games.hiddenobject", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("75-games.hiddenobject", [](app::TourContext& t) {
     if (!start(t, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return;
     t.frames(4500);  // the countdown, then the first question
     t.shot("hiddenobject.png");
 });
 
-KIDSAPP_TOUR_STOP("67-games.hiddensquare", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("76-games.hiddensquare", [](app::TourContext& t) {
     if (!start(t, "games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return;
     t.frames(3300);  // the squares flying in
     t.shot("hiddensquare_flying.png");
@@ -68,7 +68,7 @@ KIDSAPP_TOUR_STOP("67-games.hiddensquare", [](app::TourContext& t) {
     t.shot("hiddensquare.png");
 });
 
-KIDSAPP_TOUR_STOP("68-games.audiopuzzle", [](app::TourContext& t) {
+KIDSAPP_TOUR_STOP("77-games.audiopuzzle", [](app::TourContext& t) {
     if (!start(t, "games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return;
     t.frames(4500);  // the countdown; the first piece announced
     t.shot("audiopuzzle.png");
