@@ -4,7 +4,6 @@
 // the audio puzzle with a piece dragged.
 #include <cmath>
 
-#include "app/core/ContentManager.h"
 #include "engine/scene.h"
 #include "scenes/games/audiopuzzle.h"
 #include "scenes/games/candycrush.h"
@@ -18,11 +17,6 @@ namespace {
 
 using benchscreens::Context;
 
-bool start(Context& c, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    return c.runUntil([&] { return c.settledOn(scene); }, 10000);
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -33,7 +27,7 @@ Scene* current() {
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.connectdots", "after the countdown, the first dot pulsing",
     [](Context& c) {
-        if (!start(c, "games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return false;
+        if (!c.startEntry("games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return false;
         c.frames(4500);
         return true;
     },
@@ -42,7 +36,8 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.differences", "after the countdown",
     [](Context& c) {
-        if (!start(c, "games.Sindo.differences1", scenes::DifferencesScene::kName)) return false;
+        if (!c.startEntry("games.Sindo.differences1", scenes::DifferencesScene::kName))
+            return false;
         c.frames(4500);
         return true;
     },
@@ -51,7 +46,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.candycrush", "a cascade after every swap",
     [](Context& c) {
-        if (!start(c, "games.Morvale.candycrush1", scenes::CandyCrush::kName)) return false;
+        if (!c.startEntry("games.Morvale.candycrush1", scenes::CandyCrush::kName)) return false;
         c.frames(5200);
         auto* g = current<scenes::CandyCrush>();
         if (!g) return false;
@@ -68,7 +63,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.hiddenobject", "an object found, bursting and growing",
     [](Context& c) {
-        if (!start(c, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return false;
+        if (!c.startEntry("games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return false;
         c.frames(4300);
         return current<scenes::HiddenObject>() && current<scenes::HiddenObject>()->answer;
     },
@@ -86,7 +81,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.hiddensquare", "twelve squares flying in",
     [](Context& c) {
-        if (!start(c, "games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return false;
+        if (!c.startEntry("games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return false;
         c.frames(3000);
         return current<scenes::HiddenSquare>() != nullptr;
     },
@@ -106,7 +101,7 @@ KIDSAPP_BENCH_SCREEN(
 KIDSAPP_BENCH_SCREEN(
     "scenes.games.audiopuzzle", "a piece dragged across the picture's edge",
     [](Context& c) {
-        if (!start(c, "games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return false;
+        if (!c.startEntry("games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return false;
         c.frames(3300);
         auto* g = current<scenes::AudioPuzzle>();
         if (!g || g->pieces.empty() || !g->pieces.front()->active) return false;

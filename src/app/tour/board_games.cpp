@@ -3,7 +3,6 @@
 // spot-the-difference scenes, the match-three board (and a tile selected with
 // its neighbours lit), the hidden square, the hidden object and the audio
 // puzzle.
-#include "app/core/ContentManager.h"
 #include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
@@ -17,13 +16,6 @@
 
 namespace {
 
-bool start(app::TourContext& t, const std::string& fullid, const std::string& scene) {
-    app::contentManager().startContent(fullid);
-    if (t.runUntil([&] { return t.settledOn(scene); }, 10000)) return true;
-    t.fail(fullid + " did not open " + scene);
-    return false;
-}
-
 template <class Scene>
 Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
@@ -32,19 +24,19 @@ Scene* current() {
 }  // namespace
 
 KIDSAPP_TOUR_STOP("72-games.connectdots", [](app::TourContext& t) {
-    if (!start(t, "games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return;
+    if (!t.startEntry("games.Rix.connectdots4", scenes::ConnectDotsScene::kName)) return;
     t.frames(4500);
     t.shot("connectdots.png");
 });
 
 KIDSAPP_TOUR_STOP("73-games.differences", [](app::TourContext& t) {
-    if (!start(t, "games.Sindo.differences1", scenes::DifferencesScene::kName)) return;
+    if (!t.startEntry("games.Sindo.differences1", scenes::DifferencesScene::kName)) return;
     t.frames(4500);
     t.shot("differences.png");
 });
 
 KIDSAPP_TOUR_STOP("74-games.candycrush", [](app::TourContext& t) {
-    if (!start(t, "games.Morvale.candycrush1", scenes::CandyCrush::kName)) return;
+    if (!t.startEntry("games.Morvale.candycrush1", scenes::CandyCrush::kName)) return;
     t.frames(8000);  // the countdown and the first cascade
     t.shot("candycrush.png");
     auto* g = current<scenes::CandyCrush>();
@@ -55,13 +47,13 @@ KIDSAPP_TOUR_STOP("74-games.candycrush", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("75-games.hiddenobject", [](app::TourContext& t) {
-    if (!start(t, "games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return;
+    if (!t.startEntry("games.Morvale.hiddenobject3", scenes::HiddenObject::kName)) return;
     t.frames(4500);  // the countdown, then the first question
     t.shot("hiddenobject.png");
 });
 
 KIDSAPP_TOUR_STOP("76-games.hiddensquare", [](app::TourContext& t) {
-    if (!start(t, "games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return;
+    if (!t.startEntry("games.Morvale.hiddensquare2", scenes::HiddenSquare::kName)) return;
     t.frames(3300);  // the squares flying in
     t.shot("hiddensquare_flying.png");
     t.frames(2500);  // assembled, the model shown
@@ -69,7 +61,7 @@ KIDSAPP_TOUR_STOP("76-games.hiddensquare", [](app::TourContext& t) {
 });
 
 KIDSAPP_TOUR_STOP("77-games.audiopuzzle", [](app::TourContext& t) {
-    if (!start(t, "games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return;
+    if (!t.startEntry("games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName)) return;
     t.frames(4500);  // the countdown; the first piece announced
     t.shot("audiopuzzle.png");
     auto* g = current<scenes::AudioPuzzle>();

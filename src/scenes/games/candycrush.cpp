@@ -23,18 +23,6 @@ namespace {
 
 const engine::Logger clog("CANDYCRUSH");
 
-// The items of the entry, whether listed or keyed.
-std::vector<Value> itemsOf(const Value& entry) {
-    std::vector<Value> out;
-    auto t = entry.get("items").asTable();
-    if (!t) return out;
-    for (const auto& v : t->items())
-        if (v.isTable()) out.push_back(v);
-    for (const auto& [k, v] : t->entries())
-        if (v.isTable()) out.push_back(v);
-    return out;
-}
-
 double boardW() { return display::contentWidth() - app::leftWallWidth - app::rightWallWidth; }
 double boardH() { return display::contentHeight() - CandyCrush::bottomMargin - app::topBarHeight; }
 
@@ -52,7 +40,7 @@ engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
 // ---------------------------------------------------------------- creation
 
 void CandyCrush::onCreate() {
-    items_ = itemsOf(contentData);
+    items_ = entryItems();
     preloadItemSounds();
     // The names voiceItem speaks, kept with the scene's sounds so that they go at hide.
     for (const auto& item : items_)
