@@ -108,9 +108,7 @@ void MiniGameScene::destroy(const engine::SceneEvent&) {
     listeners_.clear();
     for (auto& d : drags_) d->stop();
     drags_.clear();
-    auto& am = corelib::audioManager();
-    for (const auto& s : sounds_) am.unloadSound(s);
-    sounds_.clear();
+    unloadSounds();
     // The next scene may have started a world of its own by now.
     if (ownsWorld()) engine::physics::stop();
     physics_ = false;
@@ -191,6 +189,12 @@ void MiniGameScene::preloadItemSounds() {
 void MiniGameScene::preloadSound(const std::string& path, engine::BaseDir base) {
     corelib::audioManager().preloadSound(path, base);
     if (std::find(sounds_.begin(), sounds_.end(), path) == sounds_.end()) sounds_.push_back(path);
+}
+
+void MiniGameScene::unloadSounds() {
+    auto& am = corelib::audioManager();
+    for (const auto& s : sounds_) am.unloadSound(s);
+    sounds_.clear();
 }
 
 void MiniGameScene::play(const std::string& path, std::function<void()> onComplete) {

@@ -128,6 +128,9 @@ class MiniGameScene : public engine::Scene {
     // Every item's `audio` of contentData, from the content folder.
     void preloadItemSounds();
     void preloadSound(const std::string& path, engine::BaseDir base = engine::BaseDir::Resources);
+    // Unloads now what the scene preloaded (games that let go of their sounds
+    // at hide call it from onHide): a voice still queued then plays nothing.
+    void unloadSounds();
     // Plays a loaded sound; onComplete runs only while the scene lives.
     void play(const std::string& path, std::function<void()> onComplete = nullptr);
     // The tutorial voice ("tuto_<name>") played when the scene is shown; "" for none.

@@ -1,0 +1,285 @@
+#include "scenes/games/audiopuzzle.h"
+
+#include <cmath>
+
+#include "app/Languages/translations.h"
+#include "app/constants.h"
+#include "app/core/contentServices.h"
+#include "app/gameConf/gameConf.h"
+#include "corelib/ui/commonUi.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+
+namespace scenes {
+
+using engine::BaseDir;
+using engine::Value;
+namespace display = engine::display;
+
+namespace {
+
+const engine::Logger plog("AUDIOPUZZLE");
+
+engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
+                       std::function<void()> done = nullptr) {
+    engine::TweenParams p;
+    p.props = std::move(props);
+    p.time = ms;
+    p.onComplete = std::move(done);
+    return p;
+}
+
+// The picture's natural size, without drawing it.
+bool naturalSize(const std::string& file, BaseDir base, double& w, double& h) {
+    auto t = engine::textures::load(file, base);
+    if (!t) return false;
+    w = t->width();
+    h = t->height();
+    return w > 0 && h > 0;
+}
+
+}  // namespace
+
+void AudioPuzzle::onCreate() {
+    if (!contentData.get("settings").isTable())
+        contentData.set("settings", Value(engine::Table::make()));
+    const double SW = display::contentWidth(), SH = display::contentHeight();
+    const double r = std::min((SW - 260) / 800, (SH - 210) / 600);
+    contentData.set("character", false);
+    contentData.set("timer", false);
+    contentData.set("showscore", false);
+    contentData.set("leftWidth", 250);
+    contentData.set("rightWidth", 10);
+    contentData.set("topHeight", 200);
+    contentData.set("groundHeight", 10);
+    contentData.set("corner_radius", 0);
+    contentData.set("rect_width", 800 * r);
+    contentData.set("rect_height", 600 * r);
+    tutorial = "puzzle";
+    buildFrame();
+    build();
+    resetGame();
+}
+
+void AudioPuzzle::onDestroy() {
+    pieces.clear();
+    picture.reset();
+    trayFrame.reset();
+}
+
+engine::DisplayObjectRef AudioPuzzle::image(engine::Group& g, const std::string& file, double w,
+                                            double h) {
+    if (!engine::files::exists(file, base) || w <= 0 || h <= 0) {
+        plog("no picture \"" + file + "\"");
+        return nullptr;
+    }
+    return display::newImageRect(&g, file, base, w, h);
+}
+
+void AudioPuzzle::build() {
+    auto& layer = *frame->activityLayer;
+    const double SW = display::contentWidth(), SH = display::contentHeight();
+    folder_ = contentData.get("path").asString();
+    if (!folder_.empty() && !app::safePath(folder_)) {
+        plog("the entry's folder \"" + folder_ + "\" cannot be a path");
+        folder_.clear();
+    }
+    auto inFolder = [this](const std::string& name) {
+        return folder_.empty() ? name : folder_ + "/" + name;
+    };
+
+    // The picture, from the resources or else the caches; its folder serves the rest.
+    const std::string bg = inFolder("background.png");
+    double pw = 0, ph = 0;
+    base = BaseDir::Resources;
+    if (!engine::files::exists(bg, base) && engine::files::exists(bg, BaseDir::Caches))
+        base = BaseDir::Caches;
+    if (naturalSize(bg, base, pw, ph)) {
+        imgscale = SH / ph;
+        W = imgscale * pw;
+        picture = display::newImageRect(&layer, bg, base, W, SH);
+        picture->x = W / 2;
+        picture->y = SH / 2;
+        picture->name = "puzzlePicture";
+    } else {
+        plog("no picture \"" + bg + "\"");
+        imgscale = 1;
+        W = SW * 0.75;
+    }
+
+    // The tray frame, from the resources.
+    const std::string licence = contentData.get("licence").asString();
+    if (app::safeComponent(licence)) {
+        const std::string tf =
+            app::contentPath() + "/interface/" + licence + "/all/puzzle_frame.png";
+        double fw = 0, fh = 0;
+        if (naturalSize(tf, BaseDir::Resources, fw, fh)) {
+            const double s = SH / fh;
+            trayFrame = display::newImageRect(&layer, tf, BaseDir::Resources, fw * s, SH);
+            trayFrame->x = W + fw * s / 2;
+            trayFrame->y = SH / 2;
+        } else {
+            plog("no tray frame \"" + tf + "\"");
+        }
+    }
+
+    const double trayX = W + (SW - W) / 2;
+    Value list = contentData.get("settings").get("pieces");
+    int k = 0;
+    for (size_t i = 1; i <= list.size(); ++i) {
+        Value rec = list.at(i);
+        const std::string id = rec.get("id").asString();
+        // The id names files and a text key.
+        if (!app::safeComponent(id)) {
+            plog("piece refused: id \"" + id + "\"");
+            continue;
+        }
+        auto p = std::make_shared<Piece>();
+        p->id = ++k;
+        p->name = id;
+        p->imgscale = rec.get("scale").asNumber(1);
+        const std::string file = inFolder(id + ".png");
+        double nw = 0, nh = 0;
+        if (!naturalSize(file, base, nw, nh)) {
+            plog("no piece picture \"" + file + "\"");
+            nw = nh = 200;
+        }
+        const double w = nw * imgscale, h = nh * imgscale, s = p->imgscale;
+        const double y = SH * (0.125 + (k - 1) * 0.25) - 20;
+        p->startx = trayX;
+        p->starty = y;
+        p->targetx = rec.get("x").asNumber(0) * imgscale;
+        p->targety = rec.get("y").asNumber(0) * imgscale;
+
+        if (auto m = image(layer, inFolder(id + "_nb.png"), w * s, h * s)) {
+            m->x = p->targetx;
+            m->y = p->targety;
+            m->name = "piece" + std::to_string(k) + "_nb";
+            p->marker = m;
+        }
+        if (auto b = image(layer, file, w, h)) {
+            b->x = trayX;
+            b->y = y;
+            b->name = "piece" + std::to_string(k) + "_bg";
+            p->background = b;
+        }
+        engine::TextOptions o;
+        o.text = app::_t(id);
+        o.font = app::globals().fawnFont;
+        o.fontSize = 30;
+        p->label = display::newText(&layer, o);
+        p->label->setFillColor({0.25, 0.15, 0.05, 1});
+        p->label->x = trayX;
+        p->label->y = SH * k * 0.25 - 10 - p->label->height() / 2;
+
+        p->piece = display::newGroup(&layer);
+        p->piece->name = "piece" + std::to_string(k);
+        p->piece->x = trayX;
+        p->piece->y = y;
+        if (!image(*p->piece, file, w, h)) {
+            // Nothing to see, but the place still takes the drag: play goes on.
+            auto hit = display::newRect(p->piece.get(), 0, 0, w, h);
+            hit->alpha = 0;
+            hit->isHitTestable = true;
+        }
+        p->voice = inFolder("audio/" + id + "_fr.wav");
+        p->announcement = inFolder("audio/place_" + id + "_fr.wav");
+        pieces.push_back(p);
+    }
+    for (auto& p : pieces) layer.toFront(p->piece.get());
+    for (auto& p : pieces) {
+        preloadSound(p->voice, base);
+        preloadSound(p->announcement, base);
+    }
+}
+
+void AudioPuzzle::resetGame() {
+    stopAll();
+    after(200, [this] {
+        currentPiece = 0;
+        if (frame) frame->startStarter(nullptr, [this] { nextPiece(); });
+    });
+}
+
+void AudioPuzzle::nextPiece() {
+    if (!frame) return;
+    if (currentPiece >= 1 && currentPiece <= int(pieces.size())) {
+        auto& p = *pieces[size_t(currentPiece - 1)];
+        if (p.piece) p.piece->removeSelf();
+        if (p.marker) p.marker->removeSelf();
+        if (p.background) p.background->alpha = 0.5;
+    }
+    ++currentPiece;
+    if (currentPiece > int(pieces.size())) {
+        won();
+        return;
+    }
+    auto p = pieces[size_t(currentPiece - 1)];
+    play(p->announcement);
+    p->active = true;
+    std::weak_ptr<Piece> weak = p;
+    p->drag = drag(p->piece, {.began =
+                                  [this, weak](const engine::TouchEvent& e) {
+                                      if (auto q = weak.lock()) dragged(*q, e);
+                                  },
+                              .moved =
+                                  [this, weak](const engine::TouchEvent& e) {
+                                      if (auto q = weak.lock()) dragged(*q, e);
+                                  },
+                              .ended =
+                                  [this, weak](const engine::TouchEvent& e) {
+                                      if (auto q = weak.lock()) dropped(*q, e);
+                                  }});
+}
+
+void AudioPuzzle::dragged(Piece& p, const engine::TouchEvent& e) {
+    if (!p.active) return;
+    p.piece->x = p.startx + (e.x - e.xStart);
+    p.piece->y = p.starty + (e.y - e.yStart);
+    if (p.away && p.piece->x < W) {
+        p.away = false;
+        if (p.sizing) p.sizing->cancel();
+        p.sizing = tween(p.piece, to({{"xScale", p.imgscale}, {"yScale", p.imgscale}}, 1000));
+    } else if (!p.away && p.piece->x > W) {
+        if (p.sizing) p.sizing->cancel();
+        p.sizing = tween(p.piece, to({{"xScale", 1}, {"yScale", 1}}, 1000));
+        p.away = true;
+    }
+}
+
+void AudioPuzzle::dropped(Piece& p, const engine::TouchEvent& e) {
+    if (!p.active) return;
+    dragged(p, e);
+    const double d = std::abs(p.piece->x - p.targetx) + std::abs(p.piece->y - p.targety);
+    if (d < kNear) {
+        clearPiece(p);
+    } else {
+        if (p.sizing) p.sizing->cancel();
+        p.sizing = tween(
+            p.piece, to({{"x", p.startx}, {"y", p.starty}, {"xScale", 1}, {"yScale", 1}}, 1000));
+    }
+    p.away = true;
+}
+
+void AudioPuzzle::clearPiece(Piece& p) {
+    // Placed: it takes no more drags, so it moves the game on once.
+    p.active = false;
+    if (p.drag) p.drag->stop();
+    p.piece->filter = engine::Filter{"brightness", {{"intensity", 0}}};
+    auto burst = corelib::commonUI::explosion(frame->activityLayer.get(), true, p.piece);
+    playBurst(burst, [this] {
+        if (frame && frame->endType.empty()) frame->canPlay = true;
+    });
+    auto piece = p.piece;
+    auto marker = p.marker;
+    play(p.voice, [this, piece, marker] {
+        tween(piece, to({{"fill.effect.intensity", 0.6}}, 500));
+        if (marker) tween(marker, to({{"alpha", 0}}, 1200));
+        tween(piece, to({{"alpha", 0}}, 1200, [this] { nextPiece(); }));
+    });
+}
+
+}  // namespace scenes
+
+KIDSAPP_SCENE("scenes.games.audiopuzzle", scenes::AudioPuzzle);

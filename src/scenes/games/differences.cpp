@@ -1,0 +1,3 @@
+#include "scenes/games/differences.h"
+
+KIDSAPP_SCENE("scenes.games.differences", scenes::DifferencesScene);
