@@ -96,3 +96,10 @@ KIDSAPP_BENCH_SCREEN("scenes.canvas.maincanvas", "settled", [](Context& c) {
     c.frames(500);
     return true;
 });
+
+// The dots tool reading back the screen's colours over a word's drawing mask.
+KIDSAPP_BENCH_SCREEN("scenes.canvas.canvassample", "sampling a word's mask", [](Context& c) {
+    if (!c.open("scenes.canvas.canvassample")) return false;
+    c.frames(1000);
+    return true;
+});

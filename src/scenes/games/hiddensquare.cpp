@@ -117,8 +117,9 @@ void HiddenSquare::nextImage() {
         engine::Paint p = fill;
         p.scaleX = kColumns;
         p.scaleY = kLines;
-        p.x = (kColumns + 1) / 2.0 - c;
-        p.y = (kLines + 1) / 2.0 - l;
+        // The square's centre shows the picture at 0.5 + offset of its width.
+        p.x = (c - 0.5) / kColumns - 0.5;
+        p.y = (l - 0.5) / kLines - 0.5;
         return p;
     };
     for (int c = 1; c <= kColumns; ++c)

@@ -148,7 +148,7 @@ void StripPuzzle::buildStrip(int k) {
     auto slice = display::newRect(s->group.get(), 0, 0, c, H);
     engine::Paint fill = engine::Paint::image(picture, pictureBase);
     fill.scaleX = slices;
-    fill.x = slices / 2.0 - k + 0.5;
+    fill.x = (k - 0.5) / slices - 0.5;  // the slice's centre shows 0.5 + offset of the picture
     slice->fill = fill;
     engine::Bounds covered;
     if (auto tex = display::renderToTexture(*slice, &covered)) {

@@ -259,7 +259,7 @@ void Puzzle::drawOutline(Piece& p, double s) {
         // its scale alone.
         engine::Bounds covered;
         auto tex = display::renderToTexture(*poly, &covered);
-        if (!tex) return poly;  // drawn as it is
+        if (!tex) return poly;                             // drawn as it is
         const engine::Point off = p.group->childOffset();  // groups placed by their centre
         engine::Point a = p.group->contentToLocal(covered.xMin, covered.yMin);
         engine::Point b = p.group->contentToLocal(covered.xMax, covered.yMax);
@@ -283,8 +283,10 @@ void Puzzle::drawOutline(Piece& p, double s) {
     engine::Paint fill = engine::Paint::image(texture, textureDir);
     fill.scaleX = iWidth / (w * maskRatio);
     fill.scaleY = iHeight / (h * maskRatio);
-    fill.x = (maskWidth / 2 - cx) / w;
-    fill.y = (maskHeight / 2 - cy) / h;
+    // The offset is a fraction of the scaled fill: the box's centre shows the
+    // picture at 0.5 + offset.
+    fill.x = (cx - maskWidth / 2) / (w * fill.scaleX);
+    fill.y = (cy - maskHeight / 2) / (h * fill.scaleY);
     outline->fill = fill;
     if (outlineWidth > 0) {
         outline->stroke = engine::Paint::solid({1, 1, 1, 0.9});

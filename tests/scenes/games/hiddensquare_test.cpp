@@ -102,8 +102,8 @@ TEST_F(HiddenSquareGame, TheLayoutOnAWideAndOnAFourByThreeScreen) {
             EXPECT_NEAR(s->rect->x, l.leftSpace + (col - 0.5) * l.squareW, 0.01) << s->index;
             EXPECT_NEAR(s->rect->y, 100 + (line - 0.5) * l.squareH, 0.01) << s->index;
             EXPECT_EQ(s->rect->rotation, 0);
-            EXPECT_DOUBLE_EQ(s->rect->fill.x, 2.5 - col);
-            EXPECT_DOUBLE_EQ(s->rect->fill.y, 2 - line);
+            EXPECT_DOUBLE_EQ(s->rect->fill.x, (col - 0.5) / 4 - 0.5);  // its part of the picture
+            EXPECT_DOUBLE_EQ(s->rect->fill.y, (line - 0.5) / 3 - 0.5);
             EXPECT_EQ(s->good, s->index == 5);
         }
         ASSERT_TRUE(g->model);
