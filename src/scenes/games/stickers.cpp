@@ -32,17 +32,6 @@ namespace {
 
 const engine::Logger slog("STICKERS");
 
-std::vector<Value> itemsOf(const Value& entry) {
-    std::vector<Value> out;
-    auto t = entry.get("items").asTable();
-    if (!t) return out;
-    for (const auto& v : t->items())
-        if (v.isTable()) out.push_back(v);
-    for (const auto& [k, v] : t->entries())
-        if (v.isTable()) out.push_back(v);
-    return out;
-}
-
 }  // namespace
 
 void Stickers::onCreate() {
@@ -121,7 +110,7 @@ void Stickers::onCreate() {
 
 void Stickers::scroller() {
     const double W = display::contentWidth();
-    const auto items = itemsOf(contentData);
+    const auto items = entryItems();
     engine::widget::ScrollViewOptions o;
     o.x = W / 2;
     o.y = 100;
