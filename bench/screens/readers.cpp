@@ -4,9 +4,6 @@
 
 #include "app/core/ContentManager.h"
 #include "engine/runtime.h"
-#include "scenes/articles/basearticle.h"
-#include "scenes/bookreader/article_main.h"
-#include "scenes/bookreader/story_main.h"
 #include "screens.h"
 
 namespace {
@@ -32,10 +29,9 @@ void tiltRound(int f) {
 
 // Page 1 with its looping star and moon and the help sprites.
 KIDSAPP_BENCH_SCREEN(
-    scenes::bookreader::StoryMain::kName, "page 1 at rest",
+    "scenes.bookreader.story_main", "page 1 at rest",
     [](Context& c) {
-        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
-            return false;
+        if (!c.startEntry("books.Quendor.story1", "scenes.bookreader.story_main")) return false;
         c.frames(1500);
         return true;
     },
@@ -43,10 +39,9 @@ KIDSAPP_BENCH_SCREEN(
 
 // Page 1 while a finger drags its layers (slowly: no page turn).
 KIDSAPP_BENCH_SCREEN(
-    scenes::bookreader::StoryMain::kName, "dragging the layers",
+    "scenes.bookreader.story_main", "dragging the layers",
     [](Context& c) {
-        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
-            return false;
+        if (!c.startEntry("books.Quendor.story1", "scenes.bookreader.story_main")) return false;
         c.frames(1500);
         return true;
     },
@@ -58,10 +53,9 @@ KIDSAPP_BENCH_SCREEN(
 
 // The story's page 1 while the device tilts round.
 KIDSAPP_BENCH_SCREEN(
-    scenes::bookreader::StoryMain::kName, "tilting",
+    "scenes.bookreader.story_main", "tilting",
     [](Context& c) {
-        if (!c.startEntry("books.Quendor.story1", scenes::bookreader::StoryMain::kName))
-            return false;
+        if (!c.startEntry("books.Quendor.story1", "scenes.bookreader.story_main")) return false;
         c.frames(1500);
         return true;
     },
@@ -69,9 +63,9 @@ KIDSAPP_BENCH_SCREEN(
 
 // The article once its mini-game is won, a finger exploring it to and fro.
 KIDSAPP_BENCH_SCREEN(
-    scenes::bookreader::ArticleMain::kName, "exploring",
+    "scenes.bookreader.article_main", "exploring",
     [](Context& c) {
-        if (!c.startEntry("articles.Tillow.article1", scenes::bookreader::ArticleMain::kName))
+        if (!c.startEntry("articles.Tillow.article1", "scenes.bookreader.article_main"))
             return false;
         for (int i = 0; i < 7; ++i) {
             c.tapAt(600, 380);
@@ -83,9 +77,9 @@ KIDSAPP_BENCH_SCREEN(
     toAndFro);
 
 KIDSAPP_BENCH_SCREEN(
-    scenes::articles::BaseArticle::kName, "tilting",
+    "scenes.articles.basearticle", "tilting",
     [](Context& c) {
-        if (!c.open(scenes::articles::BaseArticle::kName)) return false;
+        if (!c.open("scenes.articles.basearticle")) return false;
         c.frames(500);
         return true;
     },

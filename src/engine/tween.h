@@ -35,6 +35,22 @@ struct TweenParams {
     std::string tag;  // cancel/pause by tag
 };
 
+// The short forms: props over ms with an easing, or (linear) with an end.
+inline TweenParams tweenOver(std::vector<TweenProp> props, double ms,
+                             Easing e = easing::linear) {
+    TweenParams p;
+    p.props = std::move(props);
+    p.time = ms;
+    p.easing = e;
+    return p;
+}
+inline TweenParams tweenOver(std::vector<TweenProp> props, double ms,
+                             std::function<void()> onComplete) {
+    TweenParams p = tweenOver(std::move(props), ms);
+    p.onComplete = std::move(onComplete);
+    return p;
+}
+
 // Any object with named numeric properties; `alive` false ends its tweens quietly.
 struct TweenTarget {
     const void* key = nullptr;  // identity for cancel/pause of an object

@@ -21,15 +21,6 @@ namespace {
 
 const engine::Logger plog("AUDIOPUZZLE");
 
-engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
-                       std::function<void()> done = nullptr) {
-    engine::TweenParams p;
-    p.props = std::move(props);
-    p.time = ms;
-    p.onComplete = std::move(done);
-    return p;
-}
-
 // The picture's natural size, without drawing it.
 bool naturalSize(const std::string& file, BaseDir base, double& w, double& h) {
     auto t = engine::textures::load(file, base);
@@ -240,10 +231,11 @@ void AudioPuzzle::dragged(Piece& p, const engine::TouchEvent& e) {
     if (p.away && p.piece->x < W) {
         p.away = false;
         if (p.sizing) p.sizing->cancel();
-        p.sizing = tween(p.piece, to({{"xScale", p.imgscale}, {"yScale", p.imgscale}}, 1000));
+        p.sizing = tween(p.piece,
+                         engine::tweenOver({{"xScale", p.imgscale}, {"yScale", p.imgscale}}, 1000));
     } else if (!p.away && p.piece->x > W) {
         if (p.sizing) p.sizing->cancel();
-        p.sizing = tween(p.piece, to({{"xScale", 1}, {"yScale", 1}}, 1000));
+        p.sizing = tween(p.piece, engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, 1000));
         p.away = true;
     }
 }
@@ -257,7 +249,8 @@ void AudioPuzzle::dropped(Piece& p, const engine::TouchEvent& e) {
     } else {
         if (p.sizing) p.sizing->cancel();
         p.sizing = tween(
-            p.piece, to({{"x", p.startx}, {"y", p.starty}, {"xScale", 1}, {"yScale", 1}}, 1000));
+            p.piece, engine::tweenOver(
+                         {{"x", p.startx}, {"y", p.starty}, {"xScale", 1}, {"yScale", 1}}, 1000));
     }
     p.away = true;
 }
@@ -274,9 +267,9 @@ void AudioPuzzle::clearPiece(Piece& p) {
     auto piece = p.piece;
     auto marker = p.marker;
     play(p.voice, [this, piece, marker] {
-        tween(piece, to({{"fill.effect.intensity", 0.6}}, 500));
-        if (marker) tween(marker, to({{"alpha", 0}}, 1200));
-        tween(piece, to({{"alpha", 0}}, 1200, [this] { nextPiece(); }));
+        tween(piece, engine::tweenOver({{"fill.effect.intensity", 0.6}}, 500));
+        if (marker) tween(marker, engine::tweenOver({{"alpha", 0}}, 1200));
+        tween(piece, engine::tweenOver({{"alpha", 0}}, 1200, [this] { nextPiece(); }));
     });
 }
 

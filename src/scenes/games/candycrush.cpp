@@ -26,15 +26,6 @@ const engine::Logger clog("CANDYCRUSH");
 double boardW() { return display::contentWidth() - app::leftWallWidth - app::rightWallWidth; }
 double boardH() { return display::contentHeight() - CandyCrush::bottomMargin - app::topBarHeight; }
 
-engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
-                       std::function<void()> done = nullptr) {
-    engine::TweenParams p;
-    p.props = std::move(props);
-    p.time = ms;
-    p.onComplete = std::move(done);
-    return p;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -252,7 +243,7 @@ void CandyCrush::refillAsset() {
 
 void CandyCrush::slide(const std::shared_ptr<Tile>& t, double ms) {
     if (!t->activity) return;
-    tween(t->group, to({{"x", t->activity->x}, {"y", t->activity->y}}, ms));
+    tween(t->group, engine::tweenOver({{"x", t->activity->x}, {"y", t->activity->y}}, ms));
 }
 
 // ---------------------------------------------------------------- touches
@@ -313,8 +304,8 @@ void CandyCrush::unselect() {
 void CandyCrush::pressButtonStart(Tile& t) {
     if (t.press) t.press->cancel();
     auto g = t.group;
-    t.press = tween(g, to({{"xScale", 0.9}, {"yScale", 0.9}}, pressTime, [this, g] {
-                        tween(g, to({{"xScale", 1}, {"yScale", 1}}, pressTime));
+    t.press = tween(g, engine::tweenOver({{"xScale", 0.9}, {"yScale", 0.9}}, pressTime, [this, g] {
+                        tween(g, engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, pressTime));
                     }));
 }
 
@@ -383,13 +374,15 @@ void CandyCrush::shake(const std::shared_ptr<Tile>& t) {
         auto self = weakSwing.lock();
         if (!self) return;
         if (n > maxRotateCount - 1) {
-            tween(g, to({{"rotation", 0}}, timeToShake / 2));
+            tween(g, engine::tweenOver({{"rotation", 0}}, timeToShake / 2));
             return;
         }
         const double angle = (n % 2 == 1) ? -maxAngle : maxAngle;
-        tween(g, to({{"rotation", angle}}, timeToShake, [self, n] { (*self)(n + 1); }));
+        tween(g,
+              engine::tweenOver({{"rotation", angle}}, timeToShake, [self, n] { (*self)(n + 1); }));
     };
-    tween(g, to({{"rotation", maxAngle / 2}}, timeToShake / 2, [swing] { (*swing)(1); }));
+    tween(g, engine::tweenOver({{"rotation", maxAngle / 2}}, timeToShake / 2,
+                               [swing] { (*swing)(1); }));
 }
 
 }  // namespace scenes

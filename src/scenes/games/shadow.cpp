@@ -28,15 +28,6 @@ const engine::Logger slog("SHADOW");
 double W() { return display::contentWidth(); }
 double H() { return display::contentHeight(); }
 
-engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
-                       engine::Easing e = easing::linear) {
-    engine::TweenParams p;
-    p.props = std::move(props);
-    p.time = ms;
-    p.easing = e;
-    return p;
-}
-
 struct Ornament {
     const char* image;
     double scale, x, finalY, delay;  // x: of halfW from the centre; finalY: of screenH
@@ -160,10 +151,11 @@ void Shadow::onDestroy() {
 }
 
 void Shadow::startStage() {
-    auto up = to({{"alpha", 1}}, 3000);
+    auto up = engine::tweenOver({{"alpha", 1}}, 3000);
     up.onComplete = [this] {
         for (size_t i = 0; i < ornaments.size(); ++i) {
-            auto drop = to({{"y", kOrnaments[i].finalY * H() - H() / 2}}, 1100, easing::outBounce);
+            auto drop = engine::tweenOver({{"y", kOrnaments[i].finalY * H() - H() / 2}}, 1100,
+                                          easing::outBounce);
             drop.delay = kOrnaments[i].delay;
             tween(ornaments[i], drop);
         }
@@ -236,7 +228,7 @@ void Shadow::showPossibilities() {
         });
         itemCardTable.push_back(card);
     }
-    auto rise = to({engine::by("y", -1.2 * cardH)}, 1000, easing::outBack);
+    auto rise = engine::tweenOver({engine::by("y", -1.2 * cardH)}, 1000, easing::outBack);
     rise.delay = 500;
     rise.onComplete = [this] {
         newPuppet();
@@ -258,7 +250,8 @@ void Shadow::itemSetSwitch() {
     for (auto& c : itemCardTable) engine::runtime().tweens().cancel(c->group.get());
     if (itemSetGroup) {
         engine::runtime().tweens().cancel(itemSetGroup.get());
-        tween(itemSetGroup, to({{"y", itemSetGroup->height()}}, 500, easing::inBack));
+        tween(itemSetGroup,
+              engine::tweenOver({{"y", itemSetGroup->height()}}, 500, easing::inBack));
     }
     createItemSet();
     showPossibilities();
@@ -267,11 +260,13 @@ void Shadow::itemSetSwitch() {
 void Shadow::bounceEffect(const std::shared_ptr<Card>& card) {
     if (score != 0) return;
     std::weak_ptr<Card> weak = card;
-    auto grow = to({engine::by("xScale", 0.2), engine::by("yScale", 0.2)}, 400, easing::outBack);
+    auto grow = engine::tweenOver({engine::by("xScale", 0.2), engine::by("yScale", 0.2)}, 400,
+                                  easing::outBack);
     grow.onComplete = [this, weak] {
         auto c = weak.lock();
         if (!c || score != 0) return;
-        auto shrink = to({engine::by("xScale", -0.2), engine::by("yScale", -0.2)}, 400);
+        auto shrink =
+            engine::tweenOver({engine::by("xScale", -0.2), engine::by("yScale", -0.2)}, 400);
         shrink.onComplete = [this, weak] {
             if (auto c2 = weak.lock()) bounceEffect(c2);
         };
@@ -307,7 +302,7 @@ void Shadow::newPuppet() {
     p->group->x = -W() / 2 + margin + puppetWidth / 2;
     p->group->y = 0;
     puppet = p;
-    auto pop = to({{"y", -0.95 * groundHeight}}, 800, easing::outBack);
+    auto pop = engine::tweenOver({{"y", -0.95 * groundHeight}}, 800, easing::outBack);
     pop.onComplete = [this] { walk(); };
     tween(p->group, pop);
 }
@@ -319,7 +314,7 @@ void Shadow::walk() {
     auto bob = std::make_shared<std::function<void(bool)>>();
     std::weak_ptr<std::function<void(bool)>> weakBob = bob;
     *bob = [this, g, weakBob](bool up) {
-        auto p = to({engine::by("y", up ? -50 : 50)}, 400);
+        auto p = engine::tweenOver({engine::by("y", up ? -50 : 50)}, 400);
         p.onComplete = [weakBob, up] {
             if (auto b = weakBob.lock()) (*b)(!up);
         };
@@ -328,7 +323,7 @@ void Shadow::walk() {
     bobStep = bob;
     (*bob)(true);
     const double margin = 0.05 * W();
-    auto cross = to({{"x", W() / 2 - margin - puppetWidth / 2}}, puppetTravelTime);
+    auto cross = engine::tweenOver({{"x", W() / 2 - margin - puppetWidth / 2}}, puppetTravelTime);
     cross.onComplete = [this, g] {
         if (!puppet || puppet->group != g) return;
         stopPuppet();
@@ -347,7 +342,7 @@ void Shadow::stopPuppet() {
 
 void Shadow::sink(double y, double delay, std::function<void()> then) {
     if (!puppet) return;
-    auto p = to({{"y", y}}, y == 0 ? 800 : 700, easing::inBack);
+    auto p = engine::tweenOver({{"y", y}}, y == 0 ? 800 : 700, easing::inBack);
     p.delay = delay;
     p.onComplete = std::move(then);
     tween(puppet->group, p);
@@ -358,10 +353,11 @@ void Shadow::sink(double y, double delay, std::function<void()> then) {
 bool Shadow::tapCard(const std::shared_ptr<Card>& card) {
     if (!playerCanTouch || switching || !frame || !frame->endType.empty()) return true;
     playerCanTouch = false;
-    auto squash = to({{"xScale", 0.7}, {"yScale", 0.7}}, 300);
+    auto squash = engine::tweenOver({{"xScale", 0.7}, {"yScale", 0.7}}, 300);
     std::weak_ptr<engine::Group> g = card->group;
     squash.onComplete = [this, g] {
-        if (auto c = g.lock()) tween(c, to({{"xScale", 1}, {"yScale", 1}}, 300, easing::outBack));
+        if (auto c = g.lock())
+            tween(c, engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, 300, easing::outBack));
     };
     tween(card->group, squash);
 
@@ -376,7 +372,7 @@ bool Shadow::tapCard(const std::shared_ptr<Card>& card) {
         frame->addScore(1);
         stopPuppet();
         if (puppet && puppet->silhouette) {
-            auto reveal = to({{"alpha", 0}}, 800);
+            auto reveal = engine::tweenOver({{"alpha", 0}}, 800);
             reveal.onComplete = [this] {
                 sink(groundHeight, 0, [this] {
                     ++score;
@@ -406,7 +402,7 @@ bool Shadow::tapCard(const std::shared_ptr<Card>& card) {
         cross->y = card->group->y;
         cross->xScale = cross->yScale = 0.1;
         const double s = cross->width() > 0 ? 1.2 * cardWidth / cross->width() : 1;
-        tween(cross, to({{"xScale", s}, {"yScale", s}}, 800, easing::outBack));
+        tween(cross, engine::tweenOver({{"xScale", s}, {"yScale", s}}, 800, easing::outBack));
     } else {
         slog("no cross picture " + std::string(crossPath));
     }

@@ -39,15 +39,6 @@ bool hasWagon(const std::string& c) {
 
 std::string cloudPath() { return app::contentPath() + "/items/Fimbo/nature/cloud.png"; }
 
-engine::TweenParams to(std::vector<engine::TweenProp> props, double ms,
-                       engine::Easing e = easing::linear) {
-    engine::TweenParams p;
-    p.props = std::move(props);
-    p.time = ms;
-    p.easing = e;
-    return p;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- layout
@@ -276,7 +267,7 @@ void Shapes::pickItems() {
 
 void Shapes::moveTrain() {
     if (auto* s = dynamic_cast<engine::Sprite*>(locomotive.get())) s->play();
-    auto p = to({{"x", W() / 2}}, trainTravelMs, easing::inOutCubic);
+    auto p = engine::tweenOver({{"x", W() / 2}}, trainTravelMs, easing::inOutCubic);
     p.onComplete = [this] {
         trainStopped = true;
         if (auto* s = dynamic_cast<engine::Sprite*>(locomotive.get())) s->pause();
@@ -300,7 +291,8 @@ void Shapes::moveTrain() {
         puff->xScale = puff->yScale = 0.1;
         puff->name = "smoke";
         puffs.push_back(puff);
-        auto rise = to({{"y", 0.3 * H()}, {"xScale", 0.5}, {"yScale", 0.5}, {"alpha", 0.1}}, 3000);
+        auto rise = engine::tweenOver(
+            {{"y", 0.3 * H()}, {"xScale", 0.5}, {"yScale", 0.5}, {"alpha", 0.1}}, 3000);
         std::weak_ptr<engine::DisplayObject> weak = puff;
         rise.onComplete = [this, weak] {
             if (auto p = weak.lock()) {
@@ -330,8 +322,8 @@ void Shapes::createCloud(int i) {
     cloud->x = from.x;
     cloud->y = from.y;
     cloud->xScale = cloud->yScale = 0.3;
-    tween(cloud, to({{"x", slot.x}, {"y", slot.y}}, cloudFlightMs));
-    auto grow = to({{"xScale", 0.8}, {"yScale", 0.8}}, 1000, easing::outBack);
+    tween(cloud, engine::tweenOver({{"x", slot.x}, {"y", slot.y}}, cloudFlightMs));
+    auto grow = engine::tweenOver({{"xScale", 0.8}, {"yScale", 0.8}}, 1000, easing::outBack);
     grow.delay = 1500;
     tween(cloud, grow);
     cloudTable.push_back(cloud);
@@ -341,7 +333,8 @@ void Shapes::popItems() {
     canMove = true;
     for (auto& it : itemTable) {
         it->image->isVisible = true;
-        auto pop = to({{"xScale", 1}, {"yScale", 1}}, double(100 * rnd(7, 15)), easing::outBounce);
+        auto pop = engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, double(100 * rnd(7, 15)),
+                                     easing::outBounce);
         if (it == itemTable.front()) {
             std::weak_ptr<Item> weak = it;
             pop.onComplete = [this, weak] {
@@ -350,30 +343,31 @@ void Shapes::popItems() {
         }
         tween(it->image, pop);
         std::weak_ptr<Item> weak = it;
-        it->drag =
-            drag(it->image, {.began =
-                                 [this, weak](const engine::TouchEvent&) {
-                                     auto i = weak.lock();
-                                     if (!i || !canMove) return;
-                                     stopTuto();
-                                     engine::runtime().tweens().cancel(i->image.get());
-                                     i->image->xScale = i->image->yScale = 1;
-                                     i->grabX = i->image->x;
-                                     i->grabY = i->image->y;
-                                     if (!i->audio.empty()) play(i->audio);
-                                     tween(i->image, to({{"xScale", 1.4}, {"yScale", 1.4}}, 100));
-                                 },
-                             .moved =
-                                 [weak](const engine::TouchEvent& e) {
-                                     auto i = weak.lock();
-                                     if (!i) return;
-                                     i->image->x = i->grabX + (e.x - e.xStart);
-                                     i->image->y = i->grabY + (e.y - e.yStart);
-                                 },
-                             .ended =
-                                 [this, weak](const engine::TouchEvent& e) {
-                                     if (auto i = weak.lock()) dropped(i, e);
-                                 }});
+        it->drag = drag(
+            it->image,
+            {.began =
+                 [this, weak](const engine::TouchEvent&) {
+                     auto i = weak.lock();
+                     if (!i || !canMove) return;
+                     stopTuto();
+                     engine::runtime().tweens().cancel(i->image.get());
+                     i->image->xScale = i->image->yScale = 1;
+                     i->grabX = i->image->x;
+                     i->grabY = i->image->y;
+                     if (!i->audio.empty()) play(i->audio);
+                     tween(i->image, engine::tweenOver({{"xScale", 1.4}, {"yScale", 1.4}}, 100));
+                 },
+             .moved =
+                 [weak](const engine::TouchEvent& e) {
+                     auto i = weak.lock();
+                     if (!i) return;
+                     i->image->x = i->grabX + (e.x - e.xStart);
+                     i->image->y = i->grabY + (e.y - e.yStart);
+                 },
+             .ended =
+                 [this, weak](const engine::TouchEvent& e) {
+                     if (auto i = weak.lock()) dropped(i, e);
+                 }});
     }
     // A touch anywhere else ends the tutorial too.
     onTouch([this](const engine::TouchEvent& e) {
@@ -401,8 +395,9 @@ void Shapes::tutoLeg(int n) {
     }
     auto& i = itemTable.front();
     const bool out = n % 2 == 0;
-    auto p = to({{"x", out ? tutoTarget.x : i->startX}, {"y", out ? tutoTarget.y : i->startY}},
-                1200, easing::inOutQuart);
+    auto p = engine::tweenOver(
+        {{"x", out ? tutoTarget.x : i->startX}, {"y", out ? tutoTarget.y : i->startY}}, 1200,
+        easing::inOutQuart);
     p.onComplete = [this, n] { tutoLeg(n + 1); };
     tween(i->image, p);
 }
@@ -422,7 +417,7 @@ void Shapes::stopTuto() {
 
 void Shapes::dropped(const std::shared_ptr<Item>& item, const engine::TouchEvent& e) {
     if (!canMove) return;
-    tween(item->image, to({{"xScale", 1}, {"yScale", 1}}, 100));
+    tween(item->image, engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, 100));
     bool inside = false;
     if (item->goodWagons) {
         const Point c = wagonCentre(*item->goodWagons);
@@ -430,7 +425,7 @@ void Shapes::dropped(const std::shared_ptr<Item>& item, const engine::TouchEvent
     }
     if (!inside) {
         play(losePath);
-        tween(item->image, to({{"x", item->startX}, {"y", item->startY}}, 400));
+        tween(item->image, engine::tweenOver({{"x", item->startX}, {"y", item->startY}}, 400));
         return;
     }
     item->drag->stop();
@@ -455,7 +450,7 @@ void Shapes::leave() {
     canMove = false;
     trainStopped = false;
     if (auto* s = dynamic_cast<engine::Sprite*>(locomotive.get())) s->play();
-    auto p = to({{"x", 3 * W() / 2}}, 3000, easing::inCirc);
+    auto p = engine::tweenOver({{"x", 3 * W() / 2}}, 3000, easing::inCirc);
     p.onComplete = [this] { won(); };
     tween(trainGroup, p);
 }
@@ -473,19 +468,20 @@ void Shapes::destroyCloud(int slot) {
         bit->y = cloud->y;
         bit->xScale = bit->yScale = 0.4;
         const double a = j * 360.0 / 7 * M_PI / 180;
-        auto fly = to({{"x", bit->x + 150 * std::cos(a)}, {"y", bit->y + 150 * std::sin(a)}},
-                      double(rnd(1200, 2000)), easing::outCubic);
+        auto fly = engine::tweenOver(
+            {{"x", bit->x + 150 * std::cos(a)}, {"y", bit->y + 150 * std::sin(a)}},
+            double(rnd(1200, 2000)), easing::outCubic);
         fly.delay = delay;
         std::weak_ptr<engine::DisplayObject> weak = bit;
         fly.onComplete = [weak] {
             if (auto b = weak.lock()) b->removeSelf();
         };
         tween(bit, fly);
-        auto fade = to({{"alpha", 0}}, 1200);
+        auto fade = engine::tweenOver({{"alpha", 0}}, 1200);
         fade.delay = delay;
         tween(bit, fade);
     }
-    auto fade = to({{"alpha", 0}}, 1000);
+    auto fade = engine::tweenOver({{"alpha", 0}}, 1000);
     std::weak_ptr<engine::DisplayObject> weak = cloud;
     fade.onComplete = [weak] {
         if (auto c = weak.lock()) c->removeSelf();
