@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "assetgen.h"
+#include "paint.h"
 
 namespace assetgen {
 
@@ -92,6 +92,27 @@ std::string moduleToPath(const std::string& module) {
     return p;
 }
 
+namespace {
+std::map<std::string, std::function<std::string()>>& fileTable() {
+    static std::map<std::string, std::function<std::string()>> table;
+    return table;
+}
+}  // namespace
+
+bool registerFile(const std::string& path, std::function<std::string()> make) {
+    if (!fileTable().emplace(path, std::move(make)).second)
+        throw Error("\"" + path + "\" is written by two areas");
+    return true;
+}
+
+void writeRegisteredFiles(const std::string& assetsRoot) {
+    for (const auto& [path, make] : fileTable()) {
+        const std::string out = assetsRoot + "/" + path;
+        makeDirs(std::filesystem::path(out).parent_path().string());
+        writeTextFile(out, make());
+    }
+}
+
 }  // namespace assetgen
 
 int main(int argc, char** argv) {
@@ -151,6 +172,7 @@ int main(int argc, char** argv) {
 
         writePuzzles(readTable(tables, "puzzles"), out);
         writeImages(readTable(tables, "images"), out);
+        writeRegisteredFiles(out);
         if (media)
             writeMedia(readTable(tables, "sounds"), readTable(tables, "voices"),
                        readTable(tables, "videos"), out, jobs);

@@ -71,6 +71,12 @@ struct ShapeDef {
 };
 
 bool registerShape(const std::string& name, ShapeDef def);
+
+// A data file an area writes beside its pictures (a path under the Assets
+// folder and its text), written after the pictures:
+//   ASSETGEN_FILE("letters/letters.json", [] { return text; });
+bool registerFile(const std::string& path, std::function<std::string()> make);
+void writeRegisteredFiles(const std::string& assetsRoot);
 // Null when no area registered the name.
 const ShapeDef* registeredShape(const std::string& name);
 
@@ -78,6 +84,9 @@ const ShapeDef* registeredShape(const std::string& name);
 
 #define ASSETGEN_SHAPE_CAT2(a, b) a##b
 #define ASSETGEN_SHAPE_CAT(a, b) ASSETGEN_SHAPE_CAT2(a, b)
+#define ASSETGEN_FILE(path, make)                                                    \
+    static const bool ASSETGEN_SHAPE_CAT(assetgenFile_, __LINE__) [[maybe_unused]] = \
+        ::assetgen::registerFile(path, make)
 #define ASSETGEN_SHAPE(name, ...)                                                     \
     static const bool ASSETGEN_SHAPE_CAT(assetgenShape_, __LINE__) [[maybe_unused]] = \
         ::assetgen::registerShape(name, ::assetgen::ShapeDef __VA_ARGS__)
