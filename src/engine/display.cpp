@@ -302,6 +302,9 @@ void Group::insert(size_t index, DisplayObjectRef child) {
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) {
             size_t old = size_t(it - children_.begin());
+            // Already there (a stroke brought to the front at every move): nothing
+            // moves, and nothing it holds needs drawing again.
+            if (std::min(index, children_.size() - 1) == old) return;
             children_.erase(it);
             if (index > old) --index;
         }

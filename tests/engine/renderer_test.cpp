@@ -62,10 +62,11 @@ TEST_F(RendererTest, AFrameWithoutChangeDrawsNothing) {
     EXPECT_TRUE(rr.render());
     EXPECT_TRUE(rr.lastWasFull());
     scribble(rr);
-    // Reading, re-setting a field to its value and a tween-like set of the same
-    // number change nothing.
+    // Reading, re-setting a field to its value, a tween-like set of the same
+    // number and bringing the top object to the front change nothing.
     r->x = r->x + 0;
     r->setProperty("alpha", 1);
+    display::stage().toFront(r.get());
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(rr.render());
         EXPECT_TRUE(rr.changedRects().empty());
