@@ -1,5 +1,6 @@
 // The colouring canvas (after a few strokes, and holding 1000 segments short of
-// its merge, with a finger drawing during the frames) and the scratch canvas
+// its merge, spread out or in one spot, with a finger drawing during the frames)
+// and the scratch canvas
 // (half scratched, a finger scratching on during the frames).
 #include <cmath>
 #include <vector>
@@ -78,6 +79,23 @@ KIDSAPP_BENCH_SCREEN(
         return true;
     },
     [](Context& c, int f) { circling(c, f, kPortX, kPortY, 150); });
+
+// The same 1000 scribbled in one spot, where the finger then goes on: every
+// shape under the finger is one of them.
+KIDSAPP_BENCH_SCREEN(
+    "scenes.canvas.maincanvas", "1000 segments in one spot, drawing",
+    [](Context& c) {
+        Value p = params("games.Quendor.canvas1");
+        if (p.get("data").isTable())
+            p.get("data").set("dotsFilePath", "content/games/Quendor/canvas1/none.json");
+        if (!c.open("scenes.canvas.maincanvas", p)) return false;
+        c.frames(500);
+        for (int f = 0; f <= 1000; ++f) circling(c, f, kPortX, kPortY, 20 + (f % 7) * 3);
+        c.touch(2, kPortX, kPortY);
+        c.frames(100);
+        return true;
+    },
+    [](Context& c, int f) { circling(c, f, kPortX, kPortY, 20); });
 
 KIDSAPP_BENCH_SCREEN(
     "scenes.canvas.grattage", "half scratched, scratching",

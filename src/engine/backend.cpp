@@ -697,6 +697,18 @@ class CairoBackend : public RenderBackend {
         cairo_restore(cr_);
     }
 
+    void drawSurface(const RenderBackend& from) override {
+        const auto* other = dynamic_cast<const CairoBackend*>(&from);
+        if (!other || other == this) return;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(cr_, other->surface_, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+
     void beginLayer() override { cairo_push_group(cr_); }
     void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
                   const Filter* filter) override {

@@ -67,6 +67,10 @@ class RenderBackend {
     // images drawn until the next call (nullptr ends it) show the copy.
     virtual bool setImageFilter(const Filter* f) = 0;
 
+    // Lays what another backend of the same kind and size drew over this one,
+    // pixel on pixel, through the current clip (a picture kept between frames).
+    virtual void drawSurface(const RenderBackend& from) = 0;
+
     // Offscreen layer for masks, filters and group blend modes: draws between
     // begin and end land in the layer, which end composites onto what is below.
     virtual void beginLayer() = 0;

@@ -238,6 +238,13 @@ class Group : public DisplayObject {
     // When set, the anchor applies to the children's bounds: the group is
     // positioned by the point of its bounds the anchor names.
     bool anchorChildren = false;
+    // For a group that only ever gains objects on top (the strokes of a drawing):
+    // the renderer keeps what its settled objects drew in one picture of the
+    // screen's size and draws only the newer ones over it. Anything else still
+    // shows right: when an object the picture holds changes, goes, moves or is
+    // reordered (or the group moves, turns, scales or fades) the picture is drawn
+    // again. It is freed once the group is no longer drawn.
+    bool keepsPixels = false;
 
     double width() const override;
     double height() const override;

@@ -129,6 +129,26 @@ struct Renderer::Node {
     PixelRect layer;   // a layer's extent (masks, filters, group blend modes)
     size_t end = 0;    // index after its children
     bool isLayer = false, hasFilter = false;
+    std::uint64_t digest = 0;  // what it draws from, as recorded
+    std::uint64_t since = 0;   // the frame since which it drew the same
+    Kept* kept = nullptr;      // a keepsPixels group's picture
+};
+
+// What a keepsPixels group drew: the first `count` nodes of its subtree (in
+// drawing order), drawn into a picture of the surface's size. Drawing objects one
+// over the other onto a clear picture and laying the picture over what is below
+// gives what drawing them there would (up to rounding), so the picture stands in
+// for them as long as none of them changes.
+struct Renderer::Kept {
+    std::unique_ptr<RenderBackend> picture;
+    size_t count = 0;
+    std::uint64_t hash = 0;   // of the nodes it holds
+    std::uint64_t frame = 0;  // the last frame the group was drawn in
+    // Frames an object must stay the same before it goes into the picture: doubled
+    // each time the picture is dropped soon after the last time, so that a group
+    // whose objects keep changing is drawn plainly rather than drawn again whole.
+    std::uint64_t settle = 1;
+    std::uint64_t droppedAt = 0;
 };
 
 Renderer::Renderer() : Renderer(display::pixelWidth(), display::pixelHeight()) {}
@@ -157,18 +177,22 @@ PixelRect Renderer::deviceRect(const Bounds& b, int margin) const {
     return r.intersected({0, 0, w_, h_});
 }
 
-void Renderer::note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds) {
+std::uint64_t Renderer::note(const DisplayObject& obj, std::uint64_t digest,
+                             const PixelRect& bounds) {
     auto [it, fresh] = records_.try_emplace(obj.objectId());
     Record& r = it->second;
     if (fresh) {
         damage_.add(bounds);
+        r.since = frame_;
     } else if (r.digest != digest || !(r.bounds == bounds)) {
         damage_.add(r.bounds);
         damage_.add(bounds);
+        r.since = frame_;
     }
     r.digest = digest;
     r.bounds = bounds;
     r.frame = frame_;
+    return r.since;
 }
 
 // inherited: what the object's groups pass down (a group moved in front of others
@@ -210,13 +234,14 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
             b = b.intersected(c);
             d.add(clip->xMin), d.add(clip->yMin), d.add(clip->xMax), d.add(clip->yMax);
             // A clip that moves or changes size uncovers or hides children in place.
-            if (!n.isLayer) note(obj, d.value(), c);
+            if (!n.isLayer) n.since = note(obj, d.value(), c);
         }
         if (n.isLayer) {
             b = b.intersected(n.layer);
-            note(obj, d.value(), n.layer);
+            n.since = note(obj, d.value(), n.layer);
         }
         n.bounds = b;
+        n.digest = d.value();
     } else {
         Bounds lb = obj.localBounds();
         d.add(lb.xMin), d.add(lb.yMin), d.add(lb.xMax), d.add(lb.yMax);
@@ -225,7 +250,8 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         PixelRect b = deviceRect(n.m.map(obj.inkBounds()), 2);
         if (n.isLayer) b = b.intersected(n.layer);
         n.bounds = b;
-        note(obj, d.value(), n.isLayer ? n.layer : b);
+        n.digest = d.value();
+        n.since = note(obj, d.value(), n.isLayer ? n.layer : b);
     }
     n.end = nodes_.size();
     nodes_[idx] = n;
@@ -246,16 +272,20 @@ void Renderer::drawBackground() {
     backend_->fillPath(rectPath({0, 0, double(cw), double(ch)}), Paint::solid(bg), {}, 1);
 }
 
-void Renderer::drawNodes(size_t begin, size_t end, bool everything) {
-    RenderBackend& be = *backend_;
-    for (size_t i = begin; i < end;) {
+void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool everything, size_t from,
+                         size_t to, bool pictures) {
+    for (size_t i = begin; i < end && i < to;) {
         const Node& n = nodes_[i];
         size_t next = n.end;
-        if (n.bounds.empty() || (!everything && !damage_.intersects(n.bounds))) {
+        if (next <= from || n.bounds.empty() || (!everything && !damage_.intersects(n.bounds))) {
             i = next;
             continue;
         }
-        if (n.isLayer) beginLayer(be, *n.obj, n.m);
+        // A group cut by the window is a plain one (keep() cuts nowhere else): it
+        // is entered for what it holds on the window's side.
+        const bool whole = i >= from && next <= to;
+        const bool layer = n.isLayer && whole;
+        if (layer) beginLayer(be, *n.obj, n.m);
         if (n.group) {
             bool clipped = false;
             if (auto clip = n.group->clipRect()) {
@@ -264,14 +294,145 @@ void Renderer::drawNodes(size_t begin, size_t end, bool everything) {
                 be.clip(rectPath(*clip));
                 clipped = true;
             }
-            drawNodes(i + 1, next, everything);
+            size_t inner = from;
+            if (pictures && whole && n.kept && n.kept->count > 0) {
+                be.drawSurface(*n.kept->picture);
+                inner = i + 1 + n.kept->count;
+            }
+            drawNodes(be, i + 1, next, everything, inner, to, pictures);
             if (clipped) be.restore();
         } else {
             drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer);
         }
-        if (n.isLayer) endLayer(be, *n.obj, n.m);
+        if (layer) endLayer(be, *n.obj, n.m);
         i = next;
     }
+}
+
+namespace {
+
+std::uint64_t mixed(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
+}  // namespace
+
+// The outermost keepsPixels groups drawn this frame keep their pictures up to
+// date; those of groups no longer drawn are freed.
+void Renderer::keepPictures() {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        Node& n = nodes_[i];
+        if (!n.group || !n.group->keepsPixels) continue;
+        auto& slot = kept_[n.obj->objectId()];
+        if (!slot) slot = std::make_unique<Kept>();
+        slot->frame = frame_;
+        n.kept = slot.get();
+        keep(i, *slot);
+        i = n.end - 1;  // one inside draws plainly into this one's picture
+    }
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = it->second->frame == frame_ ? std::next(it) : kept_.erase(it);
+}
+
+// Checks that the picture still holds the group's first nodes as they are, drops
+// it when not, then draws into it the nodes after them that stayed the same long
+// enough. The picture ends only where no layer is open (a mask or filter acts on
+// all it holds at once) and before an object that blends with what lies under
+// the group (a multiply stroke would meet clear pixels in the picture).
+void Renderer::keep(size_t g, Kept& k) {
+    const Node& group = nodes_[g];
+    if (k.picture && (k.picture->pixelWidth() != w_ || k.picture->pixelHeight() != h_)) {
+        k.picture.reset();
+        k.count = 0;
+    }
+    const std::uint64_t seed = group.obj->objectId();
+    std::uint64_t h = seed;
+    size_t j = g + 1;
+    int layers = 0;
+    open_.clear();
+    auto enter = [&](size_t at) {
+        while (!open_.empty() && open_.back().first <= at) {
+            layers -= open_.back().second;
+            open_.pop_back();
+        }
+    };
+    auto add = [&](const Node& m) {
+        h = mixed(h, m.obj->objectId());
+        h = mixed(h, m.digest);
+        h = mixed(h, open_.size());
+        // A group's bounds grow with what it gains; its objects carry their own.
+        auto pair = [](int a, int b) {
+            return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b);
+        };
+        if (!m.group) {
+            h = mixed(h, pair(m.bounds.x0, m.bounds.y0));
+            h = mixed(h, pair(m.bounds.x1, m.bounds.y1));
+        } else {
+            open_.emplace_back(m.end, m.isLayer);
+            layers += m.isLayer;
+        }
+    };
+    const size_t held = g + 1 + k.count;
+    bool same = k.count == 0 || held <= group.end;
+    if (same && k.count > 0) {
+        for (; j < held; ++j) {
+            enter(j);
+            add(nodes_[j]);
+        }
+        same = h == k.hash;
+    }
+    if (!same) {
+        // The long-lived pixels of what changed cannot be taken out: start again.
+        k.settle = k.droppedAt && frame_ - k.droppedAt < 64
+                       ? std::min<std::uint64_t>(k.settle * 2, 32)
+                       : 1;
+        k.droppedAt = frame_;
+        k.count = 0;
+        if (k.picture) k.picture->clear({0, 0, 0, 0});
+        ++stats_.keptDropped;
+        h = seed;
+        j = g + 1;
+        layers = 0;
+        open_.clear();
+    }
+    const size_t start = j;
+    size_t cut = j;
+    std::uint64_t cutHash = h;
+    for (; j < group.end; ++j) {
+        enter(j);
+        if (layers == 0) cut = j, cutHash = h;
+        const Node& m = nodes_[j];
+        if (frame_ - m.since < k.settle) break;
+        if (layers == 0 && m.obj->blendMode != BlendMode::Normal) break;
+        add(m);
+    }
+    if (j == group.end) cut = j, cutHash = h;  // every group inside closes here
+    if (cut <= start) return;
+    if (!k.picture) k.picture = newCairoBackend(w_, h_);
+    RenderBackend& pb = *k.picture;
+    pb.save();
+    pb.setMatrix({});
+    pb.clip(rectPath({0, 0, double(w_), double(h_)}));
+    drawNodes(pb, g + 1, group.end, true, start, cut, false);
+    pb.restore();
+    pb.finish();
+    stats_.kept += static_cast<long long>(cut - start);
+    k.count = cut - (g + 1);
+    k.hash = cutHash;
+}
+
+size_t Renderer::keptPictures() const {
+    size_t n = 0;
+    for (const auto& [id, k] : kept_) n += k->picture != nullptr;
+    return n;
+}
+
+size_t Renderer::keptBytes() const {
+    size_t n = 0;
+    for (const auto& [id, k] : kept_)
+        if (k->picture) n += size_t(k->picture->stride()) * size_t(k->picture->pixelHeight());
+    return n;
 }
 
 bool Renderer::render() {
@@ -309,6 +470,8 @@ bool Renderer::render() {
             }
     }
 
+    keepPictures();
+
     const long long surface = (long long)w_ * h_;
     bool full = full_ || damage_.area() * 10 > surface * 6;
     changed_.clear();
@@ -321,7 +484,7 @@ bool Renderer::render() {
         backend_->setMatrix({});
         backend_->clip(rectPath({0, 0, double(w_), double(h_)}));
         drawBackground();
-        drawNodes(0, nodes_.size(), true);
+        drawNodes(*backend_, 0, nodes_.size(), true, 0, nodes_.size(), true);
         backend_->restore();
         backend_->finish();
         full_ = false;
@@ -338,7 +501,7 @@ bool Renderer::render() {
         }
         backend_->clip(clip);
         drawBackground();
-        drawNodes(0, nodes_.size(), false);
+        drawNodes(*backend_, 0, nodes_.size(), false, 0, nodes_.size(), true);
         backend_->restore();
         backend_->finish();
         changed_ = damage_;

@@ -60,20 +60,34 @@ class Renderer {
         long long drawn = 0;        // of which drew something
         long long full = 0;         // of which drew everything
         long long pixelsDrawn = 0;  // area of the rectangles drawn
+        long long kept = 0;         // objects drawn into kept pictures (keepsPixels groups)
+        long long keptDropped = 0;  // kept pictures drawn again from nothing
     };
     const Stats& stats() const { return stats_; }
+    // Pictures kept for keepsPixels groups, and their bytes.
+    size_t keptPictures() const;
+    size_t keptBytes() const;
 
   private:
     struct Node;
+    struct Kept;
     struct Record {
         std::uint64_t digest = 0;
         PixelRect bounds;
         std::uint64_t frame = 0;
+        std::uint64_t since = 0;  // the frame of its last change
     };
     void survey(const DisplayObject& obj, const Matrix& parent, double parentAlpha,
                 std::uint64_t inherited);
-    void note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds);
-    void drawNodes(size_t begin, size_t end, bool everything);
+    // The frame since which obj drew the same.
+    std::uint64_t note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds);
+    // Draws the nodes of [begin, end) whose own index lies in [from, to), entering
+    // the groups that hold them; pictures: whether kept pictures stand in for what
+    // they hold.
+    void drawNodes(RenderBackend& be, size_t begin, size_t end, bool everything, size_t from,
+                   size_t to, bool pictures);
+    void keepPictures();
+    void keep(size_t group, Kept& k);
     PixelRect deviceRect(const Bounds& b, int margin) const;
     void drawBackground();
 
@@ -86,6 +100,8 @@ class Renderer {
     std::uint64_t sceneDigest_ = 0;  // background, content area, surface
     std::vector<Node> nodes_;
     std::unordered_map<std::uint64_t, Record> records_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Kept>> kept_;  // by group
+    std::vector<std::pair<size_t, bool>> open_;  // groups open in a walk: end, layer
     Region damage_, changed_;
     Stats stats_;
 };

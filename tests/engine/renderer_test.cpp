@@ -204,3 +204,256 @@ TEST_F(RendererTest, PartialFramesMatchFullRedraws) {
         EXPECT_FALSE(partial.render()) << what << ": drawn again without a change";
     }
 }
+
+namespace {
+
+// How far two renderers' pixels are apart: the pixels where a channel differs
+// by more than 2 (rounding), and the largest difference of any channel.
+struct Apart {
+    int pixels = 0, most = 0;
+};
+Apart apart(const Renderer& a, const Renderer& b) {
+    Apart d;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        const std::uint8_t* pa = a.backend().pixels() + size_t(y) * a.backend().stride();
+        const std::uint8_t* pb = b.backend().pixels() + size_t(y) * b.backend().stride();
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            int m = 0;
+            for (int c = 0; c < 4; ++c) m = std::max(m, std::abs(pa[4 * x + c] - pb[4 * x + c]));
+            d.pixels += m > 2;
+            d.most = std::max(d.most, m);
+        }
+    }
+    return d;
+}
+
+// Against what a fresh renderer draws: every object plainly, nothing kept yet.
+Apart fromPlain(const Renderer& r) {
+    Renderer plain(r.pixelWidth(), r.pixelHeight());
+    plain.render();
+    return apart(r, plain);
+}
+
+// A picture fill of stripes, as strokes show a picture through their shapes.
+Paint stripes() {
+    Paint p;
+    p.kind = Paint::Kind::Image;
+    p.texture = textures::create(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            p.texture->data()[y * 16 + x] = (x / 4) % 2 ? 0xff30a050u : 0xc0c02080u;
+    return p;
+}
+
+std::shared_ptr<Mask> rampMask() {
+    auto m = std::make_shared<Mask>();
+    m->texture = textures::create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint32_t v = std::uint32_t(x * 4);
+            m->texture->data()[y * 64 + x] = 0xff000000u | v << 16 | v << 8 | v;
+        }
+    return m;
+}
+
+}  // namespace
+
+// A group that keeps its pixels, changed in every way a screen can change it and
+// drawn in part, shows what drawing its objects plainly shows.
+TEST_F(RendererTest, AKeptGroupShowsWhatThePlainPathDrawsThroughEveryChange) {
+    auto under = display::newRect(nullptr, 500, 400, 900, 700);
+    under->setFillColor({0.9, 0.8, 0.2, 1});
+    auto g = display::newGroup();
+    g->keepsPixels = true;
+    std::vector<std::shared_ptr<Shape>> shapes;
+    auto dab = [&](Group* into, double x, double y, double r) {
+        auto c = display::newCircle(into, x, y, r);
+        c->fill = stripes();
+        c->fill.x = x / 300;
+        shapes.push_back(c);
+        return c;
+    };
+    for (int i = 0; i < 40; ++i) dab(g.get(), 300 + (i % 10) * 40, 250 + (i / 10) * 50, 30);
+    auto quad =
+        display::newPolygon(g.get(), 500, 350, {{-80, -20}, {80, -40}, {90, 30}, {-70, 20}});
+    quad->setFillColor({0.1, 0.2, 0.9, 0.7});
+    // Inside: a masked group, a clipping container, a group keeping its own pixels
+    // (drawn plainly into the outer one's picture), a multiplied shape.
+    auto masked = display::newGroup(g.get());
+    masked->mask = rampMask();
+    masked->mask->x = 650;
+    masked->mask->y = 450;
+    masked->mask->xScale = masked->mask->yScale = 3;
+    auto inMask = dab(masked.get(), 650, 450, 70);
+    auto box = display::newContainer(g.get(), 120, 80);
+    box->x = 300;
+    box->y = 500;
+    auto inBox = dab(box.get(), 30, 0, 60);
+    auto inner = display::newGroup(g.get());
+    inner->keepsPixels = true;
+    for (int i = 0; i < 5; ++i) dab(inner.get(), 700 + i * 20, 250, 25);
+    auto multiply = display::newRect(g.get(), 450, 300, 200, 60);
+    multiply->setFillColor({0.3, 0.9, 0.9, 1});
+    multiply->blendMode = BlendMode::Multiply;
+    for (int i = 0; i < 10; ++i) dab(g.get(), 350 + i * 30, 320, 20);
+    auto line = display::newLine(g.get(), {{250, 600}, {300, 620}});
+    line->strokeWidth = 12;
+    line->setStrokeColor({0.5, 0, 0.5, 0.8});
+
+    int added = 0;
+    auto addDab = [&] { dab(g.get(), 260 + (added++ % 20) * 25, 560, 18); };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"a dab on top", addDab},
+        {"an old dab's colour",
+         [&] {
+             shapes[3]->setFillColor({1, 0, 0, 1});
+         }},
+        {"an old dab moves", [&] { shapes[5]->x += 17; }},
+        {"an old dab goes", [&] { shapes[7]->removeSelf(); }},
+        {"an old dab to the front", [&] { g->toFront(shapes[8].get()); }},
+        {"an old dab to the back", [&] { g->toBack(shapes[30].get()); }},
+        {"one slipped in below", [&] { g->insert(2, display::newCircle(nullptr, 420, 300, 40)); }},
+        {"an old dab hidden", [&] { shapes[11]->isVisible = false; }},
+        {"and shown", [&] { shapes[11]->isVisible = true; }},
+        {"an old dab fades", [&] { shapes[12]->alpha = 0.3; }},
+        {"the paint's offset", [&] { shapes[13]->fill.x += 0.1; }},
+        {"inside the mask", [&] { inMask->y += 20; }},
+        {"inside the container", [&] { inBox->x -= 25; }},
+        {"the container's size", [&] { box->setWidth(60); }},
+        {"inside the inner kept group", [&] { shapes[45]->y += 10; }},
+        {"the multiplied shape's colour",
+         [&] {
+             multiply->setFillColor({0.9, 0.3, 0.9, 1});
+         }},
+        {"a multiplied shape on top",
+         [&] {
+             auto m = display::newRect(g.get(), 600, 560, 300, 50);
+             m->setFillColor({0.2, 0.5, 1, 1});
+             m->blendMode = BlendMode::Multiply;
+         }},
+        {"a line grows", [&] { line->append(120, 10); }},
+        {"the group moves", [&] { g->x += 11; }},
+        {"the group turns", [&] { g->rotation = 4; }},
+        {"the group scales", [&] { g->xScale = 1.1; }},
+        {"the group fades", [&] { g->alpha = 0.6; }},
+        {"the group gets a mask",
+         [&] {
+             g->mask = rampMask(), g->mask->x = 500, g->mask->y = 400,
+             g->mask->xScale = g->mask->yScale = 12;
+         }},
+        {"the group's mask moves", [&] { g->mask->x += 100; }},
+        {"the group multiplies", [&] { g->blendMode = BlendMode::Multiply; }},
+        {"the group shows plainly again",
+         [&] { g->mask.reset(), g->blendMode = BlendMode::Normal; }},
+        {"the group hidden", [&] { g->isVisible = false; }},
+        {"and shown", [&] { g->isVisible = true; }},
+        {"all of it goes", [&] { g->removeAll(); }},
+        {"a dab on the empty group", addDab},
+        {"the thing under it",
+         [&] {
+             under->setFillColor({0.2, 0.8, 0.9, 1});
+         }},
+    };
+    // The plain path: a renderer drawing the same frames without the pictures, and
+    // a fresh one drawing it all. The two already part by a few edge pixels of a
+    // turned shape (drawn under a partial clip or the whole one): the kept path
+    // must give the pixels of one of them.
+    Renderer r(400, 300), plain(400, 300);
+    auto frame = [&] {
+        g->keepsPixels = inner->keepsPixels = false;
+        plain.render();
+        g->keepsPixels = inner->keepsPixels = true;
+        r.render();
+        Apart twin = apart(r, plain);
+        if (twin.pixels == 0) return twin;
+        Apart fresh = fromPlain(r);
+        return twin.pixels <= fresh.pixels ? twin : fresh;
+    };
+    frame();
+    for (const auto& [what, change] : steps) {
+        change();
+        Apart d = frame();
+        EXPECT_EQ(d.pixels, 0) << what << " (by up to " << d.most << ")";
+        // Settled frames put it all into the picture; then new dabs go on top.
+        for (int i = 0; i < 70; ++i) r.render();
+        for (int i = 0; i < 2; ++i) {
+            addDab();
+            d = frame();
+            EXPECT_EQ(d.pixels, 0)
+                << what << ", then " << i + 1 << " dab(s) (by up to " << d.most << ")";
+        }
+    }
+    // The picture stood in for what it held, and was drawn again for the changes.
+    EXPECT_GT(r.stats().kept, 300);
+    EXPECT_GE(r.stats().keptDropped, 10);
+}
+
+TEST_F(RendererTest, AKeptGroupDrawsEachNewObjectOnceAndAgainOnlyWhenWhatItHoldsChanges) {
+    auto g = display::newContainer(nullptr, 800, 600);
+    g->x = 530;
+    g->y = 400;
+    g->keepsPixels = true;
+    std::vector<std::shared_ptr<Circle>> dabs;
+    auto dab = [&] {
+        const int i = int(dabs.size());
+        dabs.push_back(display::newCircle(g.get(), (i % 25) * 12 - 150, (i / 25) * 12 - 100, 9));
+        dabs.back()->fill = stripes();
+    };
+    for (int i = 0; i < 100; ++i) dab();
+    Renderer r(400, 300);
+    r.render();
+    EXPECT_EQ(r.stats().kept, 0);  // new objects wait a frame
+    EXPECT_FALSE(r.render());
+    EXPECT_EQ(r.stats().kept, 100);
+    // One more a frame: each goes into the picture once, the frame after it came.
+    for (int i = 0; i < 5; ++i) {
+        dab();
+        EXPECT_TRUE(r.render());
+        EXPECT_EQ(r.stats().kept, 100 + i);
+    }
+    EXPECT_EQ(r.stats().keptDropped, 0);
+    EXPECT_EQ(fromPlain(r).pixels, 0);
+
+    // An old one changes: the picture is drawn again, up to it at once and the rest
+    // once it has settled.
+    dabs[40]->setFillColor({0, 0, 0, 1});
+    r.render();
+    EXPECT_EQ(r.stats().keptDropped, 1);
+    EXPECT_EQ(r.stats().kept, 104 + 40);
+    r.render();
+    EXPECT_EQ(r.stats().kept, 104 + 105);
+    EXPECT_EQ(fromPlain(r).pixels, 0);
+
+    // One that keeps changing every frame stays out of the picture ...
+    for (int i = 0; i < 6; ++i) {
+        dabs[104]->x += 3;
+        r.render();
+    }
+    EXPECT_EQ(r.stats().keptDropped, 2);
+    // ... and one changing every other frame soon too: the picture is not drawn
+    // again whole every other frame.
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0) dabs[50]->setFillColor({i % 4 ? 1.0 : 0.0, 0, 1, 1});
+        r.render();
+    }
+    EXPECT_LE(r.stats().keptDropped, 5);
+    EXPECT_EQ(fromPlain(r).pixels, 0);
+
+    // One picture of the surface's size, freed when the group is no longer drawn.
+    EXPECT_EQ(r.keptPictures(), 1u);
+    EXPECT_GE(r.keptBytes(), size_t(400 * 300 * 4));
+    EXPECT_LE(r.keptBytes(), size_t(400 * 300 * 4 + 300 * 64));
+    g->isVisible = false;
+    r.render();
+    EXPECT_EQ(r.keptPictures(), 0u);
+    EXPECT_EQ(r.keptBytes(), 0u);
+    g->isVisible = true;
+    r.render();
+    r.render();
+    EXPECT_EQ(r.keptPictures(), 1u);
+    EXPECT_EQ(fromPlain(r).pixels, 0);
+    g->removeSelf();
+    g.reset();
+    r.render();
+    EXPECT_EQ(r.keptPictures(), 0u);
+}

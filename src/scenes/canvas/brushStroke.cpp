@@ -33,7 +33,11 @@ std::string BrushStroke::tempFileName(int n) {
 }
 
 BrushStroke::BrushStroke(Layers l, Settings s)
-    : settings(std::move(s)), layers(std::move(l)), tweenTag_(nextTag()) {}
+    : settings(std::move(s)), layers(std::move(l)), tweenTag_(nextTag()) {
+    // Strokes only ever gain shapes on top: the renderer keeps what they drew and
+    // draws only the newest shapes, not every shape under the finger again.
+    if (layers.paintLayer) layers.paintLayer->keepsPixels = true;
+}
 
 BrushStroke::~BrushStroke() {
     *alive_ = false;

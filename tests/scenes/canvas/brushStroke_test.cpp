@@ -137,6 +137,45 @@ TEST_F(CanvasStrokes, PastAThousandSegmentsTheDrawingMergesIntoOnePictureUnchang
     EXPECT_EQ(c->paintLayer->numChildren(), 0u);
 }
 
+// The paint layer keeps what its strokes drew: drawn frame by frame, with the
+// eraser over the paint and through a merge, the screen is the full redraw's.
+TEST_F(CanvasStrokes, DrawnFrameByFrameTheKeptStrokesShowWhatARedrawShows) {
+    auto* c = openWithoutDots();
+    ASSERT_NE(c, nullptr);
+    // The drawing (the tools around it are no strokes of its).
+    const engine::Bounds area{c->portX - c->portWidth / 2, c->portY - c->portHeight / 2,
+                              c->portX + c->portWidth / 2, c->portY + c->portHeight / 2};
+    engine::Renderer live;
+    live.render();
+    liveStroke(live, zigzag(*c, 40));
+    ASSERT_EQ(c->brush->strokeCounter, 40);
+    ASSERT_TRUE(app->tapNamed("canvas.eraser"));
+    app->frames(1);
+    live.render();
+    std::vector<Point> across;
+    for (int i = 0; i <= 30; ++i) across.push_back({c->portX - 150 + i * 10, c->portY - 140 + i});
+    liveStroke(live, across);
+    EXPECT_EQ(apartFromRedraw(live, area), 0);
+    EXPECT_EQ(live.keptPictures(), 1u);
+    EXPECT_GT(live.stats().kept, 2 * 70);  // each shape drawn once into the picture
+    EXPECT_EQ(live.stats().keptDropped, 0);
+
+    // Past 1000 segments the strokes merge into the base layer's picture: the kept
+    // one is dropped with them, and the screen stays as it was.
+    ASSERT_TRUE(app->tapNamed("canvas.pencil1"));
+    feed(zigzag(*c, 1000, 40));
+    for (int i = 0; i < 4; ++i) {
+        app->frames(1);
+        live.render();
+    }
+    ASSERT_EQ(c->brush->tempFileCount, 1);
+    EXPECT_EQ(c->paintLayer->numChildren(), 0u);
+    EXPECT_GE(live.stats().keptDropped, 1);
+    EXPECT_EQ(apartFromRedraw(live, area), 0);
+    liveStroke(live, zigzag(*c, 10, 80));
+    EXPECT_EQ(apartFromRedraw(live, area), 0);
+}
+
 TEST_F(CanvasStrokes, OfflineTheWinCelebratesAtOnceAndNoStrokeFollows) {
     auto* c = openCanvas(entry("games.Quendor.canvas1"));
     ASSERT_NE(c, nullptr);

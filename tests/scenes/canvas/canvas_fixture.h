@@ -15,6 +15,7 @@
 #include "app/gameConf/gameConf.h"
 #include "corelib/net/netCore.h"
 #include "devserver/server.h"
+#include "engine/backend.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
@@ -128,6 +129,41 @@ class CanvasApp : public MediaApp {
 
     bool ended() { return reach("scenes.endGame", 20000); }
     std::string endtype() const { return endParams.get("endtype").asString(); }
+
+    // A finger along the points with a frame, drawn by `live`, after each touch:
+    // the screen as the window shows it while drawing.
+    void liveStroke(engine::Renderer& live, const std::vector<engine::Point>& pts) {
+        auto& in = engine::runtime().input();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            in.touch(i ? engine::TouchPhase::Moved : engine::TouchPhase::Began, 0, pts[i].x,
+                     pts[i].y);
+            app->frames(1);
+            live.render();
+        }
+        in.touch(engine::TouchPhase::Ended, 0, pts.back().x, pts.back().y);
+        app->frames(1);
+        live.render();
+    }
+    // Pixels of `live` in a content rectangle where a channel is more than 2
+    // apart from a fresh full redraw (nothing kept).
+    static int apartFromRedraw(const engine::Renderer& live, const engine::Bounds& area) {
+        engine::Renderer fresh(live.pixelWidth(), live.pixelHeight());
+        fresh.render();
+        const engine::Bounds px = live.contentToPixel().map(area);
+        const int x0 = std::max(0, int(px.xMin)), x1 = std::min(live.pixelWidth(), int(px.xMax));
+        const int y0 = std::max(0, int(px.yMin)), y1 = std::min(live.pixelHeight(), int(px.yMax));
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* a = live.backend().pixels() + size_t(y) * live.backend().stride();
+            const std::uint8_t* b = fresh.backend().pixels() + size_t(y) * fresh.backend().stride();
+            for (int x = 4 * x0; x < 4 * x1; x += 4) {
+                bool far = false;
+                for (int c = 0; c < 4; ++c) far = far || std::abs(a[x + c] - b[x + c]) > 2;
+                n += far;
+            }
+        }
+        return n;
+    }
 
     // The screen as drawn now.
     static engine::Color pixel(double x, double y) {

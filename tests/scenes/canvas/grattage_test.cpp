@@ -1,6 +1,7 @@
 // The scratch canvas: the 20 px grid, the border strips, the buttons fading
 // during a stroke, the restart with a new bank picture, the win and the back
 // button, and the fallbacks when no bank picture is on the device.
+#include <cmath>
 #include <set>
 
 #include "app/core/imageManager.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using engine::BaseDir;
+using engine::Point;
 using engine::Table;
 using engine::Value;
 using scenes::canvas::Grattage;
@@ -116,6 +118,26 @@ TEST_F(ScratchCanvas, ButtonsFadeWhileTheFingerIsDownAndRestartBringsAFreshPictu
     // The screen holds one drawing: the one before is gone.
     EXPECT_FALSE(oldGrouping->parent());
     EXPECT_EQ(g->record.get("texture").asString(), g->texture);
+}
+
+// The scratched picture shows through strokes the renderer keeps: drawn frame
+// by frame, the screen is the full redraw's.
+TEST_F(ScratchCanvas, ScratchedFrameByFrameTheKeptStrokesShowWhatARedrawShows) {
+    auto* g = openGrattage(entry("games.Quendor.grattage2"));
+    ASSERT_NE(g, nullptr);
+    const double w = engine::display::contentWidth(), h = engine::display::contentHeight();
+    engine::Renderer live;
+    live.render();
+    std::vector<Point> rows;
+    for (int i = 0; i <= 24; ++i) rows.push_back({w * (i % 2 ? 0.8 : 0.2), h * 0.2 + i * 12});
+    liveStroke(live, rows);
+    std::vector<Point> round;
+    for (int i = 0; i <= 40; ++i)
+        round.push_back({w / 2 + 150 * std::cos(i * 0.15), h * 0.4 + 150 * std::sin(i * 0.15)});
+    liveStroke(live, round);
+    EXPECT_EQ(apartFromRedraw(live, {0, 0, w, h}), 0);
+    EXPECT_EQ(live.keptPictures(), 1u);
+    EXPECT_GT(live.stats().kept, 2 * 60);
 }
 
 TEST_F(ScratchCanvas, ScratchingItAllWinsAndTheBackButtonEndsWithBack) {
