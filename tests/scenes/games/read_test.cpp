@@ -1,0 +1,164 @@
+// The reading game: the words taken, the two columns in their own orders,
+// drops that nudge, match or only touch at an edge, a word shared by two
+// items, the win with the entry's items intact, and an empty board.
+#include "scenes/games/read.h"
+
+#include "app/game/activityEnd.h"
+#include "app/game/gameTools.h"
+#include "games_fixture.h"
+
+namespace {
+
+using engine::Table;
+using engine::Value;
+using scenes::Read;
+
+class ReadingGame : public PhysicsGames {
+  protected:
+    void TearDown() override {
+        app::gameTools::setDraw(nullptr);
+        PhysicsGames::TearDown();
+    }
+    // Every draw 1: the items keep the entry's order and each later word goes
+    // on top of both columns.
+    static void drawOnes() {
+        app::gameTools::setDraw([](long long) { return 1LL; });
+    }
+    static Value entryOf(const std::vector<std::string>& ids) {
+        Value e = entry("games.Fimbo.read5");
+        Value list(Table::make());
+        for (const auto& id : ids) {
+            Value item(Table::make());
+            item.set("id", id);
+            item.set("img", "content/items/Fimbo/reading/" + id + ".png");
+            list.push(item);
+        }
+        e.set("items", list);
+        return e;
+    }
+    Read* openRead(const Value& e) { return open<Read>(Read::kName, e); }
+
+    static std::shared_ptr<Read::Piece> piece(Read& r, const std::string& id,
+                                              const std::string& kind, int nth = 0) {
+        for (auto& p : r.objects)
+            if (p->id == id && p->kind == kind && nth-- == 0) return p;
+        return nullptr;
+    }
+    static engine::Point at(const Read::Piece& p) { return {p.obj->x, p.obj->y}; }
+    // Drags the object by its centre so that its centre ends at `to`, in small
+    // steps: no focus is taken, so the finger must stay over the object.
+    void dropAt(const Read::Piece& p, engine::Point to) {
+        const auto from = at(p);
+        const int n = int(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / 10)) + 1;
+        std::vector<engine::Point> pts;
+        for (int i = 0; i <= n; ++i)
+            pts.push_back({from.x + (to.x - from.x) * i / n, from.y + (to.y - from.y) * i / n});
+        pts.back() = to;
+        h->drag(pts);
+    }
+    static std::string score(const Read& r) { return r.frame->HUDScore->scoreText->text(); }
+};
+
+TEST_F(ReadingGame, ShortWordsOnlyFiveAtMostInColumnsOfTheirOwn) {
+    drawOnes();
+    auto* r = openRead(entryOf({"mouse", "giraffe", "bear", "pig", "cow", "rabbit", "teddy"}));
+    ASSERT_NE(r, nullptr);
+    // RABBIT (6 bytes) is taken, GIRAFFE (7) is not, the sixth word is left out.
+    EXPECT_EQ(r->words, (std::vector<std::string>{"MOUSE", "BEAR", "PIG", "COW", "RABBIT"}));
+    EXPECT_EQ(r->objects.size(), 10u);
+    EXPECT_EQ(score(*r), "0 / 5");
+    // The first two words stay at the bottom; each later one went above them.
+    std::vector<std::string> labels, pictures;
+    for (auto& p : r->labelColumn) labels.push_back(p->id);
+    for (auto& p : r->pictureColumn) pictures.push_back(p->id);
+    EXPECT_EQ(labels, (std::vector<std::string>{"RABBIT", "COW", "PIG", "MOUSE", "BEAR"}));
+    EXPECT_EQ(pictures, labels);
+    const double halfW = engine::display::contentWidth() / 2;
+    for (size_t k = 1; k <= 5; ++k) {
+        EXPECT_EQ(r->pictureColumn[k - 1]->obj->x, halfW / 2);
+        EXPECT_EQ(r->pictureColumn[k - 1]->obj->y, 110 + 90.0 * k);
+        EXPECT_EQ(r->labelColumn[k - 1]->obj->x, halfW + halfW / 2);
+        EXPECT_EQ(r->labelColumn[k - 1]->obj->y, 110 + 90.0 * k);
+    }
+    // The entry's own list is untouched by the game's shuffle.
+    EXPECT_EQ(r->contentData.get("items").size(), 7u);
+    // The countdown starts a second after the scene is shown.
+    h->advance(4800);
+    EXPECT_FALSE(r->frame->canPlay);
+    h->advance(400);
+    EXPECT_TRUE(r->frame->canPlay);
+}
+
+TEST_F(ReadingGame, ALabelOnALabelOnlyNudgesAndAnEdgeContactDoesNotMatch) {
+    drawOnes();
+    auto* r = openRead(entryOf({"mouse", "bear", "pig"}));
+    ASSERT_NE(r, nullptr);
+    // Columns from the top: PIG, MOUSE, BEAR.
+    auto pig = piece(*r, "PIG", "txt"), mouse = piece(*r, "MOUSE", "txt");
+    const double mouseY = mouse->obj->y;
+    // No focus is taken: a finger that leaves the label at once leaves it behind.
+    const auto pigAt = at(*pig);
+    h->drag({pigAt, {pigAt.x, pigAt.y + 250}, {pigAt.x, pigAt.y + 260}});
+    EXPECT_EQ(at(*pig).y, pigAt.y);
+    dropAt(*pig, {pig->obj->x, mouseY - 20});
+    EXPECT_EQ(r->objects.size(), 6u);
+    EXPECT_GT(mouse->obj->y, mouseY) << "the label below is pushed down";
+    EXPECT_EQ(score(*r), "0 / 3");
+
+    // The picture beside its label: 200 apart (half of 100 + 300) touches only at the edge.
+    auto bearPic = piece(*r, "BEAR", "img"), bear = piece(*r, "BEAR", "txt");
+    dropAt(*bearPic, {bear->obj->x - 200, bear->obj->y});
+    EXPECT_EQ(r->objects.size(), 6u);
+    dropAt(*bearPic, {bear->obj->x - 199, bear->obj->y});
+    EXPECT_EQ(r->objects.size(), 4u);
+    EXPECT_EQ(score(*r), "1 / 3");
+    EXPECT_FALSE(bear->obj->parent());
+}
+
+TEST_F(ReadingGame, EitherPartnerDroppedOnTheOtherMatches) {
+    for (std::string kind : {"txt", "img"}) {
+        SCOPED_TRACE(kind);
+        drawOnes();
+        auto* r = openRead(entryOf({"mouse", "pig"}));
+        ASSERT_NE(r, nullptr);
+        auto moved = piece(*r, "PIG", kind),
+             target = piece(*r, "PIG", kind == "txt" ? "img" : "txt");
+        dropAt(*moved, at(*target));
+        EXPECT_EQ(r->objects.size(), 2u);
+        EXPECT_EQ(score(*r), "1 / 2");
+        pressBack();
+    }
+}
+
+TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrysItems) {
+    drawOnes();
+    auto* r = openRead(entryOf({"bear", "pig", "teddy"}));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->words, (std::vector<std::string>{"BEAR", "PIG", "BEAR"}));
+    EXPECT_EQ(score(*r), "0 / 3");
+    // The second BEAR label on the first BEAR picture takes all four away and scores 2.
+    dropAt(*piece(*r, "BEAR", "txt", 1), at(*piece(*r, "BEAR", "img", 0)));
+    EXPECT_EQ(r->objects.size(), 2u);
+    EXPECT_EQ(score(*r), "2 / 3");
+    h->advance(5200);
+    dropAt(*piece(*r, "PIG", "img"), at(*piece(*r, "PIG", "txt")));
+    EXPECT_TRUE(r->objects.empty());
+    EXPECT_EQ(r->frame->endType, "win");
+    EXPECT_EQ(app::activityEnd::reportItems(r->contentData).size(), 3u);
+    ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 15000));
+    EXPECT_EQ(endScreen()->endtype, "win");
+}
+
+TEST_F(ReadingGame, AnEmptyBoardNeverEndsAndTheBackButtonLeaves) {
+    auto* r = openRead(entryOf({"giraffe"}));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->objects.empty());
+    EXPECT_EQ(score(*r), "0 / 0");
+    h->advance(20000);
+    EXPECT_TRUE(r->frame->endType.empty());
+    pressBack();
+    ASSERT_NE(endScreen(), nullptr);
+    EXPECT_EQ(endScreen()->endtype, "back");
+}
+
+}  // namespace
