@@ -88,9 +88,13 @@ void Grid::chooseGridSize() {
     if (!contentData.get("maxItems").isNumber()) contentData.set("maxItems", 5);
     rows = std::floor(clampSide(grid.get("rows").asNumber(), 6));
     cols = std::floor(clampSide(grid.get("cols").asNumber(), 9));
-    if (rows != grid.get("rows").asNumber() || cols != grid.get("cols").asNumber())
+    if (rows != grid.get("rows").asNumber() || cols != grid.get("cols").asNumber()) {
         glog("grid of " + grid.get("rows").asString() + " by " + grid.get("cols").asString() +
              " played as " + std::to_string(int(rows)) + " by " + std::to_string(int(cols)));
+        // The frame's checkerboard follows the grid played.
+        grid.set("rows", rows);
+        grid.set("cols", cols);
+    }
     const double m = contentData.get("maxItems").asNumber();
     maxItems = std::isfinite(m) && m > 0 ? int(std::min(m, 100.0)) : 0;
 }
