@@ -87,7 +87,7 @@ void Grid::chooseGridSize() {
     if (!grid.get("cols").isNumber()) grid.set("cols", 9);
     if (!contentData.get("maxItems").isNumber()) contentData.set("maxItems", 5);
     rows = std::floor(clampSide(grid.get("rows").asNumber(), 6));
-    cols = std::floor(clampSide(grid.get("cols").asNumber(), 9));
+    cols = clampSide(grid.get("cols").asNumber(), 9);  // a fraction of a column stays empty
     if (rows != grid.get("rows").asNumber() || cols != grid.get("cols").asNumber()) {
         glog("grid of " + grid.get("rows").asString() + " by " + grid.get("cols").asString() +
              " played as " + std::to_string(int(rows)) + " by " + std::to_string(int(cols)));

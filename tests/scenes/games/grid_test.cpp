@@ -163,6 +163,29 @@ TEST_F(WordSearch, MoreWordsThanTheGridHoldsLeavesTheRestOutOfTheTarget) {
     EXPECT_TRUE(h->logged("no room left for \"OWL\""));
 }
 
+TEST_F(WordSearch, AGridSizeOutOfBoundsIsPlayedWithinThemAndLogged) {
+    struct Case {
+        double rows, cols, playedRows, playedCols;
+    };
+    for (const Case& c : {Case{0, -3, 6, 9}, Case{1e9, 50, 20, 20}, Case{2.5, 3.7, 2, 3}}) {
+        SCOPED_TRACE(c.rows);
+        Value e = entryOf({"owl"});
+        Value grid(Table::make());
+        grid.set("rows", c.rows);
+        grid.set("cols", c.cols);
+        e.set("grid", grid);
+        h->clearLog();
+        auto* g = openGrid(e);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->rows, c.playedRows);
+        EXPECT_EQ(g->wholeCols, c.playedCols);
+        EXPECT_EQ(g->contentData.get("grid").get("rows").asNumber(), c.playedRows);
+        EXPECT_EQ(g->letters.size(), size_t(c.playedRows * c.playedCols));
+        EXPECT_TRUE(h->logged("played as"));
+        pressBack();
+    }
+}
+
 TEST_F(WordSearch, RunsAndTheirCandidates) {
     // Rows from the top: BUTTERFLY, RABBIT + OWL, RABBIT, FROG (from column 1), then A.
     struct Case {
