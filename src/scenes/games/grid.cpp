@@ -59,6 +59,12 @@ void Grid::onCreate() {
     for (auto& item : entryItems()) {
         std::string word = app::_T(item.get("id").asString());
         if (word.starts_with("&")) word.erase(0, 1);
+        // One cell holds one byte: a letter of several bytes cannot be drawn in a cell.
+        if (std::any_of(word.begin(), word.end(),
+                        [](char ch) { return (unsigned char)ch >= 0x80; })) {
+            glog("\"" + word + "\" has letters of several bytes: left out");
+            continue;
+        }
         if (word.empty() || !takesWord(word, words.size())) continue;
         Word w;
         w.text = word;

@@ -328,6 +328,17 @@ TEST_F(WordSearch, AnEntryWithoutWordsIsWonAtTheFirstReleaseOnTheGrid) {
     EXPECT_EQ(g->frame->endType, "win");
 }
 
+TEST_F(WordSearch, AWordWithALetterOfSeveralBytesIsLeftOut) {
+    app::translations().setText("owl", "en", "\xC5\x93il");  // not folded to a capital
+    h->clearLog();
+    auto* g = openGrid(entryOf({"owl", "frog"}));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->words.size(), 1u);
+    EXPECT_EQ(g->words[0].text, "FROG");
+    EXPECT_TRUE(h->logged("letters of several bytes"));
+    app::translations().setText("owl", "en", "Owl");
+}
+
 TEST_F(WordSearch, AVoiceNameThatIsNoPlainFileNamePlaysNothing) {
     for (std::string text : {"A/B", "..", "A\\B"}) {
         SCOPED_TRACE(text);
