@@ -2,7 +2,8 @@
 // would, after its countdown: the word search with a word just found (its
 // picture swelling), the first word search with a word found, the reading
 // game with a label dragged halfway to its picture, and the dot-to-dot
-// drawing with its first sequence drawn and the tent's dots shown.
+// drawing with its first sequence drawn and the tent's dots shown, then with
+// its picture revealed.
 #include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
@@ -96,4 +97,12 @@ KIDSAPP_TOUR_STOP("79-wordgames.4-write", [](app::TourContext& t) {
     dragThrough(t, w->dots);  // the ground line
     if (w->current != 2) t.fail("the first sequence was not drawn");
     t.shot("wordgames_write.png");
+    // The tent and its flag, then the picture fading in.
+    while (w->current <= w->sequences.size() && !w->dots.empty()) {
+        const size_t before = w->current;
+        dragThrough(t, w->dots);
+        if (w->current == before) return t.fail("a sequence could not be drawn");
+    }
+    t.frames(1000);  // halfway: the lines fading out, the picture in
+    t.shot("wordgames_write_revealed.png");
 });

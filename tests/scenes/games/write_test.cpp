@@ -59,17 +59,17 @@ TEST_F(DotToDot, TheSampleDrawnSequenceBySequenceRevealsThePictureAndWins) {
     toPlay(*w);
     EXPECT_TRUE(w->frame->roundedRect->isVisible);
 
-    // 1: the open ground line, all four dots numbered, in one drag.
-    ASSERT_EQ(w->dots.size(), 4u);
-    EXPECT_EQ(visible(w->numbers), 4u);
+    // 1: the open ground line, all five dots numbered, in one drag.
+    ASSERT_EQ(w->dots.size(), 5u);
+    EXPECT_EQ(visible(w->numbers), 5u);
     EXPECT_EQ(w->dots[0].x, w->convertPosition(w->sequences[0].sequence[0]).x);
     EXPECT_EQ(w->dots[0].y, w->convertPosition(w->sequences[0].sequence[0]).y);
-    drawTo(*w, 3);
+    drawTo(*w, 4);
     EXPECT_EQ(w->current, 2u);
     auto groundLines = w->drawingLayer->numChildren();
-    EXPECT_EQ(groundLines, 3u) << "the open sequence keeps its lines";
+    EXPECT_EQ(groundLines, 4u) << "the open sequence keeps its lines";
 
-    // 2: the closed tent: the last dot has no number; the first number is on top.
+    // 2: the closed tent roof: the last dot has no number; the first number is on top.
     ASSERT_EQ(w->dots.size(), 4u);
     EXPECT_EQ(visible(w->numbers), 3u);
     EXPECT_FALSE(w->numbers[3]);
@@ -77,10 +77,10 @@ TEST_F(DotToDot, TheSampleDrawnSequenceBySequenceRevealsThePictureAndWins) {
     drawTo(*w, 3);
     EXPECT_EQ(w->current, 3u);
     ASSERT_EQ(w->shapes.size(), 1u);
-    // The four dots then the three implicit corners (the closing dot stays
-    // inside the list when implicit corners follow it).
-    EXPECT_EQ(w->shapes[0]->vertices().size(), 7u);
-    EXPECT_NEAR(w->shapes[0]->fill.color.r, 0.95, 1e-6);
+    // The four dots then the walls' four implicit corners (the closing dot
+    // stays inside the list when implicit corners follow it).
+    EXPECT_EQ(w->shapes[0]->vertices().size(), 8u);
+    EXPECT_NEAR(w->shapes[0]->fill.color.r, 0.5, 1e-6);
     EXPECT_EQ(w->shapes[0]->strokeWidth, 6);
     EXPECT_EQ(w->drawingLayer->numChildren(), groundLines + 1) << "its lines gave way to the shape";
 
