@@ -49,11 +49,11 @@ void Read::onCreate() {
         auto label = makeLabel(word);
         auto picture = makePicture(word, item);
         // Two first words go last; later ones never land last in either column.
-        for (auto [column, piece] : {std::pair{&labelColumn, label}, {&pictureColumn, picture}}) {
+        for (auto [column, token] : {std::pair{&labelColumn, label}, {&pictureColumn, picture}}) {
             if (column->size() < 2)
-                column->push_back(piece);
+                column->push_back(token);
             else
-                column->insert(column->begin() + long(rnd((long long)column->size()) - 1), piece);
+                column->insert(column->begin() + long(rnd((long long)column->size()) - 1), token);
         }
         objects.push_back(label);
         objects.push_back(picture);
@@ -71,8 +71,8 @@ void Read::onCreate() {
     f.setTarget(double(words.size()));
 }
 
-std::shared_ptr<Read::Piece> Read::makeLabel(const std::string& word) {
-    auto p = std::make_shared<Piece>();
+std::shared_ptr<Read::Token> Read::makeLabel(const std::string& word) {
+    auto p = std::make_shared<Token>();
     p->id = word;
     p->kind = "txt";
     auto g = display::newGroup(frame->activityLayer.get());
@@ -85,16 +85,16 @@ std::shared_ptr<Read::Piece> Read::makeLabel(const std::string& word) {
     display::newText(g.get(), o, 0, 0);
     g->name = "readLabel";
     p->obj = g;
-    std::weak_ptr<Piece> weak = p;
+    std::weak_ptr<Token> weak = p;
     engine::onTouch(g, [this, weak](const engine::TouchEvent& e) {
-        auto piece = weak.lock();
-        return piece && touched(piece, e);
+        auto token = weak.lock();
+        return token && touched(token, e);
     });
     return p;
 }
 
-std::shared_ptr<Read::Piece> Read::makePicture(const std::string& word, const Value& item) {
-    auto p = std::make_shared<Piece>();
+std::shared_ptr<Read::Token> Read::makePicture(const std::string& word, const Value& item) {
+    auto p = std::make_shared<Token>();
     p->id = word;
     p->kind = "img";
     engine::DisplayObjectRef pic = newItemImage(frame->activityLayer.get(), item, 100, 100);
@@ -106,10 +106,10 @@ std::shared_ptr<Read::Piece> Read::makePicture(const std::string& word, const Va
     }
     pic->name = "readPicture";
     p->obj = pic;
-    std::weak_ptr<Piece> weak = p;
+    std::weak_ptr<Token> weak = p;
     engine::onTouch(pic, [this, weak](const engine::TouchEvent& e) {
-        auto piece = weak.lock();
-        return piece && touched(piece, e);
+        auto token = weak.lock();
+        return token && touched(token, e);
     });
     return p;
 }
@@ -127,7 +127,7 @@ void Read::onHide() {
 
 // ---------------------------------------------------------------- dragging
 
-bool Read::touched(const std::shared_ptr<Piece>& p, const engine::TouchEvent& e) {
+bool Read::touched(const std::shared_ptr<Token>& p, const engine::TouchEvent& e) {
     if (std::find(objects.begin(), objects.end(), p) == objects.end()) return false;
     auto& o = *p->obj;
     switch (e.phase) {
@@ -163,7 +163,7 @@ bool Read::overLap(const engine::DisplayObject& a, const engine::DisplayObject& 
            std::abs(ca.y - cb.y) < ((ba.yMax - ba.yMin) + (bb.yMax - bb.yMin)) / 2;
 }
 
-void Read::checkDistances(const Piece& dragged) {
+void Read::checkDistances(const Token& dragged) {
     const double SH = display::contentHeight();
     for (auto& other : objects) {
         if (other.get() == &dragged || other->kind != dragged.kind) continue;
@@ -177,7 +177,7 @@ void Read::checkDistances(const Piece& dragged) {
 }
 
 void Read::removeID(const std::string& id) {
-    std::vector<std::shared_ptr<Piece>> gone;
+    std::vector<std::shared_ptr<Token>> gone;
     for (auto& p : objects)
         if (p->id == id) gone.push_back(p);
     std::erase_if(objects, [&](const auto& p) { return p->id == id; });

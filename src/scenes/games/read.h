@@ -19,7 +19,7 @@ class Read : public app::MiniGameScene {
     static constexpr double kStartDelayMs = 1000;
 
     // A label ("txt") or a picture ("img") carrying its word as id.
-    struct Piece {
+    struct Token {
         std::string id, kind;
         engine::DisplayObjectRef obj;
         bool dragging = false;
@@ -34,19 +34,19 @@ class Read : public app::MiniGameScene {
     // sizes on both axes.
     static bool overLap(const engine::DisplayObject& a, const engine::DisplayObject& b);
     // Moves the objects of the dragged one's kind that it overlaps 2 away from it.
-    void checkDistances(const Piece& dragged);
+    void checkDistances(const Token& dragged);
     // Every object of that word leaves the board; the board empty wins.
     void removeID(const std::string& id);
 
     std::vector<engine::Value> shuffled;          // the game's own order of the entry's items
     std::vector<std::string> words;               // taken, in that order
-    std::vector<std::shared_ptr<Piece>> objects;  // still on the board
-    std::vector<std::shared_ptr<Piece>> pictureColumn, labelColumn;  // top first
+    std::vector<std::shared_ptr<Token>> objects;  // still on the board
+    std::vector<std::shared_ptr<Token>> pictureColumn, labelColumn;  // top first
 
   private:
-    std::shared_ptr<Piece> makeLabel(const std::string& word);
-    std::shared_ptr<Piece> makePicture(const std::string& word, const engine::Value& item);
-    bool touched(const std::shared_ptr<Piece>& p, const engine::TouchEvent& e);
+    std::shared_ptr<Token> makeLabel(const std::string& word);
+    std::shared_ptr<Token> makePicture(const std::string& word, const engine::Value& item);
+    bool touched(const std::shared_ptr<Token>& p, const engine::TouchEvent& e);
 };
 
 }  // namespace scenes

@@ -38,16 +38,16 @@ class ReadingGame : public PhysicsGames {
     }
     Read* openRead(const Value& e) { return open<Read>(Read::kName, e); }
 
-    static std::shared_ptr<Read::Piece> piece(Read& r, const std::string& id,
+    static std::shared_ptr<Read::Token> token(Read& r, const std::string& id,
                                               const std::string& kind, int nth = 0) {
         for (auto& p : r.objects)
             if (p->id == id && p->kind == kind && nth-- == 0) return p;
         return nullptr;
     }
-    static engine::Point at(const Read::Piece& p) { return {p.obj->x, p.obj->y}; }
+    static engine::Point at(const Read::Token& p) { return {p.obj->x, p.obj->y}; }
     // Drags the object by its centre so that its centre ends at `to`, in small
     // steps: no focus is taken, so the finger must stay over the object.
-    void dropAt(const Read::Piece& p, engine::Point to) {
+    void dropAt(const Read::Token& p, engine::Point to) {
         const auto from = at(p);
         const int n = int(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / 10)) + 1;
         std::vector<engine::Point> pts;
@@ -94,7 +94,7 @@ TEST_F(ReadingGame, ALabelOnALabelOnlyNudgesAndAnEdgeContactDoesNotMatch) {
     auto* r = openRead(entryOf({"mouse", "bear", "pig"}));
     ASSERT_NE(r, nullptr);
     // Columns from the top: PIG, MOUSE, BEAR.
-    auto pig = piece(*r, "PIG", "txt"), mouse = piece(*r, "MOUSE", "txt");
+    auto pig = token(*r, "PIG", "txt"), mouse = token(*r, "MOUSE", "txt");
     const double mouseY = mouse->obj->y;
     // No focus is taken: a finger that leaves the label at once leaves it behind.
     const auto pigAt = at(*pig);
@@ -106,7 +106,7 @@ TEST_F(ReadingGame, ALabelOnALabelOnlyNudgesAndAnEdgeContactDoesNotMatch) {
     EXPECT_EQ(score(*r), "0 / 3");
 
     // The picture beside its label: 200 apart (half of 100 + 300) touches only at the edge.
-    auto bearPic = piece(*r, "BEAR", "img"), bear = piece(*r, "BEAR", "txt");
+    auto bearPic = token(*r, "BEAR", "img"), bear = token(*r, "BEAR", "txt");
     dropAt(*bearPic, {bear->obj->x - 200, bear->obj->y});
     EXPECT_EQ(r->objects.size(), 6u);
     dropAt(*bearPic, {bear->obj->x - 199, bear->obj->y});
@@ -121,8 +121,8 @@ TEST_F(ReadingGame, EitherPartnerDroppedOnTheOtherMatches) {
         drawOnes();
         auto* r = openRead(entryOf({"mouse", "pig"}));
         ASSERT_NE(r, nullptr);
-        auto moved = piece(*r, "PIG", kind),
-             target = piece(*r, "PIG", kind == "txt" ? "img" : "txt");
+        auto moved = token(*r, "PIG", kind),
+             target = token(*r, "PIG", kind == "txt" ? "img" : "txt");
         dropAt(*moved, at(*target));
         EXPECT_EQ(r->objects.size(), 2u);
         EXPECT_EQ(score(*r), "1 / 2");
@@ -137,11 +137,11 @@ TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrys
     ASSERT_EQ(r->words, (std::vector<std::string>{"BEAR", "PIG", "BEAR"}));
     EXPECT_EQ(score(*r), "0 / 3");
     // The second BEAR label on the first BEAR picture takes all four away and scores 2.
-    dropAt(*piece(*r, "BEAR", "txt", 1), at(*piece(*r, "BEAR", "img", 0)));
+    dropAt(*token(*r, "BEAR", "txt", 1), at(*token(*r, "BEAR", "img", 0)));
     EXPECT_EQ(r->objects.size(), 2u);
     EXPECT_EQ(score(*r), "2 / 3");
     h->advance(5200);
-    dropAt(*piece(*r, "PIG", "img"), at(*piece(*r, "PIG", "txt")));
+    dropAt(*token(*r, "PIG", "img"), at(*token(*r, "PIG", "txt")));
     EXPECT_TRUE(r->objects.empty());
     EXPECT_EQ(r->frame->endType, "win");
     EXPECT_EQ(app::activityEnd::reportItems(r->contentData).size(), 3u);
