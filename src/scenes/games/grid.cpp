@@ -311,9 +311,12 @@ engine::Point Grid::centreOf(const Cell& c) const {
 // ---------------------------------------------------------------- selection
 
 bool Grid::touch(const engine::TouchEvent& e) {
+    // One selection at a time: a second finger neither starts nor moves one.
+    const bool underWay = sel.active && !sel.finished;
+    if (underWay && e.id != sel.touchId) return true;
     switch (e.phase) {
         case engine::TouchPhase::Began:
-            press(e.x, e.y);
+            press(e.x, e.y, e.id);
             break;
         case engine::TouchPhase::Moved:
             step(e.x, e.y);
@@ -325,7 +328,7 @@ bool Grid::touch(const engine::TouchEvent& e) {
     return true;
 }
 
-void Grid::press(double x, double y) {
+void Grid::press(double x, double y, std::int64_t id) {
     dropFrame();
     sel = Selection{};
     const Cell c = cellAt(x, y);
@@ -340,6 +343,7 @@ void Grid::press(double x, double y) {
     }
     sel.active = true;
     sel.finished = false;
+    sel.touchId = id;
     sel.start = sel.far = sel.last = c;
     auto* parent = layer();
     if (!parent) return;

@@ -9,6 +9,7 @@
 // options of `Form` and its own grid size, word choice and layout.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,7 @@ class Grid : public app::MiniGameScene {
         enum class Dir { undecided, horizontal, vertical } dir = Dir::undecided;
         bool following = true;
         bool grown = false;
+        std::int64_t touchId = -1;  // the finger that drew it; others are ignored
     } sel;
 
     // The letters of the run from the start cell towards its far end; "" when
@@ -114,7 +116,7 @@ class Grid : public app::MiniGameScene {
     bool place(Word& w);
     bool fits(const Word& w, Cell c, bool horizontal) const;
     bool touch(const engine::TouchEvent& e);
-    void press(double x, double y);
+    void press(double x, double y, std::int64_t id);
     void step(double x, double y);
     void release(double x, double y);
     void resizeFrame();

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "app/game/gameTools.h"
+#include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/audio.h"
 #include "games_fixture.h"
@@ -147,6 +148,42 @@ TEST_F(FirstWordSearch, SelectionsDuringTheCountdownDropsOffTheGridAndAWordCount
     EXPECT_EQ(score(*g), "3 / 3");
     ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 15000));
     EXPECT_EQ(endScreen()->endtype, "win");
+}
+
+TEST_F(FirstWordSearch, LeavingBeforeTheStartLeavesNothingRunning) {
+    auto* g = openIt(entry("games.Fimbo.ecriture4"));
+    ASSERT_NE(g, nullptr);
+    auto frame = g->frame;
+    h->clearLog();
+    engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "fade", 500);
+    h->advance(8000);
+    EXPECT_FALSE(engine::composer().isLoaded(Ecriture::kName));
+    EXPECT_TRUE(settled(app::gameConfLoader().HOMESCREEN()));
+    EXPECT_FALSE(frame->canPlay) << "the countdown never started";
+    EXPECT_TRUE(frame->endType.empty());
+}
+
+TEST_F(FirstWordSearch, ASecondFingerNeitherStartsNorMovesTheSelection) {
+    drawOnes();
+    auto* g = openIt(entryOf({"cat", "duck", "egg"}));
+    ASSERT_NE(g, nullptr);
+    auto& in = engine::runtime().input();
+    auto at = [&](Cell c) { return g->centreOf(c); };
+    in.touch(engine::TouchPhase::Began, 0, at({1, 1}).x, at({1, 1}).y);
+    h->frames(1);
+    in.touch(engine::TouchPhase::Moved, 0, at({4, 1}).x, at({4, 1}).y);
+    h->frames(1);
+    // Another finger presses, moves down and lifts elsewhere on the grid.
+    in.touch(engine::TouchPhase::Began, 1, at({2, 3}).x, at({2, 3}).y);
+    h->frames(1);
+    in.touch(engine::TouchPhase::Moved, 1, at({2, 2}).x, at({2, 2}).y);
+    h->frames(1);
+    in.touch(engine::TouchPhase::Ended, 1, at({2, 2}).x, at({2, 2}).y);
+    h->frames(1);
+    EXPECT_EQ(g->sel.far, (Cell{4, 1}));
+    in.touch(engine::TouchPhase::Ended, 0, at({4, 1}).x, at({4, 1}).y);
+    h->frames(1);
+    EXPECT_EQ(score(*g), "1 / 3");
 }
 
 TEST_F(FirstWordSearch, OneItemWithAFiveLetterWordBuildsItsBoard) {
