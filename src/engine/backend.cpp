@@ -105,6 +105,48 @@ void contentBox(cairo_surface_t* s, Drawn& d, bool* opaque = nullptr) {
     if (opaque) *opaque = all && w > 0 && h > 0;
 }
 
+// A shape filled or stroked with a picture, drawn once at its size on screen
+// without its turn (what our compositor then draws turned), and its tiles.
+struct Baked {
+    cairo_surface_t* surface = nullptr;
+    std::unique_ptr<PictureTiles> tiles;
+    std::uint64_t used = 0;
+    Baked() = default;
+    Baked(const Baked&) = delete;
+    Baked& operator=(const Baked&) = delete;
+    ~Baked() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+bool& ownCompositors() {
+    static bool on = true;
+    return on;
+}
+
+std::uint64_t& bakeClock() {
+    static std::uint64_t n = 0;
+    return n;
+}
+
+// Source over for one premultiplied pixel.
+std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return s + (rb | ag);
+}
+
+// A premultiplied pixel times k (0..1).
+std::uint32_t scaledPixel(std::uint32_t p, double k) {
+    const std::uint32_t q = std::uint32_t(std::clamp(k, 0.0, 1.0) * 256 + 0.5);
+    std::uint32_t out = 0;
+    for (int c = 0; c < 32; c += 8) out |= ((((p >> c) & 255) * q) >> 8) << c;
+    return out;
+}
+
 struct TexData {
     cairo_surface_t* surface = nullptr;
     const std::uint32_t* pixels = nullptr;
@@ -121,7 +163,23 @@ struct TexData {
     // without a turn (a size asked once, a zoom on its way, is not kept).
     std::map<std::pair<int, int>, cairo_surface_t*> maskSized;
     std::vector<std::pair<int, int>> maskAsked;
-    std::unique_ptr<EmptyTiles> tiles;  // for turned copies (tints keep the alpha)
+    std::unique_ptr<PictureTiles> tiles;  // for turned copies (tints keep the alpha)
+    // Turned shapes painted with this texture, by what else they depend on; the
+    // least recently drawn go beyond a few dozen or a few megabytes.
+    std::map<std::string, Baked> baked;
+    size_t bakedBytes = 0;
+    void trimBaked() {
+        constexpr size_t kMaxCount = 48, kMaxBytes = size_t(24) << 20;
+        while (!baked.empty() && (baked.size() > kMaxCount || bakedBytes > kMaxBytes)) {
+            auto oldest = baked.begin();
+            for (auto it = baked.begin(); it != baked.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            if (oldest->second.surface)
+                bakedBytes -= size_t(cairo_image_surface_get_width(oldest->second.surface)) *
+                              cairo_image_surface_get_height(oldest->second.surface) * 4;
+            baked.erase(oldest);
+        }
+    }
     // A picture drawn at one scaled size frame after frame is scaled once and
     // kept (a page of layers scaled for the screen); a size asked once (a zoom
     // on its way) is drawn directly.
@@ -494,7 +552,11 @@ class CairoBackend : public RenderBackend {
         // Drawn from the pixels kept at (about) the size shown.
         double scale = std::max(std::hypot(m0.a, m0.b) * dst.width() / srcIn.width(),
                                 std::hypot(m0.c, m0.d) * dst.height() / srcIn.height());
-        textures::DrawSource ds = textures::drawSource(tex, scale);
+        // A turned picture is resampled as it is drawn: shown larger than its
+        // pixels, it is drawn from them (an enlarged copy would only add a
+        // resampling and the memory read for every frame).
+        const bool turned = m0.b != 0 || m0.c != 0;
+        textures::DrawSource ds = textures::drawSource(tex, turned ? std::min(scale, 1.0) : scale);
         if (!ds.pixels) return;  // still being decoded
         Bounds src = ds.map(srcIn);
         if (src.width() <= 0 || src.height() <= 0) return;
@@ -544,7 +606,8 @@ class CairoBackend : public RenderBackend {
         }
         // A large untinted picture drawn whole and unscaled: only its content box,
         // and as a plain copy when it has no transparent pixel.
-        if (exact && s == base && base == d.surface && double(d.width) * d.height >= 256.0 * 256.0) {
+        if (exact && s == base && base == d.surface &&
+            double(d.width) * d.height >= 256.0 * 256.0) {
             const Drawn& w = wholeTexture(d);
             setMatrix({1, 0, 0, 1, std::round(m.tx), std::round(m.ty)});
             Drawn dr = w;
@@ -651,6 +714,9 @@ class CairoBackend : public RenderBackend {
 
     void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
         if (paint.kind == Paint::Kind::None) return;
+        if (nearestQuarterTurned(p, paint, box, alpha) ||
+            bakedTurned(p, paint, 0, box, alpha, false))
+            return;
         addPath(p);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         paintCurrent(paint, box, alpha, false);
@@ -658,6 +724,7 @@ class CairoBackend : public RenderBackend {
     void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
                     double alpha) override {
         if (paint.kind == Paint::Kind::None || width <= 0) return;
+        if (bakedTurned(p, paint, width, box, alpha, true)) return;
         addPath(p);
         cairo_set_line_width(cr_, width);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -755,39 +822,70 @@ class CairoBackend : public RenderBackend {
     }
 
   private:
-    // A turned copy drawn by our own compositor, when the target, operator and
-    // clip allow it (whole pixels); false leaves it to cairo.
-    bool composeTurned(TexData& d, const Bounds& src, ComposeColor color) {
-        cairo_surface_t* base = d.surface;
-        Matrix cm = matrix();
-        if ((cm.b == 0 && cm.c == 0) || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER)
-            return false;
+    // Where our own compositors draw: the target's pixels and the clip as whole
+    // device pixels. False when the operator, target or clip do not allow it
+    // (then cairo draws).
+    struct PixelTarget {
+        std::uint32_t* pixels = nullptr;
+        int stride = 0;         // in pixels
+        double ox = 0, oy = 0;  // the group target's device offset
+        cairo_surface_t* surface = nullptr;
+        std::vector<PixelRect> clip;
+    };
+    bool pixelTarget(PixelTarget& t) {
+        if (!ownCompositors() || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
         cairo_surface_t* target = cairo_get_group_target(cr_);
         if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
             cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
             return false;
-        double ox = 0, oy = 0;
-        cairo_surface_get_device_offset(target, &ox, &oy);
-        if (ox != std::round(ox) || oy != std::round(oy)) return false;
-        int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        cairo_surface_get_device_offset(target, &t.ox, &t.oy);
+        if (t.ox != std::round(t.ox) || t.oy != std::round(t.oy)) return false;
+        const int tw = cairo_image_surface_get_width(target),
+                  th = cairo_image_surface_get_height(target);
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
         cairo_restore(cr_);
-        std::vector<PixelRect> clip;
         bool whole = list->status == CAIRO_STATUS_SUCCESS;
         for (int i = 0; whole && i < list->num_rectangles; ++i) {
             const cairo_rectangle_t& r = list->rectangles[i];
             auto isInt = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
             whole = isInt(r.x) && isInt(r.y) && isInt(r.width) && isInt(r.height);
-            PixelRect pr{int(std::round(r.x + ox)), int(std::round(r.y + oy)),
-                         int(std::round(r.x + r.width + ox)), int(std::round(r.y + r.height + oy))};
+            PixelRect pr{int(std::round(r.x + t.ox)), int(std::round(r.y + t.oy)),
+                         int(std::round(r.x + r.width + t.ox)),
+                         int(std::round(r.y + r.height + t.oy))};
             pr = pr.intersected({0, 0, tw, th});
-            if (!pr.empty()) clip.push_back(pr);
+            if (!pr.empty()) t.clip.push_back(pr);
         }
         cairo_rectangle_list_destroy(list);
         if (!whole) return false;
-        if (clip.empty()) return true;  // nothing of it shows
+        cairo_surface_flush(target);
+        t.surface = target;
+        t.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+        t.stride = cairo_image_surface_get_stride(target) / 4;
+        return true;
+    }
+
+    // Premultiplied pixels (rect of them) drawn turned by our compositor with
+    // userFromSource (from the rectangle's corner); false leaves it to cairo.
+    bool composeTurned(const ComposeSource& cs, const Matrix& userFromSource, ComposeColor color) {
+        Matrix cm = matrix();
+        if (cm.b == 0 && cm.c == 0) return false;
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        if (t.clip.empty()) return true;  // nothing of it shows
+        composeTransformed(t.pixels, t.stride, cs,
+                           Matrix::translation(t.ox, t.oy) * cm * userFromSource, color, t.clip);
+        cairo_surface_mark_dirty(t.surface);
+        return true;
+    }
+
+    // A turned copy of a texture's rectangle src (the current matrix maps its
+    // pixels, from the texture's corner, to user units).
+    bool composeTurned(TexData& d, const Bounds& src, ComposeColor color) {
+        cairo_surface_t* base = d.surface;
+        Matrix cm = matrix();
+        if (cm.b == 0 && cm.c == 0) return false;
         // The same whole-pixel rectangle the sub-surfaces use.
         int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
         PixelRect rect{x, y, x + int(std::lround(src.width())), y + int(std::lround(src.height()))};
@@ -795,18 +893,191 @@ class CairoBackend : public RenderBackend {
         rect = rect.intersected({0, 0, bw, bh});
         if (rect.empty()) return true;
         cairo_surface_flush(base);
-        if (!d.tiles) d.tiles = std::make_unique<EmptyTiles>(d.pixels, d.width, d.height, d.width);
+        if (!d.tiles)
+            d.tiles = std::make_unique<PictureTiles>(d.pixels, d.width, d.height, d.width);
         ComposeSource cs;
         cs.pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(base));
         cs.stridePixels = cairo_image_surface_get_stride(base) / 4;
         cs.rect = rect;
         cs.tiles = d.tiles.get();
-        Matrix m = Matrix::translation(ox, oy) * cm *
-                   Matrix::translation(rect.x0 - src.xMin, rect.y0 - src.yMin);
-        cairo_surface_flush(target);
-        composeTransformed(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
-                           cairo_image_surface_get_stride(target) / 4, cs, m, color, clip);
-        cairo_surface_mark_dirty(target);
+        return composeTurned(cs, Matrix::translation(rect.x0 - src.xMin, rect.y0 - src.yMin),
+                             color);
+    }
+
+    // A shape filled or stroked with a picture, turned: drawn once without the
+    // turn at its size on screen into a copy kept on the paint's texture, which
+    // our compositor then draws turned (cairo's turned picture fills cost
+    // several times as much). False leaves it to cairo.
+    bool bakedTurned(const Path& p, const Paint& paint, double width, const Bounds& box,
+                     double alpha, bool stroke) {
+        const Matrix cm = matrix();
+        if (paint.kind != Paint::Kind::Image || (cm.b == 0 && cm.c == 0) || !paint.smooth)
+            return false;
+        const Texture* tex = paint.sheet ? paint.sheet->texture().get() : paint.texture.get();
+        if (!tex || box.empty() || p.empty()) return false;
+        // The path's extent, the stroke's half width and a pixel of smoothing around it.
+        Bounds ext;
+        for (const auto& op : p) {
+            if (op.kind == PathOp::Move || op.kind == PathOp::LineTo) {
+                ext.add(Point{op.a, op.b});
+            } else if (op.kind == PathOp::Arc) {
+                ext.add(Point{op.a - op.c, op.b - op.c});
+                ext.add(Point{op.a + op.c, op.b + op.c});
+            }
+        }
+        if (ext.empty()) return false;
+        const double sx = std::hypot(cm.a, cm.b), sy = std::hypot(cm.c, cm.d);
+        if (!(sx > 1e-6 && sy > 1e-6)) return false;
+        const double grow = (stroke ? width / 2 : 0);
+        const double x0 = ext.xMin - grow - 1 / sx, y0 = ext.yMin - grow - 1 / sy;
+        const int w = int(std::ceil((ext.width() + 2 * grow) * sx)) + 2;
+        const int h = int(std::ceil((ext.height() + 2 * grow) * sy)) + 2;
+        if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || double(w) * h > 4e6) return false;
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        if (t.clip.empty()) return true;
+        // What the copy depends on besides the texture's pixels (its set drops
+        // the copies when they change).
+        std::string key;
+        auto add = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        add(stroke ? width : -1), add(sx), add(sy), add(x0), add(y0);
+        add(box.xMin), add(box.yMin), add(box.xMax), add(box.yMax);
+        add(paint.scaleX), add(paint.scaleY), add(paint.x), add(paint.y);
+        add(paint.sheet ? paint.frame : -1);
+        for (const auto& op : p)
+            add(int(op.kind)), add(op.a), add(op.b), add(op.c), add(op.d), add(op.e);
+        TexData& d = texData(*tex);
+        Baked& baked = d.baked[key];
+        baked.used = ++bakeClock();
+        if (!baked.surface) {
+            baked.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(baked.surface);
+            std::swap(cr, cr_);
+            cairo_scale(cr_, sx, sy);
+            cairo_translate(cr_, -x0, -y0);
+            addPath(p);
+            if (stroke) {
+                cairo_set_line_width(cr_, width);
+                cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+            } else {
+                cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            }
+            paintCurrent(paint, box, 1, stroke);
+            std::swap(cr, cr_);
+            cairo_destroy(cr);
+            cairo_surface_flush(baked.surface);
+            baked.tiles = std::make_unique<PictureTiles>(
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(baked.surface)),
+                w, h, cairo_image_surface_get_stride(baked.surface) / 4);
+            d.bakedBytes += size_t(w) * h * 4;
+            d.trimBaked();
+        }
+        ComposeSource cs;
+        cs.pixels =
+            reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(baked.surface));
+        cs.stridePixels = cairo_image_surface_get_stride(baked.surface) / 4;
+        cs.rect = {0, 0, w, h};
+        cs.tiles = baked.tiles.get();
+        composeTransformed(t.pixels, t.stride, cs,
+                           Matrix::translation(t.ox, t.oy) * cm * Matrix::translation(x0, y0) *
+                               Matrix::scaling(1 / sx, 1 / sy),
+                           {alpha, 1, 1, 1}, t.clip);
+        cairo_surface_mark_dirty(t.surface);
+        return true;
+    }
+
+    // A rectangle filled with a picture drawn unsmoothed (the live camera),
+    // turned by quarter turns so that it stays square with the pixels: each
+    // row of the target reads one row or column of the texture, so it is a
+    // lookup per pixel rather than pixman's general transform. False leaves it
+    // to cairo.
+    bool nearestQuarterTurned(const Path& p, const Paint& paint, const Bounds& box, double alpha) {
+        if (paint.kind != Paint::Kind::Image || paint.smooth || paint.sheet || !paint.texture ||
+            alpha < 1 || box.empty())
+            return false;
+        // Only the rectangle the paint is fitted to, as rectPath gives it.
+        Path want = rectPath(box);
+        if (p.size() != want.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (p[i].kind != want[i].kind || p[i].a != want[i].a || p[i].b != want[i].b)
+                return false;
+        const Matrix cm = matrix();
+        const double scale =
+            std::max({std::abs(cm.a), std::abs(cm.b), std::abs(cm.c), std::abs(cm.d)});
+        const double eps = 1e-9 * scale;
+        const bool swapped = std::abs(cm.a) <= eps && std::abs(cm.d) <= eps;
+        if (!swapped) return false;  // unturned: pixman's own scaled paths are fast
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        // The rectangle on the target; pixels it covers in part take that part
+        // (as cairo's smoothed edges do).
+        Matrix dm = Matrix::translation(t.ox, t.oy) * cm;
+        Bounds dev = dm.map(box);
+        if (!(dev.xMin > -1e7 && dev.yMin > -1e7 && dev.xMax < 1e7 && dev.yMax < 1e7)) return false;
+        const Texture& tex = *paint.texture;
+        const int tw = tex.width(), th = tex.height();
+        if (tw <= 0 || th <= 0) return false;
+        TexData& d = texData(tex);
+        // The same mapping setSource gives the pattern.
+        const double bw = box.width() * paint.scaleX, bh = box.height() * paint.scaleY;
+        const double cx = (box.xMin + box.xMax) / 2 - paint.x * bw;
+        const double cy = (box.yMin + box.yMax) / 2 - paint.y * bh;
+        const Matrix texFromDevice =
+            (dm * Matrix::translation(cx - bw / 2, cy - bh / 2) * Matrix::scaling(bw / tw, bh / th))
+                .inverse();
+        const PixelRect area{int(std::floor(dev.xMin)), int(std::floor(dev.yMin)),
+                             int(std::ceil(dev.xMax)), int(std::ceil(dev.yMax))};
+        auto cover = [](double lo, double hi, int i) {
+            return std::clamp(std::min(hi, i + 1.0) - std::max(lo, double(i)), 0.0, 1.0);
+        };
+        // Nearest texel as pixman takes it: the one below a position just short of it.
+        auto texel = [](double v, int n) {
+            long long i = (long long)std::floor(v - 1.0 / 65536);
+            i %= n;
+            return int(i < 0 ? i + n : i);
+        };
+        const std::uint32_t* px = d.pixels;
+        std::vector<int> column;  // per target column: the texture row it reads
+        for (const PixelRect& c : t.clip) {
+            PixelRect r = c.intersected(area);
+            if (r.empty()) continue;
+            column.resize(size_t(r.width()));
+            for (int x = r.x0; x < r.x1; ++x)
+                column[size_t(x - r.x0)] = texel(texFromDevice.b * (x + 0.5) + texFromDevice.ty +
+                                                     texFromDevice.d * (r.y0 + 0.5),
+                                                 th) *
+                                           tw;
+            // Columns and rows at the rectangle's edges, covered in part.
+            const double left = cover(dev.xMin, dev.xMax, r.x0),
+                         right = cover(dev.xMin, dev.xMax, r.x1 - 1);
+            for (int y = r.y0; y < r.y1; ++y) {
+                // Along a row the texture column stays.
+                const int u = texel(
+                    texFromDevice.a * (r.x0 + 0.5) + texFromDevice.c * (y + 0.5) + texFromDevice.tx,
+                    tw);
+                std::uint32_t* row = t.pixels + size_t(y) * t.stride + r.x0;
+                const double rowCover = cover(dev.yMin, dev.yMax, y);
+                const int n = r.width();
+                auto partial = [&](int i, double k) {
+                    const std::uint32_t s = scaledPixel(px[size_t(column[size_t(i)] + u)], k);
+                    if (s) row[i] = overPixel(s, row[i]);
+                };
+                int from = 0, to = n;
+                if (rowCover < 1) {
+                    for (int i = 0; i < n; ++i)
+                        partial(i, rowCover * (i == 0 ? left : i == n - 1 ? right : 1));
+                    continue;
+                }
+                if (left < 1) partial(0, left), from = 1;
+                if (right < 1 && n - 1 >= from) partial(n - 1, right), to = n - 1;
+                for (int i = from; i < to; ++i) {
+                    const std::uint32_t s = px[size_t(column[size_t(i)] + u)];
+                    row[i] = (s >> 24) == 255 ? s : s ? overPixel(s, row[i]) : row[i];
+                }
+            }
+        }
+        cairo_surface_mark_dirty(t.surface);
         return true;
     }
 
@@ -902,9 +1173,25 @@ class CairoBackend : public RenderBackend {
         if (!setSource(paint, box, alpha, &pat)) return;
         if (pat) cairo_set_source(cr_, pat);
         bool needAlphaGroup = pat && paint.kind == Paint::Kind::Image && alpha < 1;
-        if (needAlphaGroup) {
+        if (needAlphaGroup && stroke) {
+            // The stroke alone in a group (no larger than the stroke), then faded.
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            cairo_stroke_extents(cr_, &x1, &y1, &x2, &y2);
+            cairo_path_t* path = cairo_copy_path(cr_);
             cairo_save(cr_);
-            if (stroke) cairo_stroke_preserve(cr_), cairo_new_path(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, x1, y1, x2 - x1, y2 - y1);
+            cairo_clip(cr_);
+            cairo_append_path(cr_, path);
+            cairo_path_destroy(path);
+            cairo_push_group(cr_);
+            cairo_set_source(cr_, pat);
+            cairo_stroke(cr_);
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+        } else if (needAlphaGroup) {
+            cairo_save(cr_);
             cairo_clip(cr_);
             cairo_paint_with_alpha(cr_, alpha);
             cairo_restore(cr_);
@@ -924,6 +1211,8 @@ class CairoBackend : public RenderBackend {
 }  // namespace
 
 size_t scaledCopyBytes() { return scaledBytes(); }
+
+void setOwnCompositors(bool on) { ownCompositors() = on; }
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
     return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));

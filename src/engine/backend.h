@@ -84,6 +84,11 @@ std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
 std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW, int pixelH,
                                                int stride);
 
+// Turned pictures, turned shapes painted with pictures and the unsmoothed
+// quarter-turned picture fill go through our own compositors (on by default);
+// off, cairo draws them all (tests compare the two).
+void setOwnCompositors(bool on);
+
 // Bytes held by copies of large pictures kept at the scaled size they are
 // drawn at frame after frame (freed with their textures).
 size_t scaledCopyBytes();

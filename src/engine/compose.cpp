@@ -8,24 +8,47 @@
 
 namespace engine {
 
-EmptyTiles::EmptyTiles(const std::uint32_t* px, int w, int h, int stride) {
+PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
     const int t = 1 << kShift;
     cols_ = (w + t - 1) / t;
     rows_ = (h + t - 1) / t;
-    tiles_.assign(size_t(cols_) * rows_, 0);
+    kinds_.assign(size_t(cols_) * rows_, kMixed);
+    colours_.assign(size_t(cols_) * rows_, 0);
     for (int ty = 0; ty < rows_; ++ty)
         for (int tx = 0; tx < cols_; ++tx) {
-            bool empty = true;
-            // One pixel more to the right and below: what a sample in the tile reads.
-            int x1 = std::min(w, tx * t + t + 1), y1 = std::min(h, ty * t + t + 1);
-            for (int y = ty * t; y < y1 && empty; ++y)
-                for (int x = tx * t; x < x1; ++x)
-                    if (px[size_t(y) * stride + x] >> 24) {
-                        empty = false;
-                        break;
-                    }
-            tiles_[size_t(ty) * cols_ + tx] = empty;
+            // Outside the picture counts as transparent.
+            const int x0 = tx * t, y0 = ty * t;
+            const int x1 = std::min(w, x0 + t + 1), y1 = std::min(h, y0 + t + 1);
+            const bool inside = x0 + t + 1 <= w && y0 + t + 1 <= h;
+            const std::uint32_t first = inside ? px[size_t(y0) * stride + x0] : 0;
+            std::uint32_t any = 0, all = 255;
+            bool same = true;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t p = px[size_t(y) * stride + x];
+                    any |= p >> 24;
+                    all &= p >> 24;
+                    same = same && p == first;
+                }
+            const size_t i = size_t(ty) * cols_ + tx;
+            if (!any) {
+                kinds_[i] = kEmpty;
+            } else if (same && inside) {
+                kinds_[i] = kUniform;
+                colours_[i] = first;
+            } else if (all == 255 && inside) {
+                kinds_[i] = kOpaque;
+            }
         }
+}
+
+PictureTiles::Kind PictureTiles::kind(int x, int y) const {
+    if (x < 0 || y < 0 || (x >> kShift) >= cols_ || (y >> kShift) >= rows_) return kMixed;
+    return Kind(kinds_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)]);
+}
+
+std::uint32_t PictureTiles::colour(int x, int y) const {
+    return kind(x, y) == kUniform ? colours_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)] : 0;
 }
 
 namespace {
@@ -52,35 +75,6 @@ inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
     return s + (rb | ag);
 }
 
-// Bilinear sample of t[0], t[1], t[stride], t[stride + 1] with weights fu, fv
-// (0..255), times k (per channel, 0..256, when scaled), over *d.
-inline void sampleOver(const std::uint32_t* t, int stride, std::uint32_t fu, std::uint32_t fv,
-                       bool scaled, __m128i k, std::uint32_t* d) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t));
-    __m128i bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride));
-    if (_mm_cvtsi128_si64(_mm_or_si128(top8, bot8)) == 0) return;  // all four transparent
-    __m128i top = _mm_unpacklo_epi8(top8, zero);
-    __m128i bot = _mm_unpacklo_epi8(bot8, zero);
-    __m128i wv = _mm_set1_epi16(short(fv)), wv1 = _mm_set1_epi16(short(256 - fv));
-    __m128i vert =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wv1), _mm_mullo_epi16(bot, wv)), 8);
-    __m128i wh = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fu)), _mm_set1_epi16(short(fu)));
-    __m128i prod = _mm_mullo_epi16(vert, wh);
-    __m128i px = _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
-    if (scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
-    std::uint32_t sa = std::uint32_t(_mm_extract_epi16(px, 3));
-    if (sa == 0 && _mm_cvtsi128_si32(_mm_packus_epi16(px, zero)) == 0) return;
-    if (sa < 255) {
-        __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
-        __m128i m = _mm_add_epi16(_mm_mullo_epi16(dd, _mm_set1_epi16(short(255 - sa))),
-                                  _mm_set1_epi16(128));
-        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
-        px = _mm_add_epi16(px, m);
-    }
-    *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
-}
-
 // Narrows [lo, hi] to the x where lower < p0 + dp * x < upper.
 void narrow(double p0, double dp, double lower, double upper, double& lo, double& hi) {
     if (dp == 0) {
@@ -93,17 +87,180 @@ void narrow(double p0, double dp, double lower, double upper, double& lo, double
     hi = std::min(hi, b);
 }
 
-}  // namespace
+// The fast path below: bilinear weights of 7 bits, so that the four products of
+// a sample sum to 1 << 14 and each fits the signed 16-bit multiplies of
+// _mm_madd_epi16; positions are 16.16 in 32 bits (pictures are at most 8192
+// pixels on a side).
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
 
-// Steps that keep p + k * dp (16.16, p >= 0) inside the tile it is in, at least 1;
-// never more than that (a step too few only costs one more look). inv = 1 / dp.
-inline std::int64_t stepsIn(std::int64_t p, std::int64_t dp, double inv) {
-    constexpr int kBits = EmptyTiles::kShift + 16;
-    if (dp == 0) return std::numeric_limits<std::int32_t>::max();
-    std::int64_t edge = dp > 0 ? ((p >> kBits) + 1) << kBits : ((p >> kBits) << kBits) - 1;
-    double k = std::floor(double(edge - p) * inv - 1e-9);
-    return std::max<std::int64_t>(1, std::int64_t(k));
+// The bilinear sample whose top-left texel is p, with the weights of its left
+// column (top | bottom << 16) and right column, as four dwords (blue, green,
+// red, alpha) times 1 << 14.
+inline __m128i sampleAt(const std::uint32_t* p, int stride, __m128i wl, __m128i wr) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+    // Each channel of a column next to the one below it.
+    __m128i both = _mm_unpacklo_epi8(top, bottom);
+    __m128i left = _mm_unpacklo_epi8(both, zero), right = _mm_unpackhi_epi8(both, zero);
+    return _mm_add_epi32(_mm_madd_epi16(left, wl), _mm_madd_epi16(right, wr));
 }
+
+// Two samples to 16-bit channels (times k when Scaled).
+template <bool Scaled>
+inline __m128i pack2(__m128i a, __m128i b, __m128i k) {
+    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
+    __m128i px = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(a, round), 2 * kWeightBits),
+                                 _mm_srli_epi32(_mm_add_epi32(b, round), 2 * kWeightBits));
+    if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
+    return px;
+}
+
+// Two premultiplied pixels of 16-bit channels over two unpacked target pixels.
+inline __m128i over2(__m128i px, __m128i d) {
+    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xff), 0xff);
+    __m128i m = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c255, a)), c128);
+    m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+    return _mm_add_epi16(px, m);
+}
+
+// Left and right column weights of four samples (dwords of top | bottom << 16)
+// and their top-left texels' offsets, from positions u, v (four dwords each).
+struct Quad {
+    __m128i wl, wr, offset;
+};
+inline Quad quadAt(__m128i u, __m128i v, __m128i strideWords) {
+    const __m128i mask = _mm_set1_epi32(kWeightOne - 1), one = _mm_set1_epi32(kWeightOne);
+    const __m128i high = _mm_set1_epi32(int(0xffff0000u));
+    __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 16 - kWeightBits), mask);
+    __m128i fv = _mm_and_si128(_mm_srli_epi32(v, 16 - kWeightBits), mask);
+    // (one - fv) | fv << 16: the column's top and bottom weights.
+    __m128i column = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(fv, 16), fv), one);
+    __m128i wr = _mm_mullo_epi16(column, _mm_or_si128(fu, _mm_slli_epi32(fu, 16)));
+    __m128i wl = _mm_sub_epi16(_mm_slli_epi16(column, kWeightBits), wr);
+    // Column | row << 16, times 1 | stride << 16 and summed: the texel's offset.
+    __m128i at = _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, high));
+    return {wl, wr, _mm_madd_epi16(at, strideWords)};
+}
+
+// Where a span's samples are and what they read: positions from (u, v) in
+// steps of (du, dv) (16.16), every sample's four texels inside the picture.
+struct Span {
+    std::uint32_t u, v, du, dv;
+    const std::uint32_t* base;
+    int stride;
+    __m128i k;  // the colour, twice, when scaled
+    // The picture's tiles (or none), their columns, and the picture's offset in
+    // the texture they map (16.16).
+    const std::uint8_t* kinds;
+    const std::uint32_t* colours;
+    int columns;
+    std::uint32_t ox, oy;
+    bool copyOpaque;  // the colour keeps opaque samples opaque
+};
+
+// n pixels of a span: bilinear, times k when Scaled, source over d. With
+// tiles, four samples that start in one tile take its kind's short way.
+template <bool Scaled, bool Tiles>
+void spanOver(std::uint32_t* d, int n, const Span& s) {
+    const __m128i zero = _mm_setzero_si128();
+    const int stride = s.stride;
+    const std::uint32_t* base = s.base;
+    // Weights rounded to the nearest of their steps rather than cut down.
+    const std::uint32_t u = s.u + (1u << (15 - kWeightBits)), v = s.v + (1u << (15 - kWeightBits));
+    const std::uint32_t du = s.du, dv = s.dv;
+    const __m128i strideWords = _mm_set1_epi32(1 | (stride << 16));
+    const __m128i tileWords = _mm_set1_epi32(1 | (s.columns << 16));
+    const __m128i tileU = _mm_set1_epi32(int(s.ox)), tileV = _mm_set1_epi32(int(s.oy));
+    const __m128i high = _mm_set1_epi32(int(0xffff0000u));
+    __m128i U = _mm_setr_epi32(int(u), int(u + du), int(u + 2 * du), int(u + 3 * du));
+    __m128i V = _mm_setr_epi32(int(v), int(v + dv), int(v + 2 * dv), int(v + 3 * dv));
+    const __m128i dU = _mm_set1_epi32(int(4 * du)), dV = _mm_set1_epi32(int(4 * dv));
+    alignas(16) std::int32_t off[4];
+    for (; n >= 4; n -= 4, d += 4) {
+        bool opaque = false;
+        if (Tiles) {
+            // Samples on a line: when the first and the last start in one tile,
+            // the four do (the positions read, rounded, are what counts).
+            __m128i tu = _mm_add_epi32(U, tileU), tv = _mm_add_epi32(V, tileV);
+            __m128i at =
+                _mm_or_si128(_mm_srli_epi32(tu, 16 + PictureTiles::kShift),
+                             _mm_and_si128(_mm_srli_epi32(tv, PictureTiles::kShift), high));
+            __m128i tile = _mm_madd_epi16(at, tileWords);
+            const int first = _mm_cvtsi128_si32(tile);
+            if (first == _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff))) {
+                const std::uint8_t kind = s.kinds[first];
+                if (kind == PictureTiles::kEmpty) {
+                    U = _mm_add_epi32(U, dU);
+                    V = _mm_add_epi32(V, dV);
+                    continue;
+                }
+                if (kind == PictureTiles::kUniform) {
+                    U = _mm_add_epi32(U, dU);
+                    V = _mm_add_epi32(V, dV);
+                    const std::uint32_t c = s.colours[first];
+                    __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+                    if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
+                    if ((c >> 24) == 255 && s.copyOpaque) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, px));
+                    } else {
+                        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
+                                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
+                    }
+                    continue;
+                }
+                opaque = kind == PictureTiles::kOpaque && s.copyOpaque;
+            }
+        }
+        Quad q = quadAt(U, V, strideWords);
+        U = _mm_add_epi32(U, dU);
+        V = _mm_add_epi32(V, dV);
+        _mm_store_si128(reinterpret_cast<__m128i*>(off), q.offset);
+        __m128i s0 = sampleAt(base + off[0], stride, _mm_shuffle_epi32(q.wl, 0x00),
+                              _mm_shuffle_epi32(q.wr, 0x00));
+        __m128i s1 = sampleAt(base + off[1], stride, _mm_shuffle_epi32(q.wl, 0x55),
+                              _mm_shuffle_epi32(q.wr, 0x55));
+        __m128i s2 = sampleAt(base + off[2], stride, _mm_shuffle_epi32(q.wl, 0xaa),
+                              _mm_shuffle_epi32(q.wr, 0xaa));
+        __m128i s3 = sampleAt(base + off[3], stride, _mm_shuffle_epi32(q.wl, 0xff),
+                              _mm_shuffle_epi32(q.wr, 0xff));
+        __m128i p01 = pack2<Scaled>(s0, s1, s.k), p23 = pack2<Scaled>(s2, s3, s.k);
+        if (!opaque) {
+            __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            p01 = over2(p01, _mm_unpacklo_epi8(dd, zero));
+            p23 = over2(p23, _mm_unpackhi_epi8(dd, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p01, p23));
+    }
+    if (!n) return;
+    Quad q = quadAt(U, V, strideWords);
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), q.offset);
+    alignas(16) std::int32_t wl[4], wr[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(wl), q.wl);
+    _mm_store_si128(reinterpret_cast<__m128i*>(wr), q.wr);
+    for (int i = 0; i < n; ++i) {
+        __m128i px = pack2<Scaled>(
+            sampleAt(base + off[i], stride, _mm_set1_epi32(wl[i]), _mm_set1_epi32(wr[i])), zero,
+            s.k);
+        px = over2(px, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d[i])), zero));
+        d[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
+    }
+}
+
+using SpanFn = void (*)(std::uint32_t*, int, const Span&);
+
+// One target row: the sample position of its pixel centres at x = 0, the pixels
+// that may show anything [xa, xb], and those whose four texels are all inside [ia, ib].
+struct RowSpan {
+    double u0 = 0, v0 = 0;
+    int xa = 0, xb = -1, ia = 0, ib = -1;
+};
+
+}  // namespace
 
 void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
                         const Matrix& m, ComposeColor color, const std::vector<PixelRect>& clip) {
@@ -115,12 +272,15 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const std::uint32_t K[4] = {q(color.b * a), q(color.g * a), q(color.r * a), q(a)};
     if (K[3] == 0) return;
     const bool scaled = K[0] < 256 || K[1] < 256 || K[2] < 256 || K[3] < 256;
-    const __m128i kv =
-        _mm_setr_epi16(short(K[0]), short(K[1]), short(K[2]), short(K[3]), 0, 0, 0, 0);
+    // Opaque samples stay opaque under a tint that keeps the alpha.
+    const bool keepsOpaque = K[3] == 256;
+    const __m128i kv = _mm_setr_epi16(short(K[0]), short(K[1]), short(K[2]), short(K[3]),
+                                      short(K[0]), short(K[1]), short(K[2]), short(K[3]));
     const Matrix inv = m.inverse();
     const std::uint32_t* base = src.pixels + size_t(src.rect.y0) * src.stridePixels + src.rect.x0;
     const int stride = src.stridePixels;
     Bounds db = m.map({-1, -1, double(w + 1), double(h + 1)});
+    if (!(db.xMin > -1e9 && db.yMin > -1e9 && db.xMax < 1e9 && db.yMax < 1e9)) return;
     PixelRect reach{int(std::floor(db.xMin)), int(std::floor(db.yMin)), int(std::ceil(db.xMax)),
                     int(std::ceil(db.yMax))};
     auto texel = [&](int i, int j) -> std::uint32_t {
@@ -140,14 +300,21 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
         if (p) *d = (p >> 24) == 255 ? p : over(p, *d);
     };
     const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
-    const double invDu = du ? 1.0 / double(du) : 0, invDv = dv ? 1.0 / double(dv) : 0;
-    const std::uint8_t* tiles = src.tiles ? src.tiles->data() : nullptr;
+    const PictureTiles* tiles = src.tiles;
+    const std::uint8_t* kinds = tiles ? tiles->kinds() : nullptr;
+    const std::uint32_t* colours = tiles ? tiles->colours() : nullptr;
     const int cols = src.tiles ? src.tiles->columns() : 0;
     const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
     const double margin = 0.05;  // keeps fixed-point drift off the picture's last row and column
+    // The fast path's offsets are 16-bit products (every picture we load fits).
+    const bool fast = stride < 32768 && w < 32768 && h < 32768;
+    const SpanFn span = scaled ? (tiles ? spanOver<true, true> : spanOver<true, false>)
+                               : (tiles ? spanOver<false, true> : spanOver<false, false>);
+    Span sp{0,       0,    std::uint32_t(du), std::uint32_t(dv), base,       stride, kv, kinds,
+            colours, cols, std::uint32_t(ox), std::uint32_t(oy), keepsOpaque};
     // Blocks of the target: the texels one block reads stay in the cache, and a
     // block over nothing but empty tiles is skipped whole.
-    constexpr int kBlockW = 128, kBlockH = 32;
+    constexpr int kBlockW = 64, kBlockH = 16;
     auto blockEmpty = [&](const PixelRect& b) {
         if (!tiles) return false;
         Bounds sb = inv.map({double(b.x0), double(b.y0), double(b.x1), double(b.y1)});
@@ -157,77 +324,71 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             ty1 = int(std::ceil(sb.yMax + 1)) + src.rect.y0;
         if (tx0 < src.rect.x0 || ty0 < src.rect.y0 || tx1 > src.rect.x1 || ty1 > src.rect.y1)
             return false;  // reaches the edge
-        for (int ty = ty0 >> EmptyTiles::kShift; ty <= (ty1 - 1) >> EmptyTiles::kShift; ++ty)
-            for (int tx = tx0 >> EmptyTiles::kShift; tx <= (tx1 - 1) >> EmptyTiles::kShift; ++tx)
-                if (!tiles[size_t(ty) * cols + size_t(tx)]) return false;
+        for (int ty = ty0 >> PictureTiles::kShift; ty <= (ty1 - 1) >> PictureTiles::kShift; ++ty)
+            for (int tx = tx0 >> PictureTiles::kShift; tx <= (tx1 - 1) >> PictureTiles::kShift;
+                 ++tx)
+                if (kinds[size_t(ty) * cols + size_t(tx)] != PictureTiles::kEmpty) return false;
         return true;
     };
+    RowSpan spans[kBlockH];
+
     for (const PixelRect& c : clip) {
         PixelRect whole = c.intersected(reach);
-        for (int by = whole.y0; by < whole.y1; by += kBlockH)
-            for (int bx = whole.x0; bx < whole.x1; bx += kBlockW) {
-                PixelRect area{bx, by, std::min(bx + kBlockW, whole.x1),
-                               std::min(by + kBlockH, whole.y1)};
+        for (int by = whole.y0; by < whole.y1; by += kBlockH) {
+            const int rows = std::min(kBlockH, whole.y1 - by);
+            // Each row's spans once, for all the blocks across it.
+            int bandLo = whole.x1, bandHi = whole.x0 - 1;
+            for (int r = 0; r < rows; ++r) {
+                RowSpan& s = spans[r];
+                s = RowSpan{};
+                // Sample positions of the row's pixel centres, texel centres at whole numbers.
+                const double cy = by + r + 0.5;
+                s.u0 = inv.a * 0.5 + inv.c * cy + inv.tx - 0.5;
+                s.v0 = inv.b * 0.5 + inv.d * cy + inv.ty - 0.5;
+                double lo = whole.x0, hi = whole.x1 - 1;
+                narrow(s.u0, inv.a, -1, w, lo, hi);
+                narrow(s.v0, inv.b, -1, h, lo, hi);
+                if (!(lo <= hi)) continue;  // narrowed to nothing (far values stay uncast)
+                s.xa = std::max(whole.x0, int(std::floor(lo)));
+                s.xb = std::min(whole.x1 - 1, int(hi) + 1);
+                if (s.xa > s.xb) continue;
+                double ilo = s.xa, ihi = s.xb;
+                narrow(s.u0, inv.a, margin, w - 1 - margin, ilo, ihi);
+                narrow(s.v0, inv.b, margin, h - 1 - margin, ilo, ihi);
+                s.ia = s.xb + 1, s.ib = s.xb;  // no inside part unless narrowed to one
+                if (ilo <= ihi)
+                    s.ia = std::max(s.xa, int(std::ceil(ilo))),
+                    s.ib = std::min(s.xb, int(std::floor(ihi)));
+                bandLo = std::min(bandLo, s.xa);
+                bandHi = std::max(bandHi, s.xb);
+            }
+            for (int bx = bandLo; bx <= bandHi; bx += kBlockW) {
+                const PixelRect area{bx, by, std::min(bx + kBlockW, bandHi + 1), by + rows};
                 if (blockEmpty(area)) continue;
-                for (int y = area.y0; y < area.y1; ++y) {
-                    // Sample positions of the row's pixel centres, texel centres at whole numbers.
-                    double cy = y + 0.5;
-                    double u0 = inv.a * 0.5 + inv.c * cy + inv.tx - 0.5;
-                    double v0 = inv.b * 0.5 + inv.d * cy + inv.ty - 0.5;
-                    double lo = area.x0, hi = area.x1 - 1;
-                    narrow(u0, inv.a, -1, w, lo, hi);
-                    narrow(v0, inv.b, -1, h, lo, hi);
-                    if (!(lo <= hi)) continue;  // narrowed to nothing (far values stay uncast)
-                    int xa = std::max(area.x0, int(std::floor(lo))),
-                        xb = std::min(area.x1 - 1, int(hi) + 1);
-                    if (xa > xb) continue;
-                    // Inside: all four texels in the picture, no checks.
-                    double ilo = xa, ihi = xb;
-                    narrow(u0, inv.a, margin, w - 1 - margin, ilo, ihi);
-                    narrow(v0, inv.b, margin, h - 1 - margin, ilo, ihi);
-                    int ia = xb + 1, ib = xb;  // no inside part unless narrowed to one
-                    if (ilo <= ihi)
-                        ia = std::max(xa, int(std::ceil(ilo))),
-                        ib = std::min(xb, int(std::floor(ihi)));
-                    std::uint32_t* row = target + size_t(y) * tstride;
-                    auto at = [&](int x, std::int64_t& U, std::int64_t& V) {
-                        U = std::llround((u0 + inv.a * x) * 65536);
-                        V = std::llround((v0 + inv.b * x) * 65536);
+                for (int r = 0; r < rows; ++r) {
+                    const RowSpan& s = spans[r];
+                    const int lo = std::max(s.xa, area.x0), hi = std::min(s.xb, area.x1 - 1);
+                    if (lo > hi) continue;
+                    std::uint32_t* row = target + size_t(by + r) * tstride;
+                    auto edges = [&](int x0, int x1) {
+                        if (x0 > x1) return;
+                        std::int64_t U = std::llround((s.u0 + inv.a * x0) * 65536);
+                        std::int64_t V = std::llround((s.v0 + inv.b * x0) * 65536);
+                        for (int x = x0; x <= x1; ++x, U += du, V += dv) edge(row + x, U, V);
                     };
-                    std::int64_t U, V;
-                    at(xa, U, V);
-                    int x = xa;
-                    for (; x <= xb && x < ia; ++x, U += du, V += dv) edge(row + x, U, V);
-                    if (ia <= ib) {
-                        at(ia, U, V);
-                        for (x = ia; x <= ib;) {
-                            int iu = int(U >> 16), iv = int(V >> 16);
-                            if (tiles) {
-                                std::int64_t au = U + ox, av = V + oy;
-                                if (tiles[size_t(av >> (16 + EmptyTiles::kShift)) * cols +
-                                          size_t(au >> (16 + EmptyTiles::kShift))]) {
-                                    std::int64_t k =
-                                        std::min(stepsIn(au, du, invDu), stepsIn(av, dv, invDv));
-                                    k = std::min<std::int64_t>(k, ib + 1 - x);
-                                    x += int(k);
-                                    U += k * du;
-                                    V += k * dv;
-                                    continue;
-                                }
-                            }
-                            sampleOver(base + size_t(iv) * stride + iu, stride,
-                                       std::uint32_t(U >> 8) & 255, std::uint32_t(V >> 8) & 255,
-                                       scaled, kv, row + x);
-                            ++x;
-                            U += du;
-                            V += dv;
-                        }
-                        x = ib + 1;
-                        at(x, U, V);
+                    const int i0 = std::max(lo, s.ia), i1 = std::min(hi, s.ib);
+                    if (i0 > i1 || !fast) {
+                        edges(lo, hi);
+                        continue;
                     }
-                    for (; x <= xb; ++x, U += du, V += dv) edge(row + x, U, V);
+                    edges(lo, i0 - 1);
+                    sp.u = std::uint32_t(std::llround((s.u0 + inv.a * i0) * 65536));
+                    sp.v = std::uint32_t(std::llround((s.v0 + inv.b * i0) * 65536));
+                    span(row + i0, i1 - i0 + 1, sp);
+                    edges(i1 + 1, hi);
                 }
             }
+        }
     }
 }
 

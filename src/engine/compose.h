@@ -1,7 +1,9 @@
 // A turned picture composited straight into pixels: bilinear, transparent
-// outside the picture, source over, skipping the picture's empty tiles. pixman's
-// general transform path costs several times as much per pixel, and turned
-// pictures (rays, wheels, swinging balloons) cover much of some screens.
+// outside the picture, source over. pixman's general transform path costs
+// several times as much per pixel, and turned pictures (rays, wheels, swinging
+// balloons, a planet) cover much of some screens. Four pixels at a time (SSE2),
+// skipping the picture's empty tiles, filling its tiles of one colour and
+// copying over its opaque ones.
 #pragma once
 
 #include <cstdint>
@@ -12,30 +14,35 @@
 
 namespace engine {
 
-// Which 16 x 16 tiles of a picture are transparent, one pixel around them included,
-// so that a bilinear sample starting in such a tile reads nothing.
-class EmptyTiles {
+// What each 16 x 16 tile of a picture holds, one pixel to the right and below
+// included (what a bilinear sample starting in the tile reads): nothing, one
+// colour throughout, opaque pixels only, or a mix. A sample in a tile of one
+// colour is that colour, in an empty one nothing, in an opaque one opaque.
+class PictureTiles {
   public:
     static constexpr int kShift = 4;
-    EmptyTiles(const std::uint32_t* px, int w, int h, int stridePixels);
-    bool empty(int x, int y) const {
-        return x >= 0 && y >= 0 && (x >> kShift) < cols_ && (y >> kShift) < rows_ &&
-               tiles_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)];
-    }
+    enum Kind : std::uint8_t { kMixed = 0, kEmpty = 1, kOpaque = 2, kUniform = 3 };
+    PictureTiles(const std::uint32_t* px, int w, int h, int stridePixels);
+    // Of the tile holding pixel (x, y); outside the picture, kMixed.
+    Kind kind(int x, int y) const;
+    std::uint32_t colour(int x, int y) const;  // of a kUniform tile
 
     int columns() const { return cols_; }
-    const std::uint8_t* data() const { return tiles_.data(); }
+    // Per tile, row by row.
+    const std::uint8_t* kinds() const { return kinds_.data(); }
+    const std::uint32_t* colours() const { return colours_.data(); }
 
   private:
     int cols_ = 0, rows_ = 0;
-    std::vector<std::uint8_t> tiles_;
+    std::vector<std::uint8_t> kinds_;
+    std::vector<std::uint32_t> colours_;
 };
 
 struct ComposeSource {
     const std::uint32_t* pixels = nullptr;  // premultiplied ARGB32
     int stridePixels = 0;
     PixelRect rect;  // the part drawn, in pixels
-    const EmptyTiles* tiles = nullptr;
+    const PictureTiles* tiles = nullptr;
 };
 
 // Draws the source rectangle with deviceFromSource (source pixels, from the

@@ -63,6 +63,21 @@ std::vector<std::uint32_t> reference(const std::vector<std::uint32_t>& src, int 
     return out;
 }
 
+// Generated art: flat colours (opaque and see-through) in areas that do not
+// follow the tiles, a transparent part and a thin line.
+std::vector<std::uint32_t> flatPicture(int w, int h) {
+    std::vector<std::uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = x < 37 ? 0xff2060a0 : 0xffe0a020;
+            if (y > 45) p = 0x80402010;
+            if ((x - 70) * (x - 70) + (y - 20) * (y - 20) < 150) p = 0;
+            if (x == 90) p = 0xff000000;
+            px[size_t(y) * w + x] = p;
+        }
+    return px;
+}
+
 int maxDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     int worst = 0;
     for (size_t i = 0; i < a.size(); ++i)
@@ -76,7 +91,7 @@ int maxDifference(const std::vector<std::uint32_t>& a, const std::vector<std::ui
 TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
     const int sw = 112, sh = 64;
     auto src = picture(sw, sh);
-    const EmptyTiles tiles(src.data(), sw, sh, sw);
+    const PictureTiles tiles(src.data(), sw, sh, sw);
     struct Case {
         const char* what;
         double angle, scale, alpha;
@@ -93,7 +108,7 @@ TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
         Matrix m = Matrix::translation(kW / 2.0, kH / 2.0) * Matrix::rotationDeg(c.angle) *
                    Matrix::scaling(c.scale, c.scale) *
                    Matrix::translation(-c.rect.width() / 2.0, -c.rect.height() / 2.0);
-        for (const EmptyTiles* t : {static_cast<const EmptyTiles*>(nullptr), &tiles}) {
+        for (const PictureTiles* t : {static_cast<const PictureTiles*>(nullptr), &tiles}) {
             auto got = background();
             composeTransformed(got.data(), kW, {src.data(), sw, c.rect, t}, m, {c.alpha, 1, 1, 1},
                                {{0, 0, kW, kH}});
@@ -101,6 +116,69 @@ TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
                 << c.what << (t ? " (skipping empty tiles)" : "");
         }
     }
+}
+
+// Tiles of one colour are filled, empty ones skipped and opaque ones copied:
+// the same pixels as sampling each one, at every turn, size and colour.
+TEST(Compose, FlatPicturesMatchAPlainBilinearDrawing) {
+    const int sw = 112, sh = 64;
+    auto src = flatPicture(sw, sh);
+    const PictureTiles tiles(src.data(), sw, sh, sw);
+    struct Case {
+        const char* what;
+        double angle, scale, alpha, r;
+    } cases[] = {
+        {"turned", 33, 1, 1, 1},
+        {"turned and larger", -70, 2.2, 1, 1},
+        {"smaller and faded", 150, 0.7, 0.6, 1},
+        {"tinted", 10, 1.3, 1, 0.5},
+        {"a quarter turn", 90, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Matrix m = Matrix::translation(kW / 2.0 + 0.37, kH / 2.0 - 0.21) *
+                   Matrix::rotationDeg(c.angle) * Matrix::scaling(c.scale, c.scale) *
+                   Matrix::translation(-sw / 2.0, -sh / 2.0);
+        auto tinted = src;
+        for (auto& p : tinted)
+            p = (p & 0xff00ffff) | (std::uint32_t(((p >> 16) & 255) * c.r + 0.5) << 16);
+        auto got = background();
+        composeTransformed(got.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                           {c.alpha, c.r, 1, 1}, {{0, 0, kW, kH}});
+        EXPECT_LE(maxDifference(got, reference(tinted, sw, sh, {0, 0, sw, sh}, m, c.alpha)), 4)
+            << c.what;
+    }
+}
+
+// What each tile holds, one pixel to the right and below counted with it.
+TEST(Compose, TilesKnowWhatTheyHold) {
+    const int w = 64, h = 48;
+    std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 32; x < 48; ++x) px[size_t(y) * w + x] = 0;      // an empty tile...
+    for (int y = 0; y < h; ++y) px[size_t(y) * w + 16] = 0xff000000;  // a line
+    px[size_t(20) * w + 50] = 0xfe336699;                             // one pixel not quite opaque
+    const PictureTiles t(px.data(), w, h, w);
+    struct Case {
+        int x, y;
+        PictureTiles::Kind kind;
+        const char* what;
+    } cases[] = {
+        {5, 5, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
+        {20, 20, PictureTiles::kOpaque, "the line inside it"},
+        {40, 5, PictureTiles::kMixed, "empty, but the pixel below it is not"},
+        {5, 40, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
+        {50, 20, PictureTiles::kMixed, "one pixel see-through"},
+        {-1, 5, PictureTiles::kMixed, "outside the picture"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(t.kind(c.x, c.y), c.kind) << c.what;
+    // Two tiles away from everything: one colour.
+    std::vector<std::uint32_t> flat(size_t(w) * h, 0xff336699);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 32; x < 49; ++x) flat[size_t(y) * w + x] = 0;
+    const PictureTiles f(flat.data(), w, h, w);
+    EXPECT_EQ(f.kind(5, 5), PictureTiles::kUniform);
+    EXPECT_EQ(f.colour(5, 5), 0xff336699u);
+    EXPECT_EQ(f.kind(40, 5), PictureTiles::kEmpty);
 }
 
 TEST(Compose, TintAndClipRectangles) {

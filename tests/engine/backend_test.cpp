@@ -1,0 +1,209 @@
+#include "engine/backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/texture.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// A picture of flat colours (what generated art is), a gradient band and a
+// see-through corner, premultiplied.
+std::shared_ptr<Texture> picture(int w, int h) {
+    auto t = textures::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = x < w / 2 ? 0xff2080c0 : 0xffe0a020;
+            if (y > h / 2 && y < h / 2 + 12) p = 0xff000000u | (std::uint32_t(x * 255 / w) << 8);
+            if (x > w * 3 / 4 && y < h / 4) p = 0x80400000;
+            t->data()[size_t(y) * w + x] = p;
+        }
+    return t;
+}
+
+std::shared_ptr<Texture> wood() {
+    auto t = textures::create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            t->data()[size_t(y) * 32 + x] = ((x / 4 + y / 8) & 1) ? 0xff804020 : 0xffa06030;
+    return t;
+}
+
+// One frame as the renderer draws it: background, a clip of whole pixels, then draw.
+std::vector<std::uint32_t> frame(const std::function<void(RenderBackend&)>& draw) {
+    auto be = newCairoBackend(kW, kH);
+    be->clear({0.2, 0.4, 0.6, 1});
+    be->save();
+    be->setMatrix({});
+    be->clip(rectPath({0, 0, double(kW), double(kH)}));
+    draw(*be);
+    be->restore();
+    be->finish();
+    std::vector<std::uint32_t> px(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        std::memcpy(px.data() + size_t(y) * kW, be->pixels() + size_t(y) * be->stride(),
+                    size_t(kW) * 4);
+    return px;
+}
+
+// The same frame through our compositors and through cairo alone.
+struct Both {
+    std::vector<std::uint32_t> fast, plain;
+};
+Both both(const std::function<void(RenderBackend&)>& draw) {
+    Both b;
+    b.fast = frame(draw);
+    setOwnCompositors(false);
+    b.plain = frame(draw);
+    setOwnCompositors(true);
+    return b;
+}
+
+int channelDiff(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int c = 0; c < 32; c += 8)
+        worst = std::max(worst, std::abs(int((a >> c) & 255) - int((b >> c) & 255)));
+    return worst;
+}
+
+// Pixels more than two pixels away from where the plain frame changes sharply
+// must match within `tolerance`; those near such edges (where a copy drawn
+// flat and then turned is a little softer than one resampling) within
+// `edgeTolerance`.
+void expectClose(const Both& b, int tolerance, int edgeTolerance, const std::string& what) {
+    auto sharp = [&](int x, int y) {
+        std::uint32_t p = b.plain[size_t(y) * kW + x];
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                int nx = std::clamp(x + dx, 0, kW - 1), ny = std::clamp(y + dy, 0, kH - 1);
+                if (channelDiff(p, b.plain[size_t(ny) * kW + nx]) > 48) return true;
+            }
+        return false;
+    };
+    int worstInside = 0, worstEdge = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int d = channelDiff(b.fast[size_t(y) * kW + x], b.plain[size_t(y) * kW + x]);
+            int& worst = sharp(x, y) ? worstEdge : worstInside;
+            worst = std::max(worst, d);
+        }
+    EXPECT_LE(worstInside, tolerance) << what;
+    EXPECT_LE(worstEdge, edgeTolerance) << what;
+}
+
+Paint imageFill(std::shared_ptr<Texture> t, double sx, double sy, double x, double y) {
+    Paint p;
+    p.kind = Paint::Kind::Image;
+    p.texture = std::move(t);
+    p.scaleX = sx, p.scaleY = sy, p.x = x, p.y = y;
+    return p;
+}
+
+}  // namespace
+
+// The hidden squares: a part of a picture (scaled, offset) in a square with a
+// picture border, turned and faded, drawn once flat and then turned by our
+// compositor, against cairo drawing it turned.
+TEST(BackendTurned, PictureFilledShapesMatchCairo) {
+    auto pic = picture(96, 72);
+    auto border = wood();
+    struct Case {
+        const char* what;
+        double angle, scale, alpha;
+        Paint fill;
+        bool rounded;
+    } cases[] = {
+        {"a part of a picture, turned", 37, 1, 1, imageFill(pic, 3, 4, 0.1, -0.2), false},
+        {"the whole picture, turned, larger and faded", -112, 1.6, 0.6, imageFill(pic, 1, 1, 0, 0),
+         false},
+        {"rounded, smaller, past the picture's edge", 200, 0.8, 1, imageFill(pic, 1.5, 1.5, 0.3, 0),
+         true},
+    };
+    for (const auto& c : cases) {
+        const Bounds box{-30, -25, 30, 25};
+        const Path path = c.rounded ? roundedRectPath(box, 8) : rectPath(box);
+        auto b = both([&](RenderBackend& be) {
+            be.setMatrix(Matrix::translation(kW / 2.0 + 0.3, kH / 2.0 - 0.2) *
+                         Matrix::rotationDeg(c.angle) * Matrix::scaling(c.scale, c.scale));
+            be.fillPath(path, c.fill, box, c.alpha);
+            be.strokePath(path, imageFill(border, 1, 1, 0, 0), 3, box, c.alpha);
+        });
+        expectClose(b, 16, 96, c.what);
+    }
+}
+
+// A copy made for one fill is not shown for another: the offset, the scale and
+// the picture all count, and the stroke keeps its own.
+TEST(BackendTurned, AChangedFillIsDrawnAnew) {
+    auto pic = picture(96, 72);
+    auto other = picture(96, 72);
+    std::fill(other->data(), other->data() + 96 * 72, 0xff10c010);
+    const Bounds box{-30, -25, 30, 25};
+    auto draw = [&](const Paint& fill) {
+        return [&, fill](RenderBackend& be) {
+            be.setMatrix(Matrix::translation(kW / 2.0, kH / 2.0) * Matrix::rotationDeg(25));
+            be.fillPath(rectPath(box), fill, box, 1);
+        };
+    };
+    // One backend drawing frame after frame, as the renderer does.
+    auto be = newCairoBackend(kW, kH);
+    auto render = [&](const Paint& fill) {
+        be->clear({0.2, 0.4, 0.6, 1});
+        be->save();
+        be->setMatrix({});
+        be->clip(rectPath({0, 0, double(kW), double(kH)}));
+        draw(fill)(*be);
+        be->restore();
+        be->finish();
+        std::vector<std::uint32_t> px(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(px.data() + size_t(y) * kW, be->pixels() + size_t(y) * be->stride(),
+                        size_t(kW) * 4);
+        return px;
+    };
+    const Paint fills[] = {imageFill(pic, 3, 4, 0, 0), imageFill(pic, 3, 4, 0.25, 0),
+                           imageFill(pic, 2, 4, 0.25, 0), imageFill(other, 2, 4, 0.25, 0),
+                           imageFill(pic, 3, 4, 0, 0)};
+    std::vector<std::uint32_t> previous;
+    for (const Paint& f : fills) {
+        Both b;
+        b.fast = render(f);
+        setOwnCompositors(false);
+        b.plain = frame(draw(f));
+        setOwnCompositors(true);
+        expectClose(b, 16, 96, "after a change of fill");
+        EXPECT_NE(b.fast, previous) << "each fill shows";
+        previous = b.fast;
+    }
+}
+
+// The live camera: a screen-sized rectangle turned a quarter, filled with a
+// small picture drawn unsmoothed, its edges between pixels.
+TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
+    auto cam = textures::create(32, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            cam->data()[size_t(y) * 32 + x] = 0xff000000u | std::uint32_t(x * 8) << 16 |
+                                              std::uint32_t(y * 10) << 8 | ((x ^ y) & 1) * 255;
+    for (double angle : {-90.0, 90.0, 270.0}) {
+        const Bounds box{-kH / 2.0, -kW / 2.0, kH / 2.0, kW / 2.0};
+        Paint fill = imageFill(cam, 1, 1, 0, 0);
+        fill.smooth = false;
+        auto b = both([&](RenderBackend& be) {
+            // A little smaller than the target, as a letterboxed window shows it.
+            be.setMatrix(Matrix::translation(kW / 2.0, kH / 2.0) * Matrix::scaling(0.993, 0.993) *
+                         Matrix::rotationDeg(angle));
+            be.fillPath(rectPath(box), fill, box, 1);
+        });
+        // The same texels, and the edge pixels covered in part within a few levels.
+        expectClose(b, 4, 4, "a quarter turn of " + std::to_string(angle));
+    }
+}
