@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace engine {
@@ -159,7 +160,18 @@ struct Span {
     int columns;
     std::uint32_t ox, oy;
     bool copyOpaque;  // the colour keeps opaque samples opaque
+    // What the rows a few below will read, (16.16) and in target pixels:
+    // fetched ahead, as the cache would not guess it.
+    std::uint32_t aheadU, aheadV;
+    std::ptrdiff_t aheadTarget;
 };
+
+// Prefetch of what may lie outside the arrays (a prefetch never faults).
+inline void prefetch(const void* p, std::ptrdiff_t bytes) {
+    _mm_prefetch(
+        reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(bytes)),
+        _MM_HINT_T0);
+}
 
 // n pixels of a span: bilinear, times k when Scaled, source over d. With
 // tiles, four samples that start in one tile take its kind's short way.
@@ -179,7 +191,16 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
     __m128i V = _mm_setr_epi32(int(v), int(v + dv), int(v + 2 * dv), int(v + 3 * dv));
     const __m128i dU = _mm_set1_epi32(int(4 * du)), dV = _mm_set1_epi32(int(4 * dv));
     alignas(16) std::int32_t off[4];
+    for (int i = 0; i < n; i += 16) prefetch(d, (s.aheadTarget + i) * 4);
+    const __m128i aheadU = _mm_set1_epi32(int(s.aheadU)), aheadV = _mm_set1_epi32(int(s.aheadV));
     for (; n >= 4; n -= 4, d += 4) {
+        {
+            __m128i at = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(U, aheadU), 16),
+                                      _mm_and_si128(_mm_add_epi32(V, aheadV), high));
+            const std::ptrdiff_t ahead = _mm_cvtsi128_si32(_mm_madd_epi16(at, strideWords));
+            prefetch(base, ahead * 4);
+            prefetch(base, (ahead + stride) * 4);
+        }
         bool opaque = false;
         if (Tiles) {
             // Samples on a line: when the first and the last start in one tile,
@@ -308,10 +329,26 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const double margin = 0.05;  // keeps fixed-point drift off the picture's last row and column
     // The fast path's offsets are 16-bit products (every picture we load fits).
     const bool fast = stride < 32768 && w < 32768 && h < 32768;
+    // Rows ahead: the texels four rows below, the target two below.
+    constexpr int kAheadRows = 4, kAheadTargetRows = 2;
     const SpanFn span = scaled ? (tiles ? spanOver<true, true> : spanOver<true, false>)
                                : (tiles ? spanOver<false, true> : spanOver<false, false>);
-    Span sp{0,       0,    std::uint32_t(du), std::uint32_t(dv), base,       stride, kv, kinds,
-            colours, cols, std::uint32_t(ox), std::uint32_t(oy), keepsOpaque};
+    Span sp{0,
+            0,
+            std::uint32_t(du),
+            std::uint32_t(dv),
+            base,
+            stride,
+            kv,
+            kinds,
+            colours,
+            cols,
+            std::uint32_t(ox),
+            std::uint32_t(oy),
+            keepsOpaque,
+            std::uint32_t(std::llround(inv.c * 65536 * kAheadRows)),
+            std::uint32_t(std::llround(inv.d * 65536 * kAheadRows)),
+            std::ptrdiff_t(tstride) * kAheadTargetRows};
     // Blocks of the target: the texels one block reads stay in the cache, and a
     // block over nothing but empty tiles is skipped whole.
     constexpr int kBlockW = 64, kBlockH = 16;
