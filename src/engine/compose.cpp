@@ -76,6 +76,10 @@ inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
     return s + (rb | ag);
 }
 
+// Rounded to the nearest, half away from zero (llround, inlined); v is a
+// position on or next to the picture, far inside the range.
+inline std::int64_t fixed(double v) { return std::int64_t(v < 0 ? v - 0.5 : v + 0.5); }
+
 // Narrows [lo, hi] to the x where lower < p0 + dp * x < upper.
 void narrow(double p0, double dp, double lower, double upper, double& lo, double& hi) {
     if (dp == 0) {
@@ -409,8 +413,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                     std::uint32_t* row = target + size_t(by + r) * tstride;
                     auto edges = [&](int x0, int x1) {
                         if (x0 > x1) return;
-                        std::int64_t U = std::llround((s.u0 + inv.a * x0) * 65536);
-                        std::int64_t V = std::llround((s.v0 + inv.b * x0) * 65536);
+                        std::int64_t U = fixed((s.u0 + inv.a * x0) * 65536);
+                        std::int64_t V = fixed((s.v0 + inv.b * x0) * 65536);
                         for (int x = x0; x <= x1; ++x, U += du, V += dv) edge(row + x, U, V);
                     };
                     const int i0 = std::max(lo, s.ia), i1 = std::min(hi, s.ib);
@@ -419,8 +423,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                         continue;
                     }
                     edges(lo, i0 - 1);
-                    sp.u = std::uint32_t(std::llround((s.u0 + inv.a * i0) * 65536));
-                    sp.v = std::uint32_t(std::llround((s.v0 + inv.b * i0) * 65536));
+                    sp.u = std::uint32_t(fixed((s.u0 + inv.a * i0) * 65536));
+                    sp.v = std::uint32_t(fixed((s.v0 + inv.b * i0) * 65536));
                     span(row + i0, i1 - i0 + 1, sp);
                     edges(i1 + 1, hi);
                 }
