@@ -4,9 +4,11 @@
 
 #include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
+#include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/timerManager.h"
 #include "corelib/ui/commonUi.h"
+#include "corelib/ui/uiMaker.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -109,11 +111,32 @@ void MiniGameScene::destroy(const engine::SceneEvent&) {
     for (auto& d : drags_) d->stop();
     drags_.clear();
     unloadSounds();
+    if (layout_) corelib::uiMaker().sceneDone(sceneName());
+    layout_ = false;
     // The next scene may have started a world of its own by now.
     if (ownsWorld()) engine::physics::stop();
     physics_ = false;
     world_ = 0;
     frame.reset();
+}
+
+// ---------------------------------------------------------------- layout
+
+void MiniGameScene::useLayout(const std::string& configId) {
+    Value layout = app::gameConfLoader().getMultiConf(configId);
+    if (!layout.isTable()) return;
+    corelib::tableMerge(contentData, layout);
+    Value desc = layout.get("base");
+    if (!desc.isTable()) return;
+    auto& maker = corelib::uiMaker();
+    maker.setCurrentScene(sceneName());
+    Value local(Table::make());
+    local.set("sceneName", sceneName());
+    local.set("licence", contentData.get("licence"));
+    local.set("contentpath", contentData.get("path"));
+    if (auto base = maker.makeObject(desc, Value(), local); base && view) view->insert(base);
+    maker.clearCurrentScene();
+    layout_ = true;
 }
 
 // ---------------------------------------------------------------- frame

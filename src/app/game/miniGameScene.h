@@ -116,6 +116,12 @@ class MiniGameScene : public engine::Scene {
                                                        const engine::Value& item, double w,
                                                        double h = 0);
 
+    // ---- Configured games ----
+    // A game that is a configured scene ("games|spell"): the layout of that id is
+    // merged into contentData (its keys win, as for every configured scene) and
+    // its `base`, when it has one, is drawn into the view. Call before buildFrame.
+    void useLayout(const std::string& configId);
+
     // ---- Frame ----
     // The scene's one frame, built into the view with contentData. A second call
     // gives the same frame.
@@ -244,6 +250,7 @@ class MiniGameScene : public engine::Scene {
     std::uint64_t world_ = 0;  // the world this scene started
     bool shown_ = false;
     bool failed_ = false;
+    bool layout_ = false;  // useLayout drew objects of the object builder
 };
 
 }  // namespace app

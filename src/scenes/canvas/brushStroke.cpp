@@ -64,24 +64,35 @@ void BrushStroke::stopListening() {
     listener_ = 0;
 }
 
-void BrushStroke::dab(engine::Group& group, Point p) {
-    const double r = settings.lineWidth / 2;
+std::shared_ptr<engine::Circle> paintDab(engine::Group& group, Point p, double r) {
     auto c = display::newCircle(&group, p.x, p.y, r);
     app::paintManager::imageFill(*c);
-    app::dotManager::checkDotsCircle(p.x, p.y, r, settings.randomAccess);
+    return c;
 }
 
-void BrushStroke::segment(engine::Group& group, Point from, Point to) {
-    ++strokeCounter;
-    const double w = settings.lineWidth / 2;
+std::shared_ptr<engine::Polygon> paintBand(engine::Group& group, Point from, Point to, double w) {
     auto seg = app::paintManager::getRect(from, to, w);
-    app::dotManager::checkDotsRect(seg.quad, settings.randomAccess);
     std::vector<Point> corners;
     for (int i = 0; i < 4; ++i)
         corners.push_back({seg.quad[2 * i] - seg.centre.x, seg.quad[2 * i + 1] - seg.centre.y});
     // The quad is symmetric about the segment's midpoint: its box is centred there.
     auto poly = display::newPolygon(&group, seg.centre.x, seg.centre.y, std::move(corners));
     app::paintManager::imageFill(*poly);
+    return poly;
+}
+
+void BrushStroke::dab(engine::Group& group, Point p) {
+    const double r = settings.lineWidth / 2;
+    paintDab(group, p, r);
+    app::dotManager::checkDotsCircle(p.x, p.y, r, settings.randomAccess);
+}
+
+void BrushStroke::segment(engine::Group& group, Point from, Point to) {
+    ++strokeCounter;
+    const double w = settings.lineWidth / 2;
+    app::dotManager::checkDotsRect(app::paintManager::getRect(from, to, w).quad,
+                                   settings.randomAccess);
+    paintBand(group, from, to, w);
     dab(group, to);
 }
 

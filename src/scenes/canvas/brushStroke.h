@@ -98,6 +98,14 @@ class BrushStroke {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// ---- Brush shapes in the current paint (paintManager) ----
+// A dab of radius r at p, laid into group; the coverage dots are not checked.
+std::shared_ptr<engine::Circle> paintDab(engine::Group& group, engine::Point p, double r);
+// The band of half-width w around the segment from -> to (not of zero length),
+// centred on its midpoint; the coverage dots are not checked.
+std::shared_ptr<engine::Polygon> paintBand(engine::Group& group, engine::Point from,
+                                           engine::Point to, double w);
+
 // ---- Files of a canvas record ----
 // `dir` of the record (a base folder handle or name), else the read-only resources.
 engine::BaseDir recordDir(const engine::Value& record);

@@ -1,7 +1,7 @@
 // The letter games' shapes: the word banner the write-the-word strip stands on.
 #include <cmath>
 
-#include "paint.h"
+#include "../paint.h"
 
 namespace {
 
