@@ -86,9 +86,10 @@ LetterGrattage::Lines LetterGrattage::deepcopyRepos(const Lines& lines) {
     return out;
 }
 
-void LetterGrattage::loadData() {
+void LetterGrattage::loadData() { useStrokes(app::letterStrokes::readResources()); }
+
+void LetterGrattage::useStrokes(const app::letterStrokes::Strokes& strokes) {
     letterData.clear();
-    const auto strokes = app::letterStrokes::readResources();
     for (const auto& [letter, lines] : strokes.letters())
         letterData[letter] = deepcopyRepos(splitLines(lines));
 }

@@ -41,6 +41,7 @@ class LetterGrattage : public app::MiniGameScene {
     static Lines deepcopyRepos(const Lines& lines);
     // The strokes of every letter, densified and shifted (read once at creation).
     void loadData();
+    void useStrokes(const app::letterStrokes::Strokes& strokes);
 
     void onCreate() override;
     void onShow() override;

@@ -1,0 +1,49 @@
+// The letter games at their heaviest moments: the write-the-word game with a
+// letter's first line scratched and the next half done, its arrows running.
+#include "app/game/dotManager.h"
+#include "engine/scene.h"
+#include "scenes/games/lettergrattage.h"
+#include "screens.h"
+
+namespace {
+
+using benchscreens::Context;
+
+template <class Scene>
+Scene* current() {
+    return dynamic_cast<Scene*>(engine::composer().current());
+}
+
+// One touch along `share` of the line's unfilled dots.
+bool scratch(Context& c, double share) {
+    auto* g = current<scenes::LetterGrattage>();
+    if (!g) return false;
+    std::vector<engine::Point> pts;
+    for (auto* d : app::dotManager::getCurrentDotSequence(true)) pts.push_back({d->x, d->y});
+    if (pts.empty()) return false;
+    const size_t n = std::max<size_t>(1, size_t(double(pts.size()) * share));
+    for (size_t i = 0; i < n; ++i) {
+        const auto p = g->guideContainer->localToContent(pts[i].x, pts[i].y);
+        c.touch(i == 0 ? 0 : 1, p.x, p.y);
+        c.frames(34);
+    }
+    const auto e = g->guideContainer->localToContent(pts[n - 1].x, pts[n - 1].y);
+    c.touch(2, e.x, e.y);
+    c.frames(34);
+    return true;
+}
+
+}  // namespace
+
+KIDSAPP_BENCH_SCREEN("scenes.games.lettergrattage", "a line and a half scratched, arrows running",
+                     [](Context& c) {
+                         if (!c.startEntry("games.Fimbo.letterreader1",
+                                           scenes::LetterGrattage::kName))
+                             return false;
+                         auto* g = current<scenes::LetterGrattage>();
+                         if (!g || !c.runUntil([g] { return g->playing; }, 60000)) return false;
+                         // A letter of two lines at least, so the first is done and the next half.
+                         if (!scratch(c, 1.0)) return false;
+                         if (app::dotManager::dotCount() > 0) scratch(c, 0.5);
+                         return true;
+                     });
