@@ -1,8 +1,12 @@
 // The letter games at their heaviest moments: the write-the-word game with a
-// letter's first line scratched and the next half done, its arrows running.
+// letter's first line scratched and the next half done, its arrows running; the
+// spelling game with a letter held and circling, the card pulsing.
+#include <cmath>
+
 #include "app/game/dotManager.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
+#include "scenes/games/spell.h"
 #include "screens.h"
 
 namespace {
@@ -47,3 +51,21 @@ KIDSAPP_BENCH_SCREEN("scenes.games.lettergrattage", "a line and a half scratched
                          if (app::dotManager::dotCount() > 0) scratch(c, 0.5);
                          return true;
                      });
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.spell", "a letter held and moving, the card pulsing",
+    [](Context& c) {
+        if (!c.startEntry("games.Fimbo.spell2", scenes::Spell::kName)) return false;
+        auto* g = current<scenes::Spell>();
+        if (!g || !c.runUntil([g] { return g->touchOn; }, 60000) || g->pieces.empty()) return false;
+        auto& pic = *g->pieces.back()->letter.picture;
+        const auto at = pic.localToContent(0, 0);
+        c.touch(0, at.x, at.y);
+        c.frames(100);
+        return true;
+    },
+    [](Context& c, int f) {
+        // Circling low on the screen, away from the slots.
+        const double a = f * 0.1;
+        c.touch(1, 600 + 150 * std::cos(a), 560 + 60 * std::sin(a));
+    });

@@ -68,7 +68,8 @@ size_t& scaledBytes() {
     return n;
 }
 
-using ScaleKey = std::tuple<int, int, int, int, int, int>;  // source rectangle, drawn size
+// Source rectangle, drawn size, and the tint the copy was made from.
+using ScaleKey = std::tuple<int, int, int, int, int, int, std::uint32_t>;
 
 // A surface to draw and the box of its pixels that are not transparent.
 struct Drawn {
@@ -336,13 +337,15 @@ const Drawn& wholeTexture(TexData& d) {
 }
 
 // The source scaled to w x h, made when that size is asked for again soon after.
-const Drawn* scaledCopy(TexData& d, cairo_surface_t* src, const Bounds& r, int w, int h) {
+const Drawn* scaledCopy(TexData& d, cairo_surface_t* src, const Bounds& r, int w, int h,
+                        std::uint32_t tintKey) {
     ScaleKey key{int(std::lround(r.xMin)),
                  int(std::lround(r.yMin)),
                  int(std::lround(r.width())),
                  int(std::lround(r.height())),
                  w,
-                 h};
+                 h,
+                 tintKey};
     auto it = d.scaled.find(key);
     if (it != d.scaled.end()) return &it->second;
     auto seen = std::find(d.asked.begin(), d.asked.end(), key);
@@ -592,7 +595,7 @@ class CairoBackend : public RenderBackend {
             const bool onSurface =
                 m.tx < pixelWidth() && m.ty < pixelHeight() && m.tx + w > 0 && m.ty + h > 0;
             if (onSurface && w > 0 && h > 0) {
-                if (const Drawn* sc = scaledCopy(d, s, src, w, h)) {
+                if (const Drawn* sc = scaledCopy(d, s, src, w, h, packTint(tint))) {
                     cairo_identity_matrix(cr_);
                     cairo_translate(cr_, double(x0), double(y0));
                     blit(*sc, a);

@@ -457,3 +457,25 @@ TEST_F(RendererTest, AKeptGroupDrawsEachNewObjectOnceAndAgainOnlyWhenWhatItHolds
     r.render();
     EXPECT_EQ(r.keptPictures(), 0u);
 }
+
+TEST_F(RendererTest, APictureScaledAlikeKeepsItsOwnTintBesideAnUntintedCopy) {
+    // A large white picture drawn twice at one scaled size, once tinted red: the
+    // copy kept for that size must not serve both.
+    auto tex = solid(300, 300, 0xffffffff);
+    auto plain = display::newImageFromTexture(nullptr, tex, 150, 150);
+    auto red = display::newImageFromTexture(nullptr, tex, 150, 150);
+    plain->x = 200;
+    plain->y = 200;
+    red->x = 600;
+    red->y = 200;
+    red->setFillColor({1, 0, 0, 1});
+    Renderer rr(400, 300);
+    for (int frame = 0; frame < 4; ++frame) {
+        // Moved back and forth, so that both are drawn again every frame.
+        plain->x = 200 + (frame % 2);
+        red->x = 600 + (frame % 2);
+        rr.render();
+        EXPECT_EQ(raw(rr, 200, 200) & 0xffffff, 0xffffffu) << frame;
+        EXPECT_EQ(raw(rr, 600, 200) & 0xffffff, 0xff0000u) << frame;
+    }
+}

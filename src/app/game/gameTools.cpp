@@ -219,6 +219,24 @@ void WordGroup::spellFrom(size_t index, std::function<void()> done) {
     letters[index].sayLetter(step);
 }
 
+void WordGroup::pinAnchor() {
+    if (!anchorChildren) return;
+    if (letters.empty() || !parent()) {
+        anchorChildren = false;
+        return;
+    }
+    const auto& l1 = *letters[0].picture;
+    // A child's origin on the screen includes the group's anchor offset.
+    const engine::Point before = l1.localToContent(0, 0);
+    anchorChildren = false;
+    const engine::Point after = l1.localToContent(0, 0);
+    // Back into the parent's units.
+    const engine::Point pb = parent()->contentToLocal(before.x, before.y);
+    const engine::Point pa = parent()->contentToLocal(after.x, after.y);
+    x += pb.x - pa.x;
+    y += pb.y - pa.y;
+}
+
 std::shared_ptr<WordGroup> drawWholeWord(const std::string& word) {
     auto g = std::make_shared<WordGroup>();
     engine::display::stage().insert(g);

@@ -117,6 +117,10 @@ class WordGroup : public engine::Group {
     // runs after the last (at once without pictures). Stops quietly when the
     // group is gone.
     void spell(std::function<void()> done = nullptr);
+    // Keeps the group where it is from now on, whatever its children do: a
+    // letter moved inside it (or a picture joining it) no longer shifts the
+    // group's anchor, so the other letters stay in place.
+    void pinAnchor();
 
   private:
     void spellFrom(size_t index, std::function<void()> done);

@@ -139,6 +139,24 @@ void MiniGameScene::useLayout(const std::string& configId) {
     layout_ = true;
 }
 
+std::shared_ptr<engine::Image> MiniGameScene::newSeriesPicture(engine::Group* parent,
+                                                               const std::string& file, double w,
+                                                               double h) const {
+    const std::string licence = contentData.get("licence").asString();
+    if (licence.empty() || !app::safeComponent(licence) || !app::safeComponent(file)) {
+        mlog(sceneName() + ": no series picture \"" + file + "\" without a usable licence");
+        return nullptr;
+    }
+    const std::string path = app::contentPath() + "/interface/" + licence + "/all/" + file;
+    const engine::BaseDir base = app::baseDirOf(contentData.get("licenceData").get("dir"))
+                                     .value_or(engine::BaseDir::Resources);
+    std::shared_ptr<engine::Image> img;
+    if (engine::files::exists(path, base))
+        img = engine::display::newImageRect(parent, path, base, w, h);
+    if (!img) mlog(sceneName() + ": no series picture \"" + path + "\"");
+    return img;
+}
+
 // ---------------------------------------------------------------- frame
 
 MainGame& MiniGameScene::buildFrame(const std::string& mode) {

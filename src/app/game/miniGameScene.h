@@ -122,6 +122,12 @@ class MiniGameScene : public engine::Scene {
     // its `base`, when it has one, is drawn into the view. Call before buildFrame.
     void useLayout(const std::string& configId);
 
+    // A picture of the entry's series, `file` of the folder interface/<licence>/all
+    // under the content root (the series' "card_front.png", ...), drawn w by h;
+    // null with a log line when the entry has no usable licence or the file is missing.
+    std::shared_ptr<engine::Image> newSeriesPicture(engine::Group* parent, const std::string& file,
+                                                    double w, double h) const;
+
     // ---- Frame ----
     // The scene's one frame, built into the view with contentData. A second call
     // gives the same frame.

@@ -1,12 +1,15 @@
 // Tour stops of the letter games, each opened from its sample entry as a child
 // would: the write-the-word game with the first letter half scratched and its
-// arrows running.
+// arrows running; the spelling game with a letter placed and the next one held
+// on its way up.
+#include "app/core/ContentManager.h"
 #include "app/game/dotManager.h"
 #include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
+#include "scenes/games/spell.h"
 
 namespace {
 
@@ -44,4 +47,55 @@ KIDSAPP_TOUR_STOP("78-letters.1-grattage", [](app::TourContext& t) {
     scratch(t, *g, 0.6);
     t.frames(600);
     t.shot("lettergrattage.png");
+});
+
+KIDSAPP_TOUR_STOP("78-letters.2-spell", [](app::TourContext& t) {
+    // The sample entry with its words of three letters or more, so a placed
+    // letter does not end the game at once.
+    engine::Value e =
+        engine::deepCopy(app::contentManager().getAvailableData("games.Fimbo.spell2"));
+    if (!e.isTable()) return t.fail("no spelling entry");
+    e.get("settings").set("items", 99.0);  // every word of its pack, then the long ones
+    e = app::contentManager().fillGame(e);
+    engine::Value items(engine::Table::make());
+    for (size_t i = 1; i <= e.get("items").size(); ++i) {
+        const std::string id = e.get("items").at(i).get("id").asString();
+        if (id == "bus" || id == "bee") items.push(e.get("items").at(i));
+    }
+    if (items.size() > 0) e.set("items", items);
+    engine::Value params(engine::Table::make());
+    params.set("data", e);
+    if (!t.open(scenes::Spell::kName, params)) return;
+    auto* g = current<scenes::Spell>();
+    if (!g) return t.fail("the spelling game did not open");
+    if (!t.runUntil([g] { return g->touchOn; }, 60000))
+        return t.fail("the spelling game's letters never came");
+    t.frames(3000);
+    auto& in = engine::runtime().input();
+    auto at = [](const engine::DisplayObject& o) { return o.localToContent(0, 0); };
+    // The first slot's letter dragged onto it, then the next one held half way.
+    for (size_t i = 0; i < 2 && i < g->slots->letters.size(); ++i) {
+        scenes::Spell::Piece* p = nullptr;
+        for (auto& q : g->pieces)
+            if (!q->placed && q->letter.letter == g->slots->letters[i].letter) p = q.get();
+        if (!p) return t.fail("no letter for a slot");
+        const auto from = at(*p->letter.picture);
+        const auto to = at(*g->slots->letters[i].picture);
+        const int steps = i == 0 ? 10 : 5;
+        in.touch(engine::TouchPhase::Began, 0, from.x, from.y);
+        t.frames(34);
+        for (int k = 1; k <= steps; ++k) {
+            in.touch(engine::TouchPhase::Moved, 0, from.x + (to.x - from.x) * k / 10,
+                     from.y + (to.y - from.y) * k / 10);
+            t.frames(34);
+        }
+        if (i == 0) {
+            in.touch(engine::TouchPhase::Ended, 0, to.x, to.y);
+            t.frames(400);
+        }
+    }
+    t.frames(200);
+    t.shot("spell.png");
+    in.touch(engine::TouchPhase::Ended, 0, 0, 0);
+    t.frames(600);
 });

@@ -192,17 +192,7 @@ void LetterGrattage::buildStrip() {
         }
     } else {
         if (pic) pic->xScale = pic->yScale = 0.8;
-        const std::string licence = contentData.get("licence").asString();
-        if (!licence.empty() && app::safeComponent(licence)) {
-            const std::string path =
-                app::contentPath() + "/interface/" + licence + "/all/card_front.png";
-            const BaseDir base = app::baseDirOf(contentData.get("licenceData").get("dir"))
-                                     .value_or(BaseDir::Resources);
-            if (engine::files::exists(path, base))
-                card =
-                    display::newImageRect(strip.get(), path, base, 1.1 * 0.8 * pw, 1.1 * 0.8 * ph);
-            if (!card) llog("no card picture \"" + path + "\"");
-        }
+        card = newSeriesPicture(strip.get(), "card_front.png", 1.1 * 0.8 * pw, 1.1 * 0.8 * ph);
         if (card) cw = card->width();
     }
     if (!card) cw = pic ? pw * pic->xScale : 0;
@@ -225,16 +215,8 @@ void LetterGrattage::buildStrip() {
     wordGroup->xScale = wordGroup->yScale = s;
     wordGroup->x = ww * s / 2;
     wordGroup->y = 0;
-    // Copies of letters join the group on their way into the word: its place must
-    // not follow its children's bounds from then on.
-    if (!wordGroup->letters.empty()) {
-        auto& l1 = *wordGroup->letters[0].picture;
-        const Point before = l1.parent()->localToContent(l1.x, l1.y);
-        wordGroup->anchorChildren = false;
-        const Point after = l1.parent()->localToContent(l1.x, l1.y);
-        wordGroup->x += before.x - after.x;
-        wordGroup->y += before.y - after.y;
-    }
+    // Copies of letters join the group on their way into the word.
+    wordGroup->pinAnchor();
     if (contentData.get("wordBanner").truthy()) {
         auto b = display::newImage(nullptr, "Assets/common/write_banner.png", BaseDir::Resources);
         if (b) {
@@ -327,7 +309,7 @@ void LetterGrattage::joinWord(const std::shared_ptr<engine::Image>& obj, size_t 
         return;
     }
     auto& target = *wordGroup->letters[size_t(at)].picture;
-    const Point p = obj->parent()->localToContent(obj->x, obj->y);
+    const Point p = obj->localToContent(0, 0);
     const double scale = obj->xScale * contentScale(*obj->parent()) / contentScale(*wordGroup);
     wordGroup->insert(obj);
     const Point local = wordGroup->contentToLocal(p.x, p.y);
