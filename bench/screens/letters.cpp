@@ -1,11 +1,13 @@
 // The letter games at their heaviest moments: the write-the-word game with a
 // letter's first line scratched and the next half done, its arrows running; the
-// spelling game with a letter held and circling, the card pulsing.
+// spelling game with a letter held and circling, the card pulsing; the dot
+// editor on "m", a point tapped every tenth frame (every point drawn again).
 #include <cmath>
 
 #include "app/game/dotManager.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
+#include "scenes/games/letterreader3.h"
 #include "scenes/games/spell.h"
 #include "screens.h"
 
@@ -68,4 +70,22 @@ KIDSAPP_BENCH_SCREEN(
         // Circling low on the screen, away from the slots.
         const double a = f * 0.1;
         c.touch(1, 600 + 150 * std::cos(a), 560 + 60 * std::sin(a));
+    });
+
+KIDSAPP_BENCH_SCREEN(
+    "scenes.games.letterreader3", "on m, a point tapped every tenth frame",
+    [](Context& c) {
+        if (!c.open(scenes::LetterReader3::kName)) return false;
+        auto* e = current<scenes::LetterReader3>();
+        for (int i = 0; e && i < 12 && e->currentLetter != "m"; ++i) {
+            c.tapNamed("letterEditor.next");
+            c.frames(100);
+        }
+        return e && e->currentLetter == "m";
+    },
+    [](Context& c, int f) {
+        auto* e = current<scenes::LetterReader3>();
+        if (!e || f % 10 != 0) return;
+        const auto at = e->picture->localToContent(0, 0);
+        c.tapAt(at.x - 150 + (f / 10) % 30 * 10, at.y + 170);
     });

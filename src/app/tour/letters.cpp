@@ -1,7 +1,8 @@
 // Tour stops of the letter games, each opened from its sample entry as a child
 // would: the write-the-word game with the first letter half scratched and its
 // arrows running; the spelling game with a letter placed and the next one held
-// on its way up.
+// on its way up; the letter dot editor on "m" with its shipped strokes and a
+// new line begun.
 #include "app/core/ContentManager.h"
 #include "app/game/dotManager.h"
 #include "app/tour.h"
@@ -9,6 +10,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
+#include "scenes/games/letterreader3.h"
 #include "scenes/games/spell.h"
 
 namespace {
@@ -98,4 +100,21 @@ KIDSAPP_TOUR_STOP("78-letters.2-spell", [](app::TourContext& t) {
     t.shot("spell.png");
     in.touch(engine::TouchPhase::Ended, 0, 0, 0);
     t.frames(600);
+});
+
+KIDSAPP_TOUR_STOP("78-letters.3-editor", [](app::TourContext& t) {
+    if (!t.open(scenes::LetterReader3::kName)) return;
+    auto* e = current<scenes::LetterReader3>();
+    if (!e) return t.fail("the letter dot editor did not open");
+    for (int i = 0; i < 12 && e->currentLetter != "m"; ++i) {
+        t.tapNamed("letterEditor.next");
+        t.frames(100);
+    }
+    if (e->currentLetter != "m") return t.fail("the editor did not reach m");
+    const auto c = e->picture->localToContent(0, 0);
+    for (double dx : {-120.0, -60.0, 0.0}) {
+        t.tapAt(c.x + dx, c.y + 150);
+        t.frames(100);
+    }
+    t.shot("letterreader3.png");
 });
