@@ -1,5 +1,5 @@
-// The letter games at their heaviest moments: the write-the-word game with a
-// letter's first line scratched and the next half done, its arrows running; the
+// The letter games at their heaviest moments: the write-the-word game with most
+// of a letter's line scratched, its arrows running; the
 // spelling game with a letter held and circling, the card pulsing; the dot
 // editor on "m", a point tapped every tenth frame (every point drawn again).
 #include <cmath>
@@ -41,7 +41,7 @@ bool scratch(Context& c, double share) {
 
 }  // namespace
 
-KIDSAPP_BENCH_SCREEN("scenes.games.lettergrattage", "a line and a half scratched, arrows running",
+KIDSAPP_BENCH_SCREEN("scenes.games.lettergrattage", "most of a line scratched, arrows running",
                      [](Context& c) {
                          if (!c.startEntry("games.Fimbo.letterreader1",
                                            scenes::LetterGrattage::kName))

@@ -555,7 +555,7 @@ void LetterGrattage::onHide() {
     for (auto& o : {engine::DisplayObjectRef(wordGroup), picture, card, banner})
         if (o) o->removeSelf();
     unloadSounds();
-    dots::cleanUp(false);
+    dots::cleanUp();  // the dots' layer goes with the scene
 }
 
 void LetterGrattage::onDestroy() {

@@ -148,6 +148,36 @@ TEST_F(LetterGrattageGame, ALetterAtATimeIsWrittenIntoTheWordAndTheWordWins) {
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
+TEST_F(LetterGrattageGame, TheWordPlanetsStripStandsOnTheBannerAtTheTopWithItsSquareCard) {
+    Value e = withWord("cat");
+    // Off the planet: the strip at the bottom, the series card; the layout's keys merged.
+    auto* g = openWith(e);
+    ASSERT_NE(g, nullptr);
+    const double H = engine::display::contentHeight();
+    EXPECT_GT(g->strip->y, H / 2);
+    EXPECT_LT(g->guideY, H / 2);
+    EXPECT_EQ(g->banner, nullptr);
+    ASSERT_NE(g->card, nullptr);
+    EXPECT_FALSE(g->contentData.get("character").truthy());
+    EXPECT_EQ(g->frame->front, nullptr);
+
+    for (const char* k : {"wordBanner", "topWord", "itemSquare"}) e.set(k, true);
+    auto* p = openWith(e);
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(p->strip->y, H / 2);
+    EXPECT_GT(p->guideY, H / 2);
+    ASSERT_NE(p->banner, nullptr);
+    ASSERT_NE(p->card, nullptr);
+    EXPECT_DOUBLE_EQ(p->card->width(), p->card->height());
+    // The strip's left edge 10 from the screen's, its top 5 from the top.
+    const auto b = p->strip->contentBounds();
+    EXPECT_NEAR(b.xMin, 10, 0.5);
+    EXPECT_NEAR(b.yMin, 5, 0.5);
+    // The word starts at the banner's left edge, the card reaching 5 into it.
+    EXPECT_NEAR(p->wordGroup->contentBounds().xMin, p->banner->contentBounds().xMin, 1);
+    EXPECT_NEAR(p->card->contentBounds().xMax, p->banner->contentBounds().xMin + 5, 1);
+}
+
 TEST_F(LetterGrattageGame, AStrokeOffTheLineStopsAndATouchOnTheNextDotResumes) {
     auto* g = openWith(withWord("cat"));
     ASSERT_NE(g, nullptr);
