@@ -307,7 +307,7 @@ TEST_F(LetterGrattageGame, SpacesAndCharactersWithoutAPictureAreGapsSkippedInWri
 TEST_F(LetterGrattageGame, WhenEveryWordIsTooLongTheDrawsEndOnTheLastOne) {
     Value e = entry("games.Fimbo.letterreader1");
     Value items(Table::make());
-    for (const char* id : {"elephant", "crocodile", "butterfly"}) {
+    for (const char* id : {"elephant", "crocodile", "xylophone"}) {
         Value it(Table::make());
         it.set("id", id);
         items.push(it);
@@ -320,7 +320,7 @@ TEST_F(LetterGrattageGame, WhenEveryWordIsTooLongTheDrawsEndOnTheLastOne) {
     });
     auto* g = openWith(e);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->word, "butterfly");  // the key itself: the text table lacks it
+    EXPECT_EQ(g->word, "xylophone");  // the key itself: the text table lacks it
     EXPECT_LE(draws, 3);
     EXPECT_TRUE(h->logged("every word is longer than 6"));
     // With one fitting word among them, that one.
