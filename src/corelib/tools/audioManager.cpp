@@ -28,6 +28,8 @@ AudioManager& audioManager() {
 }
 
 void AudioManager::preload(const std::string& path, engine::BaseDir base, bool core, bool stream) {
+    // A screen that wants the path again keeps it through an earlier fade-out's unload.
+    pendingUnloads_.erase(path);
     if (core) {
         if (mainsounds_.count(path)) return;
     } else if (mainsounds_.count(path) || sounds_.count(path)) {
@@ -264,9 +266,15 @@ void AudioManager::fadeoutAndKill(const std::string& path, double delayMs) {
     const double volume = engine::audio::getVolume(ch);
     engine::audio::fadeOut(ch, delayMs);
     const int gen = generation();
-    engine::performWithDelay(delayMs + 2, [this, path, ch, volume, gen] {
+    const int token = ++pendingToken_;
+    pendingUnloads_[path] = token;
+    engine::performWithDelay(delayMs + 2, [this, path, ch, volume, gen, token] {
         if (gen != generation()) return;
-        unloadSound(path);
+        auto pending = pendingUnloads_.find(path);
+        if (pending != pendingUnloads_.end() && pending->second == token) {
+            pendingUnloads_.erase(pending);
+            unloadSound(path);
+        }
         engine::audio::setVolume(volume, ch);
     });
 }
@@ -279,6 +287,7 @@ void AudioManager::reset() {
     mainsounds_.clear();
     handles_.clear();
     activeSounds_.clear();
+    pendingUnloads_.clear();
     memoryLoaded_ = false;
     readSounds_.clear();
     voiceList_.clear();

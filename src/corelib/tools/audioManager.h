@@ -49,8 +49,8 @@ class AudioManager {
     void unloadSoundList();  // every ordinary sound; core sounds stay
 
     // Empties the voice queue; when the path still plays on the channel it last
-    // used, fades that channel out over delayMs, then unloads the path and gives
-    // the channel its volume back.
+    // used, fades that channel out over delayMs, then unloads the path (unless it
+    // was preloaded again meanwhile) and gives the channel its volume back.
     void fadeoutAndKill(const std::string& path, double delayMs = 1000);
 
     void loadData();
@@ -86,6 +86,8 @@ class AudioManager {
     std::map<std::string, engine::SoundHandle> sounds_;
     std::map<std::string, int> handles_;
     std::set<std::string> activeSounds_;
+    std::map<std::string, int> pendingUnloads_;  // path -> the fade-out that will unload it
+    int pendingToken_ = 0;
     bool memoryLoaded_ = false;
     std::map<std::string, bool> readSounds_;
     std::vector<Voice> voiceList_;

@@ -171,6 +171,24 @@ TEST_F(AudioManagerTest, FadeoutAndKillOfAPlayingPathFadesUnloadsAndRestoresVolu
     EXPECT_DOUBLE_EQ(engine::audio::getVolume(ch), 0.8);
 }
 
+TEST_F(AudioManagerTest, APathPreloadedAgainDuringItsFadeoutStaysLoaded) {
+    // The next screen preloads the music the last one is fading out.
+    auto& am = audioManager();
+    writeTone("sfx/long.wav", 5000);
+    am.preloadSound("sfx/long.wav", BaseDir::Caches);
+    am.play("sfx/long.wav");
+    am.fadeoutAndKill("sfx/long.wav", 500);
+    advance(200);
+    am.preloadSound("sfx/long.wav", BaseDir::Caches);
+    advance(1000);
+    EXPECT_TRUE(am.isLoaded("sfx/long.wav"));
+    EXPECT_GT(am.play("sfx/long.wav"), 0);
+    // A later fade-out unloads it as usual.
+    am.fadeoutAndKill("sfx/long.wav", 300);
+    advance(500);
+    EXPECT_FALSE(am.isLoaded("sfx/long.wav"));
+}
+
 TEST_F(AudioManagerTest, FadeoutAndKillOfAFinishedPathLeavesItsOldChannelAlone) {
     auto& am = audioManager();
     int chA = am.play("sfx/c.wav");

@@ -197,9 +197,7 @@ TEST_F(SpellGame, TheHintLetterCaughtMidMoveIsDraggedFromThereAndAMissSendsItBac
     EXPECT_DOUBLE_EQ(pic.x, hint->xStart);
     EXPECT_DOUBLE_EQ(pic.y, hint->yStart);
 
-    // Another letter touched first: the hint letter goes home in 400 ms. (The
-    // look voice's fade-out ends first: its kill would unload the next visit's.)
-    h->advance(1000);
+    // Another letter touched first: the hint letter goes home in 400 ms.
     auto* g2 = openWord("cat");
     ASSERT_NE(g2, nullptr);
     ASSERT_TRUE(toLetters(*g2));
