@@ -122,6 +122,23 @@ void MiniGameScene::destroy(const engine::SceneEvent&) {
 
 // ---------------------------------------------------------------- layout
 
+double MiniGameScene::useBoardLayout(double boardW, double boardH) {
+    contentData.set("character", false);
+    contentData.set("timer", false);
+    contentData.set("showscore", false);
+    contentData.set("leftWidth", 250);
+    contentData.set("rightWidth", 10);
+    contentData.set("topHeight", 200);
+    contentData.set("groundHeight", 10);
+    if (boardW <= 0 || boardH <= 0) return 1;
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    const double scale = std::min((W - 250 - 10) / boardW, (H - 200 - 10) / boardH);
+    contentData.set("corner_radius", 0);
+    contentData.set("rect_width", boardW * scale);
+    contentData.set("rect_height", boardH * scale);
+    return scale;
+}
+
 void MiniGameScene::useLayout(const std::string& configId) {
     Value layout = app::gameConfLoader().getMultiConf(configId);
     if (!layout.isTable()) return;

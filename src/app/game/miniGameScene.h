@@ -128,6 +128,13 @@ class MiniGameScene : public engine::Scene {
     std::shared_ptr<engine::Image> newSeriesPicture(engine::Group* parent, const std::string& file,
                                                     double w, double h) const;
 
+    // The board games' layout, written on contentData before buildFrame: a
+    // 250-wide column on the left and a 200-high band on top around the play
+    // area, no character, timer or score. With a board size, the frame's
+    // rectangle (square corners) is that board fitted into the play area; gives
+    // the board's scale (1 without a board).
+    double useBoardLayout(double boardW = 0, double boardH = 0);
+
     // ---- Frame ----
     // The scene's one frame, built into the view with contentData. A second call
     // gives the same frame.

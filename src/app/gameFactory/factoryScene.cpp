@@ -10,13 +10,7 @@ using engine::Value;
 
 void FactoryScene::onCreate() {
     if (!contentData.get("settings").isTable()) contentData.set("settings", Value(Table::make()));
-    contentData.set("character", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
+    useBoardLayout();
     contentData.set("showPaper", true);
     auto alive = guard([this] { finished(); });
     contentData.set("onWin", Value([alive](const engine::Args&) {

@@ -35,18 +35,7 @@ bool naturalSize(const std::string& file, BaseDir base, double& w, double& h) {
 void AudioPuzzle::onCreate() {
     if (!contentData.get("settings").isTable())
         contentData.set("settings", Value(engine::Table::make()));
-    const double SW = display::contentWidth(), SH = display::contentHeight();
-    const double r = std::min((SW - 260) / 800, (SH - 210) / 600);
-    contentData.set("character", false);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("corner_radius", 0);
-    contentData.set("rect_width", 800 * r);
-    contentData.set("rect_height", 600 * r);
+    useBoardLayout(800, 600);
     tutorial = "puzzle";
     buildFrame();
     build();

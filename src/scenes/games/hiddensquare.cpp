@@ -43,12 +43,7 @@ void HiddenSquare::onCreate() {
     finished = false;
     licence = params.get("license").isString() ? params.get("license").asString()
                                                : contentData.get("licence").asString();
-    contentData.set("character", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("timer", false);
+    useBoardLayout();
     contentData.set("showscore", true);
     contentData.set("woodBackground", true);
     auto& f = buildFrame();

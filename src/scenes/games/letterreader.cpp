@@ -46,17 +46,7 @@ void LetterReader::onCreate() {
     Value table = letterCurves::readResources(llog);
 
     const double W = display::contentWidth(), H = display::contentHeight();
-    const double r = std::min((W - 260) / 800, (H - 210) / 800);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("character", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("corner_radius", 0);
-    contentData.set("rect_width", 800 * r);
-    contentData.set("rect_height", 800 * r);
+    useBoardLayout(800, 800);
     if (!contentData.get("settings").isTable()) contentData.set("settings", Value(Table::make()));
     auto& f = buildFrame();
     auto* layer = f.activityLayer.get();

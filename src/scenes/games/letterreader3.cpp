@@ -34,13 +34,7 @@ const std::vector<std::string>& LetterReader3::letters() {
 
 void LetterReader3::onCreate() {
     // The editor's own settings, then the frame gets the record as its options.
-    contentData.set("character", false);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("leftWidth", 250.0);
-    contentData.set("rightWidth", 10.0);
-    contentData.set("topHeight", 200.0);
-    contentData.set("groundHeight", 10.0);
+    useBoardLayout();
     buildFrame();
     loadData();
 

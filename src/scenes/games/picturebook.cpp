@@ -47,19 +47,8 @@ void PictureBook::onCreate() {
     currentLanguage = app::translations().getLanguage("en");
     if (!contentData.get("settings").isTable()) contentData.set("settings", Value(Table::make()));
 
-    const double W = display::contentWidth(), H = display::contentHeight();
-    const double r = std::min((W - 260) / 800, (H - 210) / 600);
-    contentData.set("character", false);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("corner_radius", 0);
+    useBoardLayout(800, 600);
     contentData.set("woodBackground", true);
-    contentData.set("rect_width", 800 * r);
-    contentData.set("rect_height", 600 * r);
     auto& f = buildFrame();
     f.showRoundedRect(false);
     layout();

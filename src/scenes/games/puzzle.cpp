@@ -143,17 +143,7 @@ void Puzzle::writeFrameOptions() {
     playH = H - 10 - 200;
     centreX = 250 + playW / 2;
     centreY = 200 + playH / 2;
-    const double board = std::min(playW / 800, playH / 600);
-    contentData.set("character", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("rect_width", board * 800);
-    contentData.set("rect_height", board * 600);
-    contentData.set("corner_radius", 0);
+    useBoardLayout(800, 600);
     contentData.set("woodBackground", true);
 }
 

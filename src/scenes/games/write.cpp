@@ -27,17 +27,7 @@ double dist2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) 
 void Write::onCreate() {
     tutorial = "puzzle";
     const double SW = display::contentWidth(), SH = display::contentHeight();
-    const double ratio = std::min((SW - 260) / 800, (SH - 210) / 600);
-    contentData.set("character", false);
-    contentData.set("leftWidth", 250);
-    contentData.set("rightWidth", 10);
-    contentData.set("topHeight", 200);
-    contentData.set("groundHeight", 10);
-    contentData.set("timer", false);
-    contentData.set("showscore", false);
-    contentData.set("corner_radius", 0);
-    contentData.set("rect_width", ratio * 800);
-    contentData.set("rect_height", ratio * 600);
+    const double ratio = useBoardLayout(800, 600);
     auto& f = buildFrame();
     auto* layer = f.activityLayer.get();
     const double halfW = SW / 2, halfH = SH / 2;
