@@ -86,6 +86,22 @@ std::shared_ptr<curveFactory::Curve> CurveEditor::current() const {
     return curves[currentCurveIndex - 1];
 }
 
+bool CurveEditor::editAction(const std::string& key) {
+    if (key == "AddPoint")
+        addPoint();
+    else if (key == "RemovePoint")
+        removePoint();
+    else if (key == "AddCurve")
+        addCurve();
+    else if (key == "PreviousCurve")
+        previousCurve();
+    else if (key == "NextCurve")
+        nextCurve();
+    else
+        return false;
+    return true;
+}
+
 void CurveEditor::addPoint() {
     if (auto c = current()) c->addCurvePoint(0.5);
 }

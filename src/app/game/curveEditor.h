@@ -47,7 +47,10 @@ class CurveEditor {
     // whole table is written; false when the file could not be written.
     bool saveLetter();
 
-    // The buttons' actions.
+    // The buttons' actions; editAction runs the curve buttons' ones by key
+    // ("AddPoint", "RemovePoint", "AddCurve", "PreviousCurve", "NextCurve") and
+    // is false for any other key.
+    bool editAction(const std::string& key);
     void addPoint();
     void removePoint();
     void addCurve();

@@ -43,18 +43,7 @@ bool Ecriture::takesWord(const std::string& word, size_t taken) const {
 void Ecriture::layoutWord(Word& w, int k) {
     const double m = k == 1 ? 1 : 3.5 + 2.5 * (k - 2);
     const double x = left / 2, y = 45 + (H / 2) * m;
-    auto pic = newItemImage(view.get(), w.item, 100, 100);
-    if (pic)
-        w.picture = pic;
-    else {
-        auto r = display::newRect(view.get(), 0, 0, 100, 100);
-        r->setFillColor({0.85, 0.85, 0.9, 1});
-        w.picture = r;
-    }
-    w.picture->x = x;
-    w.picture->y = y;
-    w.picture->alpha = 0.3;
-    w.picture->name = "gridPicture";
+    drawWordPicture(w, view.get(), x, y);
     engine::TextOptions o;
     o.text = w.text;
     o.font = "arial";

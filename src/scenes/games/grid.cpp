@@ -247,26 +247,7 @@ void Grid::drawWords() {
     }
 }
 
-void Grid::layoutWord(Word& w, int k) {
-    auto* parent = layer();
-    const double m = k == 1 ? 1 : 3.5 + 2.5 * (k - 2);
-    const double x = left - 50 - 50, y = 45 + (H / 2) * m;
-
-    // The series' card behind the picture.
-    const std::string licence = contentData.get("licence").asString();
-    if (!licence.empty() && app::safeComponent(licence)) {
-        const std::string path =
-            app::contentPath() + "/interface/" + licence + "/all/card_front.png";
-        const BaseDir base =
-            app::baseDirOf(contentData.get("licenceData").get("dir")).value_or(BaseDir::Resources);
-        if (engine::files::exists(path, base))
-            w.card = display::newImageRect(parent, path, base, 120, 120);
-        if (!w.card) glog("no card picture \"" + path + "\"");
-    }
-    if (w.card) {
-        w.card->x = x;
-        w.card->y = y;
-    }
+void Grid::drawWordPicture(Word& w, engine::Group* parent, double x, double y) {
     auto pic = newItemImage(parent, w.item, 100, 100);
     if (pic)
         w.picture = pic;
@@ -280,6 +261,20 @@ void Grid::layoutWord(Word& w, int k) {
     w.picture->y = y;
     w.picture->alpha = 0.3;
     w.picture->name = "gridPicture";
+}
+
+void Grid::layoutWord(Word& w, int k) {
+    auto* parent = layer();
+    const double m = k == 1 ? 1 : 3.5 + 2.5 * (k - 2);
+    const double x = left - 50 - 50, y = 45 + (H / 2) * m;
+
+    // The series' card behind the picture.
+    w.card = newSeriesPicture(parent, "card_front.png", 120, 120);
+    if (w.card) {
+        w.card->x = x;
+        w.card->y = y;
+    }
+    drawWordPicture(w, parent, x, y);
 
     engine::TextOptions o;
     o.text = w.text;

@@ -109,6 +109,8 @@ class Grid : public app::MiniGameScene {
     virtual bool takesWord(const std::string& word, size_t taken) const;
     virtual void layoutWord(Word& w, int k);
     virtual void startPlay();
+    // The word's picture (a pale square without one), faint until found.
+    void drawWordPicture(Word& w, engine::Group* parent, double x, double y);
 
     engine::Group* layer() const;
     void drawWords();

@@ -146,17 +146,9 @@ void LetterReader::drawStrip() {
         llog("no picture \"" + img + "\" for the word");
     } else {
         const double x = -0.8 * picture->width();
-        const std::string licence = contentData.get("licence").asString();
-        const std::string card =
-            app::contentPath() + "/interface/" + licence + "/all/card_front.png";
-        if (app::safeComponent(licence) && engine::files::exists(card, BaseDir::Resources)) {
-            auto c =
-                display::newImageRect(strip.get(), card, BaseDir::Resources,
-                                      1.1 * 0.8 * picture->width(), 1.1 * 0.8 * picture->height());
-            if (c) c->x = x;
-        } else {
-            llog("no series card \"" + card + "\"");
-        }
+        if (auto c = newSeriesPicture(strip.get(), "card_front.png", 1.1 * 0.8 * picture->width(),
+                                      1.1 * 0.8 * picture->height()))
+            c->x = x;
         strip->insert(picture);
         picture->xScale = picture->yScale = 0.8;
         picture->x = x;
@@ -221,17 +213,8 @@ void LetterReader::onDestroy() {
 
 void LetterReader::editorAction(const std::string& key) {
     if (!editor) return;
-    if (key == "AddPoint")
-        editor->addPoint();
-    else if (key == "RemovePoint")
-        editor->removePoint();
-    else if (key == "AddCurve")
-        editor->addCurve();
-    else if (key == "PreviousCurve")
-        editor->previousCurve();
-    else if (key == "NextCurve")
-        editor->nextCurve();
-    else if (key == "play")
+    if (editor->editAction(key)) return;
+    if (key == "play")
         play();
     else if (key == "next" || key == "previous" || key == "cleanup") {
         removeTraceLines();

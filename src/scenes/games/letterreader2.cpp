@@ -89,17 +89,8 @@ void LetterReader2::onDestroy() {
 
 void LetterReader2::action(const std::string& key) {
     if (!editor) return;
-    if (key == "AddPoint")
-        editor->addPoint();
-    else if (key == "RemovePoint")
-        editor->removePoint();
-    else if (key == "AddCurve")
-        editor->addCurve();
-    else if (key == "PreviousCurve")
-        editor->previousCurve();
-    else if (key == "NextCurve")
-        editor->nextCurve();
-    else if (key == "play")
+    if (editor->editAction(key)) return;
+    if (key == "play")
         play();
     else if (key == "sendbyEmail")
         sendbyEmail();

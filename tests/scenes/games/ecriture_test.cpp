@@ -29,16 +29,7 @@ class FirstWordSearch : public PhysicsGames {
         app::gameTools::setDraw([](long long) { return 1LL; });
     }
     static Value entryOf(const std::vector<std::string>& ids) {
-        Value e = entry("games.Fimbo.ecriture4");
-        Value list(Table::make());
-        for (const auto& id : ids) {
-            Value item(Table::make());
-            item.set("id", id);
-            item.set("img", "content/items/Fimbo/pack1/" + id + ".png");
-            list.push(item);
-        }
-        e.set("items", list);
-        return e;
+        return withItemIds(entry("games.Fimbo.ecriture4"), "content/items/Fimbo/pack1/", ids);
     }
     Ecriture* openIt(const Value& e) { return open<Ecriture>(Ecriture::kName, e); }
     void run(Ecriture& g, const std::vector<Cell>& cells) {

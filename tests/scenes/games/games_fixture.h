@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/game/game_fixture.h"
 #include "engine/input.h"
@@ -29,6 +30,20 @@ class PhysicsGames : public GameFixture {
         for (size_t i = 1; i <= n && i <= e.get("items").size(); ++i)
             items.push(e.get("items").at(i));
         e.set("items", items);
+        return e;
+    }
+
+    // The entry with items of these ids, in that order, pictures "<folder><id>.png".
+    static engine::Value withItemIds(engine::Value e, const std::string& folder,
+                                     const std::vector<std::string>& ids) {
+        engine::Value list(engine::Table::make());
+        for (const auto& id : ids) {
+            engine::Value item(engine::Table::make());
+            item.set("id", id);
+            item.set("img", folder + id + ".png");
+            list.push(item);
+        }
+        e.set("items", list);
         return e;
     }
 

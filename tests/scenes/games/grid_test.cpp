@@ -42,16 +42,7 @@ class WordSearch : public PhysicsGames {
 
     // An entry of the sample's grid over the given item ids, in that order.
     static Value entryOf(const std::vector<std::string>& ids) {
-        Value e = entry("games.Fimbo.grid3");
-        Value list(Table::make());
-        for (const auto& id : ids) {
-            Value item(Table::make());
-            item.set("id", id);
-            item.set("img", "content/items/Fimbo/wordsearch/" + id + ".png");
-            list.push(item);
-        }
-        e.set("items", list);
-        return e;
+        return withItemIds(entry("games.Fimbo.grid3"), "content/items/Fimbo/wordsearch/", ids);
     }
 
     Grid* openGrid(const Value& e) { return open<Grid>(Grid::kName, e); }

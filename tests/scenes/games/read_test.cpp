@@ -25,16 +25,7 @@ class ReadingGame : public PhysicsGames {
         app::gameTools::setDraw([](long long) { return 1LL; });
     }
     static Value entryOf(const std::vector<std::string>& ids) {
-        Value e = entry("games.Fimbo.read5");
-        Value list(Table::make());
-        for (const auto& id : ids) {
-            Value item(Table::make());
-            item.set("id", id);
-            item.set("img", "content/items/Fimbo/reading/" + id + ".png");
-            list.push(item);
-        }
-        e.set("items", list);
-        return e;
+        return withItemIds(entry("games.Fimbo.read5"), "content/items/Fimbo/reading/", ids);
     }
     Read* openRead(const Value& e) { return open<Read>(Read::kName, e); }
 
