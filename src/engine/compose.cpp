@@ -215,31 +215,43 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                              _mm_and_si128(_mm_srli_epi32(tv, PictureTiles::kShift), high));
             __m128i tile = _mm_madd_epi16(at, tileWords);
             const int first = _mm_cvtsi128_si32(tile);
-            if (first == _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff))) {
-                const std::uint8_t kind = s.kinds[first];
-                if (kind == PictureTiles::kEmpty) {
-                    U = _mm_add_epi32(U, dU);
-                    V = _mm_add_epi32(V, dV);
-                    continue;
-                }
-                if (kind == PictureTiles::kUniform) {
-                    U = _mm_add_epi32(U, dU);
-                    V = _mm_add_epi32(V, dV);
-                    const std::uint32_t c = s.colours[first];
-                    __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
-                    if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
-                    if ((c >> 24) == 255 && s.copyOpaque) {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, px));
-                    } else {
-                        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
-                                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
-                    }
-                    continue;
-                }
-                opaque = kind == PictureTiles::kOpaque && s.copyOpaque;
+            const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff));
+            std::uint8_t kind = s.kinds[first];
+            std::uint32_t c = s.colours[first];
+            if (first != last) {
+                // Across tiles (an edge of one, more often the larger the
+                // picture is shown): the four tiles of one kind, and of one
+                // colour when uniform, are as good as one.
+                alignas(16) std::int32_t t[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(t), tile);
+                const std::uint8_t k1 = s.kinds[t[1]], k2 = s.kinds[t[2]], k3 = s.kinds[last];
+                if (k1 != kind || k2 != kind || k3 != kind)
+                    kind = PictureTiles::kMixed;
+                else if (kind == PictureTiles::kUniform &&
+                         (s.colours[t[1]] != c || s.colours[t[2]] != c || s.colours[last] != c))
+                    kind = PictureTiles::kMixed;
             }
+            if (kind == PictureTiles::kEmpty) {
+                U = _mm_add_epi32(U, dU);
+                V = _mm_add_epi32(V, dV);
+                continue;
+            }
+            if (kind == PictureTiles::kUniform) {
+                U = _mm_add_epi32(U, dU);
+                V = _mm_add_epi32(V, dV);
+                __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+                if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
+                if ((c >> 24) == 255 && s.copyOpaque) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, px));
+                } else {
+                    __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                     _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
+                                                      over2(px, _mm_unpackhi_epi8(dd, zero))));
+                }
+                continue;
+            }
+            opaque = kind == PictureTiles::kOpaque && s.copyOpaque;
         }
         Quad q = quadAt(U, V, strideWords);
         U = _mm_add_epi32(U, dU);

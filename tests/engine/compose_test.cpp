@@ -149,6 +149,42 @@ TEST(Compose, FlatPicturesMatchAPlainBilinearDrawing) {
     }
 }
 
+// Four samples that start in different tiles take a tile's short way only when
+// all four tiles are empty, or all of one colour. Flat stripes with a thin one
+// of another colour between, and dots far apart on nothing, seen small enough
+// for four samples to step over a tile: the same pixels as sampling each one.
+TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
+    const int sw = 320, sh = 192;
+    std::vector<std::uint32_t> src(size_t(sw) * sh, 0);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            std::uint32_t& p = src[size_t(y) * sw + x];
+            if (x < sw / 2)
+                p = x % 48 < 40 ? 0x59595650 : 0xff2060a0;
+            else if (x % 40 >= 19 && x % 40 < 22 && y % 40 >= 19 && y % 40 < 22)
+                p = 0x80402010;
+        }
+    const PictureTiles tiles(src.data(), sw, sh, sw);
+    for (double angle : {0.0, 8.0, 33.0, 90.0, 147.0})
+        for (double scale : {0.1, 0.2, 0.45, 1.17, 2.3})
+            for (double alpha : {1.0, 0.7}) {
+                Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
+                           Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                           Matrix::translation(-sw / 2.0, -sh / 2.0);
+                auto plain = background(), tiled = background();
+                composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m,
+                                   {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
+                composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                                   {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
+                EXPECT_EQ(maxDifference(tiled, plain), 0)
+                    << "turned " << angle << ", at " << scale << ", alpha " << alpha;
+                if (scale > 0.4)  // smaller, a plain bilinear drawing is mostly aliasing
+                    EXPECT_LE(
+                        maxDifference(tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)), 4)
+                        << "turned " << angle << ", at " << scale << ", alpha " << alpha;
+            }
+}
+
 // What each tile holds, one pixel to the right and below counted with it.
 TEST(Compose, TilesKnowWhatTheyHold) {
     const int w = 64, h = 48;
