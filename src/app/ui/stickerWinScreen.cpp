@@ -543,10 +543,19 @@ void stickerWinLauncher(const Options& options) {
     }
 
     // 3. The background drops from above the screen.
-    auto bg = display::newRect(s->backgroundGroup.get(), W() / 2, -H() / 2, W(), H());
-    bg->setFillColor({0.95, 0.9, 0.8, 1});
+    // The picture as a picture, not a shape's fill: scaled to the screen once
+    // and kept, where a fill is resampled on every frame the rays turn over it.
+    engine::DisplayObjectRef bg;
     if (engine::files::exists(folder() + "bg.png", BaseDir::Resources))
-        bg->fill = engine::Paint::image(folder() + "bg.png");
+        bg = display::newImageRect(s->backgroundGroup.get(), folder() + "bg.png",
+                                   BaseDir::Resources, W(), H());
+    if (!bg) {
+        auto plain = display::newRect(s->backgroundGroup.get(), 0, 0, W(), H());
+        plain->setFillColor({0.95, 0.9, 0.8, 1});
+        bg = plain;
+    }
+    bg->x = W() / 2;
+    bg->y = -H() / 2;
     bg->name = "stickerWin.backdrop";
     s->background = bg;
     tween(bg, params({engine::by("y", H())}, kDropMs, engine::easing::outBounce));

@@ -29,6 +29,22 @@ TEST_F(StickerReward, BackDuringTheDropCompletesOnceAndNoChestEverShows) {
     EXPECT_FALSE(h->find("stickerWin.chest"));
 }
 
+// The backdrop is the product's picture stretched over the screen, dropping
+// from above it.
+TEST_F(StickerReward, TheBackdropPictureDropsOntoTheWholeScreen) {
+    launch("items.Quendor.pack1.apple");
+    auto bg = std::dynamic_pointer_cast<engine::Image>(h->find("stickerWin.backdrop"));
+    ASSERT_TRUE(bg);
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    EXPECT_LE(bg->contentBounds().yMax, 1);
+    until(sws::kDropMs + 100);
+    const engine::Bounds b = bg->contentBounds();
+    EXPECT_NEAR(b.xMin, 0, 0.5);
+    EXPECT_NEAR(b.yMin, 0, 0.5);
+    EXPECT_NEAR(b.xMax, W, 0.5);
+    EXPECT_NEAR(b.yMax, H, 0.5);
+}
+
 TEST_F(StickerReward, WithoutTapsTheStickerFliesAndTheEndTimerCompletesOnce) {
     launch("items.Quendor.pack1.apple");
     until(900);
