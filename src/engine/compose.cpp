@@ -218,7 +218,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff));
             std::uint8_t kind = s.kinds[first];
             std::uint32_t c = s.colours[first];
-            if (first != last) {
+            if (first != last && kind != PictureTiles::kMixed) {
                 // Across tiles (an edge of one, more often the larger the
                 // picture is shown): the four tiles of one kind, and of one
                 // colour when uniform, are as good as one.
