@@ -130,16 +130,6 @@ std::uint64_t& bakeClock() {
     return n;
 }
 
-// Source over for one premultiplied pixel.
-std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
-    std::uint32_t ia = 255 - (s >> 24);
-    std::uint32_t rb = (d & 0xff00ff) * ia;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return s + (rb | ag);
-}
-
 // A premultiplied pixel times k (0..1).
 std::uint32_t scaledPixel(std::uint32_t p, double k) {
     const std::uint32_t q = std::uint32_t(std::clamp(k, 0.0, 1.0) * 256 + 0.5);

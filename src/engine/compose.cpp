@@ -67,15 +67,6 @@ inline std::uint32_t scale(std::uint32_t p, const std::uint32_t k[4]) {
     return out;
 }
 
-inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
-    std::uint32_t ia = 255 - (s >> 24);
-    std::uint32_t rb = (d & 0xff00ff) * ia;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return s + (rb | ag);
-}
-
 // Rounded to the nearest, half away from zero (llround, inlined); v is a
 // position on or next to the picture, far inside the range.
 inline std::int64_t fixed(double v) { return std::int64_t(v < 0 ? v - 0.5 : v + 0.5); }
@@ -334,7 +325,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
         std::uint32_t fu = std::uint32_t(U >> 8) & 255, fv = std::uint32_t(V >> 8) & 255;
         std::uint32_t p = lerp(lerp(p00, p10, fu), lerp(p01, p11, fu), fv);
         if (scaled) p = scale(p, K);
-        if (p) *d = (p >> 24) == 255 ? p : over(p, *d);
+        if (p) *d = (p >> 24) == 255 ? p : overPixel(p, *d);
     };
     const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
     const PictureTiles* tiles = src.tiles;

@@ -14,6 +14,16 @@
 
 namespace engine {
 
+// Source over for one premultiplied ARGB32 pixel, rounded as pixman does.
+inline std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return s + (rb | ag);
+}
+
 // What each 16 x 16 tile of a picture holds, one pixel to the right and below
 // included (what a bilinear sample starting in the tile reads): nothing, one
 // colour throughout, opaque pixels only, or a mix. A sample in a tile of one
