@@ -18,16 +18,9 @@ using engine::Value;
 using scenes::Ecriture;
 using Cell = scenes::Grid::Cell;
 
+// With drawOnes() the words stack from the top-left corner and the filler is all "A".
 class FirstWordSearch : public PhysicsGames {
   protected:
-    void TearDown() override {
-        app::gameTools::setDraw(nullptr);
-        PhysicsGames::TearDown();
-    }
-    // Every draw 1: the words stack from the top-left corner, the filler is all "A".
-    static void drawOnes() {
-        app::gameTools::setDraw([](long long) { return 1LL; });
-    }
     static Value entryOf(const std::vector<std::string>& ids) {
         return withItemIds(entry("games.Fimbo.ecriture4"), "content/items/Fimbo/pack1/", ids);
     }

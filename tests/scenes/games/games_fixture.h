@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game/gameTools.h"
 #include "app/game/game_fixture.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -13,6 +14,16 @@
 
 class PhysicsGames : public GameFixture {
   protected:
+    // A test's scripted draws end with it.
+    void TearDown() override {
+        app::gameTools::setDraw(nullptr);
+        GameFixture::TearDown();
+    }
+    // Every draw gives 1.
+    static void drawOnes() {
+        app::gameTools::setDraw([](long long) { return 1LL; });
+    }
+
     // Opens the scene with {data = entry}; null when it did not settle.
     template <class Scene>
     Scene* open(const std::string& name, const engine::Value& data) {

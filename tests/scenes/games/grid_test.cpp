@@ -23,11 +23,6 @@ using Cell = Grid::Cell;
 
 class WordSearch : public PhysicsGames {
   protected:
-    void TearDown() override {
-        app::gameTools::setDraw(nullptr);
-        PhysicsGames::TearDown();
-    }
-
     // Draws given in order; once they run out, every draw is 1 (so placement
     // stacks the words from the top-left corner and the filler is all "A").
     void script(std::deque<long long> draws = {}) {

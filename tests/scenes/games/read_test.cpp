@@ -13,17 +13,10 @@ using engine::Table;
 using engine::Value;
 using scenes::Read;
 
+// With drawOnes() the items keep the entry's order and each later word goes on
+// top of both columns.
 class ReadingGame : public PhysicsGames {
   protected:
-    void TearDown() override {
-        app::gameTools::setDraw(nullptr);
-        PhysicsGames::TearDown();
-    }
-    // Every draw 1: the items keep the entry's order and each later word goes
-    // on top of both columns.
-    static void drawOnes() {
-        app::gameTools::setDraw([](long long) { return 1LL; });
-    }
     static Value entryOf(const std::vector<std::string>& ids) {
         return withItemIds(entry("games.Fimbo.read5"), "content/items/Fimbo/reading/", ids);
     }
