@@ -24,6 +24,7 @@
 #include "scenes/bookreader/article_main.h"
 #include "scenes/bookreader/main_interaction.h"
 #include "scenes/bookreader/story_main.h"
+#include "support/files.h"
 #include "support/harness.h"
 
 namespace readertest {
@@ -90,15 +91,10 @@ class ReaderFixture : public ::testing::Test {
         return *engine::files::path(rel, engine::BaseDir::Caches);
     }
     void write(const std::string& rel, const std::string& text) {
-        auto p = std::filesystem::path(cachePath(rel));
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
+        testsupport::writeText(cachePath(rel), text);
     }
     void picture(const std::string& rel, int w, int hgt, std::uint32_t argb = 0xff3366cc) {
-        std::vector<std::uint32_t> px(size_t(w) * hgt, argb);
-        auto p = std::filesystem::path(cachePath(rel));
-        std::filesystem::create_directories(p.parent_path());
-        ASSERT_TRUE(engine::textures::savePixels(px.data(), w, hgt, w * 4, p.string()));
+        ASSERT_TRUE(testsupport::writePicture(cachePath(rel), w, hgt, argb));
     }
     // A sprite sheet of `frames` frames of 20 x 20 in a row, with its frame list.
     void sheet(const std::string& relPng, int frames) {

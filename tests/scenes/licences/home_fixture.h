@@ -26,6 +26,7 @@
 #include "engine/scene.h"
 #include "engine/texture.h"
 #include "scenes/licences/homeModel.h"
+#include "support/files.h"
 #include "support/harness.h"
 
 class HomeFixture : public ::testing::Test {
@@ -82,15 +83,10 @@ class HomeFixture : public ::testing::Test {
     }
 
     void write(const std::string& rel, const std::string& text) {
-        auto p = res_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
+        testsupport::writeText(res_ / rel, text);
     }
     void picture(const std::string& rel, int w, int hgt, std::uint32_t argb = 0xff3366cc) {
-        std::vector<std::uint32_t> px(size_t(w) * hgt, argb);
-        auto p = res_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        ASSERT_TRUE(engine::textures::savePixels(px.data(), w, hgt, w * 4, p.string()));
+        ASSERT_TRUE(testsupport::writePicture(res_ / rel, w, hgt, argb));
     }
 
     // Writes the series' descriptors and pictures, then starts the app's services.

@@ -33,6 +33,7 @@
 #include "engine/texture.h"
 #include "engine/tween.h"
 #include "scenes/licences/homeModel.h"
+#include "support/files.h"
 #include "support/harness.h"
 
 // Every scene opened under a recorded name lands here, with its params.
@@ -122,15 +123,10 @@ class WordsFixture : public ::testing::Test {
     }
 
     void write(const std::string& rel, const std::string& text) {
-        auto p = res_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
+        testsupport::writeText(res_ / rel, text);
     }
     void picture(const std::string& rel, int w, int hgt, std::uint32_t argb = 0xff3366cc) {
-        std::vector<std::uint32_t> px(size_t(w) * hgt, argb);
-        auto p = res_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        ASSERT_TRUE(engine::textures::savePixels(px.data(), w, hgt, w * 4, p.string()));
+        ASSERT_TRUE(testsupport::writePicture(res_ / rel, w, hgt, argb));
     }
     // A silent 16-bit mono WAV of that length (whatever the file's extension).
     void sound(const std::string& rel, int ms) {
