@@ -201,6 +201,7 @@ bool SceneManager::go(const std::string& name, GotoOptions opts) {
         // Going to the shown scene again: it hides and shows once more.
         send(next, "hide", ScenePhase::Will, opts.params);
         send(next, "hide", ScenePhase::Did, opts.params);
+        currentParams_ = opts.params;
         if (next.view) next.view->isVisible = true;
         send(next, "show", ScenePhase::Will, opts.params);
         send(next, "show", ScenePhase::Did, opts.params);
@@ -225,8 +226,12 @@ bool SceneManager::go(const std::string& name, GotoOptions opts) {
     Entry* oldEntry = old.empty() ? nullptr : entry(old);
     if (oldEntry && oldEntry->scene) send(*oldEntry->scene, "hide", ScenePhase::Will, opts.params);
     send(next, "show", ScenePhase::Will, opts.params);
-    if (!old.empty()) previous_ = old;
+    if (!old.empty()) {
+        previous_ = old;
+        previousParams_ = currentParams_;
+    }
     current_ = name;
+    currentParams_ = opts.params;
 
     auto t = std::make_unique<Transition>();
     t->effect = opts.effect;

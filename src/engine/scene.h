@@ -117,6 +117,9 @@ class SceneManager {
 
     std::string currentName() const;  // "" before the first scene
     std::string previousName() const;
+    // The params the current and the previous scene were last shown with.
+    const Value& currentParams() const { return currentParams_; }
+    const Value& previousParams() const { return previousParams_; }
     Scene* current() const;
     Scene* find(const std::string& name) const;  // a loaded scene object
     bool isLoaded(const std::string& name) const;
@@ -150,6 +153,7 @@ class SceneManager {
 
     std::map<std::string, Entry> loaded_;
     std::string current_, previous_;
+    Value currentParams_, previousParams_;
     std::unique_ptr<Transition> transition_;
     std::shared_ptr<Group> sceneLayer_, overlayLayer_;
     std::vector<std::pair<std::string, bool>> pendingRemoval_;  // name, keep object
