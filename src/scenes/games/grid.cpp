@@ -65,7 +65,8 @@ void Grid::onCreate() {
             glog("\"" + word + "\" has letters of several bytes: left out");
             continue;
         }
-        if (word.empty() || !takesWord(word, words.size())) continue;
+        // A swipe reads two cells at least: a one-letter word could never be found.
+        if (word.size() < 2 || !takesWord(word, words.size())) continue;
         Word w;
         w.text = word;
         w.item = item;

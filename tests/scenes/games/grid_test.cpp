@@ -325,6 +325,19 @@ TEST_F(WordSearch, AWordWithALetterOfSeveralBytesIsLeftOut) {
     app::translations().setText("owl", "en", "Owl");
 }
 
+TEST_F(WordSearch, AOneLetterWordIsLeftOutOfBothForms) {
+    // "a_letter" reads "A": a press and lift on one cell reads nothing, so it could never be found.
+    for (const char* scene : {Grid::kName, "scenes.games.ecriture"}) {
+        SCOPED_TRACE(scene);
+        auto* g = open<Grid>(scene, entryOf({"a_letter", "pig"}));
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->words.size(), 1u);
+        EXPECT_EQ(g->words[0].text, "PIG");
+        EXPECT_EQ(g->toFind, std::vector<std::string>{"PIG"});
+        pressBack();
+    }
+}
+
 TEST_F(WordSearch, AVoiceNameThatIsNoPlainFileNamePlaysNothing) {
     for (std::string text : {"A/B", "..", "A\\B"}) {
         SCOPED_TRACE(text);
