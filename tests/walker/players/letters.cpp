@@ -2,9 +2,13 @@
 // letter by letter, reading (words onto pictures), spelling, dot to dot, and
 // the two letter editors, which have no end.
 #include "app/game/dotManager.h"
+#include "app/game/letterCurves.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
 #include "scenes/games/ecriture.h"
 #include "scenes/games/grid.h"
 #include "scenes/games/lettergrattage.h"
+#include "scenes/games/letterreader.h"
 #include "scenes/games/read.h"
 #include "scenes/games/spell.h"
 #include "scenes/games/write.h"
@@ -61,6 +65,41 @@ void playLetterScratch(walker::Play& p) {
     p.note("letter scratch: " + std::to_string(lines) + " lines scratched");
 }
 WALKER_PLAYER("scenes.games.lettergrattage", playLetterScratch);
+
+// Traces each letter of the word with one finger, keeping it on the arrow's
+// point as the arrow runs ahead along the strokes.
+void playLetterTrace(walker::Play& p) {
+    if (!waitForPlay(p)) return;
+    auto* g = scene<scenes::LetterReader>();
+    if (!g || !g->gameMode) {
+        back(p);
+        return;
+    }
+    auto& in = engine::runtime().input();
+    int letters = 0;
+    for (int guard = 0; guard < 12 && !ended(p) && g->currentLetterId && !g->hasWon; ++guard) {
+        if (!advanceUntil(
+                p, [&] { return g->frame->canPlay && g->editor; }, 4000))
+            break;
+        const size_t id = g->currentLetterId;
+        auto t = app::letterCurves::currentDot(g->editor->curves, g->progress);
+        if (!t) break;
+        in.touch(engine::TouchPhase::Began, 0, t->x, t->y);
+        for (int i = 0; i < 3000 && g->frame->canPlay && g->progress < 1; ++i) {
+            t = app::letterCurves::currentDot(g->editor->curves, g->progress);
+            if (!t) break;
+            in.touch(engine::TouchPhase::Moved, 0, t->x, t->y);
+        }
+        in.touch(engine::TouchPhase::Ended, 0, t ? t->x : 0, t ? t->y : 0);
+        p.app.frames(1);
+        ++letters;
+        advanceUntil(
+            p, [&] { return g->currentLetterId != id || g->hasWon; },
+            scenes::LetterReader::kBounceMs + 500);
+    }
+    p.note("letter trace: " + std::to_string(letters) + " letters traced");
+}
+WALKER_PLAYER("scenes.games.letterreader", playLetterTrace);
 
 // Drags each word's label onto its picture, in small moves over the board.
 void playRead(walker::Play& p) {
