@@ -161,6 +161,8 @@ void EndGame::build(const Value& paramsIn) {
     record = params.get("data").isTable() ? params.get("data") : tbl();
     endtype = str(params.get("endtype"));
     licence = str(record.get("licence"));
+    gameScene_ = str(params.get("gameScene"));
+    if (gameScene_ == sceneName() || !engine::isSceneRegistered(gameScene_)) gameScene_.clear();
     if (licence.empty()) licence = str(conf("monoLicence"));
     if (!licence.empty() && !app::safeComponent(licence)) {
         elog("refused series " + licence);
@@ -263,7 +265,9 @@ void EndGame::setupBackground(BaseDir dir) {
     msg->y = titleY + titleH / 2 + msg->height() / 2 - 5;
     elements["message"] = msg;
     // 5. The end type's action.
-    if (endtype == "back" || endtype == "win" || endtype == "lose" || endtype == "timeout")
+    // "done": a game that ends by itself without a winner (a show).
+    if (endtype == "back" || endtype == "win" || endtype == "lose" || endtype == "timeout" ||
+        endtype == "done")
         suggestions();
     else if (endtype == "start_video")
         videoChoice();
@@ -339,7 +343,15 @@ EndGame::Tile EndGame::downloadTile(const Value& video) {
 
 void EndGame::suggestions() {
     std::vector<Tile> list;
-    list.push_back({record, licence, app::_t("play_again")});
+    if (!str(record.get("fullid")).empty()) {
+        list.push_back({record, licence, app::_t("play_again")});
+    } else if (!gameScene_.empty()) {
+        // A record that no catalogue entry stands for (a word card's game) is
+        // played again as it was.
+        list.push_back(replayTile());
+    } else {
+        elog("nothing to play again: the record has no full id");
+    }
     auto [same, other] = app::contentManager().getProximateContent(str(record.get("fullid")));
     logEvent("games", "end/" + endtype, record);
     // A series without another entry of a type offers fewer tiles.
@@ -351,6 +363,22 @@ void EndGame::suggestions() {
             list.push_back({other, licence, ""});
     }
     DrawTileGroup(list);
+}
+
+EndGame::Tile EndGame::replayTile() {
+    Value copy = copyOf(record);
+    std::weak_ptr<bool> alive = alive_;
+    const Value rec = record;
+    const std::string scene = gameScene_;
+    copy.set("callback", Value([alive, rec, scene](const engine::Args&) -> Value {
+                 if (alive.expired() || !*alive.lock()) return Value();
+                 Value p = tbl();
+                 p.set("data", rec);
+                 app::sceneManager().gotoScene(scene, "", 0, p);
+                 return Value();
+             }));
+    copy.set("callbackData", record);
+    return {copy, licence, app::_t("play_again")};
 }
 
 void EndGame::videoChoice() {
@@ -393,6 +421,8 @@ void EndGame::downloadAction(const Value& rec) {
 }
 
 void EndGame::back() {
+    // A game played from another screen (a word card) leads back there.
+    if (app::activityEnd::openReturnScene(record)) return;
     if (!licence.empty() && magazineModeOff()) {
         Value p = tbl();
         p.set("license", licence);

@@ -63,7 +63,9 @@ class EndGame : public engine::Scene {
     void back();
     Tile playTile(const Value& video, const std::string& text);
     Tile downloadTile(const Value& video);
-    Value builtFrom_;  // the params built from (held, so their table is never reused)
+    Tile replayTile();
+    std::string gameScene_;  // the scene that played, for a record without full id
+    Value builtFrom_;        // the params built from (held, so their table is never reused)
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -7,6 +7,7 @@
 #include "corelib/net/netCore.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/log.h"
+#include "engine/scene.h"
 
 namespace app::activityEnd {
 
@@ -88,7 +89,26 @@ Value endSceneParams(const Value& contentData, const std::string& endtype) {
 }
 
 void openEndScene(const Value& contentData, const std::string& endtype) {
-    sceneManager().gotoScene(endSceneName(), "", 0, endSceneParams(contentData, endtype));
+    Value p = endSceneParams(contentData, endtype);
+    // What "play again" opens for a record that no catalogue entry stands for.
+    const std::string played = engine::composer().currentName();
+    if (!played.empty()) p.set("gameScene", played);
+    sceneManager().gotoScene(endSceneName(), "", 0, p);
+}
+
+std::string returnScene(const Value& contentData) {
+    Value s = contentData.get("endScreen");
+    if (!s.isString() || !engine::isSceneRegistered(s.strRef())) return "";
+    return s.strRef();
+}
+
+bool openReturnScene(const Value& contentData) {
+    const std::string scene = returnScene(contentData);
+    if (scene.empty()) return false;
+    Value p(Table::make());
+    p.set("data", contentData);
+    sceneManager().gotoScene(scene, "", 0, p);
+    return true;
 }
 
 void openAfterWin(const Value& contentData) {

@@ -29,11 +29,19 @@ Value reportItems(const Value& contentData);
 std::string endSceneName();
 // {activity "games", license (the record's `licence`, else `monoLicence`), data, endtype}.
 Value endSceneParams(const Value& contentData, const std::string& endtype);
-// Opens the end scene with those params, without transition.
+// Opens the end scene with those params and `gameScene`, the scene that
+// played (the current one), without transition.
 void openEndScene(const Value& contentData, const std::string& endtype);
 // After a win: "scenes.licences.games" with {data} in the games context, else
 // the end scene with "win".
 void openAfterWin(const Value& contentData);
+
+// The screen that a record played from another screen than its tile leads
+// back to: its `endScreen` when that names a registered scene, else "".
+std::string returnScene(const Value& contentData);
+// Opens that screen with {data = the record}, without transition; false (and
+// nothing done) when the record names none.
+bool openReturnScene(const Value& contentData);
 
 struct WinOptions {
     Value contentData;                      // reported, and handed to the next scene

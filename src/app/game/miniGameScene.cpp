@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/contentServices.h"
+#include "app/game/activityEnd.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
@@ -49,8 +50,9 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
     contentData = params.get("data");
     if (!contentData.isTable()) contentData = Value(Table::make());
     failed_ = false;
-    // The scene the app was at while this one is being made.
+    // The scene the app was at while this one is being made, and its params.
     const std::string from = engine::composer().currentName();
+    const Value fromParams = engine::composer().currentParams();
     try {
         onCreate();
     } catch (const std::exception& ex) {
@@ -58,9 +60,16 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
         failed_ = true;
         mlog(sceneName() + " could not be built: " + ex.what());
         stopAll();
-        const std::string back =
-            !from.empty() && from != sceneName() ? from : app::gameConfLoader().HOMESCREEN();
-        engine::composer().gotoScene(back);
+        // A game played from another screen than a tile goes back to what it
+        // showed (a word card's game to that card).
+        if (app::activityEnd::openReturnScene(contentData)) return;
+        if (!from.empty() && from != sceneName()) {
+            engine::GotoOptions o;
+            o.params = fromParams;
+            engine::composer().gotoScene(from, o);
+            return;
+        }
+        engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
     }
 }
 

@@ -27,7 +27,8 @@
 //   - the tutorial voice named by `tutorial`, played once the scene is shown;
 //   - the scene removes itself once hidden, so every visit builds it anew;
 //   - a game that cannot be built throws from onCreate (a std::exception): the
-//     error is logged and the app goes back at once to the scene it was at.
+//     error is logged and the app goes back at once to the record's `endScreen`
+//     (activityEnd::openReturnScene), else to the scene it was at, with its params.
 //
 // A game scene:
 //

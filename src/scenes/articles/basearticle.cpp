@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/gravity.h"
+#include "corelib/ui/commonUi.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -55,6 +56,14 @@ void BaseArticle::create(const engine::SceneEvent&) {
     engine::onTouch(mainGroup_, [this, alive](const engine::TouchEvent& e) {
         return !alive.expired() && onTouch(e);
     });
+    // The way out for a mouse as well as for the back key.
+    backBtn = corelib::commonUI::backButton([this, alive] {
+        if (!alive.expired()) goBack();
+    });
+    if (backBtn) {
+        backBtn->name = "basearticle.back";
+        view->insert(backBtn);
+    }
 }
 
 void BaseArticle::show(const engine::SceneEvent& e) {
@@ -83,6 +92,7 @@ void BaseArticle::destroy(const engine::SceneEvent&) {
     for (auto& l : layers_) l = Layer{};
     mainGroup_.reset();
     marker_.reset();
+    backBtn.reset();
 }
 
 void BaseArticle::goBack() {

@@ -1,8 +1,8 @@
 // "scenes.articles.basearticle": one picture of four layers that shift
 // against each other as the device tilts, the nearer layers more than the
 // farther ones, and that the child drags as a whole. It reads no description:
-// the four pictures are the app's own magazine art. The device back key leads
-// to `goBack`.
+// the four pictures are the app's own magazine art. Its back button and the
+// device back key lead to `goBack`.
 #pragma once
 
 #include <array>
@@ -45,6 +45,7 @@ class BaseArticle : public engine::Scene {
     std::shared_ptr<engine::Group> mainGroup() const { return mainGroup_; }
     Layer& layer(int n) { return layers_[size_t(n - 1)]; }
     std::shared_ptr<engine::Circle> marker() const { return marker_; }
+    engine::DisplayObjectRef backBtn;  // leads to goBack, above the layers
 
   private:
     bool onTouch(const engine::TouchEvent& e);

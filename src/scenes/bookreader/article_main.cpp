@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/gravity.h"
+#include "corelib/ui/commonUi.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -68,6 +69,14 @@ void ArticleMain::create(const engine::SceneEvent& e) {
     view->toFront(articleGroup_->group.get());
     canPlay_ = true;
     std::weak_ptr<bool> alive = alive_;
+    // The way out for a mouse as well as for the back key, above the article.
+    backBtn = corelib::commonUI::backButton([this, alive] {
+        if (!alive.expired()) leave();
+    });
+    if (backBtn) {
+        backBtn->name = "article.back";
+        view->insert(backBtn);
+    }
     touchListener_ = engine::runtime().input().addRuntimeTouchListener(
         [this, alive](const engine::TouchEvent& t) { return !alive.expired() && onTouch(t); });
 }
@@ -119,6 +128,7 @@ void ArticleMain::destroy(const engine::SceneEvent&) {
         articleGroup_.reset();
     }
     stopMiniGame();
+    backBtn.reset();
     if (description_ && mainInteraction().facade() == &articleDisplay_)
         mainInteraction().cleanInteraction();
     description_.reset();

@@ -2,7 +2,8 @@
 // scene of five parallax layers, each three to four screens wide, that the
 // child explores by dragging and tilting; its touch, blow and mini-game
 // interactions may move a camera to a point of the scene before their
-// animations run. The device back key leaves by the end screen.
+// animations run. Its back button and the device back key leave by the end
+// screen.
 #pragma once
 
 #include <memory>
@@ -27,7 +28,7 @@ class ArticleMain : public engine::Scene {
     void hide(const engine::SceneEvent& e) override;
     void destroy(const engine::SceneEvent& e) override;
 
-    // Does nothing: the article has no control that leaves it.
+    // Does nothing: the back button and the back key leave by the end screen.
     void goToHome() {}
     void moveCameraToPos(CameraTarget target);
 
@@ -39,6 +40,7 @@ class ArticleMain : public engine::Scene {
     double xOffset() const { return xOffset_; }
     double yOffset() const { return yOffset_; }
     const engine::Value& contentData() const { return contentData_; }
+    engine::DisplayObjectRef backBtn;  // leaves by the end screen, as the back key does
 
   private:
     bool onTouch(const engine::TouchEvent& e);

@@ -86,12 +86,7 @@ void LetterReader::onCreate() {
 
 void LetterReader::chooseWord() {
     Value list(Table::make());
-    for (auto& item : entryItems()) {
-        // The zoomed card's items carry their word's key as `name`.
-        Value copy = app::gameTools::deepCopy(item);
-        if (!copy.get("id").truthy() && copy.get("name").truthy()) copy.set("id", copy.get("name"));
-        list.push(copy);
-    }
+    for (auto& item : entryItems()) list.push(item);
     if (list.size() == 0) {
         llog("no items: no word to trace");
         noWord = true;

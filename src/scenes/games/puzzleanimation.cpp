@@ -45,8 +45,15 @@ void PuzzleAnimation::writeFrameOptions() {
 }
 
 void PuzzleAnimation::afterFrame() {
+    // The back button stays: the child may leave the show while it plays.
     frame->showRoundedRect(false);
-    frame->hideBackBtn();
+}
+
+void PuzzleAnimation::finishingEnd() {
+    // The whole picture stays a moment, then the show ends: nothing was won.
+    after(kPictureMs, [this] {
+        if (frame) frame->endGame("done");
+    });
 }
 
 engine::Point PuzzleAnimation::homeOf(const Piece& p) const {

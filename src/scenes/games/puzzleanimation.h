@@ -1,8 +1,9 @@
 // The animated jigsaw "scenes.games.puzzleanimation": the jigsaw's self-playing
 // twin. A fixed picture is cut into the 16 pieces of "set4", thrown to random
 // places and turns when the countdown ends, then flown home one after another,
-// corners first; when the last has landed the whole picture stays. No win, no
-// end screen, no back button: a show.
+// corners first; when the last has landed the whole picture shows for a while
+// and the show ends ("done", the end screen's suggestions). Nothing is won; the
+// back button leaves at any time.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@ class PuzzleAnimation : public Puzzle {
     // Corners, then the top, left, right and bottom edges, then the middle.
     static constexpr std::array<int, 16> pieceNBs = {1, 16, 4,  13, 2, 3,  5,  9,
                                                      8, 12, 14, 15, 6, 10, 11, 7};
+    static constexpr double kPictureMs = 2000;  // the whole picture, before the end
     PuzzleAnimation() { animated = true; }
 
     void movePieces() override;
@@ -29,7 +31,7 @@ class PuzzleAnimation : public Puzzle {
     void writeFrameOptions() override;
     void afterFrame() override;
     engine::Point placeOf(const Piece& p) const override { return {p.fakeX, p.fakeY}; }
-    void finishingEnd() override {}
+    void finishingEnd() override;
     double pictureFlash() const override { return 0.2; }
     const engine::Logger& log() const override;
 

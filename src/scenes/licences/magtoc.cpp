@@ -1,7 +1,11 @@
 #include "scenes/licences/magtoc.h"
 
+#include <vector>
+
 #include "app/constants.h"
+#include "app/core/tools.h"
 #include "app/gameConf/gameConf.h"
+#include "corelib/ui/commonUi.h"
 
 namespace scenes::home {
 
@@ -33,20 +37,52 @@ void MagToc::create(const engine::SceneEvent& e) {
     r->y = 5 + th + 10;
     r->name = "tocPanel";
     panel = r;
+
+    // The page's way back to the home, for a mouse and for the back key.
+    alive_ = std::make_shared<bool>(true);
+    std::weak_ptr<bool> alive = alive_;
+    backBtn = corelib::commonUI::backButton([this, alive] {
+        if (!alive.expired()) goBack();
+    });
+    if (backBtn) {
+        backBtn->name = "tocBack";
+        view->insert(backBtn);
+    }
+}
+
+void MagToc::show(const engine::SceneEvent& e) {
+    if (e.isDid()) app::setBackButtonCallback(alive_, [this] { goBack(); });
+}
+
+void MagToc::goBack() {
+    std::vector<engine::DisplayObjectRef> objs;
+    for (const auto& o : {engine::DisplayObjectRef(title), panel, backBtn})
+        if (o) objs.push_back(o);
+    app::tools::fadeToHome(objs);
 }
 
 void MagToc::hide(const engine::SceneEvent& e) {
-    // The page has no sounds to release.
-    if (e.isWill()) clean();
+    // The page has no sounds to release; every visit builds it anew.
+    if (e.isDid()) {
+        engine::composer().removeScene(kName);
+        return;
+    }
+    app::clearBackButtonCallback(alive_);
+    clean();
 }
 
-void MagToc::destroy(const engine::SceneEvent&) { clean(); }
+void MagToc::destroy(const engine::SceneEvent&) {
+    app::clearBackButtonCallback(alive_);
+    alive_.reset();
+    clean();
+}
 
 void MagToc::clean() {
-    if (title) title->removeSelf();
-    if (panel) panel->removeSelf();
+    for (const auto& o : {engine::DisplayObjectRef(title), panel, backBtn})
+        if (o) o->removeSelf();
     title.reset();
     panel.reset();
+    backBtn.reset();
 }
 
 }  // namespace scenes::home

@@ -1,5 +1,5 @@
 // The contents page "scenes.licences.magtoc" of the magazine mode: a title
-// over an empty panel, with no controls.
+// over an empty panel, and the back button (and back key) to the home.
 #pragma once
 
 #include <memory>
@@ -16,15 +16,21 @@ class MagToc : public engine::Scene {
     static constexpr const char* kTitle = "PICOZIN";
 
     void create(const engine::SceneEvent& e) override;
+    void show(const engine::SceneEvent& e) override;
     void hide(const engine::SceneEvent& e) override;
     void destroy(const engine::SceneEvent& e) override;
 
     std::string license, activity;
     std::shared_ptr<engine::Text> title;
     engine::DisplayObjectRef panel;
+    engine::DisplayObjectRef backBtn;
+
+    // Fades to the home.
+    void goBack();
 
   private:
     void clean();
+    std::shared_ptr<bool> alive_;
 };
 
 }  // namespace scenes::home

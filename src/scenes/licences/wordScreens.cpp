@@ -91,6 +91,23 @@ FileRecord readRecord(const std::string& path) {
     return {v, FileProblem::None};
 }
 
+namespace {
+
+// The spelling of a listed name in each language: the word's own `loc`, else
+// that of the word folder of that name beside it.
+Value wordLoc(const Value& word, const std::string& name) {
+    if (word["name"].asString() == name) return word["loc"];
+    if (!app::safeComponent(name)) return Value();
+    std::string dir = word["dir"].asString();
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return Value();
+    FileRecord other = readRecord(dir.substr(0, slash + 1) + name + "/content.json");
+    return other.problem == FileProblem::None ? other.record["loc"] : Value();
+}
+
+}  // namespace
+
 std::optional<Value> gameRecord(const Value& word, const engine::Logger& log) {
     const std::string folder = word["dir"].asString() + "game";
     FileRecord file = readRecord(folder + "/content.json");
@@ -102,6 +119,8 @@ std::optional<Value> gameRecord(const Value& word, const engine::Logger& log) {
     }
     Value rec = file.record;
     rec.set("path", folder);
+    // The end screen's tile shows the word's own card.
+    rec.set("thumbImg", word["dir"].asString() + "picto_carte.png");
     rec.set("licence", word["licence"].truthy() ? word["licence"] : app::gameConf()["monoLicence"]);
     rec.set("endScreen", "scenes.licences.zoom");
     rec.set("id", word["id"]);
@@ -112,6 +131,10 @@ std::optional<Value> gameRecord(const Value& word, const engine::Logger& log) {
             const std::string name = content.at(i).asString();
             Value item(Table::make());
             item.set("name", name);
+            // The games read the word of an item from its `loc`, else its `id`.
+            item.set("id", name);
+            Value loc = wordLoc(word, name);
+            if (loc.isTable()) item.set("loc", loc);
             item.set("img", folder + "/" + name + ".png");
             item.set("width", 119);
             item.set("height", 165);

@@ -54,9 +54,12 @@ FileRecord readRecord(const std::string& path);
 
 // The game record that the zoomed card hands to the word's game: the word
 // folder's "game/content.json" with `path` (the game folder), `licence`,
-// `endScreen` (the zoomed card), `id` (the word's position) and, when its
-// `content` is a list of names, one item per name. Nothing (and a line) when
-// the file is missing or is no record.
+// `endScreen` (the zoomed card, where the game leads back to), `id` (the
+// word's position), `thumbImg` (the word's card, for the end screen's tile)
+// and, when its `content` is a list of names, one item per name with `name` and
+// `id` (that name), `loc` (the spellings of the word folder of that name, when
+// there is one), `img`, `width`, `height` and `audio`. Nothing (and a line)
+// when the file is missing or is no record.
 std::optional<Value> gameRecord(const Value& word, const engine::Logger& log);
 
 // Goes to the scene with a cross-fade of ms (0: no effect) and the params.

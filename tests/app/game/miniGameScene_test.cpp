@@ -318,11 +318,15 @@ namespace {
 TEST_F(GameScene, AGameThatCannotBeBuiltLeavesTheAppWhereItWas) {
     const std::string home = app::gameConfLoader().HOMESCREEN();
     ASSERT_TRUE(settled(home));
+    const Value homeParams = engine::composer().currentParams();
     TestGame::hostHook() = [](TestGame&) { throw std::runtime_error("no picture for the game"); };
     engine::composer().gotoScene(TestGame::kName, "fade", 300,
                                  TestGame::params(Value(Table::make())));
     h->advance(1000);
     EXPECT_TRUE(settled(home));
+    // Shown again as it was: with the params it had.
+    EXPECT_TRUE(homeParams.isTable());
+    EXPECT_EQ(engine::composer().currentParams().asTable(), homeParams.asTable());
     EXPECT_FALSE(engine::composer().isLoaded(TestGame::kName));
     EXPECT_TRUE(h->logged("scenes.games.testgame could not be built: no picture for the game"));
 }

@@ -9,6 +9,7 @@
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/sheetinfo.h"
 #include "engine/files.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -225,29 +226,62 @@ TEST_F(ReaderRoad, FromTheBooksPlotToTheStoryAndOutByItsTopLeftButton) {
     EXPECT_FALSE(engine::composer().hasView(StoryMain::kName));
 }
 
-TEST_F(ReaderRoad, TheArticlesPlotAndTheBackKeyLeavingTheArticle) {
-    tapPlot("articles");
-    ASSERT_TRUE(settledOn(scenes::home::Activities::kName));
-    auto* series = dynamic_cast<scenes::home::Activities*>(engine::composer().current());
-    ASSERT_TRUE(series && !series->tiles.empty());
-    EXPECT_EQ(series->licence, "Tillow");
-    tapCentre(series->tiles.front());
-    ASSERT_TRUE(settledOn(ArticleMain::kName));
-    auto* article = dynamic_cast<ArticleMain*>(engine::composer().current());
-    ASSERT_TRUE(article);
-    EXPECT_TRUE(article->playMiniGame());  // the sample opens on its mini-game
-    backKey();
-    ASSERT_TRUE(settledOn("scenes.endGame"));
-    ASSERT_EQ(ends().size(), 1u);
-    EXPECT_EQ(ends()[0]["endtype"].asString(), "back");
-    EXPECT_EQ(ends()[0]["data"]["fullid"].asString(), "articles.Tillow.article1");
+TEST_F(ReaderRoad, TheArticlesPlotAndTheArticleLeftByItsBackButtonOrTheBackKey) {
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "back button");
+        tapPlot("articles");
+        ASSERT_TRUE(settledOn(scenes::home::Activities::kName));
+        auto* series = dynamic_cast<scenes::home::Activities*>(engine::composer().current());
+        ASSERT_TRUE(series && !series->tiles.empty());
+        EXPECT_EQ(series->licence, "Tillow");
+        tapCentre(series->tiles.front());
+        ASSERT_TRUE(settledOn(ArticleMain::kName));
+        auto* article = dynamic_cast<ArticleMain*>(engine::composer().current());
+        ASSERT_TRUE(article);
+        EXPECT_TRUE(article->playMiniGame());  // the sample opens on its mini-game
+        if (byKey) {
+            backKey();
+        } else {
+            // Above the article and its mini-game, inside the screen.
+            ASSERT_TRUE(article->backBtn);
+            auto b = article->backBtn->contentBounds();
+            EXPECT_GE(b.xMin, 0);
+            EXPECT_GE(b.yMin, 0);
+            auto hit =
+                engine::runtime().input().hitTest((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+            bool onTop = false;
+            for (auto* o = hit.get(); o; o = o->parent()) onTop |= o == article->backBtn.get();
+            EXPECT_TRUE(onTop);
+            tapCentre(article->backBtn);
+            app_->advance(1000);
+        }
+        ASSERT_TRUE(settledOn("scenes.endGame"));
+        ASSERT_EQ(ends().size(), 1u);
+        EXPECT_EQ(ends()[0]["endtype"].asString(), "back");
+        EXPECT_EQ(ends()[0]["data"]["fullid"].asString(), "articles.Tillow.article1");
+        ends().clear();
+        engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
+        ASSERT_TRUE(app_->runUntil([&] { return onHome(); }, 10000));
+        app_->advance(1500);
+    }
 }
 
-TEST_F(ReaderRoad, TheTiltPlotAndTheBackKeyHome) {
-    tapPlot("tilt");
-    ASSERT_TRUE(settledOn(scenes::articles::BaseArticle::kName));
-    backKey();
-    ASSERT_TRUE(app_->runUntil([&] { return onHome(); }, 10000));
+TEST_F(ReaderRoad, TheTiltPlotLeftHomeByItsBackButtonOrTheBackKey) {
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "back button");
+        tapPlot("tilt");
+        ASSERT_TRUE(settledOn(scenes::articles::BaseArticle::kName));
+        if (byKey) {
+            backKey();
+        } else {
+            auto* tilt = dynamic_cast<scenes::articles::BaseArticle*>(engine::composer().current());
+            ASSERT_TRUE(tilt && tilt->backBtn);
+            tapCentre(tilt->backBtn);
+            app_->advance(1000);
+        }
+        ASSERT_TRUE(app_->runUntil([&] { return onHome(); }, 10000));
+        app_->advance(1500);
+    }
 }
 
 TEST_F(ReaderRoad, AStoryLeftForAnArticleLeavesTheArticleItsInteractions) {

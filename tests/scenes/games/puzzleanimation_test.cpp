@@ -1,6 +1,6 @@
 // The animated jigsaw: always the same picture cut in 16, the scatter's places
 // and turns, the flights home in their fixed order, a piece placed by hand
-// flown home again to no turn, and the finishing effect once.
+// flown home again to no turn, the finishing effect once and then the end.
 #include "scenes/games/puzzleanimation.h"
 
 #include "games_fixture.h"
@@ -64,10 +64,14 @@ TEST_F(PuzzleAnimationGame, TheEntrysPictureAndSetHaveNoEffectAndThePilesAtTheCe
         EXPECT_EQ(piece->group->x, p->centreX);
         EXPECT_EQ(piece->group->y, p->centreY);
     }
+    // The back button shows while the show plays, and leaves it.
     h->advance(6000);
     auto back = app::MainGame::currentBackButton();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->alpha, 0) << "no way out, also after the countdown";
+    EXPECT_EQ(back->alpha, 1);
+    pressBack();
+    EXPECT_TRUE(settled("scenes.endGame"));
+    EXPECT_EQ(engine::composer().currentParams()["endtype"].asString(), "back");
 }
 
 TEST_F(PuzzleAnimationGame, TheScatterStaysInsideTheScreenWithTurnsUpToAQuarter) {
@@ -121,14 +125,17 @@ TEST_F(PuzzleAnimationGame, APiecePlacedByHandIsFlownHomeAgainToNoTurn) {
         EXPECT_NEAR(q->group->x, home.x, 1e-6);
         EXPECT_NEAR(q->group->y, home.y, 1e-6);
     }
-    // The finish: the pieces give way to the picture, and the show stays on it.
-    h->advance(2000);
+    // The finish: the pieces give way to the picture, which stays a moment;
+    // then the show ends, with nothing won, on the end screen's suggestions.
+    h->advance(1600);
     EXPECT_TRUE(p->puzzleImage->isVisible);
     for (auto& q : p->pieceArray) EXPECT_FALSE(q->group->isVisible);
     EXPECT_EQ(finishes(), 1);
     EXPECT_TRUE(p->frame->endType.empty());
-    h->advance(5000);
-    EXPECT_TRUE(settled(PuzzleAnimation::kName));
+    h->advance(PuzzleAnimation::kPictureMs);
+    EXPECT_TRUE(settled("scenes.endGame"));
+    EXPECT_EQ(engine::composer().currentParams()["endtype"].asString(), "done");
+    EXPECT_TRUE(h->find("endTile1"));
 }
 
 TEST_F(PuzzleAnimationGame, AllPlacedByHandFinishesOnceThoughTheFlightsGoOn) {
@@ -144,11 +151,14 @@ TEST_F(PuzzleAnimationGame, AllPlacedByHandFinishesOnceThoughTheFlightsGoOn) {
     ASSERT_TRUE(dragBy(last, last.fakeX - last.group->x, last.fakeY - last.group->y));
     ASSERT_TRUE(last.isPlaced);
     EXPECT_EQ(finishes(), 1);
-    h->advance(16 * 3400 + 3000);
-    EXPECT_EQ(p->flightsDone, 16);
-    EXPECT_EQ(finishes(), 1);
+    // The show ends once the picture has shown, flights or not.
+    h->advance(1600);
     EXPECT_TRUE(p->puzzleImage->isVisible);
-    EXPECT_TRUE(p->frame->endType.empty());
+    h->advance(PuzzleAnimation::kPictureMs);
+    EXPECT_TRUE(settled("scenes.endGame"));
+    h->advance(16 * 3400);
+    EXPECT_EQ(finishes(), 1);
+    EXPECT_TRUE(settled("scenes.endGame"));
 }
 
 }  // namespace

@@ -253,4 +253,25 @@ TEST(MagToc, ATitleOverAPanelReachingTheBottom) {
     EXPECT_NEAR(pb.xMax - pb.xMin, display::contentWidth() - 20, 0.5);
 }
 
+TEST(MagToc, ItsBackButtonAndTheBackKeyLeadHome) {
+    BrowseApp a;
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "back button");
+        ASSERT_TRUE(a.open(scenes::home::MagToc::kName));
+        auto* t = a.scene<scenes::home::MagToc>(scenes::home::MagToc::kName);
+        ASSERT_TRUE(t && t->backBtn);
+        auto b = t->backBtn->contentBounds();
+        EXPECT_GE(b.xMin, 0);
+        EXPECT_GE(b.yMin, 0);
+        if (byKey) {
+            engine::runtime().dispatchKey({"down", "back"});
+            engine::runtime().dispatchKey({"up", "back"});
+        } else {
+            a.press(t->backBtn);
+        }
+        EXPECT_TRUE(a.waitFor(a.home, 5000)) << a.h->currentScene();
+        a.h->advance(2000);
+    }
+}
+
 }  // namespace

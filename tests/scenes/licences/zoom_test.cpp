@@ -115,7 +115,7 @@ TEST_F(ZoomTest, AnEighthOfTheCardStepsQuickSwipesGoOnFromTheNewWord) {
 TEST_F(ZoomTest, PlayOpensTheWordsGameWithItsRecord) {
     series(2);
     write(wordDir("w2") + "game/content.json",
-          R"({"gameEngine": "spell", "content": ["cat", "hat"], "path": "elsewhere"})");
+          R"({"gameEngine": "spell", "content": ["w1", "hat"], "path": "elsewhere"})");
     start();
     auto* z = openZoom(2);
     tapObject(z->thumb->findByName("zoom.play"));
@@ -128,9 +128,16 @@ TEST_F(ZoomTest, PlayOpensTheWordsGameWithItsRecord) {
     EXPECT_EQ(d["licence"].asString(), "Fimbo");
     EXPECT_EQ(d["id"].asNumber(), 2);
     EXPECT_EQ(d["endScreen"].asString(), Zoom::kName);
+    EXPECT_EQ(d["thumbImg"].asString(), "content/words/Fimbo/w2/picto_carte.png");
     ASSERT_EQ(d["items"].size(), 2u);
+    // What the games read: the name as `id`, and the spellings of the word of that name.
+    Value w1 = d["items"].at(1);
+    EXPECT_EQ(w1["id"].asString(), "w1");
+    EXPECT_EQ(w1["loc"]["fr"].asString(), "w1_fr");
     Value hat = d["items"].at(2);
     EXPECT_EQ(hat["name"].asString(), "hat");
+    EXPECT_EQ(hat["id"].asString(), "hat");
+    EXPECT_TRUE(hat["loc"].isNil());
     EXPECT_EQ(hat["img"].asString(), "content/words/Fimbo/w2/game/hat.png");
     EXPECT_EQ(hat["width"].asNumber(), 119);
     EXPECT_EQ(hat["height"].asNumber(), 165);
