@@ -12,7 +12,6 @@
 
 #include "app/constants.h"
 #include "app/main/appMain.h"
-#include "app/tour.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/files.h"
@@ -25,6 +24,7 @@
 #include "engine/services.h"
 #include "engine/texture.h"
 #include "engine/window.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The photo booth screens, the video player and the book workshop, each over
 // the sample data that the tour uses (photos, a stored video, a sample book).
-#include "app/tour/media.h"
+#include "tour/media.h"
 
 #include "screens.h"
 

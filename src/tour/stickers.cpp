@@ -1,8 +1,8 @@
 // Tour stops of the stickers: a sticker reward played to its reveal and on to
 // its collection row (the chest game of five taps), then the sticker album.
-#include "app/tour.h"
 #include "app/ui/stickerWinScreen.h"
 #include "engine/scene.h"
+#include "tour/tour.h"
 
 namespace {
 namespace sws = app::stickerWinScreen;

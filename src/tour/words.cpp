@@ -1,11 +1,11 @@
 // Tour stops of the word screens: the word planet by day, by night and with a
 // word's popup, the word library, the zoomed word card and the dictionary.
-#include "app/tour.h"
 #include "engine/scene.h"
 #include "scenes/licences/dico.h"
 #include "scenes/licences/earth.h"
 #include "scenes/licences/library.h"
 #include "scenes/licences/zoom.h"
+#include "tour/tour.h"
 
 namespace {
 

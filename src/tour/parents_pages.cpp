@@ -3,8 +3,8 @@
 // and the legacy settings screen.
 #include "app/core/ContentManager.h"
 #include "app/game/videoPlayer.h"
-#include "app/tour.h"
 #include "engine/files.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/display.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Tour stops of the photo booth, the video player and the book workshop. The
 // sample photos, a stored video and a sample book are put in the data folder
 // first, as the photo booth game, a download and the workshop would leave them.
-#include "app/tour/media.h"
+#include "tour/media.h"
 
 #include "app/core/ContentManager.h"
 #include "app/game/videoPlayer.h"
-#include "app/tour.h"
 #include "corelib/core/fileUtilities.h"
 #include "corelib/ui/slider.h"
 #include "engine/files.h"
 #include "engine/value.h"
 #include "scenes/photobooth/albumIndex.h"
+#include "tour/tour.h"
 
 namespace app::tour {
 

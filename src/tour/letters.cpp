@@ -5,13 +5,13 @@
 // new line begun.
 #include "app/core/ContentManager.h"
 #include "app/game/dotManager.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
 #include "scenes/games/letterreader3.h"
 #include "scenes/games/spell.h"
+#include "tour/tour.h"
 
 namespace {
 

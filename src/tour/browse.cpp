@@ -2,8 +2,8 @@
 // down), the all-games screen, the older home, the magazine list, the cover
 // and its contents page.
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/scene.h"
+#include "tour/tour.h"
 
 namespace {
 

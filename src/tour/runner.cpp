@@ -2,12 +2,12 @@
 // would: the platform game with a question coming and then in a jump, the race
 // with its three cards coming and the character steered by a finger.
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/plateformer.h"
 #include "scenes/games/smartrace.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // in two, the train rolling in and then standing with its items up, the shadow
 // stage with a puppet walking and then one revealed.
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/ninja.h"
 #include "scenes/games/shadow.h"
 #include "scenes/games/shapes.h"
+#include "tour/tour.h"
 
 namespace {
 

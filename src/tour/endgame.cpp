@@ -4,9 +4,9 @@
 #include "app/core/ContentManager.h"
 #include "app/game/mainGame.h"
 #include "app/game/videoPlayer.h"
-#include "app/tour.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 // game with a label dragged halfway to its picture, and the dot-to-dot
 // drawing with its first sequence drawn and the tent's dots shown, then with
 // its picture revealed.
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -12,6 +11,7 @@
 #include "scenes/games/grid.h"
 #include "scenes/games/read.h"
 #include "scenes/games/write.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // spot-the-difference scenes, the match-three board (and a tile selected with
 // its neighbours lit), the hidden square, the hidden object and the audio
 // puzzle.
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -13,6 +12,7 @@
 #include "scenes/games/differences.h"
 #include "scenes/games/hiddenobject.h"
 #include "scenes/games/hiddensquare.h"
+#include "tour/tour.h"
 
 namespace {
 

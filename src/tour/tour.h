@@ -2,7 +2,7 @@
 // start to the home and on through the main screens, and writes a PNG of each.
 //
 // The home and series screens are visited first; every other screen adds its
-// own stops from its own file (src/app/tour/<area>.cpp) with KIDSAPP_TOUR_STOP,
+// own stops from its own file (src/tour/<area>.cpp) with KIDSAPP_TOUR_STOP,
 // so areas never edit one shared list. Stops run in the order of their keys.
 #pragma once
 
@@ -64,7 +64,7 @@ int runTour(const std::string& dir, engine::Renderer& renderer);
 
 #define KIDSAPP_TOUR_CAT2(a, b) a##b
 #define KIDSAPP_TOUR_CAT(a, b) KIDSAPP_TOUR_CAT2(a, b)
-// In src/app/tour/<area>.cpp: KIDSAPP_TOUR_STOP("30-games.memory", [](app::TourContext& t) {...});
+// In src/tour/<area>.cpp: KIDSAPP_TOUR_STOP("30-games.memory", [](app::TourContext& t) {...});
 #define KIDSAPP_TOUR_STOP(KEY, FN)                                   \
     static const bool KIDSAPP_TOUR_CAT(kidsappTourStop_, __LINE__) = \
         ::app::registerTourStop(KEY, FN)

@@ -4,13 +4,13 @@
 // its countdown with the house tapped and the language changed.
 #include <cmath>
 
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/photobooth.h"
 #include "scenes/games/picturebook.h"
 #include "scenes/games/stickers.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -13,6 +12,7 @@
 #include "scenes/games/puzzleanimation.h"
 #include "scenes/games/swipemaze.h"
 #include "scenes/games/wordpuzzle.h"
+#include "tour/tour.h"
 
 namespace {
 

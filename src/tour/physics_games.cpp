@@ -3,13 +3,13 @@
 // ball trap after its countdown with a ball in flight, and the fishing scene
 // with its fish swimming.
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/balltrap.h"
 #include "scenes/games/cubes.h"
 #include "scenes/games/memory.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Tour stops of the readers: the story's first two pages, the article and the
 // tilt picture screen, each opened as a child would reach it.
 #include "app/core/ContentManager.h"
-#include "app/tour.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/articles/basearticle.h"
 #include "scenes/bookreader/article_main.h"
 #include "scenes/bookreader/story_main.h"
+#include "tour/tour.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Tour stops of the parents' road: the equation gate, the parents' home it
 // opens, and the account creation screen.
-#include "app/tour.h"
 #include "engine/scene.h"
 #include "scenes/barrier/equation.h"
+#include "tour/tour.h"
 
 namespace {
 

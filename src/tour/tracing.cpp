@@ -2,13 +2,13 @@
 // countdown with the first letter half traced, the curve editor, and the
 // stroke editor bench (between the two, so that the editor is built anew).
 #include "app/game/letterCurves.h"
-#include "app/tour.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/letterreader.h"
 #include "scenes/games/letterreader2.h"
 #include "scenes/licences/wordScreens.h"
+#include "tour/tour.h"
 
 namespace {
 
