@@ -69,8 +69,11 @@ void playPuzzleanimation(walker::Play& p) {
     const bool whole = advanceUntil(
         p, [&] { return g->finished; }, 80000, 500);
     p.note(std::string("puzzleanimation: ") + (whole ? "the picture is whole" : "still flying"));
-    p.app.advance(3000);
-    if (ended(p)) return;
+    // The whole picture stays a moment before the show ends.
+    if (!advanceUntil(
+            p, [] { return false; }, 8000, 250) &&
+        ended(p))
+        return;
     auto btn = p.app.find("backBtn");
     if (!btn || !shown(*btn)) {
         p.note("puzzleanimation: no end and no back button shows");
