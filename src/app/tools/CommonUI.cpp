@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/core/Preferences.h"
+#include "app/gameConf/gameConf.h"
 #include "app/tools/SheetHelper.h"
 #include "corelib/ui/objectData.h"
 #include "engine/input.h"
@@ -24,8 +25,17 @@ void insertInto(Group* group, const engine::DisplayObjectRef& obj) {
     if (obj) (group ? *group : engine::display::stage()).insert(obj);
 }
 
-void openScene(const std::string& name) {
-    if (!engine::gotoScene(name)) engine::log("[CommonUI] cannot open " + name);
+void openScene(const std::string& name, engine::GotoOptions opts = {}) {
+    if (!engine::gotoScene(name, std::move(opts))) engine::log("[CommonUI] cannot open " + name);
+}
+
+// The account screens live in the parents' home, behind the configured gate.
+void openAccountThroughGate() {
+    engine::Value scenes = gameConf().get("scenes");
+    engine::GotoOptions o;
+    o.params = engine::Value(engine::Table::make());
+    o.params.set("target", scenes.get("parentshome"));
+    openScene(scenes.get("barrier").asString(), std::move(o));
 }
 
 std::shared_ptr<engine::Text> newLabel(Group* parent, const std::string& text,
@@ -321,9 +331,9 @@ TopBar loadTopBar(Group* group) {
     engine::Value user = User::instance().record();
     engine::Value nick = user.get("nickname"), fb = user.get("fb_id");
     if (!nick.truthy() && !fb.truthy()) {
-        bar.connection = newButtonWithSheet(
-            [](const engine::widget::ButtonEvent&) { openScene("scenes.account.connexionScreen"); },
-            sheet, "header_button_connection", "header_button_connection_over");
+        bar.connection =
+            newButtonWithSheet([](const engine::widget::ButtonEvent&) { openAccountThroughGate(); },
+                               sheet, "header_button_connection", "header_button_connection_over");
         insertInto(group, bar.connection);
         bar.connection->x = cx + 95 + kButtonW / 2;
         bar.connection->y = 20 + kButtonH / 2;

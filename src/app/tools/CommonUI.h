@@ -107,7 +107,8 @@ struct TopBar {
 };
 // The header across the top: level, star, coins, the settings button (to
 // "scenes.settings.settingsMenu") and, for an unknown user, the connection button
-// (to "scenes.account.connexionScreen"), else "Hello <name>".
+// (the configured parental gate, then the parents' home with its account screens),
+// else "Hello <name>".
 TopBar loadTopBar(Group* group);
 
 struct SubTitle {

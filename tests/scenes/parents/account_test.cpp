@@ -61,6 +61,10 @@ TEST(AccountCreation, ChecksInOrderShakeOneFieldAndSayWhy) {
         a.tapObject(a.h->find("accountOk"));
         EXPECT_EQ(shaking(a, fields), std::vector<std::string>{c.field}) << c.key;
         EXPECT_EQ(a.popupText(), app::_t(c.key));
+        if (std::string(c.field) == "fieldConfirm") {
+            EXPECT_EQ(a.popupText(), "Passwords don't match")
+                << "the passwords differ, not e-mails";
+        }
         ASSERT_TRUE(a.closePopup());
         EXPECT_TRUE(a.settled(kCreate));
     }
