@@ -104,6 +104,25 @@ DisplayObject* Input::focusOf(std::int64_t touchId) const {
     return it->second.focus.lock().get();
 }
 
+void Input::addModal(const std::shared_ptr<DisplayObject>& root) {
+    std::erase_if(modals_, [](const std::weak_ptr<DisplayObject>& m) { return m.expired(); });
+    if (root) modals_.push_back(root);
+}
+
+DisplayObject* Input::modal() const {
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (auto m = it->lock(); m && m->isOnStage()) return m.get();
+    return nullptr;
+}
+
+namespace {
+bool within(const DisplayObject* obj, const DisplayObject* root) {
+    for (const DisplayObject* o = obj; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+}  // namespace
+
 std::shared_ptr<DisplayObject> Input::hitTest(double x, double y) const {
     std::vector<DisplayObjectRef> leaves;
     collect(display::stageRef(), x, y, leaves);
@@ -113,7 +132,8 @@ std::shared_ptr<DisplayObject> Input::hitTest(double x, double y) const {
 std::vector<std::shared_ptr<DisplayObject>> Input::candidates(double x, double y) const {
     // Each hit object, then the groups holding it, from the top down.
     std::vector<DisplayObjectRef> leaves, out;
-    collect(display::stageRef(), x, y, leaves);
+    DisplayObject* m = modal();
+    collect(m ? m->shared_from_this() : display::stageRef(), x, y, leaves);
     for (auto& leaf : leaves) {
         for (DisplayObject* o = leaf.get(); o; o = o->parent()) {
             if (std::none_of(out.begin(), out.end(),
@@ -145,12 +165,20 @@ bool Input::dispatchTouch(TouchEvent e, const ActiveTouch& at) {
         }
         return false;
     };
+    DisplayObject* m = modal();
     if (at.hasFocus) {
-        if (auto f = at.focus.lock()) return callOn(f);
-        return false;
+        auto f = at.focus.lock();
+        if (!f) return false;
+        if (!m || within(f.get(), m)) {
+            if (callOn(f)) return true;
+            // A holder that lets go of a moving touch without taking it (a button
+            // dragged past its tap) hands it on to what lies beneath.
+            if (e.phase != TouchPhase::Moved || focusOf(e.id)) return false;
+        }
     }
     for (auto& obj : candidates(e.x, e.y))
         if (callOn(obj)) return true;
+    if (m) return false;
     e.target = nullptr;
     auto copy = runtimeTouch_;
     for (auto& entry : copy) {
@@ -191,6 +219,7 @@ void Input::dispatchTap(double x, double y, double time) {
             if (taken) return;
         }
     }
+    if (modal()) return;
     e.target = nullptr;
     auto copy = runtimeTap_;
     for (auto& entry : copy) {

@@ -36,6 +36,13 @@ class Input {
     void setFocus(const std::shared_ptr<DisplayObject>& obj, std::int64_t touchId = -1);
     DisplayObject* focusOf(std::int64_t touchId) const;
 
+    // While a modal view is on the stage (a popup, an alert), touches and taps are
+    // its alone: hit testing looks only inside the latest one added, an object
+    // outside it that held a touch hears no more of it, and no runtime listener
+    // hears them. A modal leaves with its view (removed from the stage or gone).
+    void addModal(const std::shared_ptr<DisplayObject>& root);
+    DisplayObject* modal() const;
+
     // Off (the default): one touch at a time; other fingers are ignored until it ends.
     void setMultitouch(bool on) { multitouch_ = on; }
     bool multitouch() const { return multitouch_; }
@@ -77,6 +84,7 @@ class Input {
     std::vector<std::pair<ListenerId, TouchListener>> runtimeTouch_;
     std::vector<std::pair<ListenerId, TapListener>> runtimeTap_;
     std::map<std::int64_t, ActiveTouch> active_;
+    std::vector<std::weak_ptr<DisplayObject>> modals_;
     bool multitouch_ = false;
     double lastTapTime_ = -1e18, lastTapX_ = 0, lastTapY_ = 0;
     int tapRun_ = 0;

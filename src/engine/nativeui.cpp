@@ -179,6 +179,7 @@ int showAlert(const std::string& title, const std::string& message,
     auto view = display::newGroup(&overlay());
     view->name = "nativeAlert";
     blocker(view.get(), {0, 0, 0, 0.4});
+    runtime().input().addModal(view);
     const double pw = 600;
     auto titleText = label(nullptr, title, 28, pw - 60, 0, 0, {0.1, 0.1, 0.1});
     auto msgText = label(nullptr, message, 22, pw - 60, 0, 0, {0.2, 0.2, 0.2});

@@ -137,6 +137,7 @@ bool Button::onTouch(const TouchEvent& e) {
     switch (e.phase) {
         case TouchPhase::Began:
             tracking_ = true;
+            dragged_ = false;
             setFocus(keep, e.id);
             showPressed(true);
             call(opts_.onPress);
@@ -144,14 +145,16 @@ bool Button::onTouch(const TouchEvent& e) {
             break;
         case TouchPhase::Moved:
             if (!tracking_) return false;
-            showPressed(inside(*this, e.x, e.y));
+            if (std::hypot(e.x - e.xStart, e.y - e.yStart) > runtime().input().tapMoveLimit)
+                dragged_ = true;
+            showPressed(!dragged_ && inside(*this, e.x, e.y));
             call(opts_.onEvent);
             break;
         case TouchPhase::Ended:
         case TouchPhase::Cancelled: {
             if (!tracking_) return false;
             tracking_ = false;
-            bool in = e.phase == TouchPhase::Ended && inside(*this, e.x, e.y);
+            bool in = e.phase == TouchPhase::Ended && !dragged_ && inside(*this, e.x, e.y);
             showPressed(false);
             setFocus(nullptr, e.id);
             if (in) call(opts_.onRelease);

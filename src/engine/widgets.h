@@ -65,6 +65,7 @@ class Button : public Group {
     DisplayObjectRef normal_, over_;
     std::shared_ptr<Text> label_;
     bool pressed_ = false, tracking_ = false;
+    bool dragged_ = false;  // moved past the tap threshold: its release is no tap
 };
 std::shared_ptr<Button> newButton(Group* parent, ButtonOptions o);
 

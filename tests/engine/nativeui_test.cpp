@@ -39,6 +39,23 @@ TEST_F(NativeUiTest, AlertButtonsAnswerWithTheirIndexAndBlockWhatIsBelow) {
     h.tap(50, 50);  // outside the panel: taken by the alert, not the scene
     EXPECT_EQ(belowTaps, 0);
     EXPECT_EQ(answer, -1);
+    // Nor by what was put on the stage above the alerts' layer since (a side bar),
+    // nor by a listener of the whole runtime.
+    auto above = display::newRect(nullptr, 50, 50, 100, 100);
+    int aboveTouches = 0, runtimeTaps = 0;
+    onTouch(above, [&](const TouchEvent&) { return ++aboveTouches, true; });
+    onTap(above, [&](const TapEvent&) { return ++aboveTouches, true; });
+    auto anyTap = h.rt().input().addRuntimeTapListener([&](const TapEvent&) {
+        ++runtimeTaps;
+        return true;
+    });
+    h.tap(50, 50);
+    h.drag({{50, 50}, {90, 60}});
+    EXPECT_EQ(aboveTouches, 0);
+    EXPECT_EQ(runtimeTaps, 0);
+    EXPECT_EQ(answer, -1);
+    above->removeSelf();
+    h.rt().input().removeListener(anyTap);
     tapOn("alertButton2");
     EXPECT_EQ(answer, 2);
     EXPECT_FALSE(native::alertOpen());

@@ -55,9 +55,20 @@ TEST_F(WidgetTest, ButtonPressAndReleaseOnlyWhenLiftedOnIt) {
     EXPECT_FALSE(b->isPressed());
     h.touchEnded(700, 700);
     EXPECT_EQ(release, 1);
+    // A drag is never a tap: past the tap threshold and back, or along the button
+    // and lifted on it, it releases nothing; a wobble within the threshold does.
+    for (const std::vector<Point>& path :
+         {std::vector<Point>{{300, 300}, {340, 300}, {300, 300}},
+          std::vector<Point>{{220, 300}, {300, 300}, {380, 300}}}) {
+        h.drag(path);
+        EXPECT_EQ(release, 1);
+        EXPECT_FALSE(b->isPressed());
+    }
+    h.drag({{300, 300}, {310, 305}, {305, 300}});
+    EXPECT_EQ(release, 2);
     b->setEnabled(false);
     h.tap(300, 300);
-    EXPECT_EQ(press, 2);
+    EXPECT_EQ(press, 5);
     b->setLabel("Stop");
     EXPECT_EQ(b->getLabel(), "Stop");
 }

@@ -50,13 +50,14 @@ void showPopup(const std::string& text, std::function<void()> callbackValidate,
     g->x = engine::display::contentWidth() / 2.0;
     g->y = engine::display::contentHeight() / 2.0;
 
-    // The veil takes touches (so drag-driven controls below get nothing) but
-    // has no tap handler: taps still reach what lies beneath.
+    // While it shows, the popup takes every touch and tap on screen: nothing
+    // beneath it (a scene, or the side bar above the scenes) hears them.
     auto veil = engine::display::newRect(g.get(), 0, 0, engine::display::contentWidth(),
                                          engine::display::contentHeight());
     veil->setFillColor({0, 0, 0, 0.6});
     engine::runtime().input().addTouchListener(veil,
                                                [](const engine::TouchEvent&) { return true; });
+    engine::runtime().input().addModal(g);
 
     auto panel = engine::display::newRoundedRect(g.get(), 0, 0, w, h, 55);
     panel->setFillColor({1, 1, 1, 0.9});

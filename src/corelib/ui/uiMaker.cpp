@@ -633,11 +633,23 @@ void UiMaker::action(const DisplayObjectRef& obj, const Value& d) {
                 state->pressTime = engine::runtime().now();
                 return true;
             case engine::TouchPhase::Moved:
+                if (state->pressTime < 0) return false;  // a touch it never had or gave up
+                if (std::hypot(e.x - e.xStart, e.y - e.yStart) >
+                    engine::runtime().input().tapMoveLimit) {
+                    // A drag is never a tap: the object lets go, and the touch goes on
+                    // to what lies beneath (the home's ground scrolls under its plots).
+                    state->pressTime = -1;
+                    engine::setFocus(nullptr, e.id);
+                    if (data.animateOut) data.animateOut([] {}, 0);
+                    return false;
+                }
                 return true;
             case engine::TouchPhase::Ended:
             case engine::TouchPhase::Cancelled: {
+                // Only the release of a press on this object acts.
+                if (state->pressTime < 0) return false;
                 double now = engine::runtime().now();
-                double held = state->pressTime >= 0 ? now - state->pressTime : now;
+                double held = now - state->pressTime;
                 state->pressTime = -1;
                 engine::setFocus(nullptr, e.id);
                 data.releasePending = true;

@@ -139,8 +139,8 @@ void Licenses2::hide(const engine::SceneEvent& e) {
     // A touch cut short by the scene change never reaches its release here:
     // forget it, or the first tap after the return would be taken for its end.
     offsetNeeded = 0;
-    if (holdsFocus) engine::setFocus(nullptr);
-    holdsFocus = fingerDown = pressSeen = false;
+    if (holdsFocus) engine::setFocus(nullptr, touchId_);
+    holdsFocus = fingerDown = dragging = false;
     moves_.clear();
     clearSounds();
 }
@@ -439,10 +439,12 @@ void Licenses2::buildPlots(const Value& licences) {
                 flag->y = flag->height() * 0.75;
             }
         }
+        // A tap opens the series: a touch that strayed past the tap threshold
+        // is a drag of the ground, wherever it ends.
         std::string sid = id;
         std::weak_ptr<bool> alive = alive_;
-        engine::onTouch(group, [this, alive, sid](const engine::TouchEvent& e) {
-            if (alive.expired() || e.phase != TouchPhase::Ended || holdsFocus) return false;
+        engine::onTap(group, [alive, sid](const engine::TapEvent&) {
+            if (alive.expired()) return false;
             Value params(Table::make());
             params.set("license", sid);
             params.set("activity", "videos");
@@ -599,10 +601,12 @@ void Licenses2::buildOverlay() {
         a->x = right ? halfW() - 10 - w / 2 : -halfW() + 10 + w / 2;
         a->y = halfH() - 10 - h / 2;
         a->name = right ? "home.arrowRight" : "home.arrowLeft";
+        // One step per press, at once; a press while the ground moves steps on
+        // from where that scroll was going.
         std::weak_ptr<bool> alive = alive_;
-        engine::onTouch(a, [this, alive, right](const engine::TouchEvent&) {
+        engine::onTouch(a, [this, alive, right](const engine::TouchEvent& e) {
             if (alive.expired()) return false;
-            right ? goRight() : goLeft();
+            if (e.phase == TouchPhase::Began) right ? goRight() : goLeft();
             return true;
         });
         return a;
@@ -845,37 +849,63 @@ void Licenses2::redrawBG() {
 }
 
 bool Licenses2::onScroll(const engine::TouchEvent& e) {
-    offsetNeeded = 0;
-    double now = engine::runtime().now();
+    const double now = engine::runtime().now();
     if (e.phase == TouchPhase::Began) {
+        // A press stops any scroll; whether it becomes a tap or a drag is up to
+        // the finger.
+        offsetNeeded = 0;
+        speed = 0;
+        fingerDown = true;
+        dragging = false;
+        touchId_ = e.id;
         lastX_ = e.x;
         lastTime_ = now;
         moves_.clear();
-        speed = 0;
-        fingerDown = true;
-        pressSeen = true;
-        // A glide still holds the touch: this new touch belongs to the scroll alone.
-        if (holdsFocus) engine::setFocus(view, e.id);
         return true;
     }
-    if (!pressSeen) return false;
-    engine::setFocus(view, e.id);
-    holdsFocus = true;
-    double dx = e.x - lastX_;
+    if (!fingerDown || e.id != touchId_) {
+        if (e.phase != TouchPhase::Moved) return false;
+        // A touch handed on by an object above (an extra plot dragged past its
+        // tap): the ground follows it from where it began.
+        offsetNeeded = 0;
+        speed = 0;
+        fingerDown = true;
+        dragging = false;
+        touchId_ = e.id;
+        lastX_ = e.xStart;
+        lastTime_ = now;
+        moves_.clear();
+    }
+    const double dx = e.x - lastX_;
     moveBy(dx);
     moves_.push_back({dx, now - lastTime_});
     lastX_ = e.x;
     lastTime_ = now;
+    if (!dragging &&
+        std::hypot(e.x - e.xStart, e.y - e.yStart) > engine::runtime().input().tapMoveLimit) {
+        // Past the tap threshold the touch is a drag: the rest of it, its
+        // release included, is the ground's alone.
+        dragging = true;
+        holdsFocus = true;
+        engine::setFocus(view, e.id);
+    }
     if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
         fingerDown = false;
-        speed = glideSpeed(moves_);
-        if (std::abs(speed) < 0.2) {
-            engine::setFocus(nullptr, e.id);
-            holdsFocus = false;
-            return false;
+        if (holdsFocus) engine::setFocus(nullptr, e.id);
+        holdsFocus = false;
+        speed = dragging ? glideSpeed(moves_) : 0;
+        if (std::abs(speed) < kSettleSpeed) {
+            speed = 0;
+            settle();
         }
+        dragging = false;
     }
     return true;
+}
+
+void Licenses2::settle() {
+    if (plotCount < 1) return;
+    offsetNeeded = getCurrentLicence().second;
 }
 
 void Licenses2::enterFrame() {
@@ -907,24 +937,23 @@ void Licenses2::enterFrame() {
             x.group->y = (halfH() - 300) + 80 * std::cos(a);
         }
     }
-    if (offsetNeeded > 0) {
-        double step = std::min(screenSpeed, offsetNeeded);
-        moveBy(step);
-        offsetNeeded -= step;
-    } else if (offsetNeeded < 0) {
-        double step = std::max(-screenSpeed, offsetNeeded);
-        moveBy(step);
-        offsetNeeded -= step;
-    }
-    if (!fingerDown && std::abs(speed) < 0.5 && holdsFocus) {
-        engine::setFocus(nullptr);
-        holdsFocus = false;
+    // A step (an arrow's, or the settling after a glide) eases out: a fifth
+    // of what is left each frame, at least screenSpeed.
+    if (offsetNeeded != 0) {
+        const double dir = offsetNeeded > 0 ? 1 : -1, left = std::abs(offsetNeeded);
+        const double step = std::min(left, std::max(screenSpeed, left * kStepShare));
+        moveBy(dir * step);
+        offsetNeeded = left - step < 1e-9 ? 0 : dir * (left - step);
     }
     double now = engine::runtime().now();
     if (std::abs(speed) > 0.01) {
         moveBy(speed * (now - lastTime_));
         lastTime_ = now;
         speed *= 0.94;
+        if (std::abs(speed) < kSettleSpeed && !fingerDown) {
+            speed = 0;
+            settle();
+        }
     } else {
         speed = 0;
     }
@@ -944,24 +973,19 @@ std::pair<int, double> Licenses2::getCurrentLicence() const {
     return {best, bestD};
 }
 
-void Licenses2::gotoPlot(int nearest, double distance, int target) {
-    offsetNeeded =
-        (licencePlots[size_t(nearest - 1)].group->x - licencePlots[size_t(target - 1)].group->x) +
-        distance;
+void Licenses2::step(int direction) {
+    if (plotCount < 1) return;
+    // From where the scroll under way is going (the plot it brings to the
+    // centre), else from the plot nearest the centre; neighbours are one
+    // plot width apart all round the ring.
+    const double from = offsetNeeded != 0 ? offsetNeeded : getCurrentLicence().second;
+    offsetNeeded = plotCount > 1 ? from - direction * licenseWidth : from;
     speed = 0;
 }
 
-void Licenses2::goRight() {
-    if (plotCount < 1) return;
-    auto [n, d] = getCurrentLicence();
-    gotoPlot(n, d, n + 1 > plotCount ? 1 : n + 1);
-}
+void Licenses2::goRight() { step(1); }
 
-void Licenses2::goLeft() {
-    if (plotCount < 1) return;
-    auto [n, d] = getCurrentLicence();
-    gotoPlot(n, d, n - 1 < 1 ? plotCount : n - 1);
-}
+void Licenses2::goLeft() { step(-1); }
 
 // ---------------------------------------------------------------- sounds
 

@@ -1,9 +1,12 @@
 // The default home "scenes.licences.licenses2": a circus ground scrolling
 // without end, one plot per series in a ring, a back layer at 0.4 of the pace,
-// drag with glide, arrows, extra plots, balloons, the side bar, the day and
-// night sky, and the voices and music.
+// the ground following the finger from anywhere on it (a fling glides, then
+// settles on the plot nearest the centre), arrows stepping a plot per press
+// at once, a tap on a plot opening it, extra plots, balloons, the side bar,
+// the day and night sky, and the voices and music.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +80,11 @@ class Licenses2 : public engine::Scene {
     double blockWidth = 1024, backWidth = 0;
     double speed = 0, offsetNeeded = 0;
     bool isDay = true, isNight = false;
-    bool fingerDown = false, pressSeen = false, holdsFocus = false;
+    // A finger on the ground; its touch moved past the tap threshold; the scene
+    // holds its focus.
+    bool fingerDown = false, dragging = false, holdsFocus = false;
+    static constexpr double kSettleSpeed = 0.2;  // px/ms: slower glides settle on a plot
+    static constexpr double kStepShare = 0.2;    // of a step's rest, moved each frame
     std::vector<std::string> sounds;
     int playing = 0;  // index in sounds, 0: none
     static double frame;
@@ -96,7 +103,9 @@ class Licenses2 : public engine::Scene {
     void redrawBG();
     bool onScroll(const engine::TouchEvent& e);
     void enterFrame();
-    void gotoPlot(int nearest, double distance, int target);
+    void step(int direction);  // +1 the next plot to the right, -1 to the left
+    // Brings the plot nearest the centre to the centre.
+    void settle();
     void startVoices();
     void playMusic();
     void clearSounds();
@@ -109,6 +118,7 @@ class Licenses2 : public engine::Scene {
     engine::TimerHandle voiceTimer_;
     std::vector<engine::TweenHandle> skyTweens_;
     double lastX_ = 0, lastTime_ = 0;
+    std::int64_t touchId_ = 0;
     std::vector<Move> moves_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

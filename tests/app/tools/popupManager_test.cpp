@@ -164,23 +164,31 @@ TEST_F(PopupTest, DebugAndTryPopups) {
     EXPECT_EQ(shown(), "tried");
 }
 
-TEST_F(PopupTest, VeilPassesTapsButNotTouchesAndSurvivesSceneChanges) {
+TEST_F(PopupTest, APopupTakesEveryTouchAndTapAndSurvivesSceneChanges) {
     engine::gotoScene("scenes.kittest.popupA");
     auto* scene = engine::composer().current();
     auto below = engine::display::newRect(scene->view.get(), 200, 200, 100, 100);
     int taps = 0, touches = 0;
-    engine::runtime().input().addTapListener(below, [&](const engine::TapEvent&) {
-        ++taps;
-        return true;
-    });
-    engine::runtime().input().addTouchListener(below, [&](const engine::TouchEvent&) {
-        ++touches;
-        return true;
-    });
+    auto count = [&](const engine::DisplayObjectRef& obj) {
+        engine::runtime().input().addTapListener(obj, [&](const engine::TapEvent&) {
+            ++taps;
+            return true;
+        });
+        engine::runtime().input().addTouchListener(obj, [&](const engine::TouchEvent&) {
+            ++touches;
+            return true;
+        });
+    };
+    count(below);
     popupManager().addPopup("on top");
-    tap(200, 200);
-    EXPECT_EQ(taps, 1);
+    // An object put on the stage over the popups' layer (as the home's side bar is).
+    auto above = engine::display::newRect(nullptr, 600, 400, 100, 100);
+    count(above);
+    tap(200, 200);  // outside the panel
+    tap(600, 400);  // on the panel, over both
+    EXPECT_EQ(taps, 0);
     EXPECT_EQ(touches, 0);
+    above->removeSelf();
 
     engine::gotoScene("scenes.kittest.popupB");
     advance(100);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
+#include "engine/input.h"
 #include "engine/log.h"
 #include "home_fixture.h"
+#include "scenes/licences/activities.h"
+#include "support/appHarness.h"
+#include "support/windowMouse.h"
 
 using engine::Value;
 using scenes::home::Licenses2;
@@ -138,19 +143,24 @@ TEST_F(HomeTest, TapOpensTheSeriesAndADragDoesNot) {
     EXPECT_EQ(o.effect, "crossFade");
     EXPECT_EQ(o.time, 2000);
 
-    // A slow drag that ends on the same plot opens nothing.
-    h->touchBegan(hw(), plotY());
-    h->frames(1);
-    for (int i = 1; i <= 5; ++i) {
-        h->touchMoved(hw() + i, plotY());
+    // A drag past the tap threshold that comes back to end on the same plot,
+    // however slowly, opens nothing; a finger's wobble within it is a tap.
+    auto slowly = [&](std::vector<double> xs) {
+        h->touchBegan(hw(), plotY());
         h->frames(1);
-    }
-    h->touchMoved(hw(), plotY());
-    h->frames(1);
-    h->touchEnded(hw(), plotY());
-    h->frames(1);
+        for (double x : xs) {
+            h->touchMoved(hw() + x, plotY());
+            h->frames(1);
+        }
+        h->touchEnded(hw(), plotY());
+        h->frames(1);
+    };
+    slowly({5, 10, 15, 20, 25, 15, 5, 0});
     EXPECT_EQ(opensOf("scenes.licences.activities"), 1);
-    EXPECT_FALSE(s->holdsFocus);  // a slow release gives the focus back
+    EXPECT_FALSE(s->holdsFocus);  // the release gives the focus back
+    h->advance(2000);
+    slowly({3, 6, 3});
+    EXPECT_EQ(opensOf("scenes.licences.activities"), 2);
 }
 
 TEST_F(HomeTest, DragGlidesOnAndSlowsDown) {
@@ -176,29 +186,40 @@ TEST_F(HomeTest, DragGlidesOnAndSlowsDown) {
     h->advance(5000);
     EXPECT_EQ(s->speed, 0);
     EXPECT_FALSE(s->holdsFocus);
+    // It has settled with a plot at the centre.
+    EXPECT_EQ(s->offsetNeeded, 0);
+    EXPECT_NEAR(s->getCurrentLicence().second, 0, 1e-6);
 }
 
-TEST_F(HomeTest, FastDragIsClampedAndATouchDuringTheGlideStopsItWithoutOpening) {
+TEST_F(HomeTest, FastDragIsClampedAndATapDuringTheGlideStopsItAndIsTaken) {
     start({{"a", 9}, {"b", 7}, {"c", 5}});
     auto* s = openHome();
     h->touchBegan(900, plotY());
     h->frames(1);
     h->touchEnded(300, plotY());  // 600 px in one frame
     EXPECT_DOUBLE_EQ(s->speed, -4);
+    EXPECT_EQ(opensOf("scenes.licences.activities"), 0) << "a drag is no tap";
     h->frames(2);
     ASSERT_GT(std::abs(s->speed), 0.5);
-    // A tap on whichever plot glides under the finger.
-    double x = s->groundLayer->x;
+    // A tap on whichever plot glides under the finger stops the ground and opens it.
+    std::string under;
+    for (const auto& p : s->licencePlots) {
+        auto b = p.group->contentBounds();
+        if (b.xMin < hw() && hw() < b.xMax) under = p.data["id"].asString();
+    }
+    ASSERT_FALSE(under.empty());
     h->touchBegan(hw(), plotY());
     EXPECT_EQ(s->speed, 0);
+    double x = s->groundLayer->x;
     h->frames(1);
+    EXPECT_NEAR(s->groundLayer->x, x, 1e-9);
     h->touchEnded(hw(), plotY());
     h->frames(1);
-    EXPECT_EQ(opensOf("scenes.licences.activities"), 0);
-    EXPECT_NEAR(s->groundLayer->x, x, 1e-9);
+    ASSERT_EQ(opensOf("scenes.licences.activities"), 1);
+    EXPECT_EQ(opened.back().params["license"].asString(), under);
 }
 
-TEST_F(HomeTest, ArrowsStepOnePlotAndATouchOnTheGroundCancelsTheStep) {
+TEST_F(HomeTest, ArrowsStepOnePlotAtOnceAndEveryPressCounts) {
     start({{"a", 9}, {"b", 7}, {"c", 5}, {"d", 3}});
     auto* s = openHome();
     double x0 = s->groundLayer->x;
@@ -206,9 +227,10 @@ TEST_F(HomeTest, ArrowsStepOnePlotAndATouchOnTheGroundCancelsTheStep) {
     h->touchBegan(ax, ay);
     EXPECT_EQ(s->offsetNeeded, -460);
     h->touchEnded(ax, ay);
+    EXPECT_EQ(s->offsetNeeded, -460) << "one step per press, not one per touch event";
     h->frames(1);
-    EXPECT_NEAR(s->groundLayer->x, x0 - 4, 1e-9);  // 4 px a frame
-    h->frames(120);
+    EXPECT_NEAR(s->groundLayer->x, x0 - 92, 1e-9);  // a fifth of the way at once
+    h->frames(30);                                  // a second
     EXPECT_EQ(s->offsetNeeded, 0);
     EXPECT_NEAR(screenX(*s, plotOf(*s, "b")), hw(), 1e-9);
 
@@ -221,15 +243,23 @@ TEST_F(HomeTest, ArrowsStepOnePlotAndATouchOnTheGroundCancelsTheStep) {
     h->frames(130);
     EXPECT_NEAR(screenX(*s, plotOf(*s, "c")), hw(), 1e-9);
 
-    // A step interrupted by a touch on the ground stops where it is.
+    // A second press while the ground moves steps on from where it was going:
+    // c -> a -> b (right twice, round the ring's right end).
     h->tap(ax, ay);
-    h->frames(10);
+    h->frames(2);
+    h->tap(ax, ay);
+    h->frames(40);
+    EXPECT_NEAR(screenX(*s, plotOf(*s, "b")), hw(), 1e-9);
+
+    // A press on the ground stops a step; its release settles on the plot then
+    // nearest the centre.
+    h->tap(ax, ay);
+    h->frames(1);
     h->touchBegan(300, 300);
     EXPECT_EQ(s->offsetNeeded, 0);
-    double stopped = s->groundLayer->x;
     h->touchEnded(300, 300);
-    h->frames(30);
-    EXPECT_NEAR(s->groundLayer->x, stopped, 1e-9);
+    h->frames(40);
+    EXPECT_NEAR(screenX(*s, plotOf(*s, "b")), hw(), 1e-9);
 }
 
 TEST_F(HomeTest, ScrollingFarBringsEveryPlotBackInOrder) {
@@ -463,6 +493,8 @@ TEST_F(HomeTest, ADragCutShortByASceneChangeDoesNotSwallowTheFirstTapBack) {
     // return, a timer); the child comes back later.
     ASSERT_TRUE(engine::composer().gotoScene("scenes.licences.activities", "", 0, Value()));
     h->advance(500);
+    h->touchEnded(250, plotY());  // lifted on the other screen
+    h->frames(1);
     ASSERT_TRUE(engine::composer().gotoScene(Licenses2::kName, "", 0, Value()));
     h->advance(500);
     ASSERT_EQ(h->currentScene(), Licenses2::kName);
@@ -512,6 +544,153 @@ TEST_F(HomeTest, TheProcessWideFunctionsOfTheHome) {
     EXPECT_EQ(c.nexttirage, 1e20);
     EXPECT_EQ(c.timeremaining, -1);
     home::moveRight();
+}
+
+}  // namespace
+
+// ---- The sample product's home, driven by a mouse through the window's input path.
+
+namespace {
+
+class HomeByMouse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::AppOptions o;
+        o.branches = std::vector<std::string>{"autoskip"};
+        o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+        app = std::make_unique<testsupport::AppHarness>(o);
+        ASSERT_TRUE(app->waitFor(Licenses2::kName, 120000));
+        app->advance(1500);
+        home = dynamic_cast<Licenses2*>(engine::composer().find(Licenses2::kName));
+        ASSERT_TRUE(home);
+        mouse = std::make_unique<testsupport::WindowMouse>();
+    }
+    void TearDown() override {
+        mouse.reset();
+        app.reset();
+    }
+
+    static bool holds(const engine::DisplayObjectRef& hit, const engine::DisplayObject& group) {
+        for (auto* o = hit.get(); o; o = o->parent())
+            if (o == &group) return true;
+        return false;
+    }
+    engine::DisplayObjectRef hitAt(engine::Point p) const {
+        return engine::runtime().input().hitTest(p.x, p.y);
+    }
+    // The first point of a grid over the band whose top object belongs to `group`
+    // and to no extra or series plot unless `group` is one.
+    std::optional<engine::Point> pointOn(const engine::DisplayObject& group, double y0,
+                                         double y1) const {
+        for (double y = y0; y <= y1; y += 20)
+            for (double x = 700; x <= 1100; x += 20) {
+                auto hit = hitAt({x, y});
+                if (!hit || !holds(hit, group)) continue;
+                bool onPlot = false;
+                for (const auto& p : home->licencePlots)
+                    onPlot |= &group != p.group.get() && holds(hit, *p.group);
+                for (const auto& e : home->extraPlots)
+                    onPlot |= &group != e.group.get() && holds(hit, *e.group);
+                if (!onPlot) return engine::Point{x, y};
+            }
+        return std::nullopt;
+    }
+    // A point on the lower part of the plot nearest the centre, where nothing covers it.
+    engine::Point onCentrePlot(std::string* id = nullptr) const {
+        const auto& p = home->licencePlots[size_t(home->getCurrentLicence().first - 1)];
+        if (id) *id = p.data["id"].asString();
+        auto b = p.group->contentBounds();
+        engine::Point at{(b.xMin + b.xMax) / 2, b.yMax - 60};
+        EXPECT_TRUE(holds(hitAt(at), *p.group)) << "the plot is covered at its sign";
+        return at;
+    }
+    bool centred() const {
+        return home->speed == 0 && home->offsetNeeded == 0 &&
+               std::abs(home->getCurrentLicence().second) < 1e-6;
+    }
+
+    std::unique_ptr<testsupport::AppHarness> app;
+    Licenses2* home = nullptr;
+    std::unique_ptr<testsupport::WindowMouse> mouse;
+};
+
+TEST_F(HomeByMouse, TheGroundFollowsTheMouseFromAnywhereAndADragOpensNothing) {
+    for (const char* where : {"sky", "ground strip", "stand", "extra plot"}) {
+        for (int steps : {60, 10}) {  // slow and fast, 16 ms apart
+            std::optional<engine::Point> from;
+            const std::string w = where;
+            if (w == "sky") from = pointOn(*home->skyGroup, 100, 300);
+            if (w == "ground strip") from = pointOn(*home->groundLayer, 740, 790);
+            if (w == "stand") from = onCentrePlot();
+            if (w == "extra plot")
+                for (const auto& e : home->extraPlots) {
+                    auto b = e.obj->contentBounds();
+                    engine::Point c{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+                    if (!from && c.x > 500 && c.x < 1150 && c.y > 50 && holds(hitAt(c), *e.group))
+                        from = c;
+                }
+            ASSERT_TRUE(from) << "no " << where << " to start a drag from";
+            const double x0 = home->groundLayer->x;
+            mouse->press(from->x, from->y);
+            app->advance(16);
+            for (int i = 1; i <= steps; ++i) {
+                mouse->moveTo(from->x - 480.0 * i / steps, from->y);
+                app->advance(16);
+            }
+            app->frames(1);
+            EXPECT_NEAR(home->groundLayer->x - x0, -480, 2) << where << ", " << steps << " steps";
+            mouse->release(from->x - 480, from->y);
+            app->advance(5000);
+            EXPECT_TRUE(app->settled(Licenses2::kName))
+                << where << " opened " << app->currentScene();
+            EXPECT_TRUE(centred()) << where << ": the glide settles on a plot";
+        }
+    }
+}
+
+TEST_F(HomeByMouse, ArrowsScrollAtOnceAndAClickDuringAScrollIsTaken) {
+    auto arrow = home->rightArrow->contentBounds();
+    const engine::Point right{(arrow.xMin + arrow.xMax) / 2, (arrow.yMin + arrow.yMax) / 2};
+    double x0 = home->groundLayer->x;
+    mouse->click(right.x, right.y);
+    app->advance(1000);
+    EXPECT_NEAR(home->groundLayer->x - x0, -460, 1e-6);
+    EXPECT_TRUE(centred());
+
+    // Two clicks in a row: two plots.
+    x0 = home->groundLayer->x;
+    mouse->click(right.x, right.y);
+    mouse->click(right.x, right.y);
+    app->advance(1000);
+    EXPECT_NEAR(home->groundLayer->x - x0, -920, 1e-6);
+    EXPECT_TRUE(centred());
+
+    // A click on a stand while the ground moves opens that stand.
+    mouse->click(right.x, right.y);
+    std::string id;
+    const engine::Point at = onCentrePlot(&id);
+    mouse->click(at.x, at.y);
+    ASSERT_TRUE(app->waitFor("scenes.licences.activities", 5000));
+    auto* series = dynamic_cast<scenes::home::Activities*>(
+        engine::composer().find("scenes.licences.activities"));
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->licence, id);
+}
+
+TEST_F(HomeByMouse, NoClickIsLostAfterTheArrowsOrOnComingBack) {
+    auto arrow = home->leftArrow->contentBounds();
+    mouse->click((arrow.xMin + arrow.xMax) / 2, (arrow.yMin + arrow.yMax) / 2);
+    app->advance(1000);
+    std::string id;
+    engine::Point at = onCentrePlot(&id);
+    mouse->click(at.x, at.y);
+    ASSERT_TRUE(app->waitFor("scenes.licences.activities", 5000)) << "the first click opens it";
+
+    ASSERT_TRUE(app->open(Licenses2::kName));
+    app->advance(1500);
+    at = onCentrePlot(&id);
+    mouse->click(at.x, at.y);
+    EXPECT_TRUE(app->waitFor("scenes.licences.activities", 5000)) << "the first click back home";
 }
 
 }  // namespace

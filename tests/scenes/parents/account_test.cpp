@@ -10,6 +10,7 @@
 #include "devserver/server.h"
 #include "engine/digest.h"
 #include "parentsApp.h"
+#include "support/windowMouse.h"
 
 namespace {
 
@@ -84,6 +85,40 @@ TEST(AccountLogin, TheResetRoadLeadsBackToTheLoginScreen) {
     EXPECT_EQ(a.popupText(), app::_t("account_email_malformed"));
     ASSERT_TRUE(a.closePopup());
     EXPECT_TRUE(a.waitFor(kLogin));
+}
+
+TEST(AccountLogin, AnOpenPopupTakesTheMouseClicksMeantForTheFormBeneath) {
+    ParentsApp a;
+    testsupport::WindowMouse mouse;
+    auto click = [&](const engine::DisplayObjectRef& obj) {
+        auto b = obj->contentBounds();
+        mouse.click((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+        a.h->advance(500);
+    };
+    ASSERT_TRUE(a.open(kParentsHome));
+    click(a.h->find("parentsMenu_connect"));
+    ASSERT_TRUE(a.waitFor(kLogin));
+    click(a.h->find("accountForgot"));
+    ASSERT_TRUE(a.waitFor(kForgot));
+    click(a.h->find("accountOk"));  // no address: the popup says so
+    ASSERT_EQ(a.popupText(), app::_t("account_email_malformed"));
+
+    // Cancel lies under the popup's panel; a click there is the popup's.
+    auto cancel = a.h->find("accountCancel");
+    ASSERT_TRUE(cancel);
+    auto under = cancel->contentBounds();
+    auto panel = app::popup::current()->contentBounds();
+    ASSERT_TRUE(under.xMin > panel.xMin && under.xMax < panel.xMax && under.yMin > panel.yMin &&
+                under.yMax < panel.yMax);
+    click(cancel);
+    a.h->advance(1000);
+    EXPECT_TRUE(a.settled(kForgot)) << "on " << a.h->currentScene();
+    EXPECT_EQ(a.popupText(), app::_t("account_email_malformed"));
+
+    // Its OK still closes it and goes on to the login screen.
+    click(app::popup::okButton());
+    EXPECT_TRUE(a.waitFor(kLogin));
+    EXPECT_EQ(a.popupText(), "");
 }
 
 class OnlineAccount : public ::testing::Test {
