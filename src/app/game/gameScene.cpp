@@ -1,6 +1,7 @@
 #include "app/game/gameScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/Languages/translations.h"
 #include "app/constants.h"
@@ -8,6 +9,7 @@
 #include "app/game/explosionSprites.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/Debug.h"
+#include "corelib/ui/commonUi.h"
 #include "corelib/ui/objectData.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -75,6 +77,9 @@ bool GameScene::findModules() {
 }
 
 void GameScene::create(const engine::SceneEvent& e) {
+    // Where the run leads back to once it has ended.
+    from_ = engine::composer().currentName();
+    fromParams_ = engine::composer().currentParams();
     game.levelParams = e.params.get("level");
     question = {};
     if (!findModules()) return;
@@ -701,8 +706,66 @@ void GameScene::endGame() {
         endRecord = ev.params;
         endScreen->show(ev);
     }
-    llog("run ended: the end screen gives no panel, the game stays paused");
     if (m_->ui->question) m_->ui->question->isVisible = false;
+    showEndPanel();
+}
+
+void GameScene::showEndPanel() {
+    // The end screen's handler lays nothing over the run: the scene shows its
+    // end itself, with the way back to where the child came from.
+    if (endGameGroup) endGameGroup->removeSelf();
+    auto group = engine::display::newGroup(view.get());
+    group->name = "runner.end";
+    const double W = screenW(), H = screenH();
+    auto veil = engine::display::newRect(group.get(), W / 2, H / 2, W, H);
+    veil->setFillColor({0, 0, 0, 0.5});
+    // The run below takes no touch any more.
+    engine::onTouch(veil, [](const engine::TouchEvent&) { return true; });
+    engine::onTap(veil, [](const engine::TapEvent&) { return true; });
+    auto panel = engine::display::newRoundedRect(group.get(), W / 2, H / 2, 520, 320, 30);
+    panel->setFillColor({1, 1, 1, 0.95});
+    auto text = [&](const std::string& t, double size, double y) {
+        engine::TextOptions o;
+        o.text = t;
+        o.font = globals().fawnFont;
+        o.fontSize = size;
+        o.width = 480;
+        o.align = engine::TextAlign::Center;
+        auto label = engine::display::newText(group.get(), o);
+        label->setFillColor({0.2, 0.2, 0.2, 1});
+        label->x = W / 2;
+        label->y = y;
+        return label;
+    };
+    text(_t("well_done"), 44, H / 2 - 100)->name = "runner.endTitle";
+    text(num(std::floor(player_->score)), 56, H / 2 - 15)->name = "runner.endScore";
+    std::weak_ptr<bool> alive = alive_;
+    auto leave = [this, alive] {
+        auto a = alive.lock();
+        if (a && *a) leaveRun();
+    };
+    if (auto ok = corelib::commonUI::okButton(leave)) {
+        ok->name = "runner.endOk";
+        ok->x = W / 2;
+        ok->y = H / 2 + 95;
+        group->insert(ok);
+    }
+    if (auto back = corelib::commonUI::backButton(leave)) {
+        back->name = "runner.endBack";
+        group->insert(back);
+    }
+    endGameGroup = group;
+    llog("run ended: its end is shown, the game stays paused");
+}
+
+void GameScene::leaveRun() {
+    if (!from_.empty() && from_ != sceneName() && engine::isSceneRegistered(from_)) {
+        sceneManager().gotoScene(from_, "", 0, fromParams_);
+        return;
+    }
+    Value p(Table::make());
+    p.set("activity", "none");
+    sceneManager().gotoScene(gameConfLoader().HOMESCREEN(), "", 0, p);
 }
 
 void GameScene::addListeners() {

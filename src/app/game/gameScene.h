@@ -7,8 +7,9 @@
 // the right answer. Coins build a combo, obstacles cost points and speed, bonuses
 // freeze or slow the game, turn obstacles into coins or shield the player. A
 // level ends at its finish line, the endless run when its gauge is empty; then
-// the scene pauses and hands the player and the level manager to the end
-// screen's show handler.
+// the scene pauses, hands the player and the level manager to the end screen's
+// show handler and shows its end itself (a panel with the score), with the way
+// back to the screen the run was opened from.
 //
 // Scene params: `level` (the level record: `mode`, `theme`, `custom` with `skin`
 // and `hat`, and what the level manager reads). The collaborators below (and
@@ -151,7 +152,7 @@ class GameScene : public engine::Scene {
         int elementCount = 0;
     } question;
     double lastTime = 0;
-    std::shared_ptr<engine::DisplayObject> endGameGroup;
+    std::shared_ptr<engine::DisplayObject> endGameGroup;  // the end panel, once ended
     engine::Value endRecord;  // what the end screen's show handler was given
     std::vector<std::shared_ptr<engine::Text>> title;  // the touch-to-start title
 
@@ -172,6 +173,8 @@ class GameScene : public engine::Scene {
     void updateQuestionLabel(int number);
     void flyAway(const std::shared_ptr<WorldObject>& obj, double screenY);
     void endGame();
+    void showEndPanel();
+    void leaveRun();
     void pause();
     void resume();
     void quit();
@@ -189,6 +192,8 @@ class GameScene : public engine::Scene {
     std::shared_ptr<const Constants> c_;
     bool loaded_ = false;
     bool shown_ = false;
+    std::string from_;  // the scene the run was opened from, and its params
+    engine::Value fromParams_;
     engine::ListenerId frameListener_ = 0, touchListener_ = 0, systemListener_ = 0,
                        sumTapListener_ = 0;
     std::uint64_t world_ = 0;

@@ -50,6 +50,7 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
     contentData = params.get("data");
     if (!contentData.isTable()) contentData = Value(Table::make());
     failed_ = false;
+    nothingToPlay_ = false;
     // The scene the app was at while this one is being made, and its params.
     const std::string from = engine::composer().currentName();
     const Value fromParams = engine::composer().currentParams();
@@ -85,6 +86,10 @@ void MiniGameScene::show(const engine::SceneEvent& e) {
         world_ = engine::physics::worldId();
     }
     for (auto& l : listeners_) addLive(l);
+    if (nothingToPlay_) {
+        endWithNothingToPlay();
+        return;
+    }
     if (!tutorial.empty()) corelib::commonUI::tutorial(tutorial);
     onShow();
 }
@@ -191,7 +196,26 @@ MainGame& MiniGameScene::buildFrame(const std::string& mode) {
 }
 
 void MiniGameScene::won() {
+    if (nothingToPlay_) {
+        mlog(sceneName() + ": no win for a game with nothing to play");
+        return;
+    }
     if (frame) frame->endGame("win");
+}
+
+void MiniGameScene::nothingToPlay(const std::string& why) {
+    if (nothingToPlay_) return;
+    nothingToPlay_ = true;
+    mlog(sceneName() + ": nothing to play (" + why + "): the game ends as back");
+    if (shown_) endWithNothingToPlay();
+}
+
+void MiniGameScene::endWithNothingToPlay() {
+    if (frame) {
+        if (frame->endType.empty()) frame->endGame("back");
+        return;
+    }
+    activityEnd::openEndScene(contentData, "back");
 }
 
 void MiniGameScene::lost() {

@@ -66,7 +66,8 @@
 //       ... hookDrag->stop();                        // lets go and takes no touch any more
 //
 // The end: won() (or the frame's checkTargetWin) ends with "win"; lost() with
-// "lose"; the back button and the clock of time mode are the frame's own ends.
+// "lose"; the back button and the clock of time mode are the frame's own ends;
+// nothingToPlay(why) ends a game that its entry leaves nothing to play as "back".
 #pragma once
 
 #include <cstdint>
@@ -141,8 +142,15 @@ class MiniGameScene : public engine::Scene {
     // gives the same frame.
     MainGame& buildFrame(const std::string& mode = MainGame::gameMode::free);
     std::shared_ptr<MainGame> frame;  // null until buildFrame
+    // Ends with "win", unless the game said there was nothing to play.
     void won();
     void lost();
+    // The entry gives the game nothing it can be played with (no usable word,
+    // no drawable dot, no item that fits): a log line with why, and the game
+    // ends as "back" (the end screen, no report) as soon as it is shown; it
+    // can never be won. Callable from onCreate (before or after buildFrame) on.
+    void nothingToPlay(const std::string& why);
+    bool hasNothingToPlay() const { return nothingToPlay_; }
 
     // ---- Sounds ----
     // Every item's `audio` of contentData, from the content folder.
@@ -264,6 +272,8 @@ class MiniGameScene : public engine::Scene {
     std::uint64_t world_ = 0;  // the world this scene started
     bool shown_ = false;
     bool failed_ = false;
+    bool nothingToPlay_ = false;
+    void endWithNothingToPlay();
     bool layout_ = false;  // useLayout drew objects of the object builder
 };
 

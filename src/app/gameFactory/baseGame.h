@@ -57,6 +57,8 @@ class BaseGame : public std::enable_shared_from_this<BaseGame> {
     virtual void start() { corestart(); }
     virtual void stop() { corestop(); }
     virtual void destroy() { coredelete(); }
+    // Why the object, once made, has nothing to be played with ("" when it has).
+    virtual std::string nothingToPlay() const { return ""; }
 
     // start and stop as plain callbacks bound to this object (a countdown's
     // start action, say); they do nothing once the object is gone.

@@ -43,6 +43,10 @@ Point ConnectDots::convert(Point p) const {
     return {ix + p.x - pictureWidth() / 2, iy + p.y - pictureHeight() / 2};
 }
 
+std::string ConnectDots::nothingToPlay() const {
+    return basedots.empty() ? "no sequence of two dots or more" : "";
+}
+
 void ConnectDots::init(Value params) {
     coreinit(std::move(params));
     basedots = basedots::ofEntry(parameters);

@@ -20,7 +20,8 @@
 //     last dot reached; a lift always ends the touch's drawing, so a later
 //     touch has to press near the current dot again.
 // start shows the first sequence (an empty or missing `basedots` goes straight
-// to the reveal and the win); stop detaches the touches (a reveal under way then
+// to the reveal and the win; nothingToPlay says so, and the scene ends as
+// "back" before any start); stop detaches the touches (a reveal under way then
 // ends without a win); destroy removes everything.
 #pragma once
 
@@ -45,6 +46,7 @@ class ConnectDots : public BaseGame {
     void start() override;
     void stop() override;
     void destroy() override;
+    std::string nothingToPlay() const override;
 
     // ---- State (games and tests read it) ----
     std::vector<basedots::Sequence> basedots;

@@ -24,6 +24,10 @@ void FactoryScene::onCreate() {
         f.activityLayer->insert(game->getView());
         place(*game->getView());
     }
+    if (!game)
+        nothingToPlay("no game object for the entry");
+    else if (auto why = game->nothingToPlay(); !why.empty())
+        nothingToPlay(why);
 }
 
 void FactoryScene::onShow() {
@@ -34,7 +38,7 @@ void FactoryScene::onShow() {
 
 void FactoryScene::finished() {
     if (game) game->stop();
-    if (frame) frame->endGame("win");
+    won();
 }
 
 void FactoryScene::onHide() {

@@ -1,6 +1,8 @@
 #include "scenes/games/audiopuzzle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/Languages/translations.h"
 #include "app/constants.h"
@@ -39,6 +41,10 @@ void AudioPuzzle::onCreate() {
     tutorial = "puzzle";
     buildFrame();
     build();
+    if (pieces.empty()) {
+        nothingToPlay("no piece to lay");
+        return;
+    }
     resetGame();
 }
 
@@ -104,29 +110,61 @@ void AudioPuzzle::build() {
         }
     }
 
-    const double trayX = W + (SW - W) / 2;
+    // The pieces the tray lays out (those whose id can name files and a text
+    // key) at their size over the picture.
+    struct Laid {
+        Value rec;
+        std::string file;
+        double w = 0, h = 0;
+    };
     Value list = contentData.get("settings").get("pieces");
-    int k = 0;
+    std::vector<Laid> laid;
     for (size_t i = 1; i <= list.size(); ++i) {
         Value rec = list.at(i);
         const std::string id = rec.get("id").asString();
-        // The id names files and a text key.
         if (!app::safeComponent(id)) {
             plog("piece refused: id \"" + id + "\"");
             continue;
         }
-        auto p = std::make_shared<Piece>();
-        p->id = ++k;
-        p->name = id;
-        p->imgscale = rec.get("scale").asNumber(1);
         const std::string file = inFolder(id + ".png");
         double nw = 0, nh = 0;
         if (!naturalSize(file, base, nw, nh)) {
             plog("no piece picture \"" + file + "\"");
             nw = nh = 200;
         }
-        const double w = nw * imgscale, h = nh * imgscale, s = p->imgscale;
-        const double y = SH * (0.125 + (k - 1) * 0.25) - 20;
+        laid.push_back({rec, file, nw * imgscale, nh * imgscale});
+    }
+    // Every piece lies on the screen: rows of a quarter of its height (more, and
+    // lower, when the pieces need them), in one column or in two, whichever
+    // leaves the pieces larger; a piece larger than its cell shrinks to it.
+    constexpr double kLabelRoom = 40 + 30;  // its name below it, and the margins
+    const int n = int(laid.size());
+    auto layout = [&](int cols) {
+        const int rows = std::max(4, (n + cols - 1) / cols);
+        return std::pair<double, double>{(SW - W) / cols, SH / rows};
+    };
+    auto smallest = [&](int cols) {
+        auto [cw, ch] = layout(cols);
+        double least = 1;
+        for (const auto& l : laid)
+            least = std::min({least, 0.9 * cw / l.w, std::max(0.0, ch - kLabelRoom) / l.h});
+        return least;
+    };
+    const int cols = n > 4 && smallest(2) > smallest(1) ? 2 : 1;
+    const auto [cellW, cellH] = layout(cols);
+    int k = 0;
+    for (const Laid& l : laid) {
+        const Value& rec = l.rec;
+        const std::string id = rec.get("id").asString();
+        auto p = std::make_shared<Piece>();
+        p->id = ++k;
+        p->name = id;
+        p->imgscale = rec.get("scale").asNumber(1);
+        const std::string& file = l.file;
+        const double w = l.w, h = l.h, s = p->imgscale;
+        const int row = (k - 1) / cols + 1, col = (k - 1) % cols + 1;
+        const double trayX = W + cellW * (col - 0.5);
+        const double y = cellH * (row - 0.5) - 20;
         p->startx = trayX;
         p->starty = y;
         p->targetx = rec.get("x").asNumber(0) * imgscale;
@@ -138,25 +176,33 @@ void AudioPuzzle::build() {
             m->name = "piece" + std::to_string(k) + "_nb";
             p->marker = m;
         }
-        if (auto b = image(layer, file, w, h)) {
-            b->x = trayX;
-            b->y = y;
-            b->name = "piece" + std::to_string(k) + "_bg";
-            p->background = b;
-        }
         engine::TextOptions o;
         o.text = app::_t(id);
         o.font = app::globals().fawnFont;
         o.fontSize = 30;
         p->label = display::newText(&layer, o);
         p->label->setFillColor({0.25, 0.15, 0.05, 1});
+        if (p->label->width() > 0.95 * cellW)
+            p->label->xScale = p->label->yScale = 0.95 * cellW / p->label->width();
+        const double labelH = p->label->height() * p->label->yScale;
         p->label->x = trayX;
-        p->label->y = SH * k * 0.25 - 10 - p->label->height() / 2;
+        p->label->y = cellH * row - 10 - labelH / 2;
+        // The piece in the tray fits its cell above its name.
+        const double room = cellH - labelH - 30;
+        p->trayScale = std::min({1.0, 0.9 * cellW / w, room > 0 ? room / h : 1.0});
+
+        if (auto b = image(layer, file, w * p->trayScale, h * p->trayScale)) {
+            b->x = trayX;
+            b->y = y;
+            b->name = "piece" + std::to_string(k) + "_bg";
+            p->background = b;
+        }
 
         p->piece = display::newGroup(&layer);
         p->piece->name = "piece" + std::to_string(k);
         p->piece->x = trayX;
         p->piece->y = y;
+        p->piece->xScale = p->piece->yScale = p->trayScale;
         if (!image(*p->piece, file, w, h)) {
             // Nothing to see, but the place still takes the drag: play goes on.
             auto hit = display::newRect(p->piece.get(), 0, 0, w, h);
@@ -224,7 +270,8 @@ void AudioPuzzle::dragged(Piece& p, const engine::TouchEvent& e) {
                          engine::tweenOver({{"xScale", p.imgscale}, {"yScale", p.imgscale}}, 1000));
     } else if (!p.away && p.piece->x > W) {
         if (p.sizing) p.sizing->cancel();
-        p.sizing = tween(p.piece, engine::tweenOver({{"xScale", 1}, {"yScale", 1}}, 1000));
+        p.sizing = tween(
+            p.piece, engine::tweenOver({{"xScale", p.trayScale}, {"yScale", p.trayScale}}, 1000));
         p.away = true;
     }
 }
@@ -237,9 +284,11 @@ void AudioPuzzle::dropped(Piece& p, const engine::TouchEvent& e) {
         clearPiece(p);
     } else {
         if (p.sizing) p.sizing->cancel();
-        p.sizing = tween(
-            p.piece, engine::tweenOver(
-                         {{"x", p.startx}, {"y", p.starty}, {"xScale", 1}, {"yScale", 1}}, 1000));
+        p.sizing = tween(p.piece, engine::tweenOver({{"x", p.startx},
+                                                     {"y", p.starty},
+                                                     {"xScale", p.trayScale},
+                                                     {"yScale", p.trayScale}},
+                                                    1000));
     }
     p.away = true;
 }

@@ -1,6 +1,7 @@
 // The audio puzzle "scenes.games.audiopuzzle": a picture fills the left of the
 // screen, a tray on the right holds the pieces with their names. One piece at
-// a time is announced and may be dragged onto its place, shown by a marker; a
+// a time is announced and may be dragged onto its place, shown by a marker (up
+// to four pieces in one column, more in two, each fitted to its cell); a
 // right drop bursts stars, the piece says its name, then it and its marker
 // fade and the next piece is announced. The last piece's fade wins.
 #pragma once
@@ -26,7 +27,8 @@ class AudioPuzzle : public app::MiniGameScene {
         engine::DisplayObjectRef marker;       // "piece<k>_nb": its place
         std::shared_ptr<engine::Text> label;
         double targetx = 0, targety = 0, startx = 0, starty = 0;
-        double imgscale = 1;  // its size over the picture
+        double imgscale = 1;   // its size over the picture
+        double trayScale = 1;  // its size in the tray (below 1 when its cell is smaller)
         bool away = true, active = false;
         std::string voice, announcement;
         std::shared_ptr<Drag> drag;

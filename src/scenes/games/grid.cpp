@@ -81,6 +81,10 @@ void Grid::onCreate() {
     resetGame();
     drawWords();
     f.setTarget(double(toFind.size()));
+    if (toFind.empty()) {
+        nothingToPlay("no word of the entry fits the grid");
+        return;
+    }
     startPlay();
 }
 
@@ -442,7 +446,7 @@ void Grid::release(double x, double y) {
     }
     if (toFind.empty() && frame && frame->endType.empty()) {
         won = true;
-        frame->endGame("win");
+        MiniGameScene::won();
     }
 }
 

@@ -95,8 +95,11 @@ void Shapes::onCreate() {
     preloadSound(losePath);
     for (const auto& c : pickColors(items)) preloadSound(colorPath(c), app::contentDir());
 
+    // The train leaves once every item laid out is on board, however few.
+    itemCount = int(items.size());
     auto& f = buildFrame();
-    f.setTarget(itemTotal);
+    f.setTarget(itemCount);
+    if (items.empty()) nothingToPlay("no item has a wagon for its colour");
     auto* layer = f.activityLayer.get();
 
     if (auto bg = display::newImage(layer, "Assets/game/bg_shapes.jpg")) {

@@ -18,7 +18,7 @@ namespace scenes {
 class Shapes : public app::MiniGameScene {
   public:
     static constexpr const char* kName = "scenes.games.shapes";
-    static constexpr int itemTotal = 6;  // items to place, clouds and slots
+    static constexpr int itemTotal = 6;  // items at most, clouds and slots
     static constexpr double itemWidth = 100;
     static constexpr double trainTravelMs = 8500;
     static constexpr double smokeDelayMs = 2500;
@@ -57,7 +57,7 @@ class Shapes : public app::MiniGameScene {
     // The wagon's centre in content units now.
     static engine::Point wagonCentre(const Wagon& w);
 
-    int itemCount = itemTotal;  // still to place
+    int itemCount = 0;  // still to place (the items laid out, at most itemTotal)
     bool canMove = false;
     bool tutoDone = false, tutoRunning = false;
     std::vector<engine::Value> items;  // the items laid out

@@ -73,6 +73,7 @@ void Write::onCreate() {
 
     sequences = app::basedots::ofEntry(contentData);
     current = 0;
+    if (sequences.empty()) nothingToPlay("no sequence of two dots or more");
 }
 
 void Write::onShow() {
@@ -159,9 +160,7 @@ void Write::reveal() {
     if (revealed) return;
     revealed = true;
     tween(drawingLayer, engine::tweenOver({{"alpha", 0}}, kRevealMs));
-    auto win = [this] {
-        if (frame) frame->endGame("win");
-    };
+    auto win = [this] { won(); };
     if (picture)
         tween(picture, engine::tweenOver({{"alpha", 1}}, kRevealMs, win));
     else

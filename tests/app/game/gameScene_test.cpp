@@ -380,7 +380,11 @@ TEST_F(Runner, ASuspendAfterLeavingReachesNothingAndQuitGoesHome) {
     EXPECT_EQ(d->ui->antiCheatShown, cheat);
 }
 
-TEST_F(Runner, TheFinishPausesAndCallsTheEndScreen) {
+TEST_F(Runner, TheFinishPausesShowsItsEndAndLeadsBackWhereTheRunCameFrom) {
+    // Opened from another screen than the home, with params of its own.
+    const std::string from = "scenes.licences.magtoc";
+    engine::composer().gotoScene(from, "", 0, obj({{"license", "Tillow"}}));
+    h->frames(2);
     auto* s = run();
     ASSERT_TRUE(s);
     h->frames(2);
@@ -401,13 +405,28 @@ TEST_F(Runner, TheFinishPausesAndCallsTheEndScreen) {
               player());
     EXPECT_EQ(s->endRecord.get("levelManager").handleAs<LevelManager>(),
               std::static_pointer_cast<LevelManager>(d->levelManager));
-    EXPECT_FALSE(s->endGameGroup);
-    EXPECT_EQ(s->view->children().size(), children) << "nothing inserted";
     EXPECT_FALSE(d->ui->question->isVisible);
+    // The end lies over the run: the score and a way out, the run below untouchable.
+    ASSERT_TRUE(s->endGameGroup);
+    EXPECT_EQ(s->view->children().size(), children + 1);
+    EXPECT_EQ(s->view->children().back(), s->endGameGroup);
+    auto score = std::dynamic_pointer_cast<engine::Text>(h->find("runner.endScore"));
+    ASSERT_TRUE(score);
+    EXPECT_EQ(score->text(), Value(std::floor(p().score)).asString());
+    h->drag({{600, 420}, {600, 600}});
+    EXPECT_EQ(p().yDest, yDest);
+    d->ui->onPause();
+    EXPECT_TRUE(s->game.onPause) << "an ended run is never resumed";
     const double x = s->worldGroup->x;
     advanceSeconds(1);
     EXPECT_EQ(s->worldGroup->x, x);
     EXPECT_EQ(engine::composer().currentName(), GameScene::kName) << "the run stays paused";
+    // Its button leads back to the screen the run came from, as it was.
+    ASSERT_TRUE(h->tapNamed("runner.endOk"));
+    ASSERT_TRUE(h->runUntil([&] {
+        return engine::composer().currentName() == from && !engine::composer().inTransition();
+    }));
+    EXPECT_EQ(engine::composer().currentParams()["license"].asString(), "Tillow");
 }
 
 TEST_F(Runner, TheEndlessRunEndsWithItsGauge) {

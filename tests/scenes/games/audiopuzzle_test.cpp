@@ -6,6 +6,8 @@
 // a piece id that cannot be a file name.
 #include "scenes/games/audiopuzzle.h"
 
+#include <set>
+
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "games_fixture.h"
@@ -76,7 +78,9 @@ TEST_F(AudioPuzzleGame, TheLayoutAtAPictureScaleOfOneHalf) {
     EXPECT_EQ(g->trayFrame->contentBounds().xMin, 900);
     EXPECT_EQ(g->trayFrame->contentBounds().yMax - g->trayFrame->contentBounds().yMin, SH);
     ASSERT_EQ(g->pieces.size(), 5u);
-    const double trayX = 900 + (SW - 900) / 2;
+    // Five pieces in a tray this narrow: one column of rows of a fifth, each
+    // piece shrunk to its row above its name.
+    const double trayX = 900 + (SW - 900) / 2, step = SH / 5;
     for (auto& p : g->pieces) {
         SCOPED_TRACE(p->id);
         const std::string k = std::to_string(p->id);
@@ -84,12 +88,17 @@ TEST_F(AudioPuzzleGame, TheLayoutAtAPictureScaleOfOneHalf) {
         EXPECT_EQ(h->find("piece" + k + "_bg"), p->background);
         EXPECT_EQ(h->find("piece" + k + "_nb"), p->marker);
         EXPECT_DOUBLE_EQ(p->startx, trayX);
-        EXPECT_DOUBLE_EQ(p->starty, SH * (0.125 + (p->id - 1) * 0.25) - 20);
+        EXPECT_DOUBLE_EQ(p->starty, step * (p->id - 0.5) - 20);
         EXPECT_DOUBLE_EQ(p->piece->y, p->starty);
         EXPECT_TRUE(p->away);
         EXPECT_FALSE(p->active);
-        auto lb = p->label->contentBounds();
-        EXPECT_NEAR(lb.yMax, SH * p->id * 0.25 - 10, 1);
+        EXPECT_LT(p->trayScale, 1);
+        auto lb = p->label->contentBounds(), pb = p->piece->contentBounds();
+        EXPECT_NEAR(lb.yMax, step * p->id - 10, 1);
+        EXPECT_GE(pb.yMin, step * (p->id - 1) - 20);
+        EXPECT_LE(pb.yMax, lb.yMin + 1);
+        EXPECT_GE(pb.xMin, 900);
+        EXPECT_LE(pb.xMax, SW);
     }
     // The place: (400, 300) of the picture is (200, 150) on screen; the marker at 1.5 times.
     auto& first = *g->pieces[0];
@@ -97,9 +106,9 @@ TEST_F(AudioPuzzleGame, TheLayoutAtAPictureScaleOfOneHalf) {
     EXPECT_EQ(first.targety, 150);
     EXPECT_EQ(first.marker->x, 200);
     EXPECT_NEAR(first.marker->contentBounds().xMax - first.marker->contentBounds().xMin,
-                1.5 * (first.piece->contentBounds().xMax - first.piece->contentBounds().xMin), 1);
-    // The fifth lies below the four-slot tray.
-    EXPECT_GT(g->pieces[4]->piece->contentBounds().yMin, SH);
+                1.5 * (first.piece->contentBounds().xMax - first.piece->contentBounds().xMin) /
+                    first.trayScale,
+                1);
     // The pieces are on top of every marker, tray copy and label.
     const auto& kids = g->frame->activityLayer->children();
     auto at = [&](const engine::DisplayObjectRef& o) {
@@ -203,16 +212,54 @@ TEST_F(AudioPuzzleGame, EachPieceAdvancesOnceAndTheLastFadeWins) {
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
-TEST_F(AudioPuzzleGame, EntriesWithoutPiecesOrWithAnUnsafeIdOrFiles) {
-    {
-        auto* g = openGame(withPieces({}));
-        ASSERT_NE(g, nullptr);
-        h->advance(200 + 2900);
-        EXPECT_TRUE(g->frame->endType.empty());
-        h->advance(200);
-        EXPECT_EQ(g->frame->endType, "win") << "won at the go frame";
-        ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 20000));
+TEST_F(AudioPuzzleGame, EightPiecesOnTheSampleShareTwoColumnsAllOnScreen) {
+    Value e = withPieces({{"piece_duck", 420, 1300, 1},
+                          {"piece_kite", 1350, 380, 1},
+                          {"piece_drum", 1400, 1250, 1},
+                          {"piece_hat", 650, 700, 1},
+                          {"piece_duck", 300, 300, 1},
+                          {"piece_kite", 900, 380, 1},
+                          {"piece_drum", 1000, 1000, 1},
+                          {"piece_hat", 200, 900, 1}});
+    auto* g = openGame(e);
+    ASSERT_NE(g, nullptr);
+    const double SW = engine::display::contentWidth(), SH = engine::display::contentHeight();
+    ASSERT_EQ(g->pieces.size(), 8u);
+    std::set<double> columns;
+    for (auto& p : g->pieces) {
+        SCOPED_TRACE(p->id);
+        columns.insert(p->startx);
+        for (auto& o : {engine::DisplayObjectRef(p->piece), engine::DisplayObjectRef(p->label)}) {
+            auto b = o->contentBounds();
+            EXPECT_GE(b.xMin, g->W);
+            EXPECT_LE(b.xMax, SW);
+            EXPECT_GE(b.yMin, 0);
+            EXPECT_LE(b.yMax, SH);
+        }
     }
+    EXPECT_EQ(columns.size(), 2u);
+    // No piece in the tray overlaps another.
+    for (auto& p : g->pieces)
+        for (auto& q : g->pieces) {
+            if (p == q) continue;
+            auto a = p->piece->contentBounds(), b = q->piece->contentBounds();
+            EXPECT_TRUE(a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin ||
+                        b.yMax <= a.yMin)
+                << p->id << " over " << q->id;
+        }
+    // The eighth, at the bottom right, is played in its turn like the others.
+    toGo();
+    for (auto& p : g->pieces) {
+        SCOPED_TRACE(p->id);
+        ASSERT_TRUE(p->active);
+        dragTo(*p, p->targetx, p->targety);
+        ASSERT_TRUE(h->runUntil([&] { return !p->active && g->currentPiece > p->id; }, 8000));
+    }
+    EXPECT_EQ(g->frame->endType, "win");
+}
+
+TEST_F(AudioPuzzleGame, EntriesWithoutPiecesOrWithAnUnsafeIdOrFiles) {
+    expectNothingToPlay(AudioPuzzle::kName, withPieces({}), "no piece to lay");
     {
         h->clearLog();
         auto* g = openGame(withPieces({{"../piece_duck", 400, 300, 1},

@@ -170,17 +170,11 @@ TEST_F(FirstWordSearch, ASecondFingerNeitherStartsNorMovesTheSelection) {
     EXPECT_EQ(score(*g), "1 / 3");
 }
 
-TEST_F(FirstWordSearch, OneItemWithAFiveLetterWordBuildsItsBoard) {
-    // Two rows of three: a word of 5 letters fits neither side; it is not taken.
-    auto* g = openIt(entryOf({"apple"}));
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->rows, 2);
-    EXPECT_EQ(g->wholeCols, 3);
-    EXPECT_TRUE(g->words.empty());
-    EXPECT_EQ(g->letters.size(), 6u);
-    EXPECT_EQ(score(*g), "0 / 0");
-    h->advance(1000 + 4100);
-    EXPECT_TRUE(g->frame->canPlay);
+TEST_F(FirstWordSearch, OneItemWithAFiveLetterWordHasNothingToPlay) {
+    // Two rows of three: a word of 5 letters fits neither side; it is not taken,
+    // and with no word left the game ends as back.
+    expectNothingToPlay("scenes.games.ecriture", entryOf({"apple"}),
+                        "no word of the entry fits the grid");
 }
 
 }  // namespace

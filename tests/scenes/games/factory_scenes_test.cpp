@@ -114,6 +114,15 @@ TEST_F(FactoryScenes, AWonGameIsStoppedBeforeTheFrameEndsIt) {
     }
 }
 
+TEST_F(FactoryScenes, ConnectTheDotsWithoutADrawableSequenceEndsAsBack) {
+    for (const char* basedots : {"null", "[]", "20", R"([{"sequence": [[10, 10]]}])"}) {
+        SCOPED_TRACE(basedots);
+        Value e = entry("games.Rix.connectdots4");
+        e.get("settings").set("basedots", engine::parseJson(basedots));
+        expectNothingToPlay(scenes::ConnectDotsScene::kName, e, "no sequence of two dots or more");
+    }
+}
+
 TEST_F(FactoryScenes, BackStopsAndDestroysTheObjectAndTheNextVisitBuildsItAnew) {
     auto* s = open<scenes::DifferencesScene>(scenes::DifferencesScene::kName,
                                              entry("games.Sindo.differences1"));

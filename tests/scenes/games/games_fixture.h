@@ -83,6 +83,23 @@ class PhysicsGames : public GameFixture {
         return true;
     }
 
+    // Opens the scene on an entry that leaves it nothing to play: it must end as
+    // "back" on the end screen with a line saying why, and never be won.
+    void expectNothingToPlay(const std::string& scene, const engine::Value& data,
+                             const std::string& why) {
+        h->clearLog();
+        engine::Value p(engine::Table::make());
+        p.set("data", data);
+        engine::composer().gotoScene(scene, "", 0, p);
+        ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 10000))
+            << "on " << engine::composer().currentName();
+        EXPECT_EQ(endScreen()->endtype, "back");
+        EXPECT_TRUE(h->logged(scene + ": nothing to play (" + why + ")"));
+        h->advance(5000);
+        EXPECT_FALSE(h->logged("end of the game: win"));
+        EXPECT_TRUE(settled(scenes::EndGame::kName));
+    }
+
     // Leaves by the frame's back button (the press lasts its 800 ms).
     void pressBack() {
         ASSERT_TRUE(h->tapNamed("backBtn"));

@@ -301,17 +301,13 @@ TEST_F(WordSearch, ADragPastTheRightEdgeReadsToTheLastColumnAndAWordTakenTwiceWi
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
-TEST_F(WordSearch, AnEntryWithoutWordsIsWonAtTheFirstReleaseOnTheGrid) {
-    auto* g = openGrid(entryOf({"hippopotamus"}));
-    ASSERT_NE(g, nullptr);
-    EXPECT_TRUE(g->words.empty());
-    EXPECT_EQ(score(*g), "0 / 0");
-    toPlay(*g);
-    h->tap(100, 300);  // off the grid: nothing
-    EXPECT_TRUE(g->frame->endType.empty());
-    run(*g, {{3, 3}});
-    EXPECT_TRUE(refusing());
-    EXPECT_EQ(g->frame->endType, "win");
+TEST_F(WordSearch, AnEntryWithoutAUsableWordEndsAsBackInBothForms) {
+    // Too long for the grid, a single letter, no items at all.
+    for (const char* scene : {Grid::kName, "scenes.games.ecriture"})
+        for (const auto& e : {entryOf({"hippopotamus"}), entryOf({"a_letter"}), entryOf({})}) {
+            SCOPED_TRACE(scene);
+            expectNothingToPlay(scene, e, "no word of the entry fits the grid");
+        }
 }
 
 TEST_F(WordSearch, AWordWithALetterOfSeveralBytesIsLeftOut) {

@@ -1,8 +1,8 @@
 // The colour-sort train on the sample entry: the arrival (wagons, clouds, no
 // drag before the items pop), drops judged by the finger against the shrunk
 // wagons' boxes, wrong drops without limit, the colour named after the win
-// sound, the tutorial ended by a touch, the win, items left out, four items,
-// and nothing running after leaving mid-arrival.
+// sound, the tutorial ended by a touch, the win, items left out, four items
+// won, none that can ride, and nothing running after leaving mid-arrival.
 #include "scenes/games/shapes.h"
 
 #include "app/game/gameTools.h"
@@ -222,7 +222,7 @@ TEST_F(TrainGame, SixItemsOnBoardAndTheTrainLeavesToTheWin) {
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
-TEST_F(TrainGame, ItemsWithoutAWagonAreLeftOutAndWithFourTheTrainStays) {
+TEST_F(TrainGame, ItemsWithoutAWagonAreLeftOutAndWithFourOnBoardTheTrainLeavesToTheWin) {
     Value e = entry("games.Tillow.shapes3");
     e.get("items").at(2).set("color", Value());
     e.get("items").at(4).set("color", "silver");
@@ -238,14 +238,18 @@ TEST_F(TrainGame, ItemsWithoutAWagonAreLeftOutAndWithFourTheTrainStays) {
         auto it = g->itemTable.front();
         dragItem(*it, Shapes::wagonCentre(*it->goodWagons));
     }
-    EXPECT_EQ(g->itemCount, 2);
-    const double x = g->trainGroup->x;
-    h->advance(6000);
-    EXPECT_EQ(g->trainGroup->x, x) << "the train never leaves";
-    EXPECT_TRUE(g->frame->endType.empty());
-    pressBack();
-    ASSERT_NE(endScreen(), nullptr);
-    EXPECT_EQ(endScreen()->endtype, "back");
+    EXPECT_EQ(g->itemCount, 0);
+    EXPECT_EQ(g->frame->HUDScore->scoreText->text(), "4 / 4");
+    h->advance(3100);
+    EXPECT_EQ(g->frame->endType, "win");
+    ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 15000));
+    EXPECT_EQ(endScreen()->endtype, "win");
+}
+
+TEST_F(TrainGame, WithNoItemThatCanRideTheGameEndsAsBackAndIsNeverWon) {
+    Value e = entry("games.Tillow.shapes3");
+    for (size_t i = 1; i <= e.get("items").size(); ++i) e.get("items").at(i).set("color", "silver");
+    expectNothingToPlay(Shapes::kName, e, "no item has a wagon for its colour");
 }
 
 TEST_F(TrainGame, NothingRunsAfterLeavingMidArrival) {

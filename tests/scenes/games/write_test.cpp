@@ -155,7 +155,7 @@ TEST_F(DotToDot, TheReachOfAPressAndOfARelease) {
     EXPECT_EQ(w->lines.size(), 1u);
 }
 
-TEST_F(DotToDot, EntriesWithoutDrawableSequencesRevealAtOnceAndWin) {
+TEST_F(DotToDot, EntriesWithoutDrawableSequencesEndAsBackAndAreNeverWon) {
     Value none = entry("games.Fimbo.write6");
     none.get("settings").set("basedots", Value());
     Value empty = entry("games.Fimbo.write6");
@@ -178,15 +178,7 @@ TEST_F(DotToDot, EntriesWithoutDrawableSequencesRevealAtOnceAndWin) {
                                                     {"sequences of 0 and 1 point", points},
                                                     {"no settings", noSettings}}) {
         SCOPED_TRACE(what);
-        auto* w = openWrite(e);
-        ASSERT_NE(w, nullptr);
-        h->advance(4100);
-        EXPECT_TRUE(w->revealed);
-        EXPECT_TRUE(w->dots.empty());
-        h->advance(Write::kRevealMs + 100);
-        EXPECT_EQ(w->picture->alpha, 1);
-        EXPECT_EQ(w->frame->endType, "win");
-        ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 15000));
+        expectNothingToPlay(Write::kName, e, "no sequence of two dots or more");
     }
 }
 
