@@ -56,6 +56,13 @@ std::vector<std::string> resourceFiles(std::initializer_list<std::string_view> s
     return out;
 }
 
+std::string resourceFile(const std::string& rel) {
+    std::ifstream in(fs::path(resources()) / rel, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 const std::string& scratch() {
     // Never destroyed: the exit handler below still reads it.
     static const std::string& dir = *new std::string([] {

@@ -27,6 +27,8 @@ const std::string& resources();
 // path: at most `count` of them, each cut to its first `maxBytes` bytes.
 std::vector<std::string> resourceFiles(std::initializer_list<std::string_view> suffixes,
                                        std::size_t count = 1000, std::size_t maxBytes = 1 << 20);
+// One file of the resources (empty when it cannot be read).
+std::string resourceFile(const std::string& rel);
 // Paths of those files, relative to the resources.
 std::vector<std::string> resourcePaths(std::initializer_list<std::string_view> suffixes,
                                        std::size_t count = 1000);

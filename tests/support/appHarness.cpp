@@ -25,7 +25,8 @@ AppHarness::AppHarness(AppOptions opts) : opts_(std::move(opts)) {
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a data folder");
         dataDir_ = tmpl;
     }
-    engine::files::configure(KIDSAPP_TEST_RESOURCES, dataDir_);
+    engine::files::configure(
+        opts_.resources.empty() ? std::string(KIDSAPP_TEST_RESOURCES) : opts_.resources, dataDir_);
     engine::display::configure(opts_.pixelWidth, opts_.pixelHeight);
     engine::RuntimeOptions ro;
     ro.virtualClock = true;

@@ -26,6 +26,8 @@ struct AppOptions {
     // Fakes of the start-up services; empty members keep the app's own.
     app::StartupServices services;
     std::string deviceLanguage = "en";
+    // The resources folder to run on; empty: the build's.
+    std::string resources;
     bool start = true;  // false: call start() yourself
     // An existing data folder to run in (a second start of the same install);
     // it is left in place at the end. Empty: a fresh folder, removed at the end.

@@ -20,6 +20,11 @@ bool known(std::string_view name) {
     return false;
 }
 
+std::map<std::string, PuzzleSetData, std::less<>>& loadedSets() {
+    static std::map<std::string, PuzzleSetData, std::less<>> loaded;
+    return loaded;
+}
+
 }  // namespace
 
 std::string puzzleSetName(std::string_view requested) {
@@ -34,8 +39,10 @@ std::string puzzleSetFolder(std::string_view setName) {
     return "Assets/puzzle/" + puzzleSetName(setName) + "/";
 }
 
+void forgetPuzzleSets() { loadedSets().clear(); }
+
 const PuzzleSetData& loadSetData(std::string_view setName) {
-    static std::map<std::string, PuzzleSetData, std::less<>> loaded;
+    auto& loaded = loadedSets();
     if (auto it = loaded.find(setName); it != loaded.end()) return it->second;
     const std::string module = "Assets.puzzle." + std::string(setName) + ".setData";
     if (!known(setName)) throw SheetError("module '" + module + "' not found");

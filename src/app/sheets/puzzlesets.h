@@ -22,6 +22,9 @@ std::string puzzleSetName(std::string_view requested);
 // SheetError when the set has no record.
 const PuzzleSetData& loadSetData(std::string_view setName);
 
+// Forgets the records loaded so far: the next load reads the file again.
+void forgetPuzzleSets();
+
 // "Assets/puzzle/<set>/" for a known set.
 std::string puzzleSetFolder(std::string_view setName);
 
