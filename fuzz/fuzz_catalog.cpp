@@ -5,8 +5,8 @@
 // (series, sorted activities per series and type, every game completed with
 // its items, neighbours, items by name) and the series screen and the home
 // built on it. A set-up never fails, the lists are records, and an input that
-// takes too long on the wall clock is a hang. The shipped catalogue is set up
-// again after each input.
+// takes too long on the wall clock is a hang. The shipped catalogue comes back
+// after each input.
 //
 // Input: "<file>\n<bytes>": "catalog.json" or a "content/.../content.json".
 #include "app/core/ContentManager.h"
@@ -82,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        !header->file.ends_with("/content.json")))
         return 0;
     auto& session = fuzz::Session::get();
+    // The shipped catalogue, as set up at the start, to come back to after the input.
+    static const engine::Value shipped = engine::deepCopy(app::contentManager().data);
 
     {
         fuzz::Watchdog dog(kWallSeconds, header->file + " in the catalogue");
@@ -103,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.play(60);
         session.endInput();
     }
-    fuzz::check(setUp(), "the shipped catalogue did not set up again");
+    app::contentManager().data = engine::deepCopy(shipped);
     return 0;
 }

@@ -212,7 +212,7 @@ void Session::play(int n) {
 void Session::keepTextures() {
     // Pictures stay decoded from one input to the next, up to a budget: decoding
     // them again for every input would be most of the work.
-    constexpr size_t kBudget = size_t(256) << 20;
+    constexpr size_t kBudget = size_t(384) << 20;
     if (engine::textures::memoryInUse() > kBudget) {
         seen_.clear();
         return;
@@ -258,8 +258,9 @@ void Session::endInput() {
         static auto last = std::chrono::steady_clock::now();
         const auto now = std::chrono::steady_clock::now();
         for (const auto& l : engine::logcapture::lines()) std::fprintf(stderr, "%s\n", l.c_str());
-        std::fprintf(stderr, "---- end of input, %.0f ms\n",
-                     std::chrono::duration<double, std::milli>(now - last).count());
+        std::fprintf(stderr, "---- end of input, %.0f ms, %zu MiB of pictures\n",
+                     std::chrono::duration<double, std::milli>(now - last).count(),
+                     engine::textures::memoryInUse() >> 20);
         last = now;
     }
     done();

@@ -20,6 +20,8 @@ mkdir -p "$build/findings"
 # Targets write their files under the temporary folder: a memory-backed one
 # runs them many times faster.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# Nor at exit: the font libraries keep their caches to the end.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
@@ -27,9 +29,11 @@ for t in "${targets[@]}"; do
   fi
   extra=()
   [ -d "fuzz/regressions/$t" ] && extra+=("fuzz/regressions/$t")
+  # JSON tokens for every target but those of binary formats.
+  case "$t" in fuzz_picture | fuzz_zip) dict=() ;; *) dict=(-dict=fuzz/json.dict) ;; esac
   echo "== $t for ${seconds}s"
   if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -detect_leaks=0 \
-    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "$corpus" "${extra[@]}"; then
+    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${dict[@]}" "$corpus" "${extra[@]}"; then
     failed+=("$t")
   fi
 done

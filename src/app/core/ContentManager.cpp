@@ -237,8 +237,13 @@ ContentManager::Copy ContentManager::GetMostRecentData(const std::string& given)
     if (res.isNil() && con.isNil()) return {};
 
     const Value& typed = con.isNil() ? res : con;
+    // A series descriptor is the series' own data: one whose record names another
+    // type is still read as one (asking its series for it again never ends).
+    const bool series = dType == "interface" || str(typed["type"]) == "interface";
+    if (dType == "interface" && str(typed["type"]) != "interface")
+        llog(path + ": type " + str(typed["type"]) + " in a series folder, read as a series");
     Value licenceData;
-    if (str(typed["type"]) != "interface") {
+    if (!series) {
         const std::string lic = str(typed["licence"]);
         if (safeComponent(lic))
             licenceData = GetMostRecentData(root + "/interface/" + lic + "/all").data;
@@ -249,7 +254,7 @@ ContentManager::Copy ContentManager::GetMostRecentData(const std::string& given)
     out.data = contentWins ? con : res;
     out.dir = contentWins ? contentDir() : BaseDir::Resources;
     out.ts = out.data["ts"].asNumber();
-    out.data.set("licenceData", str(typed["type"]) == "interface" ? tbl() : licenceData);
+    out.data.set("licenceData", series ? tbl() : licenceData);
     return out;
 }
 
