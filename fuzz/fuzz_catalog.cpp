@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (licences.size() > 0) p.set("license", licences.at(1).get("id"));
         p.set("activity", "games");
         engine::composer().gotoScene("scenes.licences.activities", "", 0, p);
-        session.play(60);
+        session.frames(20, true);
         session.endInput();
     }
     app::contentManager().data = engine::deepCopy(shipped);
