@@ -64,9 +64,9 @@ enum class Shape {
     Counter,
     Letter,
     Registered,  // one of the shapes areas add (paint.h), named by Look::kind
-    Lineart,  // "lineart:<figure>": the figure's lines on white (a colouring's line art)
-    Cutout,   // "cutout:<figure>": opaque white, the figure cleared ("cutout:none": no figure)
-    Tool      // "tool:pencil", tip, eraser, knob, pot, camera, sand
+    Lineart,     // "lineart:<figure>": the figure's lines on white (a colouring's line art)
+    Cutout,      // "cutout:<figure>": opaque white, the figure cleared ("cutout:none": no figure)
+    Tool         // "tool:pencil", tip, eraser, knob, pot, camera, sand
 };
 
 struct Look {
@@ -144,10 +144,10 @@ std::vector<std::string> checkLayout(const Layout& layout, int fullFrameSlack = 
 void writeSheet(const SheetPlan& plan, const std::string& assetsRoot);
 
 // Puzzle sets: grid records and one mask per piece.
-void writePuzzles(const std::string& tableText, const std::string& assetsRoot);
+void writePuzzles(const std::string& tableText, const std::string& assetsRoot, int jobs);
 
 // Plain pictures (one flat placeholder per row).
-void writeImages(const std::string& tableText, const std::string& assetsRoot);
+void writeImages(const std::string& tableText, const std::string& assetsRoot, int jobs);
 
 // Sounds, spoken words and videos through ffmpeg and espeak-ng.
 void writeMedia(const std::string& soundsTable, const std::string& voicesTable,

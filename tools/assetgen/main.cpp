@@ -84,7 +84,12 @@ std::string readTable(const std::string& dir, const std::string& kind) {
     return merged.dump();
 }
 
-void makeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+// Workers make folders side by side: one that another made meanwhile is fine.
+void makeDirs(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec && !std::filesystem::is_directory(path)) throw Error("cannot make " + path);
+}
 
 std::string moduleToPath(const std::string& module) {
     std::string p = module;
@@ -170,8 +175,8 @@ int main(int argc, char** argv) {
         for (auto& t : pool) t.join();
         if (!firstError.empty()) throw Error(firstError);
 
-        writePuzzles(readTable(tables, "puzzles"), out);
-        writeImages(readTable(tables, "images"), out);
+        writePuzzles(readTable(tables, "puzzles"), out, jobs);
+        writeImages(readTable(tables, "images"), out, jobs);
         writeRegisteredFiles(out);
         if (media)
             writeMedia(readTable(tables, "sounds"), readTable(tables, "voices"),

@@ -149,9 +149,10 @@ void runPool(std::vector<std::function<void()>>& tasks, int jobs) {
 
 }  // namespace
 
-void writePuzzles(const std::string& tableText, const std::string& assetsRoot) {
+void writePuzzles(const std::string& tableText, const std::string& assetsRoot, int jobs) {
     json table = json::parse(tableText);
     const Size size = sizeOf(table.at("size").get<std::string>());
+    std::vector<std::function<void()>> tasks;
     for (const json& set : table.at("sets")) {
         const std::string name = set.at("name").get<std::string>();
         const int cols = set.at("cols").get<int>(), lines = set.at("lines").get<int>();
@@ -161,42 +162,46 @@ void writePuzzles(const std::string& tableText, const std::string& assetsRoot) {
         const std::string dir = assetsRoot + "/puzzle/" + name;
         makeDirs(dir);
         writeTextFile(dir + "/setData.json", json{{"cols", cols}, {"lines", lines}}.dump() + "\n");
-        const double cw = double(size.w) / cols, ch = double(size.h) / lines;
-        const double r = std::min(cw, ch) * 0.16;
-        // Tab of the edge right of (line, col) or below it: it belongs to one of
-        // the two neighbours and is a hole in the other, so the masks tile.
-        auto rightTabOut = [](int l, int c) { return (l + c) % 2 == 0; };
-        auto downTabOut = [](int l, int c) { return (l + c) % 2 == 1; };
-        for (int i = 1; i <= cols * lines; ++i) {
-            const int l = (i - 1) / cols, c = (i - 1) % cols;
-            cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
-            cairo_t* cr = cairo_create(surf);
-            cairo_set_source_rgba(cr, 1, 1, 1, 1);
-            cairo_rectangle(cr, c * cw, l * ch, cw, ch);
-            cairo_fill(cr);
-            auto tab = [&](double cx, double cy, bool add) {
-                cairo_set_operator(cr, add ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_CLEAR);
-                cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        // Each piece's mask is drawn on its own, side by side with the others.
+        for (int i = 1; i <= cols * lines; ++i)
+            tasks.push_back([=] {
+                const double cw = double(size.w) / cols, ch = double(size.h) / lines;
+                const double r = std::min(cw, ch) * 0.16;
+                // Tab of the edge right of (line, col) or below it: it belongs to one of
+                // the two neighbours and is a hole in the other, so the masks tile.
+                auto rightTabOut = [](int l, int c) { return (l + c) % 2 == 0; };
+                auto downTabOut = [](int l, int c) { return (l + c) % 2 == 1; };
+                const int l = (i - 1) / cols, c = (i - 1) % cols;
+                cairo_surface_t* surf =
+                    cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
+                cairo_t* cr = cairo_create(surf);
+                cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                cairo_rectangle(cr, c * cw, l * ch, cw, ch);
                 cairo_fill(cr);
-            };
-            const double off = r * 0.6;
-            if (c + 1 < cols)  // right edge
-                tab((c + 1) * cw + (rightTabOut(l, c) ? off : -off), (l + 0.5) * ch,
-                    rightTabOut(l, c));
-            if (c > 0)  // left edge: the left neighbour's right tab
-                tab(c * cw + (rightTabOut(l, c - 1) ? off : -off), (l + 0.5) * ch,
-                    !rightTabOut(l, c - 1));
-            if (l + 1 < lines)
-                tab((c + 0.5) * cw, (l + 1) * ch + (downTabOut(l, c) ? off : -off),
-                    downTabOut(l, c));
-            if (l > 0)
-                tab((c + 0.5) * cw, l * ch + (downTabOut(l - 1, c) ? off : -off),
-                    !downTabOut(l - 1, c));
-            cairo_destroy(cr);
-            savePng(surf, dir + "/piece" + std::to_string(i) + ".png");
-            cairo_surface_destroy(surf);
-        }
+                auto tab = [&](double cx, double cy, bool add) {
+                    cairo_set_operator(cr, add ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_CLEAR);
+                    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                };
+                const double off = r * 0.6;
+                if (c + 1 < cols)  // right edge
+                    tab((c + 1) * cw + (rightTabOut(l, c) ? off : -off), (l + 0.5) * ch,
+                        rightTabOut(l, c));
+                if (c > 0)  // left edge: the left neighbour's right tab
+                    tab(c * cw + (rightTabOut(l, c - 1) ? off : -off), (l + 0.5) * ch,
+                        !rightTabOut(l, c - 1));
+                if (l + 1 < lines)
+                    tab((c + 0.5) * cw, (l + 1) * ch + (downTabOut(l, c) ? off : -off),
+                        downTabOut(l, c));
+                if (l > 0)
+                    tab((c + 0.5) * cw, l * ch + (downTabOut(l - 1, c) ? off : -off),
+                        !downTabOut(l - 1, c));
+                cairo_destroy(cr);
+                savePng(surf, dir + "/piece" + std::to_string(i) + ".png");
+                cairo_surface_destroy(surf);
+            });
     }
+    runPool(tasks, jobs);
 }
 
 // A large picture cut into square tiles, line by line from the top-left and
@@ -232,65 +237,109 @@ static void writeTiles(cairo_surface_t* surf, const json& img, const std::string
         }
 }
 
-void writeImages(const std::string& tableText, const std::string& assetsRoot) {
-    json table = json::parse(tableText);
-    for (const json& img : table.at("images")) {
-        const std::string path = img.at("path").get<std::string>();
-        const Size size = sizeOf(img.at("size").get<std::string>());
-        // Text only where the table gives it (a text button, a card naming its
-        // content, a sign): never the file's own name.
-        std::string label = img.value("label", std::string());
-        cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
-        cairo_t* cr = cairo_create(surf);
-        if (img.value("mask", false)) {
-            // A mask: the white rounded shape of the picture on black.
-            const double r = std::min(size.w, size.h) * 0.12;
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_paint(cr);
-            cairo_new_path(cr);
-            cairo_arc(cr, size.w - r, r, r, -M_PI / 2, 0);
-            cairo_arc(cr, size.w - r, size.h - r, r, 0, M_PI / 2);
-            cairo_arc(cr, r, size.h - r, r, M_PI / 2, M_PI);
-            cairo_arc(cr, r, r, r, M_PI, 1.5 * M_PI);
-            cairo_close_path(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_fill(cr);
-        } else if (img.contains("spots")) {
-            std::vector<Spot> spots;
-            for (const json& sp : img.at("spots"))
-                spots.push_back(
-                    {sp.at(0).get<double>(), sp.at(1).get<double>(), sp.at(2).get<double>()});
-            drawHalves(cr, size.w, size.h, spots, hashText(img.value("seed", path)));
-        } else {
-            Look look;
-            if (img.contains("shape"))
-                look = parseShape(img.at("shape").get<std::string>(), path);
-            else if (std::filesystem::path(path).extension() == ".jpg")
-                look.shape = Shape::Scene;  // a backdrop: opaque to its corners
-            // `seed`: pictures of one thing (a series' character) share its looks; a
-            // booth and its counter overlay share the colour of their folder.
-            look.seed = hashText(img.value("seed", path));
-            if (!img.contains("seed") &&
-                (look.shape == Shape::Booth || look.shape == Shape::Counter))
-                look.seed = hashText(std::filesystem::path(path).parent_path().string());
-            look.light = img.value("light", false);
-            look.name = std::filesystem::path(path).stem().string();
-            drawPicture(cr, 0, 0, size.w, size.h, label, look);
-        }
-        cairo_destroy(cr);
-        if (img.contains("dots")) {
-            // The coverage dots of a mask, read from the picture just drawn.
-            const std::string dots = assetsRoot + "/" + img.at("dots").get<std::string>();
-            makeDirs(std::filesystem::path(dots).parent_path().string());
-            writeTextFile(dots, dotsJson(surf));
-        }
-        if (img.contains("tile"))
-            writeTiles(surf, img, path, assetsRoot);
-        else
-            savePicture(surf, assetsRoot + "/" + path);
-        cairo_surface_destroy(surf);
+// One picture of the images table, drawn and written.
+static void writeImage(const json& img, const std::string& assetsRoot) {
+    const std::string path = img.at("path").get<std::string>();
+    const Size size = sizeOf(img.at("size").get<std::string>());
+    // Text only where the table gives it (a text button, a card naming its
+    // content, a sign): never the file's own name.
+    std::string label = img.value("label", std::string());
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.w, size.h);
+    cairo_t* cr = cairo_create(surf);
+    if (img.value("mask", false)) {
+        // A mask: the white rounded shape of the picture on black.
+        const double r = std::min(size.w, size.h) * 0.12;
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_new_path(cr);
+        cairo_arc(cr, size.w - r, r, r, -M_PI / 2, 0);
+        cairo_arc(cr, size.w - r, size.h - r, r, 0, M_PI / 2);
+        cairo_arc(cr, r, size.h - r, r, M_PI / 2, M_PI);
+        cairo_arc(cr, r, r, r, M_PI, 1.5 * M_PI);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+    } else if (img.contains("spots")) {
+        std::vector<Spot> spots;
+        for (const json& sp : img.at("spots"))
+            spots.push_back(
+                {sp.at(0).get<double>(), sp.at(1).get<double>(), sp.at(2).get<double>()});
+        drawHalves(cr, size.w, size.h, spots, hashText(img.value("seed", path)));
+    } else {
+        Look look;
+        if (img.contains("shape"))
+            look = parseShape(img.at("shape").get<std::string>(), path);
+        else if (std::filesystem::path(path).extension() == ".jpg")
+            look.shape = Shape::Scene;  // a backdrop: opaque to its corners
+        // `seed`: pictures of one thing (a series' character) share its looks; a
+        // booth and its counter overlay share the colour of their folder.
+        look.seed = hashText(img.value("seed", path));
+        if (!img.contains("seed") && (look.shape == Shape::Booth || look.shape == Shape::Counter))
+            look.seed = hashText(std::filesystem::path(path).parent_path().string());
+        look.light = img.value("light", false);
+        look.name = std::filesystem::path(path).stem().string();
+        drawPicture(cr, 0, 0, size.w, size.h, label, look);
     }
+    cairo_destroy(cr);
+    if (img.contains("dots")) {
+        // The coverage dots of a mask, read from the picture just drawn.
+        const std::string dots = assetsRoot + "/" + img.at("dots").get<std::string>();
+        makeDirs(std::filesystem::path(dots).parent_path().string());
+        writeTextFile(dots, dotsJson(surf));
+    }
+    if (img.contains("tile"))
+        writeTiles(surf, img, path, assetsRoot);
+    else
+        savePicture(surf, assetsRoot + "/" + path);
+    cairo_surface_destroy(surf);
 }
+
+void writeImages(const std::string& tableText, const std::string& assetsRoot, int jobs) {
+    const json table = json::parse(tableText);
+    // Every row writes files of its own (the table refuses two rows on one path),
+    // so the rows are drawn side by side.
+    std::vector<std::function<void()>> tasks;
+    for (const json& img : table.at("images"))
+        tasks.push_back([&img, &assetsRoot] { writeImage(img, assetsRoot); });
+    runPool(tasks, jobs);
+}
+
+namespace {
+
+// One sound for ffmpeg to write: its input arguments ("-i file" or a lavfi
+// graph) and the output's options ending in the output path.
+struct Encode {
+    std::vector<std::string> input, output;
+    std::string removeAfter;  // a spoken word's temporary WAV
+};
+
+// Many sounds through one ffmpeg run: starting the program costs far more
+// than encoding a short sound, so each run takes a batch, every input mapped
+// to its own output.
+void encodeBatch(const std::vector<Encode>& batch) {
+    auto a = ffmpegHead();
+    for (const Encode& e : batch) a.insert(a.end(), e.input.begin(), e.input.end());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        a.insert(a.end(), {"-map", std::to_string(k) + ":a"});
+        a.insert(a.end(), batch[k].output.begin(), batch[k].output.end());
+    }
+    run(a);
+    for (const Encode& e : batch)
+        if (!e.removeAfter.empty()) std::filesystem::remove(e.removeAfter);
+}
+
+std::vector<std::string> wavTail(const std::string& out) {
+    std::vector<std::string> t = {"-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le"};
+    t.insert(t.end(), kBitexact.begin(), kBitexact.end());
+    t.push_back(out);
+    return t;
+}
+
+bool isWav(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
+}
+
+}  // namespace
 
 void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
                 const std::string& videosTable, const std::string& assetsRoot, int jobs) {
@@ -298,7 +347,6 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
         if (!onPath(tool))
             throw Error(std::string(tool) +
                         " is needed to make the sounds and videos; install it (scripts/setup.sh)");
-    std::vector<std::function<void()>> tasks;
     auto outPath = [&](const std::string& rel) {
         std::string p = assetsRoot + "/" + rel;
         makeDirs(std::filesystem::path(p).parent_path().string());
@@ -307,21 +355,16 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
 
     const json sounds = json::parse(soundsTable), voices = json::parse(voicesTable),
                videos = json::parse(videosTable);
+    // First the spoken words (espeak-ng starts fast) and the videos; then the
+    // sounds and the MP3 voices in batches.
+    std::vector<std::function<void()>> first;
+    std::vector<Encode> encodes;
     for (const json& s : sounds.at("sounds")) {
-        std::string out = outPath(s.at("path").get<std::string>());
-        std::string graph = s.at("lavfi").get<std::string>();
-        tasks.push_back([out, graph] {
-            auto a = ffmpegHead();
-            a.insert(a.end(), {"-f", "lavfi", "-i", graph});
-            // A ".wav" name gets plain 16-bit PCM, every other one MP3.
-            const bool wav = out.size() > 4 && out.compare(out.size() - 4, 4, ".wav") == 0;
-            std::vector<std::string> t = {"-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le"};
-            t.insert(t.end(), kBitexact.begin(), kBitexact.end());
-            t.push_back(out);
-            if (!wav) t = mp3Tail(out);
-            a.insert(a.end(), t.begin(), t.end());
-            run(a);
-        });
+        const std::string out = outPath(s.at("path").get<std::string>());
+        // A ".wav" name gets plain 16-bit PCM, every other one MP3.
+        encodes.push_back({{"-f", "lavfi", "-i", s.at("lavfi").get<std::string>()},
+                           isWav(out) ? wavTail(out) : mp3Tail(out),
+                           ""});
     }
 
     for (const json& group : voices.at("voices")) {
@@ -334,23 +377,18 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
             std::string out = outPath(dir + "/" + name + "." + format);
             std::string words = text.get<std::string>();
             if (format == "wav") {
-                tasks.push_back([out, words, lang] {
+                first.push_back([out, words, lang] {
                     std::string tmp = out + ".tmp";
                     run({"espeak-ng", "-v", lang, "-s", "150", "-w", tmp, "--", words});
                     std::filesystem::rename(tmp, out);
                 });
                 continue;
             }
-            tasks.push_back([out, words, lang] {
-                std::string wav = out + ".wav";
+            const std::string wav = out + ".wav";
+            first.push_back([wav, words, lang] {
                 run({"espeak-ng", "-v", lang, "-s", "150", "-w", wav, "--", words});
-                auto a = ffmpegHead();
-                a.insert(a.end(), {"-i", wav});
-                auto t = mp3Tail(out);
-                a.insert(a.end(), t.begin(), t.end());
-                run(a);
-                std::filesystem::remove(wav);
             });
+            encodes.push_back({{"-i", wav}, mp3Tail(out), wav});
         }
     }
 
@@ -364,7 +402,7 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
                       seconds);
         std::snprintf(snd, sizeof snd, "sine=frequency=%d:duration=%g", tone, seconds);
         std::string s1 = src, s2 = snd;
-        tasks.push_back([out, s1, s2] {
+        first.push_back([out, s1, s2] {
             auto a = ffmpegHead();
             a.insert(a.end(),
                      {"-f",       "lavfi",   "-i",           s1,          "-f",       "lavfi",
@@ -376,7 +414,17 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
             run(a);
         });
     }
-    runPool(tasks, jobs);
+    runPool(first, jobs);
+
+    // As many batches as workers, so that each starts ffmpeg once.
+    const size_t per = std::max<size_t>(1, (encodes.size() + jobs - 1) / size_t(jobs));
+    std::vector<std::function<void()>> batches;
+    for (size_t at = 0; at < encodes.size(); at += per) {
+        std::vector<Encode> batch(encodes.begin() + long(at),
+                                  encodes.begin() + long(std::min(encodes.size(), at + per)));
+        batches.push_back([batch] { encodeBatch(batch); });
+    }
+    runPool(batches, jobs);
 }
 
 }  // namespace assetgen
