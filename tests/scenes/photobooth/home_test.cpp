@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/slider.h"
+#include "engine/texture.h"
+#include "scenes/games/photobooth.h"
 #include "scenes/licences/licenses2.h"
 #include "scenes/media_fixture.h"
 #include "scenes/photobooth/albumIndex.h"
@@ -106,6 +111,52 @@ TEST_F(PhotoboothHome, ACharacterOpensTheGameWithItsRecordAndIsCounted) {
     EXPECT_EQ(data["path"].asString(), "content/interface/photobooth/all");
     EXPECT_EQ(data["charpath"].asString(), "content/interface/photobooth/all/perso3.png");
     EXPECT_TRUE(app->logged("logging event  = photobooth:3"));
+}
+
+// The colour most of a picture's opaque pixels have (in steps of 16 per channel).
+std::uint32_t mainColour(const engine::Texture& t) {
+    std::map<std::uint32_t, int> count;
+    for (int y = 0; y < t.height(); y += 2)
+        for (int x = 0; x < t.width(); x += 2)
+            if ((t.pixel(x, y) >> 24) == 0xff) ++count[t.pixel(x, y) & 0xf0f0f0];
+    return std::max_element(count.begin(), count.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+// The share of a picture's pixels within a step of that colour.
+double shareOf(const engine::Texture& t, std::uint32_t colour) {
+    int near = 0, all = 0;
+    for (int y = 0; y < t.height(); y += 2)
+        for (int x = 0; x < t.width(); x += 2, ++all) {
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d += std::abs(int((t.pixel(x, y) >> shift) & 0xf0) - int((colour >> shift) & 0xf0));
+            near += d <= 16;
+        }
+    return double(near) / all;
+}
+
+TEST_F(PhotoboothHome, TheGameShowsTheCharacterTappedInTheChooser) {
+    for (int i : {1, 3, 6}) {  // the first page of the chooser
+        SCOPED_TRACE(i);
+        auto* s = openHome();
+        tapCentre(s->photoButton);
+        auto tile = std::dynamic_pointer_cast<engine::Group>(s->tiles[size_t(i - 1)]);
+        ASSERT_TRUE(tile && tile->numChildren() > 0);
+        auto thumb = std::dynamic_pointer_cast<engine::Image>(tile->children().front());
+        ASSERT_TRUE(thumb && thumb->texture());
+        const auto shown = thumb->texture();
+        tapCentre(tile);
+        ASSERT_TRUE(reach(Home::kGame, 2000));
+        auto* game = current<scenes::PhotoBooth>();
+        ASSERT_TRUE(game && game->character);
+        auto posed = std::dynamic_pointer_cast<engine::Image>(game->character);
+        ASSERT_TRUE(posed && posed->texture());
+        // The character's own colour covers a good part of the thumbnail too.
+        const auto colour = mainColour(*posed->texture());
+        EXPECT_GT(shareOf(*shown, colour), 0.08) << std::hex << colour;
+        park();
+    }
 }
 
 TEST_F(PhotoboothHome, WithoutTheGameAChoiceIsLoggedAndTheChooserStays) {
