@@ -15,6 +15,7 @@
 
 #include "engine/digest.h"
 #include "engine/files.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 
@@ -130,7 +131,11 @@ std::string name() {
 }
 std::string architecture() { return uname().machine; }
 bool isSimulator() { return false; }
-std::string environment() { return "device"; }
+// Pointing with a mouse is what the development simulator does: screens that ask for
+// several fingers take one.
+std::string environment() {
+    return runtime().input().pointer() == Input::Pointer::Mouse ? "simulator" : "device";
+}
 std::string orientation() { return "landscapeRight"; }
 
 void setAppInfo(std::string appName, std::string appVersion) {

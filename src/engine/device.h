@@ -13,7 +13,7 @@ std::string model();            // "Desktop"
 std::string name();             // the host name
 std::string architecture();     // "x86_64", ...
 bool isSimulator();             // false: this is never the development simulator
-std::string environment();      // "device"
+std::string environment();      // "simulator" while the pointer is a mouse, else "device"
 std::string orientation();      // "landscapeRight"
 
 void setAppInfo(std::string appName, std::string appVersion);

@@ -69,6 +69,12 @@ void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfac
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     Runtime& rt = runtime();
     Input& in = rt.input();
+    // Before the first event: a mouse unless the machine has a touch screen.
+    static const Input* guessed = nullptr;
+    if (guessed != &in) {
+        guessed = &in;
+        in.setPointer(SDL_GetNumTouchDevices() > 0 ? Input::Pointer::Touch : Input::Pointer::Mouse);
+    }
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
@@ -88,8 +94,9 @@ void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfac
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // Touches arrive as finger events; their mouse copies are skipped.
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
-                    break;
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+                in.setPointer(Input::Pointer::Mouse);
+                if (ev.button.button != SDL_BUTTON_LEFT) break;
                 {
                     Point p = toContent(ev.button.windowID, ev.button.x, ev.button.y,
                                         contentToSurface, surfaceW, surfaceH);
@@ -98,8 +105,9 @@ void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfac
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !(ev.motion.state & SDL_BUTTON_LMASK))
-                    break;
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                in.setPointer(Input::Pointer::Mouse);
+                if (!(ev.motion.state & SDL_BUTTON_LMASK)) break;
                 {
                     Point p = toContent(ev.motion.windowID, ev.motion.x, ev.motion.y,
                                         contentToSurface, surfaceW, surfaceH);
@@ -115,6 +123,7 @@ void pumpPlatformEvents(const Matrix& contentToSurface, int surfaceW, int surfac
                 if (w) SDL_GetWindowSize(w, &ww, &wh);
                 Point p = toContent(ev.tfinger.windowID, ev.tfinger.x * ww, ev.tfinger.y * wh,
                                     contentToSurface, surfaceW, surfaceH);
+                in.setPointer(Input::Pointer::Touch);
                 TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
                                 : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                           : TouchPhase::Moved;

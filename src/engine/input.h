@@ -47,6 +47,13 @@ class Input {
     void setMultitouch(bool on) { multitouch_ = on; }
     bool multitouch() const { return multitouch_; }
 
+    // What the user points with, as the window last saw it: a mouse (its events are
+    // not a touch screen's) or a touch screen. Touches fed otherwise (tests,
+    // headless runs) leave it as it is: Touch unless set.
+    enum class Pointer { Touch, Mouse };
+    void setPointer(Pointer p) { pointer_ = p; }
+    Pointer pointer() const { return pointer_; }
+
     // Feeds one raw touch point in content units; dispatched at once.
     void touch(TouchPhase phase, std::int64_t id, double x, double y);
 
@@ -86,6 +93,7 @@ class Input {
     std::map<std::int64_t, ActiveTouch> active_;
     std::vector<std::weak_ptr<DisplayObject>> modals_;
     bool multitouch_ = false;
+    Pointer pointer_ = Pointer::Touch;
     double lastTapTime_ = -1e18, lastTapX_ = 0, lastTapY_ = 0;
     int tapRun_ = 0;
 };

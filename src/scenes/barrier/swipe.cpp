@@ -141,6 +141,8 @@ void SwipeGate::reset() {
 bool SwipeGate::onTouch(const engine::TouchEvent& e) {
     switch (e.phase) {
         case TouchPhase::Began: {
+            // The pointer may change while the gate shows (a mouse, then fingers).
+            fingers_ = requiredFingers(engine::device::environment());
             Track t;
             t.x = t.xStart = e.x;
             t.y = t.yStart = e.y;

@@ -1,9 +1,14 @@
 // The three parental gates, each reached from the home's side bar of the
 // sample product and passed (or not) with taps and fingers.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "corelib/net/netPlatform.h"
+#include "engine/device.h"
+#include "engine/geometry.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "scenes/barrier/basic.h"
 #include "scenes/barrier/equation.h"
@@ -281,6 +286,78 @@ TEST(SwipeGate, ALiftedOrLostFingerNoLongerCounts) {
         EXPECT_FALSE(a.g->passed());
         EXPECT_EQ(a.g->activeTouches(), 1u);
     }
+}
+
+// Events as SDL gives them to the window, through the window's own input path.
+struct WindowInput {
+    WindowInput() { SDL_InitSubSystem(SDL_INIT_EVENTS); }
+    ~WindowInput() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+    static void pump() {
+        engine::pumpPlatformEvents(engine::Matrix{}, int(engine::display::contentWidth()),
+                                   int(engine::display::contentHeight()));
+    }
+    static void mouse(Uint32 type, double x, double y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.which = which;
+            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.x = int(x);
+            e.motion.y = int(y);
+        } else {
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = int(x);
+            e.button.y = int(y);
+        }
+        SDL_PushEvent(&e);
+        pump();
+    }
+    static void finger(Uint32 type, SDL_FingerID id, double x, double y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = float(x / engine::display::contentWidth());
+        e.tfinger.y = float(y / engine::display::contentHeight());
+        SDL_PushEvent(&e);
+        pump();
+    }
+};
+
+TEST(SwipeGate, AMouseSwipesAloneAndOneFingerOfATouchScreenDoesNot) {
+    SwipeApp a;
+    ASSERT_TRUE(a.reach());
+    WindowInput w;
+    const double r = a.askedDeg * M_PI / 180, x0 = 600, y0 = 420;
+    auto along = [&](double len) {
+        return engine::Point{x0 + len * std::cos(r), y0 - len * std::sin(r)};
+    };
+    // A finger on a touch screen, and the mouse copy SDL makes of it: still two fingers wanted.
+    w.finger(SDL_FINGERDOWN, 4, x0, y0);
+    w.mouse(SDL_MOUSEBUTTONDOWN, x0, y0, SDL_TOUCH_MOUSEID);
+    for (double len : {100.0, 250.0, 400.0}) {
+        w.finger(SDL_FINGERMOTION, 4, along(len).x, along(len).y);
+        w.mouse(SDL_MOUSEMOTION, along(len).x, along(len).y, SDL_TOUCH_MOUSEID);
+    }
+    EXPECT_EQ(engine::device::environment(), "device");
+    EXPECT_FALSE(a.g->passed());
+    w.finger(SDL_FINGERUP, 4, along(400).x, along(400).y);
+    w.mouse(SDL_MOUSEBUTTONUP, along(400).x, along(400).y, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(a.g->activeTouches(), 0u);
+
+    // The mouse: one drag of 300 the asked way passes.
+    w.mouse(SDL_MOUSEBUTTONDOWN, x0, y0);
+    EXPECT_EQ(engine::device::environment(), "simulator");
+    w.mouse(SDL_MOUSEMOTION, along(150).x, along(150).y);
+    EXPECT_FALSE(a.g->passed());
+    w.mouse(SDL_MOUSEMOTION, along(301).x, along(301).y);
+    EXPECT_TRUE(a.g->passed());
+    w.mouse(SDL_MOUSEBUTTONUP, along(301).x, along(301).y);
+    EXPECT_TRUE(a.waitFor(kParentsHome));
+    // The device is no simulator for anything else (the login's test token, the splash).
+    EXPECT_FALSE(corelib::platform::isSimulator());
 }
 
 TEST(SwipeGate, CallbackRunsOnceAndLaterTouchesDoNothing) {
