@@ -13,6 +13,7 @@
 #include "app/constants.h"
 #include "app/main/appMain.h"
 #include "engine/audio.h"
+#include "engine/camera.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
     rt.dispatchSystem(engine::SystemEventType::Exit);
     engine::log("[RUNTIME] stopped after " + std::to_string(done) + " frames");
     engine::resetRuntime();
+    engine::camera::reset();  // a capture still running ends before the libraries do
     engine::audio::shutdown();
     engine::shutdownPlatform();
     return code;

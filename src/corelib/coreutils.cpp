@@ -124,17 +124,14 @@ void setTextSource(std::function<std::string(const std::string&)> source) {
     textSource() = std::move(source);
 }
 
-void openStorePage(const std::string& id, const std::string& androidPackage) {
+bool openStorePage(const std::string& id, const std::string& androidPackage) {
     auto& h = uiHooks();
-    if (h.openStorePage) {
-        h.openStorePage(id, androidPackage);
-        return;
-    }
+    if (h.openStorePage) return h.openStorePage(id, androidPackage);
     engine::native::StorePage page;
     page.iOSAppId = id;
     page.androidAppPackageName = androidPackage;
     page.supportedAndroidStores = {"google"};
-    engine::native::showStorePage(page);
+    return engine::native::showStorePage(page);
 }
 
 void spinner(bool on) {

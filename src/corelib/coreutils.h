@@ -45,8 +45,9 @@ struct UiHooks {
     std::function<void(const std::string&, const std::string&, const std::vector<std::string>&,
                        std::function<void(int)>)>
         showAlert;
-    // store id, Android package name (may be empty); the store is "google" on Android
-    std::function<void(const std::string&, const std::string&)> openStorePage;
+    // store id, Android package name (may be empty); the store is "google" on Android.
+    // True when a page was opened.
+    std::function<bool(const std::string&, const std::string&)> openStorePage;
     std::function<bool()> isDebugUser;
     // Text of a key (the text table sits above this layer); the key itself without it.
     std::function<std::string(const std::string&)> text;
@@ -56,7 +57,8 @@ UiHooks& uiHooks();
 // The text table installs itself here, so alert texts are translated whatever the hooks.
 void setTextSource(std::function<std::string(const std::string&)> source);
 // The platform's store page for an app-store id (and an Android package), store "google".
-void openStorePage(const std::string& id, const std::string& androidPackage = "");
+// True when a page was opened.
+bool openStorePage(const std::string& id, const std::string& androidPackage = "");
 
 // Shows or hides the activity indicator (never on Android); once shown it
 // switches itself off after 4000 ms.

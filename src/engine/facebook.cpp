@@ -16,6 +16,7 @@ struct State {
     std::optional<AccessToken> token;
     std::string userId;
     bool active = false;
+    bool loginAvailable = false;
     Listener loginListener;
     std::vector<Pending> pending;
 };
@@ -49,6 +50,7 @@ void logout() {
 
 std::optional<AccessToken> currentAccessToken() { return state().token; }
 bool isActive() { return state().active; }
+bool loginAvailable() { return state().loginAvailable; }
 
 void publishInstall(const std::string& appId) {
     state().calls.push_back({"publishInstall", appId, {}, ""});
@@ -71,6 +73,7 @@ void injectSessionEvent(Event event) {
 void setAccessToken(std::optional<AccessToken> token) { state().token = std::move(token); }
 void setUserId(std::string userId) { state().userId = std::move(userId); }
 void setActive(bool active) { state().active = active; }
+void setLoginAvailable(bool available) { state().loginAvailable = available; }
 void reset() { state() = State(); }
 
 void poll() {

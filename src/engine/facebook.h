@@ -34,6 +34,9 @@ void logout();
 std::optional<AccessToken> currentAccessToken();
 // Whether the interface is up (false unless a test says so).
 bool isActive();
+// Whether this platform offers the login at all: never on the desktop, where a
+// login can only fail; a test standing in for a platform that has one says so.
+bool loginAvailable();
 void publishInstall(const std::string& appId);
 // A Graph request; answers with an error "request" event from poll().
 void request(const std::string& path, const std::string& method, Listener listener);
@@ -52,6 +55,7 @@ void injectSessionEvent(Event event);  // to the last login's listener, from pol
 void setAccessToken(std::optional<AccessToken> token);
 void setUserId(std::string userId);  // user id of tokens from scripted logins
 void setActive(bool active);
+void setLoginAvailable(bool available);
 void reset();
 
 void poll();

@@ -1,19 +1,17 @@
 #include "engine/nativeui.h"
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/desktop.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/services.h"
-
-extern char** environ;
 
 namespace engine::native {
 
@@ -39,7 +37,6 @@ struct State {
     std::vector<MailForm> mails;
     std::vector<StorePage> stores;
     std::vector<std::string> urls;
-    bool desktopHandler = false;
 };
 
 State& raw() {
@@ -55,9 +52,7 @@ void clearState(State& s, bool removeViews) {
             if (auto f = w.lock()) f->removeSelf();
         if (s.indicator) s.indicator->removeSelf();
     }
-    bool handler = s.desktopHandler;
     s = State{};
-    s.desktopHandler = handler;
 }
 
 // The state of the current runtime: a new runtime starts with a fresh one (the old
@@ -424,17 +419,156 @@ int applicationBadge() { return st().badge; }
 
 // ---- Recorded requests
 
-bool canShowPopup(const std::string& name) { return name == "mail" || name == "appStore"; }
+namespace {
+
+bool webAddress(const std::string& url) {
+    auto lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+bool unreserved(unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// Percent-encoding of RFC 3986 over the UTF-8 bytes; keep: characters left as they are.
+std::string pct(const std::string& s, const char* keep = "") {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (unreserved(c) || (c && std::strchr(keep, c))) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Line breaks of a mail body are CRLF (RFC 6068 section 5).
+std::string crlf(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+        out += s[i];
+    }
+    return out;
+}
+
+bool plainAddress(const std::string& a) {
+    auto at = a.find('@');
+    return !a.empty() && a.size() <= 254 && at != std::string::npos && at > 0 &&
+           at + 1 < a.size() && a.find('@', at + 1) == std::string::npos &&
+           std::none_of(a.begin(), a.end(), [](unsigned char c) {
+               return c <= 0x20 || c == 0x7f || c == ',' || c == '<' || c == '>' || c == '"';
+           });
+}
+
+std::string addressList(const std::vector<std::string>& list, const char* field) {
+    std::string out;
+    for (const auto& a : list) {
+        if (!plainAddress(a)) {
+            llog(std::string("e-mail form: a ") + field + " that is not a plain address left out");
+            continue;
+        }
+        if (!out.empty()) out += ',';
+        out += pct(a, "@");
+    }
+    return out;
+}
+
+// The longest start of text, cut between UTF-8 characters, whose encoding fits budget.
+std::string fitting(const std::string& text, size_t budget) {
+    size_t used = 0, i = 0;
+    while (i < text.size()) {
+        size_t n = 1;
+        unsigned char c = text[i];
+        if (c >= 0xf0)
+            n = 4;
+        else if (c >= 0xe0)
+            n = 3;
+        else if (c >= 0xc0)
+            n = 2;
+        n = std::min(n, text.size() - i);
+        size_t cost = pct(crlf(text.substr(i, n))).size();
+        if (used + cost > budget) break;
+        used += cost;
+        i += n;
+    }
+    return text.substr(0, i);
+}
+
+}  // namespace
+
+std::optional<std::string> mailtoAddress(const MailForm& form, size_t maxBytes) {
+    std::string head = "mailto:" + addressList(form.to, "recipient");
+    std::vector<std::string> fields;
+    if (auto cc = addressList(form.cc, "cc"); !cc.empty()) fields.push_back("cc=" + cc);
+    if (auto bcc = addressList(form.bcc, "bcc"); !bcc.empty()) fields.push_back("bcc=" + bcc);
+    if (!form.subject.empty()) fields.push_back("subject=" + pct(form.subject));
+    // mailto: carries no files: the body names each with its path.
+    std::string files;
+    for (const auto& a : form.attachments) {
+        auto p = files::path(a.filename, a.baseDir);
+        files += "\n\nAttachment: " + (p ? *p : a.filename);
+    }
+    auto build = [&](const std::string& body) {
+        std::string url = head;
+        auto all = fields;
+        if (!body.empty()) all.push_back("body=" + pct(crlf(body)));
+        for (size_t i = 0; i < all.size(); ++i) url += (i == 0 ? "?" : "&") + all[i];
+        return url;
+    };
+    std::string url = build(form.body + files);
+    if (url.size() <= maxBytes) return url;
+    // Too long: the body is shortened, the attachment lines kept whole.
+    const std::string cut = "\n[...]";
+    std::string rest = build(cut + files);
+    if (rest.size() > maxBytes) {
+        llog("e-mail form: the address would be longer than " + std::to_string(maxBytes) +
+             " bytes even without its text");
+        return std::nullopt;
+    }
+    llog("e-mail form: the text is shortened to fit a mailto: address");
+    return build(fitting(form.body, maxBytes - rest.size()) + cut + files);
+}
+
+bool canShowPopup(const std::string& name) {
+    if (name != "mail" && name != "appStore") return false;
+    return !desktop::enabled() || desktop::hasOpener();
+}
 
 bool showMailForm(const MailForm& form) {
     st().mails.push_back(form);
     llog("e-mail form: " + std::to_string(form.to.size()) + " recipient(s), " +
          std::to_string(form.attachments.size()) + " attachment(s)");
+    if (!desktop::enabled()) return true;
+    auto url = mailtoAddress(form);
+    if (!url) return false;
+    if (!desktop::openAddress(*url)) {
+        llog("no e-mail program took the form");
+        return false;
+    }
     return true;
 }
 
 bool showStorePage(const StorePage& page) {
     st().stores.push_back(page);
+    if (!webAddress(page.webPage) ||
+        std::any_of(page.webPage.begin(), page.webPage.end(),
+                    [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
+        llog("store page: no web page for \"" +
+             (page.iOSAppId.empty() ? page.androidAppPackageName : page.iOSAppId) + "\"");
+        return false;
+    }
+    if (!desktop::enabled()) return true;
+    if (!desktop::openAddress(page.webPage)) {
+        llog("no browser took the store page");
+        return false;
+    }
     return true;
 }
 
@@ -452,21 +586,12 @@ bool openURL(const std::string& url) {
         return false;
     }
     s.urls.push_back(url);
-    if (!s.desktopHandler) return true;
+    if (!desktop::enabled()) return true;
     // One argument to the desktop's handler, no shell: the address cannot become a command.
-    pid_t pid;
-    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        llog("no desktop handler to open an address");
-        return false;
-    }
-    // xdg-open hands over and exits at once; reap it so that no zombie stays.
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return true;
+    return desktop::openAddress(url);
 }
 
-void setDesktopHandlerEnabled(bool on) { raw().desktopHandler = on; }
+void setDesktopHandlerEnabled(bool on) { desktop::setEnabled(on); }
 
 const std::vector<MailForm>& mailForms() { return st().mails; }
 const std::vector<StorePage>& storePages() { return st().stores; }

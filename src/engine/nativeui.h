@@ -1,10 +1,12 @@
 // The system's own UI, drawn in-app on the runtime's overlay layer: alerts, text
-// fields, the activity indicator; status bar and badge kept as state; the e-mail
-// form, the store page and opening an address recorded (readable by tests).
+// fields, the activity indicator; status bar and badge kept as state. The e-mail
+// form, the store page and opening an address are recorded (readable by tests)
+// and, in a window, handed to the desktop's handler (engine/desktop.h).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,16 +121,35 @@ struct MailForm {
 struct StorePage {
     std::string iOSAppId, androidAppPackageName;
     std::vector<std::string> supportedAndroidStores;
+    // The product's web page, which the desktop opens in place of a store.
+    std::string webPage;
 };
-// Which popups this desktop offers: "mail" and "appStore" are recorded, nothing else.
+// Which popups this desktop offers: "mail" and "appStore" when addresses can be
+// opened (always in headless runs and tests, where they are recorded).
 bool canShowPopup(const std::string& name);
-bool showMailForm(const MailForm& form);    // recorded; true
-bool showStorePage(const StorePage& page);  // recorded; true
+// Recorded; in a window, the form as a mailto: address (mailtoAddress) to the
+// e-mail program. True when a handler took it (headless: always).
+bool showMailForm(const MailForm& form);
+// Recorded; the page's web address opened in the browser. False when the page
+// has no web address or, in a window, no handler took it.
+bool showStorePage(const StorePage& page);
 // Records the address; when the desktop handler is on (the app outside tests), an
-// http, https or mailto address is handed to xdg-open as one argument, no shell.
-// False for an empty address or another scheme.
+// http, https or mailto address is handed to the desktop's opener as one
+// argument, no shell. False for an empty address, another scheme, or an address
+// no handler took.
 bool openURL(const std::string& url);
 void setDesktopHandlerEnabled(bool on);
+
+// The mailto: address of a form (RFC 6068): the recipients, cc, bcc, subject and
+// body percent-encoded as UTF-8, line breaks as CRLF. A mailto: address cannot
+// carry files: each attachment is named in the body with its full path. The
+// address is kept within kMailtoMaxBytes by shortening the body (the attachment
+// lines stay); nothing when even the rest does not fit. Recipients that are not
+// plain addresses are left out. 2000 bytes: what every desktop mail handler and
+// web mail takes whole (some cut longer addresses near 2 KB); the system's limit
+// for one program argument (128 KiB) is far above it.
+inline constexpr size_t kMailtoMaxBytes = 2000;
+std::optional<std::string> mailtoAddress(const MailForm& form, size_t maxBytes = kMailtoMaxBytes);
 
 const std::vector<MailForm>& mailForms();
 const std::vector<StorePage>& storePages();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/desktop.h"
 #include "engine/input.h"
 #include "support/harness.h"
 
@@ -149,7 +153,7 @@ TEST_F(NativeUiTest, IndicatorStateAndRecordedRequests) {
     EXPECT_TRUE(native::showMailForm(m));
     ASSERT_EQ(native::mailForms().size(), 1u);
     EXPECT_EQ(native::mailForms()[0].attachments[0].filename, "drawing.png");
-    native::showStorePage({"123456", "org.example.app", {"google"}});
+    native::showStorePage({"123456", "org.example.app", {"google"}, ""});
     EXPECT_EQ(native::storePages().at(0).iOSAppId, "123456");
 
     EXPECT_TRUE(native::openURL("https://example.org/help"));
@@ -157,6 +161,102 @@ TEST_F(NativeUiTest, IndicatorStateAndRecordedRequests) {
                             "https://example.org/\n; rm -rf ~"})
         EXPECT_FALSE(native::openURL(bad)) << bad;
     EXPECT_EQ(native::openedURLs(), std::vector<std::string>{"https://example.org/help"});
+}
+
+TEST_F(NativeUiTest, AMailFormBecomesAMailtoAddressWithItsAttachmentNamed) {
+    native::MailForm m;
+    m.to = {"support@kidsapp.example", "a+b@x.org"};
+    m.cc = {"copy@x.org"};
+    m.subject = "Avis & idées?";
+    m.body = "Line 1\nLine 2 = 100%";
+    m.attachments = {{"letters.json", BaseDir::Documents, "text/plain"}};
+    const std::string path = *files::path("letters.json", BaseDir::Documents);
+    std::string encodedPath;
+    for (char c : path) encodedPath += c == '/' ? std::string("%2F") : std::string(1, c);
+    EXPECT_EQ(native::mailtoAddress(m),
+              "mailto:support@kidsapp.example,a%2Bb@x.org?cc=copy@x.org"
+              "&subject=Avis%20%26%20id%C3%A9es%3F"
+              "&body=Line%201%0D%0ALine%202%20%3D%20100%25%0D%0A%0D%0AAttachment%3A%20" +
+                  encodedPath);
+
+    // Outside input cannot add fields or recipients: anything but a plain address is left out.
+    native::MailForm odd;
+    odd.to = {"x?bcc=spy@y.z", "a@b.c,d@e.f", "two@at@signs", "no-at-sign", "ok@fine.org"};
+    odd.body = "&bcc=spy@evil.org";
+    auto url = native::mailtoAddress(odd);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(*url, "mailto:x%3Fbcc%3Dspy@y.z,ok@fine.org?body=%26bcc%3Dspy%40evil.org");
+
+    // A long text is shortened to the limit, between characters; the attachment line stays.
+    native::MailForm big = m;
+    big.body.clear();
+    for (int i = 0; i < 3000; ++i) big.body += "é";
+    auto longUrl = native::mailtoAddress(big);
+    ASSERT_TRUE(longUrl);
+    EXPECT_LE(longUrl->size(), native::kMailtoMaxBytes);
+    EXPECT_GT(longUrl->size(), native::kMailtoMaxBytes - 6);
+    EXPECT_NE(longUrl->find("%0D%0A%5B...%5D%0D%0A%0D%0AAttachment%3A%20" + encodedPath),
+              std::string::npos);
+    EXPECT_NE(longUrl->find("%C3%A9%0D%0A%5B"), std::string::npos) << "no character cut in two";
+    // When even the fields do not fit there is no address.
+    native::MailForm crowded;
+    crowded.subject = std::string(3000, 'x');
+    EXPECT_FALSE(native::mailtoAddress(crowded));
+}
+
+// The desktop's opener, played by a script that writes its argument down and
+// exits with a status of the test's choosing.
+class DesktopOpenerTest : public NativeUiTest {
+  protected:
+    void SetUp() override { desktop::setEnabled(true); }
+    void TearDown() override {
+        desktop::setEnabled(false);
+        desktop::setOpener({"xdg-open"});
+        NativeUiTest::TearDown();
+    }
+    void opener(int status) {
+        const std::string p = h.dataDir() + "/opener";
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << h.dataDir() << "/opened'\nexit "
+                         << status << "\n";
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+        desktop::setOpener({p});
+    }
+    std::string opened() {
+        std::ifstream in(h.dataDir() + "/opened");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(DesktopOpenerTest, AddressesGoToTheOpenerAsOneArgumentAndItsAnswerIsReturned) {
+    opener(0);
+    EXPECT_TRUE(native::canShowPopup("mail"));
+    native::MailForm m;
+    m.to = {"support@kidsapp.example"};
+    m.subject = "Hello; $(touch pwned)";
+    EXPECT_TRUE(native::showMailForm(m));
+    EXPECT_EQ(opened(), "mailto:support@kidsapp.example?subject=Hello%3B%20%24%28touch%20pwned%29");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+
+    EXPECT_TRUE(native::openURL("https://kidsapp.example/a b"));
+    EXPECT_EQ(opened(), "https://kidsapp.example/a b") << "one argument, as it is";
+    native::StorePage page;
+    page.iOSAppId = "0";
+    page.webPage = "https://kidsapp.example/";
+    EXPECT_TRUE(native::showStorePage(page));
+    EXPECT_EQ(opened(), "https://kidsapp.example/");
+    page.webPage.clear();
+    EXPECT_FALSE(native::showStorePage(page)) << "no web page: nothing to open";
+
+    // A handler that refuses (xdg-open's status 3: no program for it) is no success.
+    opener(3);
+    EXPECT_FALSE(native::showMailForm(m));
+    EXPECT_FALSE(native::openURL("https://kidsapp.example/"));
+    EXPECT_TRUE(h.logged("no e-mail program took the form"));
+    // Nothing installed to open addresses: no e-mail form on offer.
+    desktop::setOpener({h.dataDir() + "/missing"});
+    EXPECT_FALSE(native::canShowPopup("mail"));
+    EXPECT_FALSE(native::showMailForm(m));
+    EXPECT_EQ(desktop::running(), 0);
 }
 
 }  // namespace

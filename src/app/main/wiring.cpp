@@ -32,6 +32,19 @@ std::string sceneKey(const char* key) {
     return v.isString() ? v.strRef() : std::string();
 }
 
+// The product's web page, which the desktop opens for a store page: configuration
+// `storePageUrls`, keyed by store id or Android package. The package names the other
+// app when one is given (a badge); the id is then this app's own.
+std::string storeWebPage(const std::string& id, const std::string& package) {
+    Value pages = gameConf().get("storePageUrls");
+    for (const std::string& key : {package, id}) {
+        if (key.empty()) continue;
+        Value v = pages.get(key);
+        if (v.isString() && !v.strRef().empty()) return v.strRef();
+    }
+    return {};
+}
+
 void wireUiHooks() {
     corelib::UiHooks h;
     h.showActivityIndicator = [](bool on) { engine::native::setActivityIndicator(on); };
@@ -47,7 +60,8 @@ void wireUiHooks() {
         page.iOSAppId = id;
         page.androidAppPackageName = package;
         page.supportedAndroidStores = {"google"};
-        engine::native::showStorePage(page);
+        page.webPage = storeWebPage(id, package);
+        return engine::native::showStorePage(page);
     };
     h.isDebugUser = [] { return corelib::debugUser(); };
     h.text = [](const std::string& key) { return _t(key); };
@@ -70,7 +84,7 @@ void wireNetHooks() {
     h.upgradePopup = [](const std::string& message) { corelib::upgradePopup(message); };
     h.openGate = [] { openGate(); };
     h.setConfig = [](const Value& payload) { configManager().setConfig(payload); };
-    h.appStore = [] { corelib::Utilities::appStore(); };
+    h.appStore = [] { return corelib::Utilities::appStore(); };
     h.translate = [](const std::string& key) { return _t(key); };
     h.language = [] { return translations().getLanguage("en"); };
     h.preference = [](const std::string& key) { return preferences().get(key); };

@@ -55,10 +55,10 @@ PhotoSource defaultPhotoSource() {
     s.hasCamera = [] { return engine::camera::available(); };
     s.pick = [](const PhotoRequest& r, std::function<void(DisplayObjectRef)> done) {
         if (r.camera) {
-            // Answered from the timer phase, as a picker view would.
-            engine::performWithDelay(0, [done] {
-                const std::string name = "wshop_camera.png";
-                done(engine::camera::capture(name, BaseDir::Temporary) ? loadTemp(name) : nullptr);
+            // Answered from a later frame, as a picker view would.
+            const std::string name = "wshop_camera.png";
+            engine::camera::snapshot(name, BaseDir::Temporary, [done, name](bool saved) {
+                done(saved ? loadTemp(name) : nullptr);
             });
             return;
         }

@@ -38,9 +38,11 @@ void Ratings::ratingPrompt(bool always) {
                   });
 }
 
-void Ratings::rate() {
-    netHooks().appStore();
+bool Ratings::rate() {
+    // Rated only once a page to rate it on has opened.
+    if (!netHooks().appStore()) return false;
     pbl().setRatingStatus("yes");
+    return true;
 }
 
 Ratings& ratings() {

@@ -9,7 +9,8 @@ class Ratings {
     void init() { initDone_ = true; }
     // With `always`, asks above 3 visits; else at exactly 3, 6, ... 90 visits.
     void ratingPrompt(bool always);
-    void rate();  // opens the store page, rated = "yes"
+    // Opens the store page; rated = "yes" only when it opened (the result).
+    bool rate();
 
   private:
     bool initDone_ = false;

@@ -31,7 +31,10 @@ NetHooks defaults() {
     };
     h.openGate = [] { llog("open the gate scene"); };
     h.setConfig = [](const engine::Value&) { llog("server configuration received"); };
-    h.appStore = [] { llog("open the store page"); };
+    h.appStore = [] {
+        llog("open the store page");
+        return false;
+    };
     h.translate = [](const std::string& key) { return key; };
     h.language = [] { return std::string("en"); };
     h.preference = [](const std::string&) { return engine::Value(); };

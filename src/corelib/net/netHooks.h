@@ -31,8 +31,8 @@ struct NetHooks {
     std::function<void()> openGate;
     // configManager.setConfig with a "getconfig" payload.
     std::function<void(const engine::Value& payload)> setConfig;
-    // Utilities.appStore with no ids: the app's page in the store.
-    std::function<void()> appStore;
+    // Utilities.appStore with no ids: the app's page in the store; true when it opened.
+    std::function<bool()> appStore;
     // _t: the text of a key in the interface language.
     std::function<std::string(const std::string& key)> translate;
     // translations.getLanguage: the interface language code.

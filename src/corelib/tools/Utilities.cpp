@@ -104,10 +104,10 @@ size_t tablelength(const Value& t) {
     return n;
 }
 
-void appStore(const std::string& appStoreId, const std::string& androidPackage) {
+bool appStore(const std::string& appStoreId, const std::string& androidPackage) {
     std::string id = appStoreId.empty() ? coreapp().conf.get("ios_id").asString() : appStoreId;
     log("showing popup with id " + id);
-    openStorePage(id, androidPackage);
+    return openStorePage(id, androidPackage);
 }
 
 namespace {

@@ -37,6 +37,6 @@ Value convertSpriteSheetInfo(std::string_view path,
 size_t tablelength(const Value& t);  // list positions and named keys alike
 
 // Opens the store page of the id (default: the configuration's ios_id).
-void appStore(const std::string& appStoreId = "", const std::string& androidPackage = "");
+bool appStore(const std::string& appStoreId = "", const std::string& androidPackage = "");
 
 }  // namespace corelib::Utilities

@@ -367,7 +367,24 @@ std::shared_ptr<engine::ImageSheet> MainDisplay::helpSheet() {
     return helpSheet_;
 }
 
-DisplayObjectRef MainDisplay::showHelp(const InteractionRecord& it, PageGroup& g) {
+DisplayObjectRef MainDisplay::showHelp(const InteractionRecord& it, PageGroup& g, bool blowByTap) {
+    if (it.interactiontype == InteractionType::Blow && blowByTap) {
+        // No microphone: the tapping hand where the blow picture would be.
+        auto sheet = helpSheet();
+        if (!g.uiLayer || !sheet) return nullptr;
+        engine::SequenceData seq;
+        seq.name = "help";
+        seq.start = 1;
+        seq.count = std::min(kHelpFrames, sheet->frameCount());
+        seq.time = kHelpTime;
+        seq.loopCount = 0;
+        auto s = display::newSprite(g.uiLayer.get(), sheet, {seq});
+        s->name = "reader.blowHelp";
+        s->x = display::contentWidth() / 2.0;
+        s->y = g.zoneHeight - 80;
+        s->play();
+        return s;
+    }
     switch (it.interactiontype) {
         case InteractionType::Touch:
         case InteractionType::TouchPos: {

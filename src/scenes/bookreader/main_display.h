@@ -118,9 +118,11 @@ class MainDisplay {
     void launchAnimation(PageGroup& currentGroup, int animIndex);
     void removeAnimation(PageGroup& currentGroup, int animIndex);
 
-    // The help of one interaction (a looping sprite, or the blow picture);
-    // null when it cannot be shown.
-    DisplayObjectRef showHelp(const InteractionRecord& interaction, PageGroup& currentGroup);
+    // The help of one interaction (a looping sprite, or the blow picture; the
+    // tapping sprite in its place when a tap stands in for the blow); null when
+    // it cannot be shown.
+    DisplayObjectRef showHelp(const InteractionRecord& interaction, PageGroup& currentGroup,
+                              bool blowByTap = false);
 
     void parallaxMove(const engine::TouchEvent& event, PageGroup& currentGroup);
     void parallaxMoveCore(double xMove, double yMove, PageGroup& currentGroup);

@@ -148,7 +148,7 @@ void MainInteraction::showHelp() {
     if (!armed_ || !g) return;
     for (auto& it : list_)
         if (it.rec.showhelp && !it.done && !it.helpObject)
-            it.helpObject = mainDisplay().showHelp(it.rec, *g);
+            it.helpObject = mainDisplay().showHelp(it.rec, *g, blowByTap_);
 }
 
 void MainInteraction::resetPopup() {
@@ -228,6 +228,13 @@ std::optional<CameraTarget> MainInteraction::checkTouchInteraction(double x, dou
     for (auto& it : list_) {
         if (it.done) continue;
         if (it.rec.interactiontype == InteractionType::Touch) return trigger(it);
+        if (it.rec.interactiontype == InteractionType::Blow && blowByTap_) {
+            // No microphone: the tap is the page's one blow, as a detected blow is.
+            blowByTap_ = false;
+            auto target = trigger(it);
+            it.done = true;
+            return target;
+        }
         if (it.rec.interactiontype != InteractionType::TouchPos) continue;
         const LayerGroup* layer = g->layer(it.rec.layer);
         if (!layer || it.rec.layer > constant_.maxLayer) {
@@ -308,6 +315,12 @@ void MainInteraction::cleanInteraction() {
 
 void MainInteraction::startBlowDetection() {
     stopBlowDetection();
+    // Without a microphone the page still goes on: a tap does what the blow does.
+    blowByTap_ = !levelSource_ && !engine::Recording::available();
+    if (blowByTap_) {
+        say("no microphone: a tap stands in for the blow");
+        return;
+    }
     if (!recording_) recording_ = std::make_unique<engine::Recording>();
     recording_->startTuner();
     previousTime_.reset();
@@ -319,6 +332,7 @@ void MainInteraction::startBlowDetection() {
 }
 
 void MainInteraction::stopBlowDetection() {
+    blowByTap_ = false;
     if (!needToCheckBlow_) return;
     say("Reset Blow done");
     if (recording_) recording_->stopTuner();

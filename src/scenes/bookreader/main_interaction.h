@@ -80,6 +80,8 @@ class MainInteraction {
     // behind is destroyed after the next one is created).
     const DisplayFacade* facade() const { return manager_display_; }
     bool blowDetection() const { return needToCheckBlow_; }
+    // The page's blow is armed without a microphone: a tap triggers it.
+    bool blowByTap() const { return blowByTap_; }
     double blowTime() const { return totalTime_; }
     double threshold() const { return threshold_; }
     int savedInteractionIndex() const { return savedInteractionIndex_; }
@@ -128,6 +130,7 @@ class MainInteraction {
     std::unique_ptr<engine::Recording> recording_;
     LevelSource levelSource_;
     bool needToCheckBlow_ = false;
+    bool blowByTap_ = false;
     engine::ListenerId blowListener_ = 0;
     std::optional<double> previousTime_;
     double totalTime_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/Languages/translations.h"
 #include "app/game/letterCurves.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/Utilities.h"
@@ -146,8 +147,17 @@ void LetterReader2::removeTraceLines() {
 }
 
 void LetterReader2::sendbyEmail() {
-    if (!engine::native::canShowPopup("mail")) {
+    // Without an e-mail program the author is told where the file is, to send it by hand.
+    auto noForm = [] {
+        auto file = engine::files::path(letterCurves::kDocumentsFile, engine::BaseDir::Documents);
         dlog("no e-mail form on this device: the stroke table is not sent");
+        engine::native::showAlert(app::_t("send_email"),
+                                  app::_t("no_mail_program") + "\n" +
+                                      (file ? *file : std::string(letterCurves::kDocumentsFile)),
+                                  {app::_t("ok")});
+    };
+    if (!engine::native::canShowPopup("mail")) {
+        noForm();
         return;
     }
     engine::native::MailForm form;
@@ -160,7 +170,7 @@ void LetterReader2::sendbyEmail() {
     form.body = corelib::Utilities::jsonEncode(editor->localData);
     form.attachments.push_back(
         {letterCurves::kDocumentsFile, engine::BaseDir::Documents, "text/plain"});
-    engine::native::showMailForm(form);
+    if (!engine::native::showMailForm(form)) noForm();
 }
 
 }  // namespace scenes

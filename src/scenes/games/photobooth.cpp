@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/contentServices.h"
 #include "app/core/tools.h"
 #include "app/game/snapshot.h"
 #include "corelib/ui/commonUi.h"
+#include "corelib/ui/objectData.h"
 #include "engine/camera.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -36,17 +39,26 @@ void PhotoBooth::onShow() {
         ++frameCount;
         // The screen changes every frame, so the camera picture is always redrawn.
         if (redrawDot) redrawDot->x += std::sin(double(frameCount));
+        // A camera that fails to open or stops leaves the plain backdrop and says so.
+        if (noCamera && !noCamera->isVisible &&
+            engine::camera::state() == engine::camera::State::Failed)
+            showNoCamera();
     });
 }
 
 void PhotoBooth::build() {
     const double W = display::contentWidth(), H = display::contentHeight();
 
-    // The device's camera gives a portrait picture: the layer is turned to cover the screen.
-    cameraLayer = display::newRect(view.get(), W / 2, H / 2, H, W);
-    cameraLayer->rotation = -90;
+    // Under the camera picture, and the photo's background when there is no camera.
+    backdrop = display::newRect(view.get(), W / 2, H / 2, W, H);
+    backdrop->setFillColor(kBackdrop);
+    backdrop->name = "photobooth.backdrop";
+
+    // A desktop's webcam gives a landscape picture: the layer covers the screen unturned.
+    cameraLayer = display::newRect(view.get(), W / 2, H / 2, W, H);
     cameraLayer->name = "photobooth.camera";
-    engine::camera::attachFill(cameraLayer);
+    const bool camera = engine::camera::available();
+    if (camera) engine::camera::attachFill(cameraLayer);
 
     engine::runtime().input().setMultitouch(true);
 
@@ -76,6 +88,30 @@ void PhotoBooth::build() {
         view->insert(backButton);
         backButton->name = "photobooth.back";
     }
+
+    engine::TextOptions o;
+    o.text = app::_t("no_camera");
+    o.font = app::globals().fawnFont;
+    o.fontSize = 30;
+    o.align = engine::TextAlign::Center;
+    noCamera = display::newGroup(view.get());
+    noCamera->name = "photobooth.noCamera";
+    auto text = display::newText(noCamera.get(), o);
+    text->setFillColor({0.13, 0.17, 0.35, 1});
+    corelib::commonUI::addBackGround(noCamera, corelib::objectValue(text));
+    noCamera->x = W / 2;
+    noCamera->y = 60;
+    noCamera->isVisible = false;
+    if (!camera) showNoCamera();
+}
+
+void PhotoBooth::showNoCamera() {
+    plog("no camera: the character over a plain backdrop");
+    if (cameraLayer) {
+        engine::camera::detachFill(cameraLayer.get());
+        cameraLayer->isVisible = false;
+    }
+    if (noCamera) noCamera->isVisible = true;
 }
 
 void PhotoBooth::placeCharacter() {
@@ -128,17 +164,18 @@ bool PhotoBooth::savePhoto() {
 }
 
 void PhotoBooth::goSave() {
-    app::snapshot::goSave(*this, {.hide = {backButton, cameraButton}, .clear = {}, .save = [] {
-                                      return savePhoto();
-                                  }});
+    std::vector<engine::DisplayObjectRef> hide{backButton, cameraButton};
+    if (noCamera && noCamera->isVisible) hide.push_back(noCamera);
+    app::snapshot::goSave(*this, {.hide = hide, .clear = {}, .save = [] { return savePhoto(); }});
 }
 
 void PhotoBooth::leave() {
     Value p(Table::make());
     p.set("data", contentData);
     p.set("endtype", "back");
-    app::tools::fadeToHome({cameraLayer, redrawDot, character, cameraButton, backButton}, p,
-                           backScene);
+    app::tools::fadeToHome(
+        {backdrop, cameraLayer, redrawDot, character, cameraButton, backButton, noCamera}, p,
+        backScene);
 }
 
 void PhotoBooth::removeObjects() {
@@ -148,9 +185,13 @@ void PhotoBooth::removeObjects() {
         engine::camera::detachFill(cameraLayer.get());
         cameraLayer->removeSelf();
     }
-    for (auto* o : {static_cast<engine::DisplayObject*>(redrawDot.get()), character.get(),
-                    cameraButton.get(), backButton.get()})
+    for (auto* o :
+         {static_cast<engine::DisplayObject*>(redrawDot.get()), character.get(), cameraButton.get(),
+          backButton.get(), static_cast<engine::DisplayObject*>(backdrop.get()),
+          static_cast<engine::DisplayObject*>(noCamera.get())})
         if (o) o->removeSelf();
+    backdrop.reset();
+    noCamera.reset();
     cameraLayer.reset();
     redrawDot.reset();
     character.reset();

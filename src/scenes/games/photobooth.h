@@ -2,6 +2,8 @@
 // whole screen with a character on top, which the child moves with one finger
 // and moves, turns and resizes with two or more; the camera button takes a
 // photo of the screen, with the app's logo in a corner, into the photo album.
+// Without a camera the character stands over a plain backdrop, a short line
+// says why, and photos are taken the same way.
 // No score and no end: the back button leaves (to the photo booth home when
 // opened from it, else to the end screen).
 #pragma once
@@ -33,7 +35,9 @@ class PhotoBooth : public app::MiniGameScene {
 
     std::string backScene;
     // The scene's objects, built once it is on screen.
-    std::shared_ptr<engine::Rect> cameraLayer;
+    static constexpr engine::Color kBackdrop{0.62, 0.82, 0.95, 1};
+    std::shared_ptr<engine::Rect> backdrop, cameraLayer;
+    std::shared_ptr<engine::Group> noCamera;  // the "no camera" line
     std::shared_ptr<engine::Circle> redrawDot;
     engine::DisplayObjectRef character, cameraButton, backButton;
     std::shared_ptr<app::multitouch::Owner> characterGestures;
@@ -42,6 +46,7 @@ class PhotoBooth : public app::MiniGameScene {
   private:
     void build();
     void placeCharacter();
+    void showNoCamera();
     void leave();
     void removeObjects();
 };

@@ -6,6 +6,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/tools/microphone.h"
 #include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
 #include "engine/files.h"
@@ -285,7 +286,7 @@ bool PictureBook::stopAvailable() const { return _recording || _playing; }
 
 void PictureBook::refreshButtons() {
     if (playButton) playButton->alpha = playAvailable() ? 1 : 0.3;
-    if (recButton) recButton->alpha = recAvailable() ? 1 : 0.3;
+    if (recButton) recButton->alpha = recAvailable() && app::microphone::available() ? 1 : 0.3;
     if (stopButton) stopButton->alpha = stopAvailable() ? 1 : 0.3;
 }
 
@@ -321,6 +322,10 @@ void PictureBook::tapPlay() {
 
 void PictureBook::tapRec() {
     if (!recAvailable()) return;
+    if (!app::microphone::available()) {
+        app::microphone::sayMissing();
+        return;
+    }
     auto abs = engine::files::path(*recordingFile(), BaseDir::Documents);
     if (!abs) return;
     auto rec = std::make_unique<engine::Recording>(*abs);

@@ -48,7 +48,16 @@ void sendMail() {
     form.to = {supportAddress()};
     form.subject = app::_t("app_feedback");
     form.body = technicalInfo();
-    engine::native::showMailForm(form);
+    // No e-mail program here: the parent still learns where to write.
+    if (!engine::native::showMailForm(form))
+        engine::native::showAlert(app::_t("send_email"),
+                                  app::_t("no_mail_program") + "\n" + supportAddress(),
+                                  {app::_t("ok")});
+}
+
+void rateApp() {
+    if (!corelib::ratings().rate())
+        engine::native::showAlert(app::_t("rate_app"), app::_t("no_store_page"), {app::_t("ok")});
 }
 
 engine::DisplayObjectRef button(const char* key, int r, int g, int b, std::function<void()> fn) {
@@ -77,7 +86,7 @@ class Feedback : public app::ConfiguredScene {
         auto group = engine::display::newGroup(view.get());
         group->name = "feedbackButtons";
         group->anchorChildren = true;
-        auto rate = button("rate_app", 212, 77, 139, [] { corelib::ratings().rate(); });
+        auto rate = button("rate_app", 212, 77, 139, [] { rateApp(); });
         auto mail = button("send_email", 113, 143, 181, [] { sendMail(); });
         group->insert(rate);
         group->insert(mail);

@@ -12,6 +12,7 @@
 #include "corelib/net/coreUser.h"
 #include "corelib/ui/colors.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/facebook.h"
 #include "engine/nativeui.h"
 
 namespace scenes::parents {
@@ -75,6 +76,10 @@ bool ParentsHome::shown() const {
 
 void ParentsHome::create(const engine::SceneEvent&) {
     app::parentsUI::DrawBase(view.get(), "account");
+    drawMenuForUser();
+}
+
+void ParentsHome::drawMenuForUser() {
     if (corelib::coreUser().isExplicitLogin())
         drawAccountMenu();
     else
@@ -105,7 +110,14 @@ void ParentsHome::setMenu(std::shared_ptr<engine::Group> menu, const char* name)
 void ParentsHome::drawLoginMenu() {
     auto menu = placedMenu();
     menu->name = "parentsLoginMenu";
-    auto fb = menuButton("fb_connect", 113, 143, 181, [this] { facebookLogin(); });
+    // Where the platform has no Facebook login the button is greyed and says why.
+    const bool fbOffered = engine::facebook::loginAvailable();
+    auto fb = fbOffered ? menuButton("fb_connect", 113, 143, 181, [this] { facebookLogin(); })
+                        : menuButton("fb_connect", 170, 170, 170, [] {
+                              app::popupManager().addPopup(app::_t("fb_unavailable"), nullptr, "",
+                                                           600, 400);
+                          });
+    if (!fbOffered) fb->alpha = 0.6;
     if (auto icon =
             app::SheetHelper::newImage("Assets.inscription.spritesheet_parents", "icon_fb")) {
         auto* group = dynamic_cast<engine::Group*>(fb.get());
@@ -151,8 +163,9 @@ void ParentsHome::drawAccountMenu() {
 
 void ParentsHome::facebookLogin() {
     std::weak_ptr<bool> alive = alive_;
+    // The menu that fits the user record: a failed login leaves the login menu.
     auto redraw = [this, alive] {
-        if (alive.lock() && *alive.lock() && shown()) drawAccountMenu();
+        if (alive.lock() && *alive.lock() && shown()) drawMenuForUser();
     };
     auto setupThenRedraw = [redraw] {
         app::contentManager().setup([redraw](const Value&) { redraw(); });

@@ -1,7 +1,8 @@
 // The parents' home ("scenes.parents.home"), inside the parents' frame with
 // the "account" tab active: the login menu (Facebook, account creation,
 // e-mail login) for a user without an account login, else the account menu
-// (greeting, update, disconnect, and the admin panel for admin users).
+// (greeting, update, disconnect, and the admin panel for admin users). Where the
+// platform has no Facebook login its button is greyed and a tap says why.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,8 @@ class ParentsHome : public engine::Scene {
 
     void drawLoginMenu();
     void drawAccountMenu();
+    // The account menu for an account login, else the login menu.
+    void drawMenuForUser();
     void facebookLogin();
     // Which menu shows: "login", "account" or "" (none).
     const char* menuShown() const { return menuName_; }

@@ -6,6 +6,7 @@
 #include "app/core/refManager.h"
 #include "app/core/sceneManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/tools/microphone.h"
 #include "app/tools/workshopTools.h"
 #include "corelib/core/fileUtilities.h"
 #include "corelib/coreutils.h"
@@ -270,7 +271,13 @@ void EditBookPage::drawPageEdit() {
     column({pageTile("select_image", guard([this] { selectImage(false); })),
             pageTile("take_photo", guard([this] { selectImage(true); }))},
            0, 25);
-    auto record = pageTile("recordVoice", guard([this] { previewPage(true); }));
+    auto record = pageTile("recordVoice", guard([this] {
+                               if (!app::microphone::available())
+                                   app::microphone::sayMissing();
+                               else
+                                   previewPage(true);
+                           }));
+    app::microphone::showAvailability(record.get());
     column({record}, 0.5, W / 2);
     column({pageTile("previewPage", guard([this] { previewPage(false); })),
             pageTile("previousPage", guard([this] { showPreviousPage(); })),

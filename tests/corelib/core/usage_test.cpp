@@ -91,7 +91,7 @@ TEST_F(UsageTest, RatingPromptOnIosAtMilestones) {
     EXPECT_EQ(alerts.size(), 1u);
     visitsTo(6);
     int stores = 0;
-    corelib::netHooks().appStore = [&] { stores++; };
+    corelib::netHooks().appStore = [&] { return ++stores > 0; };
     corelib::ratings().ratingPrompt(false);
     ASSERT_EQ(alerts.size(), 1u);
     alerts[0].onClick(1);

@@ -75,6 +75,7 @@ TEST_F(SheetTest, AppStoreUsesTheConfiguredId) {
     corelib::UiHooks hooks;
     hooks.openStorePage = [&](const std::string& id, const std::string& pkg) {
         opened.push_back(id + "/" + pkg);
+        return true;
     };
     corelib::setUiHooks(hooks);
     corelib::coreapp().conf = engine::parseJson(R"({"ios_id":"12345"})");

@@ -16,6 +16,7 @@
 #include "engine/texture.h"
 #include "scenes/articles/basearticle.h"
 #include "scenes/bookreader/article_main.h"
+#include "scenes/bookreader/main_interaction.h"
 #include "scenes/bookreader/pageDescription.h"
 #include "scenes/bookreader/story_main.h"
 #include "scenes/licences/activities.h"
@@ -224,6 +225,37 @@ TEST_F(ReaderRoad, FromTheBooksPlotToTheStoryAndOutByItsTopLeftButton) {
     EXPECT_EQ(ends()[0]["data"]["fullid"].asString(), "books.Quendor.story1");
     // Recycled on leaving (as the sample product sets it): no story left behind.
     EXPECT_FALSE(engine::composer().hasView(StoryMain::kName));
+}
+
+TEST_F(ReaderRoad, WithoutAMicrophoneATapDoesWhatTheBlowDoesOnTheStorysBlowPage) {
+    app::contentManager().startContent("books.Quendor.story1");
+    ASSERT_TRUE(settledOn(StoryMain::kName));
+    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    ASSERT_TRUE(story);
+    // The corner button turns the page once the first page's last text is shown.
+    for (int i = 0; i < 4 && story->currentPage() == 1; ++i) {
+        story->swipeToNextPage();
+        app_->runUntil([&] { return story->canPlay(); }, 5000);
+    }
+    ASSERT_EQ(story->currentPage(), 2);
+    auto g = story->group(2);
+    ASSERT_TRUE(g && g->text);
+    EXPECT_EQ(g->text->text(), "The wind is asleep. Blow on the page to wake it up!");
+    // No microphone here: nothing listens for a blow, and the help shows a tap.
+    EXPECT_FALSE(mainInteraction().blowDetection());
+    EXPECT_TRUE(mainInteraction().blowByTap());
+    auto help = g->group->findByName("reader.blowHelp");
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(dynamic_cast<engine::Sprite*>(help.get())) << "the tapping hand";
+
+    // A tap on the page, away from the house, the star and the balloons.
+    app_->tap(150, 620);
+    app_->advance(500);
+    EXPECT_TRUE(g->group->findByName("reader.anim.cloud.png")) << "the wind moves the cloud";
+    EXPECT_EQ(g->text->text(),
+              "The cloud drifts away. Touch the house, the star and the balloons.");
+    EXPECT_FALSE(g->group->findByName("reader.blowHelp"));
+    EXPECT_FALSE(mainInteraction().blowByTap()) << "one blow a page";
 }
 
 TEST_F(ReaderRoad, TheArticlesPlotAndTheArticleLeftByItsBackButtonOrTheBackKey) {

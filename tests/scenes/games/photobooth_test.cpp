@@ -6,10 +6,15 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "app/Languages/translations.h"
+#include "engine/camera.h"
 #include "engine/files.h"
 #include "engine/nativeui.h"
 #include "games_fixture.h"
@@ -52,6 +57,25 @@ class PhotoBoothGame : public PhysicsGames {
     }
 
     static Value index() { return scenes::photobooth::loadConf(); }
+
+    // The screen's colours (0-255) at content points, from one screenshot.
+    std::vector<std::array<int, 3>> colours(const std::vector<engine::Point>& at) {
+        const std::string file = (docs() / "screen.png").string();
+        std::vector<std::array<int, 3>> out;
+        if (!h->screenshot(file)) return out;
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        if (!raw) return out;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        for (auto p : at) {
+            const int ix = int(p.x * s->w / W), iy = int(p.y * s->h / H);
+            const auto* px = static_cast<const Uint8*>(s->pixels) + iy * s->pitch + ix * 4;
+            out.push_back({px[0], px[1], px[2]});
+        }
+        SDL_FreeSurface(s);
+        SDL_FreeSurface(raw);
+        return out;
+    }
     fs::path docs() const { return *engine::files::path("", BaseDir::Documents); }
 };
 
@@ -159,12 +183,80 @@ TEST_F(PhotoBoothGame, ThePhotoHoldsTheCharacterAndTheLogoButNoButton) {
     const auto backAt = centre(g->backButton), charAt = centre(g->character);
     EXPECT_TRUE(differ(backAt.x, backAt.y)) << "the back button is in the photo";
     EXPECT_FALSE(differ(charAt.x, charAt.y)) << "the character is missing from the photo";
-    // The logo covers the corner left of the camera button.
-    EXPECT_TRUE(differ(W - 5 - 125, H - 20)) << "no logo in the photo";
+    // The logo's blue band covers the corner left of the camera button.
+    EXPECT_TRUE(differ(W - 5 - 125, H - 10)) << "no logo in the photo";
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
     SDL_FreeSurface(shot);
     SDL_FreeSurface(photo);
+}
+
+TEST_F(PhotoBoothGame, WithoutACameraTheCharacterPosesOnAPlainBackdropAndALineSaysSo) {
+    auto* g = openBooth();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->cameraLayer->isVisible);
+    ASSERT_TRUE(g->noCamera && g->noCamera->isVisible);
+    auto* line = dynamic_cast<engine::Text*>(
+        h->find("photobooth.noCamera")
+            ? dynamic_cast<engine::Group*>(g->noCamera.get())->children().back().get()
+            : nullptr);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), app::_t("no_camera"));
+    // The plain backdrop where the camera picture would be: one colour, no pattern.
+    const std::array<int, 3> backdrop{int(std::lround(PhotoBooth::kBackdrop.r * 255)),
+                                      int(std::lround(PhotoBooth::kBackdrop.g * 255)),
+                                      int(std::lround(PhotoBooth::kBackdrop.b * 255))};
+    for (const auto& c : colours({{200, 400}, {40, 700}, {500, 250}, {1100, 300}}))
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], backdrop[k], 2);
+    // The photo is taken all the same, without the line.
+    snap(*g);
+    EXPECT_TRUE(fs::is_regular_file(docs() / "album/photobooth/photo1.jpg"));
+    EXPECT_EQ(engine::native::alerts().back().title, app::_t("success"));
+    EXPECT_TRUE(g->noCamera->isVisible) << "back after the shot";
+}
+
+TEST_F(PhotoBoothGame, WithACameraItsPictureFillsTheScreenAndGoesIntoThePhoto) {
+    // FFmpeg's virtual input stands in for the webcam.
+    engine::camera::setSource(engine::camera::Source{"lavfi", "testsrc=size=320x240:rate=30"});
+    auto* g = openBooth();
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < 500 && engine::camera::frameSerial() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        h->frames(1);
+    }
+    ASSERT_GT(engine::camera::frameSerial(), 0u);
+    EXPECT_TRUE(g->cameraLayer->isVisible);
+    EXPECT_FALSE(g->noCamera->isVisible);
+    ASSERT_TRUE(g->cameraLayer->fill.texture);
+    EXPECT_EQ(g->cameraLayer->rotation, 0) << "a webcam's picture is landscape";
+    // The pattern's colours, not the backdrop, left of the character.
+    std::vector<engine::Point> row;
+    for (double x = 40; x < 600; x += 40) row.push_back({x, 400});
+    auto got = colours(row);
+    std::set<std::array<int, 3>> seen(got.begin(), got.end());
+    EXPECT_GT(seen.size(), 3u);
+    snap(*g);
+    EXPECT_TRUE(fs::is_regular_file(docs() / "album/photobooth/photo1.jpg"));
+    // Left, the capture stops with the scene.
+    engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "", 0, Value());
+    h->frames(3);
+    EXPECT_EQ(engine::camera::state(), engine::camera::State::None);
+    engine::camera::reset();
+}
+
+TEST_F(PhotoBoothGame, ACameraThatFailsToOpenLeavesTheBackdropAndTheLine) {
+    engine::camera::setSource(engine::camera::Source{"lavfi", "nosuchfilter"});
+    auto* g = openBooth();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(engine::camera::source());
+    for (int i = 0; i < 500 && !g->noCamera->isVisible; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        h->frames(1);
+    }
+    EXPECT_TRUE(g->noCamera->isVisible);
+    EXPECT_FALSE(g->cameraLayer->isVisible);
+    EXPECT_TRUE(h->logged("[CAMERA] cannot open nosuchfilter"));
+    engine::camera::reset();
 }
 
 TEST_F(PhotoBoothGame, OneFingerDragsAheadOfItselfAndLandsUnderItWhenLifted) {

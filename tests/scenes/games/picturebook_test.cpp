@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/Languages/translations.h"
+#include "app/tools/popupManager.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/recording.h"
@@ -205,14 +206,16 @@ TEST_F(PictureBookGame, StopEndsARecordingEarlyAndPlayDoesNothingMeanwhile) {
     ASSERT_TRUE(h->tapNamed("picturebook.stop"));
 }
 
-TEST_F(PictureBookGame, WithoutACaptureDeviceRecNeitherStartsNorChangesAnything) {
+TEST_F(PictureBookGame, WithoutAMicrophoneRecShowsUnavailableAndATapSaysWhy) {
     auto* b = openBook();
     ASSERT_NE(b, nullptr);
+    EXPECT_EQ(alphaOf(b->recButton), 0.3) << "shown unavailable from the start";
     ASSERT_TRUE(h->tapNamed("picturebook.rec"));
     EXPECT_FALSE(b->_recording);
-    EXPECT_EQ(alphaOf(b->recButton), 1);
+    EXPECT_EQ(alphaOf(b->recButton), 0.3);
     EXPECT_EQ(alphaOf(b->stopButton), 0.3);
-    EXPECT_TRUE(h->logged("[PICTUREBOOK] the recording could not start"));
+    ASSERT_TRUE(app::popupManager().popupActive);
+    EXPECT_EQ(app::popupManager().currentPopup.get("text").asString(), app::_t("no_microphone"));
     EXPECT_FALSE(recordingExists());
 }
 

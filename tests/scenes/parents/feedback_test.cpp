@@ -1,11 +1,17 @@
 // The feedback screen: rating in the store and the support e-mail with its
-// technical information, as the e-mail layer records it.
+// technical information, as the e-mail layer records it and, in a window, as the
+// desktop's opener receives it.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/net/netManager.h"
 #include "app/ui/parents.h"
 #include "corelib/core/playerBehaviorLog.h"
+#include "engine/desktop.h"
 #include "engine/device.h"
+#include "engine/nativeui.h"
 #include "parentsApp.h"
 
 namespace {
@@ -61,11 +67,79 @@ TEST(Feedback, RatingOpensTheStorePageAndRecordsYes) {
     EXPECT_NEAR((b.xMin + b.xMax) / 2, app::parentsUI::offsetCenter(), 0.01);
     EXPECT_NEAR((b.yMin + b.yMax) / 2, engine::display::contentHeight() / 2, 0.01);
 
-    ASSERT_NE(corelib::pbl().getRatingStatus(), "yes");
+    // The app's page is its web page, a setting per app: nothing to open, not rated.
+    const std::string before = corelib::pbl().getRatingStatus();
+    ASSERT_NE(before, "yes");
+    app::gameConf().set("storePageUrls", Value());
+    ASSERT_TRUE(a.press("feedback_rate_app"));
+    EXPECT_EQ(corelib::pbl().getRatingStatus(), before);
+    ASSERT_TRUE(engine::native::alertOpen());
+    EXPECT_EQ(engine::native::alerts().back().message, app::_t("no_store_page"));
+    ASSERT_TRUE(a.press("alertButton1"));
+
+    app::gameConf().set("storePageUrls", engine::parseJson(R"({"0": "https://kidsapp.example/"})"));
     const size_t pages = engine::native::storePages().size();
     ASSERT_TRUE(a.press("feedback_rate_app"));
     EXPECT_EQ(corelib::pbl().getRatingStatus(), "yes");
-    EXPECT_EQ(engine::native::storePages().size(), pages + 1);
+    ASSERT_EQ(engine::native::storePages().size(), pages + 1);
+    EXPECT_EQ(engine::native::storePages().back().iOSAppId, "0");
+    EXPECT_EQ(engine::native::storePages().back().webPage, "https://kidsapp.example/");
+}
+
+// In a window: the desktop's opener, a script here that notes the address and
+// answers with the status the test gives it.
+struct DesktopFeedback : ::testing::Test {
+    void SetUp() override { engine::desktop::setEnabled(true); }
+    void TearDown() override {
+        engine::desktop::setEnabled(false);
+        engine::desktop::setOpener({"xdg-open"});
+    }
+    void opener(int status) {
+        const std::string p = a.h->dataDir() + "/opener";
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << a.h->dataDir()
+                         << "/opened'\nexit " << status << "\n";
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+        std::filesystem::remove(a.h->dataDir() + "/opened");
+        engine::desktop::setOpener({p});
+    }
+    std::string opened() {
+        std::ifstream in(a.h->dataDir() + "/opened");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ParentsApp a;
+};
+
+TEST_F(DesktopFeedback, TheMailOpensTheEmailProgramOrSaysWhereToWrite) {
+    ASSERT_TRUE(a.open(kFeedback));
+    opener(0);
+    ASSERT_TRUE(a.press("feedback_send_email"));
+    const std::string url = opened();
+    EXPECT_EQ(url.rfind("mailto:support@kidsapp.example?subject=", 0), 0u) << url;
+    EXPECT_NE(url.find("&body=%0D%0A%0D%0A"), std::string::npos) << "CRLF line breaks: " << url;
+    EXPECT_NE(url.find("_TECHNICAL%20INFO_"), std::string::npos) << url;
+    EXPECT_FALSE(engine::native::alertOpen());
+
+    // No e-mail program took it: an alert names the address instead.
+    opener(3);
+    ASSERT_TRUE(a.press("feedback_send_email"));
+    ASSERT_TRUE(engine::native::alertOpen());
+    EXPECT_EQ(engine::native::alerts().back().message,
+              app::_t("no_mail_program") + "\nsupport@kidsapp.example");
+}
+
+TEST_F(DesktopFeedback, RatedOnlyWhenTheBrowserOpenedTheAppsPage) {
+    ASSERT_TRUE(a.open(kFeedback));
+    const std::string before = corelib::pbl().getRatingStatus();
+    opener(4);  // xdg-open's "the action failed"
+    ASSERT_TRUE(a.press("feedback_rate_app"));
+    EXPECT_EQ(opened(), "https://kidsapp.example/");
+    EXPECT_EQ(corelib::pbl().getRatingStatus(), before);
+    EXPECT_TRUE(engine::native::alertOpen());
+    ASSERT_TRUE(a.press("alertButton1"));
+    opener(0);
+    ASSERT_TRUE(a.press("feedback_rate_app"));
+    EXPECT_EQ(opened(), "https://kidsapp.example/");
+    EXPECT_EQ(corelib::pbl().getRatingStatus(), "yes");
 }
 
 }  // namespace

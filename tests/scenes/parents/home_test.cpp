@@ -122,13 +122,32 @@ TEST_F(OnlineParents, FacebookLoginSuccessAndFailurePopups) {
     server().addFacebookAccount("fb-parents-token", "4242", "Fiona");
     ASSERT_TRUE(a.open(kParentsHome));
 
-    // Refused by the platform: the problem, an empty line, then the account menu.
+    // This desktop has no Facebook login: the button is greyed and says why, and no
+    // login starts that could only fail.
+    ASSERT_TRUE(a.h->find("parentsMenu_fb_connect"));
+    EXPECT_LT(a.h->find("parentsMenu_fb_connect")->alpha, 1);
+    ASSERT_TRUE(a.press("parentsMenu_fb_connect"));
+    EXPECT_EQ(a.popupText(), app::_t("fb_unavailable"));
+    EXPECT_TRUE(engine::facebook::calls().empty());
+    ASSERT_TRUE(a.closePopup());
+    EXPECT_STREQ(home()->menuShown(), "login");
+
+    // Where the platform has one and refuses: the problem, an empty line, then the
+    // menu of the user record, which is still the login menu.
+    engine::facebook::setLoginAvailable(true);
+    ASSERT_TRUE(a.open("scenes.barrier.equation"));
+    ASSERT_TRUE(a.open(kParentsHome));
+    EXPECT_EQ(a.h->find("parentsMenu_fb_connect")->alpha, 1);
+    const auto loginMenu = a.h->find("parentsLoginMenu");
     ASSERT_TRUE(a.press("parentsMenu_fb_connect"));
     ASSERT_TRUE(a.h->runUntil([&] { return !a.popupText().empty(); }, 10000));
     EXPECT_EQ(a.popupText(), app::_t("login_problem") + "\n");
     ASSERT_TRUE(a.closePopup());
-    ASSERT_TRUE(
-        a.h->runUntil([&] { return std::string(home()->menuShown()) == "account"; }, 20000));
+    ASSERT_TRUE(a.h->runUntil([&] { return a.h->find("parentsLoginMenu") != loginMenu; }, 20000))
+        << "drawn again once the set-up is done";
+    EXPECT_STREQ(home()->menuShown(), "login");
+    EXPECT_FALSE(a.h->find("parentsAccountMenu"));
+    EXPECT_FALSE(a.h->find("parentsGreeting"));
 
     // Accepted: the congratulations at once, the account menu after the set-up.
     ASSERT_TRUE(a.open(kHome));

@@ -181,6 +181,30 @@ TEST(InfoPages, ATallPageDragsCoastsAndKeepsItsBadgesForTaps) {
     EXPECT_FALSE(p->list().coasting());
 }
 
+TEST(InfoPages, AnAppBadgeOpensThatAppsWebPage) {
+    PageApp a;
+    ASSERT_TRUE(a.open(kLabel));
+    auto* p = page(kLabel);
+    ASSERT_TRUE(p);
+    // The web page of each app is a setting, keyed by its store id.
+    for (const auto& [id, address] :
+         {std::pair<std::string, std::string>{"letters", "https://kidsapp.example/letters"},
+          {"music", "https://kidsapp.example/music"}}) {
+        auto badge = a.h->find("badge_" + id);
+        ASSERT_TRUE(badge) << id;
+        // Dragged up until the badge is well on screen.
+        for (int i = 0; i < 10 && bounds(badge).yMax > engine::display::contentHeight() - 40; ++i) {
+            a.flick(app::parentsUI::offsetCenter() - 400, 500, 300, 10);
+            a.h->advance(1500);
+        }
+        const size_t pages = engine::native::storePages().size();
+        a.tapObject(badge);
+        ASSERT_EQ(engine::native::storePages().size(), pages + 1) << id;
+        EXPECT_EQ(engine::native::storePages().back().webPage, address) << id;
+    }
+    EXPECT_TRUE(engine::native::openedURLs().empty()) << "a store page, not a link";
+}
+
 // Small pages read from the caches folder, where a downloaded entry lives.
 struct FixtureApp : PageApp {
     static constexpr const char* kPath = "misc/parents/fixture";

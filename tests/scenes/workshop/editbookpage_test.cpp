@@ -8,7 +8,9 @@
 
 #include <cmath>
 
+#include "app/Languages/translations.h"
 #include "app/core/contentServices.h"
+#include "app/tools/popupManager.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/recording.h"
 #include "scenes/workshop/workshop_fixture.h"
@@ -149,6 +151,21 @@ TEST_F(PageEditor, PageTenHasTwoDigitsAndAVoiceIsRecordedThenPlayedInThePreview)
     tapTile("editbookpage.close");
     EXPECT_TRUE(engine::files::exists(kBook + "/mp3/en/page_02.3gp", BaseDir::Documents));
     app::resetContentServices();
+}
+
+TEST_F(PageEditor, WithoutAMicrophoneRecordShowsUnavailableAndATapSaysWhy) {
+    auto* e = editor(sampleBook(1, "en"));
+    ASSERT_NE(e, nullptr);
+    auto record = app->find("editbookpage.recordVoice");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->alpha, 0.3);
+    tapTile("editbookpage.recordVoice");
+    EXPECT_FALSE(e->previewing) << "no preview opens to record nothing";
+    EXPECT_EQ(e->recording, nullptr);
+    ASSERT_TRUE(app::popupManager().popupActive);
+    EXPECT_EQ(app::popupManager().currentPopup.get("text").asString(), app::_t("no_microphone"));
+    EXPECT_FALSE(engine::files::exists(kBook + "/mp3/en/page_02.aif", BaseDir::Documents));
+    EXPECT_FALSE(on(e->voiceLight));
 }
 
 TEST_F(PageEditor, AnEmptyTextIsStoredEmptyAndBackLeavesWithoutSaving) {
