@@ -4,8 +4,10 @@
 // traced from its start), the e-mail export, and nothing left after leaving.
 #include "scenes/games/letterreader2.h"
 
+#include "app/Languages/translations.h"
 #include "app/game/letterCurves.h"
 #include "corelib/tools/Utilities.h"
+#include "engine/desktop.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/nativeui.h"
@@ -194,6 +196,21 @@ TEST_F(StrokeBench, SendsTheTableByTheEmailForm) {
     EXPECT_EQ(form.attachments[0].filename, "letters.json");
     EXPECT_EQ(form.attachments[0].baseDir, BaseDir::Documents);
     EXPECT_EQ(form.attachments[0].type, "text/plain");
+}
+
+TEST_F(StrokeBench, WithoutAnEmailProgramTheAlertNamesTheFileToSend) {
+    // In a window, with nothing installed to open a mailto: address.
+    engine::desktop::setEnabled(true);
+    engine::desktop::setOpener({h->dataDir() + "/no-such-opener"});
+    auto* s = openBench();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(h->tapNamed("bench_sendbyEmail"));
+    engine::desktop::setEnabled(false);
+    engine::desktop::setOpener({"xdg-open"});
+    ASSERT_TRUE(engine::native::alertOpen());
+    EXPECT_EQ(engine::native::alerts().back().message,
+              app::_t("no_mail_program") + "\n" +
+                  *engine::files::path("letters.json", BaseDir::Documents));
 }
 
 TEST_F(StrokeBench, NothingIsLeftAfterLeavingAndLeavingDoesNotSave) {
