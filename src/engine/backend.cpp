@@ -1299,8 +1299,9 @@ void builtinFilter(cairo_surface_t* s, const std::string& name, const Filter& f,
         double t = P("intensity", 0);
         colourPass(s, [t](double& r, double& g, double& b) { r += t, g += t, b += t; });
     } else if (name == "hue") {
-        double ang = P("angle", 0) * M_PI / 180, cs = std::cos(ang), sn = std::sin(ang);
-        // Rotation about the grey axis.
+        double ang = P("angle", 0) * M_PI / 180, cs = std::cos(ang), sn = -std::sin(ang);
+        // Rotation about the grey axis, the hue turned back by the angle (red
+        // towards violet and blue), as the product's art expects.
         double k = (1 - cs) / 3, q = std::sqrt(1.0 / 3) * sn;
         double m0 = cs + k, m1 = k - q, m2 = k + q;
         colourPass(s, [=](double& r, double& g, double& b) {

@@ -1,5 +1,5 @@
 // The physics games' generated art: every series' memory cards in the card
-// layout, and a fish that the five hue turns make five clearly different fish.
+// layout, and a fish that the five hue turns make into the five kinds' colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,9 +35,17 @@ TEST(PhysicsGamesArt, EverySeriesCardsFollowTheCardLayout) {
         }
 }
 
-TEST(PhysicsGamesArt, TheFiveHueTurnsGiveFiveClearlyDifferentFish) {
+// The fishing game's kinds: the hue turn of each, and the hue range its name means.
+TEST(PhysicsGamesArt, EachHueTurnGivesAFishOfTheColourItsKindNames) {
     testsupport::Harness h;
-    const double hues[] = {260, 60, 150, 200, 0};
+    struct Kind {
+        const char* id;
+        double turn, hueFrom, hueTo;  // degrees; a range may wrap past 360
+    } kinds[] = {{"RED", 260, 340, 20},
+                 {"BLUE", 60, 190, 240},
+                 {"GREEN", 150, 90, 150},
+                 {"YELLOW", 200, 45, 70},
+                 {"PURPLE", 0, 255, 300}};
     std::vector<engine::Color> seen;
     for (int i = 0; i < 5; ++i) {
         auto fish = engine::display::newImage(nullptr, "Assets/game/fish3Right.png");
@@ -45,18 +53,28 @@ TEST(PhysicsGamesArt, TheFiveHueTurnsGiveFiveClearlyDifferentFish) {
         EXPECT_GT(fish->width(), fish->height()) << "a fish lying on its side";
         fish->x = 150 + 200 * i;
         fish->y = 300;
-        if (hues[i] != 0) fish->filter = engine::Filter{"filter.hue", {{"angle", hues[i]}}};
+        if (kinds[i].turn != 0)
+            fish->filter = engine::Filter{"filter.hue", {{"angle", kinds[i].turn}}};
         // The body above the belly.
         seen.push_back(h.pixelAt(fish->x - 0.02 * fish->width(), fish->y - 0.2 * fish->height()));
     }
     for (size_t a = 0; a < seen.size(); ++a) {
         const auto& c = seen[a];
         const double hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
-        EXPECT_GT(hi - lo, 0.5) << "fish " << a << " is saturated";
+        EXPECT_GT(hi - lo, 0.5) << kinds[a].id << " fish is saturated";
+        double hue = hi == lo    ? 0
+                     : hi == c.r ? 60 * (c.g - c.b) / (hi - lo)
+                     : hi == c.g ? 60 * (c.b - c.r) / (hi - lo) + 120
+                                 : 60 * (c.r - c.g) / (hi - lo) + 240;
+        if (hue < 0) hue += 360;
+        const Kind& k = kinds[a];
+        const bool inside = k.hueFrom <= k.hueTo ? hue >= k.hueFrom && hue <= k.hueTo
+                                                 : hue >= k.hueFrom || hue <= k.hueTo;
+        EXPECT_TRUE(inside) << k.id << " fish has hue " << hue;
         for (size_t b = a + 1; b < seen.size(); ++b) {
             const auto& d = seen[b];
             EXPECT_GT(std::hypot(c.r - d.r, c.g - d.g, c.b - d.b), 0.3)
-                << "fish " << a << " and " << b << " look alike";
+                << kinds[a].id << " and " << kinds[b].id << " fish look alike";
         }
     }
 }

@@ -696,7 +696,7 @@ TEST_F(DisplayTest, AddBlendAndEachFilter) {
         {"filter.saturate", {{"intensity", 0}}, {1, 0, 0}, {0.299, 0.299, 0.299}},
         {"filter.saturate", {{"intensity", 1}}, {1, 0, 0}, {1, 0, 0}},
         {"filter.brightness", {{"intensity", 0.2}}, {0.5, 0.5, 0.5}, {0.7, 0.7, 0.7}},
-        {"filter.hue", {{"angle", 120}}, {1, 0, 0}, {0, 1, 0}},
+        {"filter.hue", {{"angle", 120}}, {1, 0, 0}, {0, 0, 1}},
     };
     double x = 300;
     for (auto& c : cases) {

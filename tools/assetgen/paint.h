@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assetgen.h"
 
@@ -43,6 +44,19 @@ double lineFor(double w, double h);
 // A short label centred on (cx, cy), shrunk to maxW; left out when too small to read.
 void label(cairo_t* cr, const std::string& text, double cx, double cy, double maxW, double size,
            Rgb colour = kInk);
+
+// The everyday things of shapes/things.cpp ("apple", "cat", "bus", ...), one
+// drawing each for every area that shows them. `colour` replaces the thing's
+// own main colour; `marker` draws its dark silhouette; `fit` keeps the
+// thing's proportions, centred in the box.
+bool isThing(const std::string& name);
+std::vector<std::string> thingNames();
+void drawThing(cairo_t* cr, const std::string& name, double x, double y, double w, double h,
+               std::optional<Rgb> colour = std::nullopt, bool marker = false, bool fit = true);
+// An opaque landscape: a sky with the sun and clouds over green hills; `busy`
+// adds trees and flowers. Seeded.
+void drawLandscape(cairo_t* cr, double x, double y, double w, double h, unsigned seed,
+                   bool busy = true);
 
 // Small deterministic random numbers for scattered things.
 struct Lcg {

@@ -169,7 +169,8 @@ TEST_F(PuzzleGame, TheAssembledPiecesShowThePicture) {
          {"games.Quendor.puzzle7", "games.Quendor.puzzle3", "games.Quendor.puzzle8"}) {
         SCOPED_TRACE(id);
         Value e = game(id);
-        e.get("imageData").set("filename", "images.Quendor.pic1.png");  // lettering: sharp edges
+        e.get("imageData")
+            .set("filename", "images.Quendor.pic1.png");  // outlined things: sharp edges
         auto* p = openPuzzle(e);
         ASSERT_NE(p, nullptr);
         // Without their shadows and white outlines, the pieces at their place are the picture.
@@ -192,17 +193,28 @@ TEST_F(PuzzleGame, TheAssembledPiecesShowThePicture) {
         for (auto& piece : p->pieceArray) piece->group->isVisible = false;
         p->puzzleImage->isVisible = true;
         r.render();
-        int off = 0;
+        auto gap = [](const engine::Color& c, const engine::Color& d) {
+            return std::abs(c.r - d.r) + std::abs(c.g - d.g) + std::abs(c.b - d.b);
+        };
+        int off = 0, flat = 0;
         double sum = 0;
         for (size_t k = 0; k < at.size(); ++k) {
             const engine::Color c = r.contentPixel(at[k].x, at[k].y), d = pieces[k];
-            const double diff = std::abs(c.r - d.r) + std::abs(c.g - d.g) + std::abs(c.b - d.b);
+            // A point on an outline of the picture reads another colour a pixel
+            // away: resampling may move it, so only the picture's plain parts count.
+            bool edge = false;
+            for (auto [dx, dy] : {std::pair{1.5, 0.0}, {-1.5, 0.0}, {0.0, 1.5}, {0.0, -1.5}})
+                edge = edge || gap(c, r.contentPixel(at[k].x + dx, at[k].y + dy)) > 0.15;
+            if (edge) continue;
+            ++flat;
+            const double diff = gap(c, d);
             sum += diff;
             off += diff > 0.15;
         }
-        // Only points on the cuts and the letters' edges may differ, and little.
-        EXPECT_LE(off, int(at.size() * 3 / 100)) << off << " of " << at.size();
-        EXPECT_LT(sum / double(at.size()), 0.01);
+        // Only points on the cuts may differ, and little.
+        EXPECT_GT(flat, int(at.size() / 2));
+        EXPECT_LE(off, flat * 3 / 100) << off << " of " << flat;
+        EXPECT_LT(sum / double(flat), 0.01);
     }
 }
 

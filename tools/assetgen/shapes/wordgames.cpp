@@ -12,9 +12,9 @@
 namespace assetgen {
 namespace {
 
-const std::set<std::string> kKinds = {"rabbit", "bunny", "butterfly", "hippopotamus", "frog",
-                                      "owl",    "tiger", "bear",      "teddy",        "giraffe",
-                                      "mouse",  "pig",   "cow"};
+const std::set<std::string> kKinds = {
+    "rabbit", "bunny", "butterfly", "hippopotamus", "frog", "owl", "tiger",
+    "bear",   "teddy", "giraffe",   "mouse",        "pig",  "cow", "ox"};
 
 void blob(cairo_t* cr, double cx, double cy, double rx, double ry, Rgb fill, Rgb line, double w) {
     cairo_new_path(cr);
@@ -96,6 +96,7 @@ void drawAnimal(const Canvas& c) {
     if (k == "mouse") fur = {0.65, 0.65, 0.7};
     if (k == "pig") fur = {0.98, 0.7, 0.75};
     if (k == "cow") fur = {0.97, 0.97, 0.95};
+    if (k == "ox") fur = {0.62, 0.38, 0.2};
     const Rgb edge = darker(fur, 0.5), pink{0.95, 0.55, 0.65};
 
     // Ears and horns behind the head.
@@ -121,7 +122,7 @@ void drawAnimal(const Canvas& c) {
             cairo_close_path(cr);
             fillOutlined(cr, k == "pig" ? mix(fur, pink, 0.5) : fur, edge, line);
         }
-    if (k == "cow")
+    if (k == "cow" || k == "ox")
         for (double sd : {-1.0, 1.0}) {
             cairo_new_path(cr);
             cairo_move_to(cr, cx + sd * r * 0.35, cy - r * 0.8);
@@ -222,9 +223,10 @@ void drawAnimal(const Canvas& c) {
         return;
     }
     eyes(cr, cx, cy - r * 0.2, r * 0.75, r * 0.1);
-    if (k == "pig" || k == "cow" || k == "hippopotamus") {
+    if (k == "pig" || k == "cow" || k == "ox" || k == "hippopotamus") {
         const Rgb muzzle = k == "pig"   ? mix(fur, pink, 0.6)
                            : k == "cow" ? Rgb{0.95, 0.7, 0.7}
+                           : k == "ox"  ? Rgb{0.88, 0.7, 0.6}
                                         : mix(fur, kWhite, 0.3);
         const double mw = k == "hippopotamus" ? r * 0.75 : r * 0.45;
         blob(cr, cx, cy + r * 0.35, mw, r * 0.3, muzzle, edge, line);
