@@ -1,7 +1,7 @@
 // Every registered screen (bench/screens/*.cpp), each on a fresh headless app
 // at 1200x751: CPU time per frame, a frame being the engine's frame and a
 // render (which draws only what changed, as in the window). "ms_per_frame" is
-// the figure to read; aim at most 5 ms a frame, and about 0 for a screen at rest.
+// the figure to read; aim at most 3 ms a frame, and about 0 for a screen at rest.
 // "drawn_frames" is the share of frames that drew something, "px_per_frame"
 // the pixels drawn per frame.
 #include "screens/screens.h"
@@ -22,76 +22,6 @@ namespace benchscreens {
 namespace {
 
 constexpr int kW = 1200, kH = 751;
-
-std::vector<Case>& cases() {
-    static std::vector<Case> list;
-    return list;
-}
-
-}  // namespace
-
-bool registerScreen(Case c) {
-    cases().push_back(std::move(c));
-    return true;
-}
-
-void Context::frames(double ms) {
-    auto& rt = engine::runtime();
-    const double until = rt.now() + ms;
-    while (rt.now() < until && !rt.quitRequested()) {
-        rt.waitForPending();
-        rt.frame();
-    }
-}
-
-bool Context::runUntil(const std::function<bool()>& done, double maxMs) {
-    auto& rt = engine::runtime();
-    const double until = rt.now() + maxMs;
-    while (!done()) {
-        if (rt.now() >= until) return false;
-        rt.waitForPending();
-        rt.frame();
-    }
-    return true;
-}
-
-bool Context::settledOn(const std::string& scene) const {
-    auto& sm = engine::composer();
-    return sm.currentName() == scene && !sm.inTransition();
-}
-
-bool Context::startEntry(const std::string& fullid, const std::string& scene, double maxMs) {
-    app::contentManager().startContent(fullid);
-    return runUntil([&] { return settledOn(scene); }, maxMs);
-}
-
-bool Context::open(const std::string& scene, engine::Value params, double maxMs) {
-    if (!params.isTable()) params = engine::Value(engine::Table::make());
-    engine::composer().gotoScene(scene, "", 0, params);
-    return runUntil([&] { return settledOn(scene); }, maxMs);
-}
-
-void Context::touch(int phase, double x, double y, int id) {
-    static const engine::TouchPhase phases[] = {
-        engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Ended};
-    engine::runtime().input().touch(phases[phase < 0 || phase > 2 ? 2 : phase], id, x, y);
-}
-
-void Context::tapAt(double x, double y) {
-    touch(0, x, y);
-    frames(40);
-    touch(2, x, y);
-}
-
-bool Context::tapNamed(const std::string& name) {
-    auto obj = engine::display::stage().findByName(name);
-    if (!obj) return false;
-    auto b = obj->contentBounds();
-    tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-    return true;
-}
-
-namespace {
 
 double threadCpuMs() {
     timespec ts{};

@@ -1,11 +1,13 @@
 // bench/screens: every screen of the app, opened headless on the sample
 // product at 1200x751 and measured frame by frame (CPU per frame, rendering
 // every frame). Each area adds its screens from its own file in bench/screens/
-// with KIDSAPP_BENCH_SCREEN; the driver (bench/screens.cpp) runs them all.
+// with KIDSAPP_BENCH_SCREEN; the driver (bench/screens.cpp) runs them all, and
+// the window check (tests/present/) runs them on the window's path.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/value.h"
@@ -44,6 +46,8 @@ struct Case {
 };
 
 bool registerScreen(Case c);
+// Every registered case, in the order of registration.
+const std::vector<Case>& cases();
 
 }  // namespace benchscreens
 

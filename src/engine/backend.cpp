@@ -68,6 +68,11 @@ size_t& scaledBytes() {
     return n;
 }
 
+std::uint64_t& copiesMade() {
+    static std::uint64_t n = 0;
+    return n;
+}
+
 // Source rectangle, drawn size, and the tint the copy was made from.
 using ScaleKey = std::tuple<int, int, int, int, int, int, std::uint32_t>;
 
@@ -327,8 +332,8 @@ const Drawn& wholeTexture(TexData& d) {
 }
 
 // The source scaled to w x h, made when that size is asked for again soon after.
-const Drawn* scaledCopy(TexData& d, cairo_surface_t* src, const Bounds& r, int w, int h,
-                        std::uint32_t tintKey) {
+const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r,
+                        int w, int h, std::uint32_t tintKey) {
     ScaleKey key{int(std::lround(r.xMin)),
                  int(std::lround(r.yMin)),
                  int(std::lround(r.width())),
@@ -372,6 +377,10 @@ const Drawn* scaledCopy(TexData& d, cairo_surface_t* src, const Bounds& r, int w
     dr.surface = s;
     d.scaledSize += bytes;
     scaledBytes() += bytes;
+    ++copiesMade();
+    // What showed it drawn directly is drawn again from the copy, whole: no seam
+    // between the two where only part of it is redrawn.
+    t.redrawUsers();
     return &(d.scaled[key] = dr);
 }
 
@@ -420,6 +429,8 @@ cairo_surface_t* maskSurfaceSized(const Texture& t, int w, int h) {
     cairo_destroy(cr);
     cairo_surface_flush(s);
     d.maskSized[key] = s;
+    ++copiesMade();
+    t.redrawUsers();
     return s;
 }
 
@@ -585,7 +596,7 @@ class CairoBackend : public RenderBackend {
             const bool onSurface =
                 m.tx < pixelWidth() && m.ty < pixelHeight() && m.tx + w > 0 && m.ty + h > 0;
             if (onSurface && w > 0 && h > 0) {
-                if (const Drawn* sc = scaledCopy(d, s, src, w, h, packTint(tint))) {
+                if (const Drawn* sc = scaledCopy(tex, d, s, src, w, h, packTint(tint))) {
                     cairo_identity_matrix(cr_);
                     cairo_translate(cr_, double(x0), double(y0));
                     blit(*sc, a);
@@ -1204,6 +1215,7 @@ class CairoBackend : public RenderBackend {
 }  // namespace
 
 size_t scaledCopyBytes() { return scaledBytes(); }
+std::uint64_t drawnSizeCopies() { return copiesMade(); }
 
 void setOwnCompositors(bool on) { ownCompositors() = on; }
 

@@ -92,5 +92,7 @@ void setOwnCompositors(bool on);
 // Bytes held by copies of large pictures kept at the scaled size they are
 // drawn at frame after frame (freed with their textures).
 size_t scaledCopyBytes();
+// Copies made at a drawn size so far (pictures, masks); each has its users drawn again.
+std::uint64_t drawnSizeCopies();
 
 }  // namespace engine

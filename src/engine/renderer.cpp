@@ -257,19 +257,19 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     nodes_[idx] = n;
 }
 
-void Renderer::drawBackground() {
+void Renderer::drawBackground(RenderBackend& be) {
     int cw = display::contentWidth(), ch = display::contentHeight();
     Bounds area = root_.map({0, 0, double(cw), double(ch)});
     Color bg = display::defaultBackground();
     if (area.xMin <= 0.5 && area.yMin <= 0.5 && area.xMax >= w_ - 0.5 && area.yMax >= h_ - 0.5 &&
         bg.a >= 1) {
-        backend_->fillClip(bg);  // one pass when the content area covers the surface
+        be.fillClip(bg);  // one pass when the content area covers the surface
         return;
     }
     // Outside the content area is the letterbox's black.
-    backend_->fillClip({0, 0, 0, 1});
-    backend_->setMatrix(root_);
-    backend_->fillPath(rectPath({0, 0, double(cw), double(ch)}), Paint::solid(bg), {}, 1);
+    be.fillClip({0, 0, 0, 1});
+    be.setMatrix(root_);
+    be.fillPath(rectPath({0, 0, double(cw), double(ch)}), Paint::solid(bg), {}, 1);
 }
 
 void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool everything, size_t from,
@@ -437,6 +437,11 @@ size_t Renderer::keptBytes() const {
 
 bool Renderer::render() {
     auto t0 = std::chrono::steady_clock::now();
+    // Before looking at the tree: pictures shown steadily smaller since the last
+    // frame keep only their drawn-size copy, and decodes finished in the background
+    // are taken in, so that this frame draws them and the tree stays as drawn
+    // until the next render.
+    textures::endFrame();
     ++frame_;
     ++stats_.frames;
     root_ = letterbox(display::contentWidth(), display::contentHeight(), w_, h_);
@@ -483,7 +488,7 @@ bool Renderer::render() {
         backend_->save();
         backend_->setMatrix({});
         backend_->clip(rectPath({0, 0, double(w_), double(h_)}));
-        drawBackground();
+        drawBackground(*backend_);
         drawNodes(*backend_, 0, nodes_.size(), true, 0, nodes_.size(), true);
         backend_->restore();
         backend_->finish();
@@ -500,16 +505,14 @@ bool Renderer::render() {
             clip.insert(clip.end(), p.begin(), p.end());
         }
         backend_->clip(clip);
-        drawBackground();
+        drawBackground(*backend_);
         drawNodes(*backend_, 0, nodes_.size(), false, 0, nodes_.size(), true);
         backend_->restore();
         backend_->finish();
         changed_ = damage_;
     }
-    // Pictures now shown steadily smaller keep only their drawn-size copy; decodes
-    // finished in the background are taken in (and drawn next frame).
-    textures::endFrame();
     bool drew = !changed_.empty();
+    for (const PixelRect& r : changed_.rects()) unsent_.add(r);
     if (drew) {
         ++stats_.drawn;
         stats_.pixelsDrawn += changed_.area();
@@ -518,6 +521,16 @@ bool Renderer::render() {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     display::answerColorSamples(*this);
     return drew;
+}
+
+void Renderer::drawWhole(RenderBackend& be) {
+    be.save();
+    be.setMatrix({});
+    be.clip(rectPath({0, 0, double(w_), double(h_)}));
+    drawBackground(be);
+    drawNodes(be, 0, nodes_.size(), true, 0, nodes_.size(), false);
+    be.restore();
+    be.finish();
 }
 
 Color Renderer::pixel(int px, int py) const {

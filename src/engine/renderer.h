@@ -41,6 +41,12 @@ class Renderer {
     // and whether it was the whole surface.
     const std::vector<PixelRect>& changedRects() const { return changed_.rects(); }
     bool lastWasFull() const { return lastFull_; }
+    // What the renders since the last markSent() changed: what a window shows next.
+    const std::vector<PixelRect>& unsentRects() const { return unsent_.rects(); }
+    void markSent() { unsent_.clear(); }
+    // Draws the last rendered frame again, whole and every object plainly (no kept
+    // pictures), into be (of this renderer's size): what a full redraw shows.
+    void drawWhole(RenderBackend& be);
 
     RenderBackend& backend() { return *backend_; }
     const RenderBackend& backend() const { return *backend_; }
@@ -89,7 +95,7 @@ class Renderer {
     void keepPictures();
     void keep(size_t group, Kept& k);
     PixelRect deviceRect(const Bounds& b, int margin) const;
-    void drawBackground();
+    void drawBackground(RenderBackend& be);
 
     std::unique_ptr<RenderBackend> backend_;
     int w_, h_;
@@ -102,7 +108,7 @@ class Renderer {
     std::unordered_map<std::uint64_t, Record> records_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Kept>> kept_;  // by group
     std::vector<std::pair<size_t, bool>> open_;  // groups open in a walk: end, layer
-    Region damage_, changed_;
+    Region damage_, changed_, unsent_;
     Stats stats_;
 };
 

@@ -50,6 +50,9 @@ class Texture {
     std::uint64_t generation() const { return generation_; }
     // After writing into data(): derived copies are dropped and users redrawn.
     void markChanged();
+    // Users draw it again, keeping the derived copies (the backend draws from a
+    // new copy at the drawn size, a fraction of a pixel apart from its direct draw).
+    void redrawUsers() const { ++generation_; }
 
     // Backend-owned derived data (a surface, tinted copies, a mask); dropped with the texture.
     mutable std::shared_ptr<void> backendData;
@@ -133,6 +136,9 @@ void setBackgroundDecoding(bool on);
 bool backgroundDecoding();
 // Whether decodes are under way.
 bool decoding();
+// Pictures whose pixels another user (a fill, a mask, data()) decoded on the
+// spot after a draw had found them not in yet: that draw shows them next frame.
+std::uint64_t lateArrivals();
 
 }  // namespace textures
 }  // namespace engine

@@ -24,6 +24,7 @@ constexpr std::uint64_t kFullUseFrames = 30;
 
 std::uint64_t gFrame = 1;
 bool gBackground = false;
+std::uint64_t gLate = 0;
 
 struct Lists {
     std::vector<const Texture*> drawn;     // asked for in this frame
@@ -119,6 +120,7 @@ void install(const Texture& t, Texture::State& st) {
             px = std::move(r.pixels);
         }
     }
+    st.missed = false;
     TextureAccess::changed(t);
 }
 
@@ -180,6 +182,13 @@ void takeFullPixels(const Texture& t) {
     Texture::State* st = TextureAccess::state(t);
     if (!px.empty() || !st) return;
     st->fullUse = gFrame;
+    // Another user of the picture (a fill, a mask) needs it now; a draw that
+    // found nothing this frame draws it next frame.
+    if (st->missed) {
+        st->missed = false;
+        ++gLate;
+        TextureAccess::arrived(t);
+    }
     if (st->job) {
         // Wait for it here; a full decode gives its pixels at once, the rest waits
         // for the end of the frame (surfaces may be in use now).
@@ -319,7 +328,9 @@ DrawSource drawSource(const Texture& t, double scale) {
             startJob(t, *st, sized ? levelSize(t.width(), scale) : 0,
                      sized ? levelSize(t.height(), scale) : 0);
         }
-        return hasLevel ? level() : ds;  // the copy there is meanwhile, or nothing
+        if (hasLevel) return level();  // the copy there is meanwhile
+        st->missed = true;
+        return ds;
     }
     takeFullPixels(t);
     return full();
@@ -373,6 +384,7 @@ void endFrame() {
 void setBackgroundDecoding(bool on) { gBackground = on; }
 bool backgroundDecoding() { return gBackground; }
 bool decoding() { return !lists().waiting.empty(); }
+std::uint64_t lateArrivals() { return gLate; }
 
 }  // namespace textures
 }  // namespace engine

@@ -68,6 +68,9 @@ struct Texture::State {
     // A decode under way, and whether the file failed.
     std::shared_ptr<DecodeJob> job;
     bool failed = false;
+    // A draw found nothing to draw yet: whatever brings the pixels in has the
+    // texture drawn again.
+    bool missed = false;
 };
 
 inline std::uint64_t rectKey(const PixelRect& r) {
@@ -92,6 +95,9 @@ struct TextureAccess {
         ++t.generation_;
         t.backendData.reset();
     }
+    // Pixels came in for a draw that had nothing to draw (while drawing: the
+    // derived copies stay, none was made without them).
+    static void arrived(const Texture& t) { ++t.generation_; }
     static void setKey(Texture& t, std::string k) { t.key_ = std::move(k); }
     // A texture of pixels decoded from file (which it can decode again).
     static std::shared_ptr<Texture> decoded(Decoded&& d, const std::string& file) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -64,7 +65,12 @@ struct Window::Impl {
     // Surface path.
     SDL_Surface* surface = nullptr;
     bool surfaceValid = false;
-    bool direct = false;  // the window's pixels are ARGB32 rows cairo can draw into
+    bool direct = false;               // the window's pixels are ARGB32 rows cairo can draw into
+    const Renderer* target = nullptr;  // the renderer pointed at the surface
+    // What was sent to the screen, kept on request (checks compare it).
+    bool keepCopy = false;
+    std::vector<std::uint32_t> copy;
+    int copyW = 0, copyH = 0;
     // Renderer path.
     SDL_Renderer* sdl = nullptr;
     SDL_Texture* texture = nullptr;
@@ -167,21 +173,55 @@ bool Window::open(const std::string& title, int w, int h) {
         error_ = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
     }
-    impl_->surfaceValid = true;
+    // The first prepare() points the renderer at it.
+    impl_->surfaceValid = false;
     llog(std::string("frames are drawn straight into the window's surface (") + why + ")");
     return true;
 }
 
 bool Window::isOpen() const { return impl_->window != nullptr; }
+
+void Window::keepScreenCopy(bool on) {
+    impl_->keepCopy = on;
+    if (!on) impl_->copy.clear();
+}
+
+const std::uint32_t* Window::screenCopy(int* w, int* h) const {
+    if (impl_->copy.empty()) return nullptr;
+    if (w) *w = impl_->copyW;
+    if (h) *h = impl_->copyH;
+    return impl_->copy.data();
+}
+
+void Window::keepSent(const RenderBackend& be) {
+    Impl& m = *impl_;
+    int w = be.pixelWidth(), h = be.pixelHeight();
+    if (m.copyW != w || m.copyH != h || m.copy.empty()) {
+        m.copy.assign(size_t(w) * size_t(h), 0);
+        m.copyW = w;
+        m.copyH = h;
+    }
+    for (const SDL_Rect& rc : m.rects) {
+        int x0 = std::max(0, rc.x), y0 = std::max(0, rc.y);
+        int x1 = std::min(w, rc.x + rc.w), y1 = std::min(h, rc.y + rc.h);
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(&m.copy[size_t(y) * w + x0], be.pixels() + size_t(y) * be.stride() + x0 * 4,
+                        size_t(std::max(0, x1 - x0)) * 4);
+    }
+}
 Window::Path Window::path() const { return impl_->path; }
+bool Window::drawsDirectly() const {
+    return impl_->path == Path::Surface && impl_->target && impl_->direct;
+}
 long long Window::presented() const { return impl_->presented; }
 
 void Window::prepare(Renderer& r) {
     Impl& m = *impl_;
     if (!m.window || m.path != Path::Surface) return;
-    if (m.surfaceValid && m.surface) return;
+    if (m.surfaceValid && m.surface && m.target == &r) return;
     m.surface = SDL_GetWindowSurface(m.window);
     m.surfaceValid = m.surface != nullptr;
+    m.target = nullptr;
     if (!m.surface) {
         llog(std::string("no window surface: ") + SDL_GetError());
         return;
@@ -189,6 +229,8 @@ void Window::prepare(Renderer& r) {
     Uint32 f = m.surface->format->format;
     m.direct = (f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888) &&
                m.surface->pitch % 4 == 0 && !SDL_MUSTLOCK(m.surface);
+    m.target = &r;
+    m.exposed = true;  // a new surface holds nothing yet
     if (m.direct)
         r.setTarget(static_cast<std::uint8_t*>(m.surface->pixels), m.surface->w, m.surface->h,
                     m.surface->pitch);
@@ -196,10 +238,11 @@ void Window::prepare(Renderer& r) {
         r.setTarget(nullptr, m.surface->w, m.surface->h, 0);  // copied over when shown
 }
 
-void Window::present(const Renderer& r) {
+void Window::present(Renderer& r) {
     Impl& m = *impl_;
     if (!m.window) return;
-    const auto& changed = r.changedRects();
+    // Every render since the last present counts, not only the last one.
+    const auto& changed = r.unsentRects();
     if (changed.empty() && !m.exposed) return;
     const RenderBackend& be = r.backend();
     int w = be.pixelWidth(), h = be.pixelHeight();
@@ -209,10 +252,12 @@ void Window::present(const Renderer& r) {
     } else {
         for (const PixelRect& c : changed) m.rects.push_back({c.x0, c.y0, c.width(), c.height()});
     }
+    r.markSent();
     m.exposed = false;
     ++m.presented;
     if (m.path == Path::Surface) {
         if (!m.surfaceValid || !m.surface) return;
+        if (m.keepCopy) keepSent(be);
         if (!m.direct) {
             SDL_Surface* from =
                 SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(be.pixels()), w, h, 32,

@@ -122,6 +122,26 @@ TEST_F(TextureTest, SheetFramesShownSmallerDoNotBleedIntoEachOther) {
     }
 }
 
+// A picture not in yet draws nothing; when a fill of the same picture, drawn
+// later in that frame, decodes it on the spot, the picture shows from the next
+// frame on, with nothing else changing on screen.
+TEST_F(TextureTest, APictureDecodedForAFillLaterInTheFrameIsDrawnNextFrame) {
+    picture("card.png", 300, 300, {kRed}, 300);
+    textures::setBackgroundDecoding(true);
+    const auto late = textures::lateArrivals();
+    auto card = display::newImage(nullptr, "card.png");
+    ASSERT_TRUE(card);
+    card->x = 300, card->y = 300;
+    auto banner = display::newRect(nullptr, 900, 300, 100, 100);
+    banner->fill = Paint::image("card.png");
+    renderer_->render();
+    expectColor(at(900, 300), 1, 0, 0);  // the fill needs the pixels now
+    expectColor(at(300, 300), 1, 1, 1);  // not drawn in this frame
+    EXPECT_EQ(textures::lateArrivals(), late + 1);
+    EXPECT_TRUE(renderer_->render());
+    expectColor(at(300, 300), 1, 0, 0);
+}
+
 TEST_F(TextureTest, BackgroundDecodingShowsThePictureWhenItIsIn) {
     picture("pic.png", 40, 40, {kRed}, 40);
     {

@@ -63,6 +63,7 @@ TEST_F(WindowTest, TheSurfacePathDrawsIntoTheWindowAndSendsOnlyChanges) {
     r->setFillColor({1, 0, 0, 1});
     Renderer renderer(320, 200);
     w.prepare(renderer);
+    EXPECT_TRUE(w.drawsDirectly());  // as the log line says
     renderer.render();
     w.present(renderer);
     EXPECT_EQ(w.presented(), 1);
@@ -80,6 +81,39 @@ TEST_F(WindowTest, TheSurfacePathDrawsIntoTheWindowAndSendsOnlyChanges) {
     w.present(renderer);
     EXPECT_EQ(w.presented(), 2);
     EXPECT_NEAR(renderer.contentPixel(100, 100).g, 1, 0.02);
+}
+
+// Two renders before one present (a screenshot drawn between frames): the screen
+// gets what both changed.
+TEST_F(WindowTest, APresentSendsWhatEveryRenderSinceTheLastChanged) {
+    setenv("KIDSAPP_PRESENT", "surface", 1);
+    Window w;
+    ASSERT_TRUE(w.open("test", 320, 200)) << w.error();
+    w.keepScreenCopy(true);
+    auto a = display::newRect(nullptr, 100, 100, 40, 40);
+    a->setFillColor({1, 0, 0, 1});
+    auto b = display::newRect(nullptr, 600, 600, 40, 40);
+    b->setFillColor({0, 0, 1, 1});
+    Renderer renderer(320, 200);
+    w.prepare(renderer);
+    renderer.render();
+    w.present(renderer);
+    a->x = 400;
+    renderer.render();
+    b->x = 800;
+    renderer.render();
+    w.present(renderer);
+    int sw = 0, sh = 0;
+    const std::uint32_t* screen = w.screenCopy(&sw, &sh);
+    ASSERT_TRUE(screen);
+    auto shown = [&](double cx, double cy) {
+        Point p = renderer.contentToPixel().apply({cx, cy});
+        return screen[size_t(p.y) * sw + size_t(p.x)] & 0xffffff;
+    };
+    EXPECT_EQ(shown(100, 100), 0xffffffu);  // where a was: the first render's change
+    EXPECT_EQ(shown(400, 100), 0xff0000u);
+    EXPECT_EQ(shown(600, 600), 0xffffffu);
+    EXPECT_EQ(shown(800, 600), 0x0000ffu);
 }
 
 TEST_F(WindowTest, TheSettingForcesSdlsRenderer) {

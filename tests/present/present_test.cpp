@@ -1,0 +1,248 @@
+// What a window shows equals a full redraw. Every bench/screens case and the
+// tour run on the sample product in a window on its surface path (the offscreen
+// video driver, KIDSAPP_PRESENT=surface, pictures decoded in the background as
+// in the app), rendering and presenting every frame as the program does. After
+// each frame, what was sent to the screen (only the changed rectangles) is
+// compared with the same frame drawn again whole and plainly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/main/appMain.h"
+#include "benchApp.h"
+#include "engine/backend.h"
+#include "engine/renderer.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/texture.h"
+#include "engine/window.h"
+#include "screens/screens.h"
+#include "tour/tour.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 800;
+// A pixel of the window is right when each of its channels lies within this
+// many levels of the range the full redraw has around it (the pixel and its
+// eight neighbours): pictures drawn from a copy at their drawn size, or kept by
+// their group, put their edges a fraction of a pixel apart from a direct draw
+// and round differently.
+constexpr int kLevels = 8;
+
+// The window, its renderer and the check after each frame.
+class Screen {
+  public:
+    explicit Screen(engine::Runtime& rt)
+        : renderer_(kW, kH), whole_(engine::newCairoBackend(kW, kH)) {
+        setenv("KIDSAPP_PRESENT", "surface", 1);
+        opened_ = window_.open("kidsapp", kW, kH);
+        unsetenv("KIDSAPP_PRESENT");
+        window_.keepScreenCopy(true);
+        engine::textures::setBackgroundDecoding(true);
+        hook_ = rt.addFrameHook(engine::FramePhase::Render, "render", [this](double) { frame(); });
+    }
+    ~Screen() {
+        engine::runtime().removeListener(hook_);
+        engine::textures::setBackgroundDecoding(false);
+    }
+    bool opened() const { return opened_; }
+    std::string error() const { return window_.error(); }
+    engine::Renderer& renderer() { return renderer_; }
+
+    // Frames are checked from now on (the start before a case's own set-up is
+    // the home's, which the tour checks).
+    void check(bool on) { checking_ = on; }
+
+    void frame() {
+        window_.prepare(renderer_);
+        const auto late = engine::textures::lateArrivals();
+        renderer_.render();
+        window_.present(renderer_);
+        if (!checking_) return;
+        // A picture that came in while the frame was drawn is drawn next frame.
+        if (engine::textures::lateArrivals() != late) {
+            ++frames;
+            ++skipped_;
+            return;
+        }
+        compare();
+    }
+
+    int frames = 0, drawn = 0, wrong = 0;
+    std::string firstWrong;
+
+  private:
+    void compare() {
+        ++frames;
+        const bool drew = !renderer_.changedRects().empty();
+        if (drew) ++drawn;
+        // A frame that drew nothing shows what the last one did: one in eight is
+        // checked all the same (a change the renderer did not see shows there).
+        if (!drew && !pending_ && ++idle_ % 8 != 0) return;
+        int w = 0, h = 0;
+        const std::uint32_t* shown = window_.screenCopy(&w, &h);
+        if (!shown || w != kW || h != kH) return;
+        // Drawing it again may make a copy at a drawn size a frame sooner than the
+        // window alone would: the next frame draws its users again from it.
+        const auto copies = engine::drawnSizeCopies();
+        renderer_.drawWhole(*whole_);
+        if (engine::drawnSizeCopies() != copies) {
+            ++skipped_;
+            return;
+        }
+        int count = 0, x0 = w, y0 = h, x1 = -1, y1 = -1, most = 0;
+        auto at = [&](int x, int y) {
+            return reinterpret_cast<const std::uint32_t*>(whole_->pixels() +
+                                                          size_t(y) * whole_->stride())[x];
+        };
+        for (int y = 0; y < h; ++y) {
+            const auto* a = shown + size_t(y) * w;
+            const auto* b = reinterpret_cast<const std::uint32_t*>(whole_->pixels() +
+                                                                   size_t(y) * whole_->stride());
+            if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
+            for (int x = 0; x < w; ++x) {
+                if (a[x] == b[x]) continue;
+                // Right when each channel lies within what the redraw has around
+                // the pixel: an edge resampled another way moves by less than a pixel.
+                int off = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    int v = int((a[x] >> c) & 255), lo = 255, hi = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            int xx = std::clamp(x + dx, 0, w - 1),
+                                yy = std::clamp(y + dy, 0, h - 1);
+                            int u = int((at(xx, yy) >> c) & 255);
+                            lo = std::min(lo, u), hi = std::max(hi, u);
+                        }
+                    off = std::max({off, lo - v, v - hi});
+                }
+                if (off <= kLevels) continue;
+                ++count;
+                most = std::max(most, off);
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
+            }
+        }
+        if (count == 0) {
+            pending_ = false;
+            return;
+        }
+        // One frame apart may be a picture switching to its copy at the drawn size
+        // while only part of it is redrawn; a second in a row is a stale area.
+        if (!pending_) {
+            pending_ = true;
+            return;
+        }
+        if (++wrong > 1) return;
+        firstWrong = "frame " + std::to_string(frames) + " on " + engine::composer().currentName() +
+                     ": " + std::to_string(count) + " pixels differ (by up to " +
+                     std::to_string(most) + " levels) within " + std::to_string(x0) + "," +
+                     std::to_string(y0) + " - " + std::to_string(x1) + "," + std::to_string(y1);
+        if (const char* dir = std::getenv("KIDSAPP_PRESENT_DUMP")) {
+            std::filesystem::create_directories(dir);
+            engine::textures::savePixels(shown, w, h, w * 4, std::string(dir) + "/shown.png");
+            engine::textures::savePixels(reinterpret_cast<const std::uint32_t*>(whole_->pixels()),
+                                         w, h, whole_->stride(), std::string(dir) + "/whole.png");
+        }
+    }
+
+    engine::Window window_;
+    engine::Renderer renderer_;
+    std::unique_ptr<engine::RenderBackend> whole_;
+    bool opened_ = false;
+    engine::ListenerId hook_ = 0;
+    int skipped_ = 0, idle_ = 0;
+    bool checking_ = true, pending_ = false;
+};
+
+std::string caseName(const benchscreens::Case& c) {
+    std::string n = c.scene + "_" + c.variant;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
+
+// The cases of a screen on which nothing moves.
+bool isStill(const benchscreens::Case& c) {
+    static const std::pair<const char*, const char*> still[] = {
+        {"scenes.licences.magtoc", "at rest"},  {"scenes.selectLangScene", "at rest"},
+        {"scenes.barrier.equation", "at rest"}, {"scenes.parents.emailConnectScreen", "at rest"},
+        {"scenes.parents.feedback", "at rest"}, {"scenes.admin.home", "at rest"},
+        {"scenes.album.collection", "settled"},
+    };
+    for (const auto& [scene, variant] : still)
+        if (c.scene == scene && c.variant == variant) return true;
+    return false;
+}
+
+class BenchScreen : public ::testing::TestWithParam<size_t> {};
+
+}  // namespace
+
+TEST_P(BenchScreen, TheWindowShowsWhatAFullRedrawShows) {
+    const benchscreens::Case& c = benchscreens::cases()[GetParam()];
+    const std::string dataDir = benchapp::freshDataDir(c.savedLanguages);
+    ASSERT_FALSE(dataDir.empty());
+    engine::Runtime& rt = benchapp::resetApp(dataDir, kW, kH);
+    {
+        Screen screen(rt);
+        ASSERT_TRUE(screen.opened()) << screen.error();
+        app::runEntryPoint();
+        rt.dispatchSystem(engine::SystemEventType::Start);
+        benchscreens::Context ctx;
+        screen.check(!c.fromHome);
+        bool ready = !c.fromHome || benchapp::runToHome(rt);
+        screen.check(true);
+        ready = ready && (!c.setup || c.setup(ctx));
+        EXPECT_TRUE(ready) << "set-up failed; now on " << engine::composer().currentName();
+        if (ready) {
+            const int frames = std::min(c.frames, 90);
+            for (int f = 0; f < frames; ++f) {
+                if (c.eachFrame) c.eachFrame(ctx, f);
+                rt.frame();
+            }
+            // A screen with nothing moving, once its pictures are in, draws nothing.
+            if (isStill(c)) {
+                ctx.runUntil([] { return !engine::textures::decoding(); }, 10000);
+                ctx.frames(300);
+                const int before = screen.drawn;
+                ctx.frames(2000);
+                EXPECT_EQ(screen.drawn, before)
+                    << "a screen at rest drew in " << screen.drawn - before << " frames";
+            }
+        }
+        EXPECT_EQ(screen.wrong, 0) << screen.firstWrong << " (" << screen.wrong
+                                   << " frames wrong of " << screen.frames << ")";
+    }
+    benchapp::tearDown(dataDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BenchScreen,
+                         ::testing::Range(size_t(0), benchscreens::cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             return std::to_string(i.param) + "_" +
+                                    caseName(benchscreens::cases()[i.param]);
+                         });
+
+TEST(Tour, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
+    const std::string dataDir = benchapp::freshDataDir(false);
+    ASSERT_FALSE(dataDir.empty());
+    engine::Runtime& rt = benchapp::resetApp(dataDir, kW, kH);
+    {
+        Screen screen(rt);
+        ASSERT_TRUE(screen.opened()) << screen.error();
+        app::runEntryPoint();
+        rt.dispatchSystem(engine::SystemEventType::Start);
+        EXPECT_EQ(app::runTour(dataDir + "/tour", screen.renderer()), 0);
+        EXPECT_EQ(screen.wrong, 0) << screen.firstWrong << " (" << screen.wrong
+                                   << " frames wrong of " << screen.frames << ")";
+    }
+    benchapp::tearDown(dataDir);
+}
