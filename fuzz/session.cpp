@@ -1,7 +1,10 @@
 #include "fuzz/session.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -277,6 +280,7 @@ struct Dog {
     std::chrono::steady_clock::time_point deadline;
     std::string what;
     double seconds = 0;
+    pthread_t owner{};  // the thread that armed it
 
     Dog() {
         std::thread([this] {
@@ -290,6 +294,9 @@ struct Dog {
                     std::chrono::steady_clock::now() >= deadline) {
                     std::fprintf(stderr, "fuzz property broken: %s took more than %g s\n",
                                  what.c_str(), seconds);
+                    // Stopped where it hangs, so the report shows that place.
+                    ::pthread_kill(owner, SIGABRT);
+                    std::this_thread::sleep_for(std::chrono::seconds(5));
                     std::abort();
                 }
             }
@@ -308,6 +315,7 @@ Watchdog::Watchdog(double seconds, std::string what) {
     auto& d = dog();
     std::lock_guard lock(d.mu);
     d.armed = true;
+    d.owner = ::pthread_self();
     d.seconds = seconds;
     d.what = std::move(what);
     d.deadline = std::chrono::steady_clock::now() +

@@ -2,7 +2,8 @@
 # Runs every libFuzzer target of a fuzz build for a while each:
 #   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET...]
 # A target's corpus lives in BUILD_DIR/corpus/<target>, started from its seeds;
-# inputs kept in fuzz/regressions/<target> are read too. A finding stops that
+# inputs kept in fuzz/regressions/<target> are read too, and fuzz/options/<target>
+# adds flags of its own. A finding stops that
 # target, its input saved as BUILD_DIR/findings/<target>-crash-...; the others
 # still run, and the script fails at the end. Leaks are not
 # looked for, as in the sanitizer test run (the libraries keep caches to the end).
@@ -24,6 +25,18 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDI
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
+  # fuzz/options/<target>: libFuzzer flags of its own, one a line, and
+  # "fresh-corpus" for a run that starts from the seeds alone.
+  opts=()
+  if [ -f "fuzz/options/$t" ]; then
+    while IFS= read -r line; do
+      case "$line" in
+        '' | '#'*) ;;
+        fresh-corpus) rm -rf "$corpus" ;;
+        *) opts+=("$line") ;;
+      esac
+    done <"fuzz/options/$t"
+  fi
   if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
     KIDSAPP_FUZZ_WRITE_SEEDS="$corpus" "$build/fuzz/$t"
   fi
@@ -33,7 +46,8 @@ for t in "${targets[@]}"; do
   case "$t" in fuzz_picture | fuzz_zip) dict=() ;; *) dict=(-dict=fuzz/json.dict) ;; esac
   echo "== $t for ${seconds}s"
   if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -detect_leaks=0 \
-    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${dict[@]}" "$corpus" "${extra[@]}"; then
+    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${dict[@]}" ${opts[@]+"${opts[@]}"} \
+    "$corpus" "${extra[@]}"; then
     failed+=("$t")
   fi
 done

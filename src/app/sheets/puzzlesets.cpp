@@ -7,12 +7,14 @@
 #include "app/sheets/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace app {
 namespace {
 
 const engine::Logger llog("SHEETS");
 constexpr std::array<std::string_view, 4> kSets = {"set1", "set2", "set3", "set4"};
+constexpr int kMostPerSide = 16;
 
 bool known(std::string_view name) {
     for (auto s : kSets)
@@ -51,14 +53,19 @@ const PuzzleSetData& loadSetData(std::string_view setName) {
     auto doc = nlohmann::json::parse(*text, nullptr, false);
     PuzzleSetData d;
     if (doc.is_object()) {
+        // A side beyond the masks a set could ship is no grid either: millions
+        // of pieces would never finish being cut.
         auto field = [&](const char* key) {
             auto it = doc.find(key);
-            return it != doc.end() && it->is_number_integer() ? it->get<int>() : 0;
+            if (it == doc.end() || !it->is_number_integer()) return 0;
+            return engine::wholeIn<int>(it->get<double>(), 1, kMostPerSide).value_or(0);
         };
         d.cols = field("cols");
         d.lines = field("lines");
     }
-    if (d.cols < 1 || d.lines < 1) throw SheetError(module + ": no grid");
+    if (d.cols < 1 || d.lines < 1)
+        throw SheetError(module + ": no grid of 1 to " + std::to_string(kMostPerSide) +
+                         " pieces a side");
     return loaded.emplace(std::string(setName), d).first->second;
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::string_view kDefaultPuzzleSet = "set3";
 std::string puzzleSetName(std::string_view requested);
 
 // The grid record of a known set, loaded once and kept for the run. Throws
-// SheetError when the set has no record.
+// SheetError when the set has no record or its grid is out of range.
 const PuzzleSetData& loadSetData(std::string_view setName);
 
 // Forgets the records loaded so far: the next load reads the file again.
