@@ -213,6 +213,67 @@ Value findCollection(const StickerId& sticker) {
     return Value();
 }
 
+std::vector<Value> albumGroups(double width) {
+    if (width <= 0) width = 0.85 * screenW();
+    // The owned stickers no collection lists, by pack in id order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> unlisted;
+    for (const std::string& id : corelib::netCore().ownedItems()) {
+        auto sticker = parseStickerId(id);
+        if (!sticker || findCollection(*sticker).isTable()) continue;
+        const std::string pack = sticker->pack();
+        if (unlisted.empty() || unlisted.back().first != pack) unlisted.push_back({pack, {}});
+        unlisted.back().second.push_back(sticker->name);
+    }
+    const size_t perRow = std::max<size_t>(1, size_t((width - 50) / kItemStep));
+    auto packTitle = [](const std::string& pack) {
+        Value entry = contentManager().getAvailableData(pack);
+        return entry.isTable() ? entry.get("title") : Value();
+    };
+    // Rows named `name` (none: no row title, under a group title of the same).
+    auto rowsOf = [perRow](const std::string& pack, const std::vector<std::string>& names,
+                           const Value& name) {
+        std::vector<Value> rows;
+        for (size_t i = 0; i < names.size(); i += perRow) {
+            Value row(engine::Table::make());
+            row.set("itemset", pack);
+            if (!name.isNil()) row.set("name", name);
+            Value items(engine::Table::make());
+            for (size_t k = i; k < std::min(names.size(), i + perRow); ++k) items.push(names[k]);
+            row.set("items", items);
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    std::vector<Value> groups;
+    for (const Value& group : collectionGroups()) {
+        Value copy = engine::deepCopy(group);
+        for (auto it = unlisted.begin(); it != unlisted.end(); ++it) {
+            if (it->first != group.get("items").asString()) continue;
+            if (!copy.get("collections").isTable())
+                copy.set("collections", Value(engine::Table::make()));
+            for (const Value& row : rowsOf(it->first, it->second, packTitle(it->first)))
+                copy.get("collections").push(row);
+            unlisted.erase(it);
+            break;
+        }
+        groups.push_back(copy);
+    }
+    for (const auto& [pack, names] : unlisted) {
+        const Value title = packTitle(pack);
+        const auto rows = rowsOf(pack, names, Value());
+        llog(std::to_string(names.size()) + " owned sticker(s) of " + pack +
+             " in no collection: shown in a group of their own");
+        Value group(engine::Table::make());
+        group.set("items", pack);
+        if (!title.isNil()) group.set("packTitle", title);
+        Value list(engine::Table::make());
+        for (const Value& row : rows) list.push(row);
+        group.set("collections", list);
+        groups.push_back(group);
+    }
+    return groups;
+}
+
 std::shared_ptr<CollectionRow> drawItemCollection(const std::string& itemId, double width) {
     llog("getting collection for item " + itemId);
     auto sticker = parseStickerId(itemId);
@@ -235,7 +296,9 @@ std::shared_ptr<engine::Group> drawCollectionGroup(const Value& group, double wi
     g->name = "collection.group";
     const auto parts = splitDots(group.get("items").asString());
     const std::string a = parts.size() > 1 ? parts[1] : "", b = parts.size() > 2 ? parts[2] : "";
-    auto title = newLabel(g.get(), _t(a) + " - " + _t(b), 40, width);
+    std::string text = titleOf(group.get("packTitle"));
+    if (text.empty()) text = _t(a) + " - " + _t(b);
+    auto title = newLabel(g.get(), text, 40, width);
     Value c = gameConf().get("textcolor");
     auto comp = [&](size_t i) {
         Value v = c.isTable() ? c.at(i) : Value();

@@ -85,7 +85,9 @@ std::shared_ptr<CollectionRow> drawCollection(const engine::Value& record, doubl
 // sticker, with that sticker greyed even when owned; nothing when none lists
 // it or the id is not a sticker id.
 std::shared_ptr<CollectionRow> drawItemCollection(const std::string& itemId, double width = 0);
-// The group's title and its collections, positioned by its top centre.
+// The group's title and its collections, positioned by its top centre. The
+// title is the texts of its pack's licence and id, or the `packTitle` (a text
+// or one per language) that albumGroups gives a group of its own making.
 std::shared_ptr<engine::Group> drawCollectionGroup(const engine::Value& group, double width = 0);
 
 // The first collection record (groups in the content manager's order) that
@@ -94,5 +96,12 @@ engine::Value findCollection(const StickerId& sticker);
 
 // The collection group entries, in the content manager's order.
 std::vector<engine::Value> collectionGroups();
+
+// What the album shows, so that every sticker the child owns is in it: each
+// collection group (a copy), completed by rows of its pack's owned stickers
+// that none of its collections lists, then one group per other pack of owned
+// stickers, titled by the pack's own entry. Such rows hold at most as many
+// stickers as fit in `width` (0: 85% of the screen width).
+std::vector<engine::Value> albumGroups(double width = 0);
 
 }  // namespace app::collectionManager

@@ -49,6 +49,10 @@ class NetCore {
     engine::Value getDeviceToken() const { return pushToken_; }
 
     bool isItemOwned(const std::string& id) const;
+    // The ids of the items the current user owns, in id order.
+    std::vector<std::string> ownedItems() const {
+        return std::vector<std::string>(items_.begin(), items_.end());
+    }
     bool isCollectionOwned(const std::string& id) const;
     std::string getDeviceid() const;
     // Fills the five default parameters that the record lacks; gives the record

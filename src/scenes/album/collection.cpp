@@ -48,7 +48,7 @@ void Collection::build() {
         }
     }
     groups = 0;
-    for (const Value& entry : app::collectionManager::collectionGroups()) {
+    for (const Value& entry : app::collectionManager::albumGroups(0.85 * W)) {
         ++groups;
         llog("Collection Group " + std::to_string(groups));
         llog("Items : " + entry.get("items").asString());

@@ -1,7 +1,8 @@
 // The sticker album "scenes.album.collection" (configured scene
 // "album|collection": its `base` under the list, its `ui` above it): a list
 // that a finger drags up and down, with the album title and every collection
-// group of the content, the stickers the child does not own greyed. A flick
+// group of the content, the stickers the child does not own greyed, and every
+// owned sticker that no collection lists in a row of its pack. A flick
 // glides on and slows down; the top never goes more than 10 px below the
 // screen's top (a flick past it is damped and pulled back) and, for a list
 // taller than the screen, the bottom never rises above screenH - 10. The home

@@ -3,13 +3,22 @@
 // home's "collection" plot that opens it.
 #include "scenes/album/collection.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "app/core/tools.h"
 #include "app/game/game_fixture.h"
 #include "app/tools/dragState.h"
 #include "app/ui/collectionManager.h"
+#include "devserver/server.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "scenes/licences/licenses2.h"
+#include "scenes/parents/parentsApp.h"
+#include "support/addresses.h"
 
 namespace {
 
@@ -140,6 +149,82 @@ TEST_F(Album, TheHomesCollectionPlotOpensIt) {
     auto b = plot->contentBounds();
     h->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     ASSERT_TRUE(h->runUntil([] { return settled(Collection::kName); }, 5000));
+}
+
+}  // namespace
+
+// ---- The album of the sample product, online, for a parent logged in by e-mail.
+
+namespace {
+
+TEST(AlbumOnline, EveryStickerTheChildOwnsIsInTheAlbumInColour) {
+    namespace fs = std::filesystem;
+    const fs::path seed =
+        fs::temp_directory_path() / ("kidsapp_album_" + std::to_string(::getpid()) + ".json");
+    // Stickers of a pack that has collections, and of two that have none: seven
+    // of Tavi's, more than a row holds.
+    std::ofstream(seed) << R"({"accounts": [
+        {"email": "kid@home.test", "password": "pw", "nickname": "Kid",
+         "record": {"items": ["items.Quendor.pack1.apple", "items.Tavi.pack1.kite",
+                              "items.Tavi.pack1.ball", "items.Tavi.pack1.cat",
+                              "items.Tavi.pack1.duck", "items.Tavi.pack1.egg",
+                              "items.Tavi.pack1.fish", "items.Tavi.pack1.hat",
+                              "items.Tillow.pack1.egg"]}}]})";
+    devserver::Options so;
+    so.rootPath = "/ws/";
+    so.contentDir = KIDSAPP_TEST_RESOURCES;
+    so.usersFile = seed.string();
+    devserver::Server server(so);
+    ASSERT_TRUE(server.start());
+    auto o = parentstest::offline();
+    o.branches->insert(o.branches->begin(), "online");
+    const int port = server.port();
+    o.beforeStart = [port] {
+        app::gameConfLoader().setSettings(testsupport::localServiceSettings(port));
+    };
+    {
+        parentstest::ParentsApp a(o);
+        ASSERT_TRUE(a.open(parentstest::kParentsHome));
+        ASSERT_TRUE(a.press("parentsMenu_connect"));
+        ASSERT_TRUE(a.waitFor("scenes.parents.emailConnectScreen"));
+        a.type("fieldEmail", "kid@home.test");
+        a.type("fieldPassword", "pw");
+        ASSERT_TRUE(a.press("accountOk"));
+        ASSERT_TRUE(a.h->runUntil([&] { return !a.popupText().empty(); }, 10000));
+        ASSERT_TRUE(a.closePopup());
+        ASSERT_TRUE(a.h->runUntil([&] { return a.settled(parentstest::kParentsHome); }, 20000));
+
+        ASSERT_TRUE(a.open(Collection::kName));
+        auto* album = dynamic_cast<Collection*>(engine::composer().find(Collection::kName));
+        ASSERT_TRUE(album);
+        // Every item drawn, by its pack (its row's itemset) and name.
+        std::map<std::string, bool> shown;  // "<pack>.<name>" -> in colour
+        std::function<void(const engine::Group&, std::string)> walk = [&](const engine::Group& g,
+                                                                          std::string title) {
+            if (g.name == "collection.group")
+                if (auto* text = dynamic_cast<engine::Text*>(g.child(0).get()))
+                    title = text->text();
+            for (const auto& c : g.children()) {
+                if (auto* item = dynamic_cast<app::collectionManager::CollectionItem*>(c.get())) {
+                    shown[title + "/" + item->id] = !item->effected;
+                    EXPECT_GE(item->contentBounds().xMin, 0) << item->id;
+                    EXPECT_LE(item->contentBounds().xMax, engine::display::contentWidth())
+                        << item->id;
+                } else if (auto* inner = dynamic_cast<engine::Group*>(c.get())) {
+                    walk(*inner, title);
+                }
+            }
+        };
+        walk(*album->slideGroup, "");
+        EXPECT_TRUE(shown.at("Quendor - First pack/apple"));
+        EXPECT_FALSE(shown.at("Quendor - First pack/ball"));
+        for (const char* name : {"ball", "cat", "duck", "egg", "fish", "hat", "kite"})
+            EXPECT_TRUE(shown.at(std::string("Tavi items/") + name)) << name;
+        EXPECT_TRUE(shown.at("Tillow items/egg"));
+        EXPECT_FALSE(shown.count("Tavi items/apple")) << "an unlisted sticker not owned";
+        EXPECT_EQ(album->groups, 3 + 2);
+    }
+    fs::remove(seed);
 }
 
 }  // namespace
