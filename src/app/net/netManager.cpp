@@ -318,9 +318,39 @@ void NetworkManager::emailStartup(Callback success, const Value& emailArg, const
     if (!nick.isNil()) params.set("nickname", nick);
     params.set("mode", ConnectionModes::EMAIL);
     params.set("user_token", platform::sha1Hex(email + pass));
+    // A login the server refuses, or that never reaches it, leaves the account
+    // that was logged in as it was, here and in the core: a failed reply may
+    // still carry a user record (a server fault after the login), which the
+    // core takes in before the failure is known.
+    // A reply counted as a success that did not bring the account of this
+    // e-mail is no login either.
+    Value before = engine::deepCopy(data_);
+    Value userBefore = engine::deepCopy(netCore().currentUser());
     logoutForLogin();
-    netCore().ws("startup", params, success ? success : Callback([](const Value&) {}),
-                 failure ? failure : Callback([](const Value&) {}));
+    std::weak_ptr<bool> alive = alive_;
+    auto failed = [this, alive, before, userBefore, failure](const Value& payload) {
+        if (alive.lock()) {
+            llog("the e-mail login failed; the account before it is kept");
+            data_ = before;
+            saveData();
+            if (userBefore.isTable())
+                netCore().userReceived(engine::deepCopy(userBefore));
+            else
+                netCore().clearUser();
+        }
+        if (failure) failure(payload);
+    };
+    netCore().ws(
+        "startup", params,
+        [email, success, failed](const Value& payload) {
+            Value got = netCore().currentUser().get("email");
+            if (!got.isString() || lower(got.strRef()) != email) {
+                llog("the login reply brought no account of that e-mail");
+                return failed(payload);
+            }
+            if (success) success(payload);
+        },
+        failed);
 }
 
 void NetworkManager::facebookLogin(Callback success, Callback failure) {

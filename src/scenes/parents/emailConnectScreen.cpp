@@ -68,6 +68,11 @@ class EmailConnectScreen : public AccountScreen {
             ok = false;
         }
         if (!ok) return;
+        // Whatever made it fail (the server's own message comes first), the
+        // parent hears of it and stays on the form.
+        auto failed = [](const Value&) {
+            app::popupManager().addPopup(app::_t("login_problem"), nullptr, "", 600, 400);
+        };
         app::networkManager().emailStartup(
             [](const Value& payload) {
                 Value name = payload.get("name");
@@ -76,7 +81,7 @@ class EmailConnectScreen : public AccountScreen {
                 app::popupManager().addPopup(
                     app::_t("welcome") + " " + who, [] { loggedIn(); }, "", 600, 400);
             },
-            Value(email), Value(password_->fieldText));
+            Value(email), Value(password_->fieldText), Value(), Value(), failed);
     }
 
     static void loggedIn() {

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "app/net/netManager.h"
+#include "corelib/net/coreUser.h"
 #include "devserver/server.h"
 #include "engine/digest.h"
 #include "parentsApp.h"
@@ -219,6 +222,115 @@ TEST_F(OnlineAccount, ARefusedCreationAddsTheConnectionProblemAndGoesBackToThePa
     EXPECT_EQ(a.popupText(), app::_t("problem_cnx"));
     ASSERT_TRUE(a.closePopup());
     EXPECT_TRUE(a.waitFor(kParentsHome));
+}
+
+}  // namespace
+
+namespace {
+
+using engine::Value;
+
+// Every popup until none is left (each closed), in order.
+std::vector<std::string> popupsUntilDone(ParentsApp& a) {
+    std::vector<std::string> seen;
+    if (!a.h->runUntil([&] { return !a.popupText().empty(); }, 10000)) return seen;
+    while (!a.popupText().empty()) {
+        seen.push_back(a.popupText());
+        if (!a.closePopup()) break;
+        a.h->runUntil([&] { return !a.popupText().empty(); }, 300);
+    }
+    return seen;
+}
+
+bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+TEST_F(OnlineAccount, AFailedLoginSaysSoAndKeepsTheChildsAccount) {
+    ParentsApp a(parentstest::online());
+    const Value before = app::networkManager().getUserId();
+    ASSERT_TRUE(before.truthy()) << "the device account";
+    const auto& o = server().options();
+    devserver::Fault noUser;  // a success that carries no user
+    noUser.replyPatch = {{"user", nullptr}};
+    struct Case {
+        const char* what;
+        std::string password;
+        std::optional<devserver::Fault> fault;
+        std::vector<std::string> popups;
+    };
+    for (auto& c : std::vector<Case>{{"a wrong password",
+                                      "wrong",
+                                      {},
+                                      {app::_t("incorrect_password"), app::_t("login_problem")}},
+                                     {"a server fault",
+                                      o.testPassword,
+                                      devserver::Fault::httpStatus(500).only(1),
+                                      {app::_t("login_problem")}},
+                                     {"a success without its user",
+                                      o.testPassword,
+                                      noUser.only(1),
+                                      {app::_t("login_problem")}}}) {
+        if (c.fault) server().setFault("startup", *c.fault);
+        ASSERT_TRUE(a.open(kLogin));
+        a.type("fieldEmail", o.testEmail);
+        a.type("fieldPassword", c.password);
+        ASSERT_TRUE(a.press("accountOk"));
+        const auto seen = popupsUntilDone(a);
+        EXPECT_EQ(seen, c.popups) << c.what;
+        for (const auto& p : seen) EXPECT_FALSE(startsWith(p, app::_t("welcome"))) << c.what;
+        a.h->advance(3000);
+        EXPECT_TRUE(a.settled(kLogin)) << c.what << ": on " << a.h->currentScene();
+        EXPECT_EQ(app::networkManager().getUserId(), before) << c.what;
+        EXPECT_FALSE(corelib::coreUser().isExplicitLogin()) << c.what;
+        ASSERT_TRUE(a.open(kParentsHome));
+        EXPECT_TRUE(a.h->find("parentsLoginMenu")) << c.what;
+        EXPECT_FALSE(a.h->find("parentsAccountMenu")) << c.what;
+        server().clearFaults();
+    }
+}
+
+TEST_F(OnlineAccount, AFailedCreationOrUpdateNeverShowsAnAccountItDidNotMake) {
+    ParentsApp a(parentstest::online());
+    const auto& o = server().options();
+    // A creation whose reply carries no user made nothing.
+    devserver::Fault noUser;
+    noUser.replyPatch = {{"user", nullptr}};
+    server().setFault("startup", noUser.only(1));
+    ASSERT_TRUE(a.open(kCreate));
+    a.type("fieldEmail", uniqueMail("Nobody"));
+    a.type("fieldNickname", "Nobody");
+    a.type("fieldPassword", "pw-1");
+    a.type("fieldConfirm", "pw-1");
+    ASSERT_TRUE(a.press("accountOk"));
+    EXPECT_EQ(popupsUntilDone(a), std::vector<std::string>{app::_t("problem_cnx")});
+    ASSERT_TRUE(a.waitFor(kParentsHome));
+    EXPECT_TRUE(a.h->find("parentsLoginMenu"));
+
+    // A parent logged in by e-mail whose update is refused stays logged in,
+    // for the menu and for the account client alike.
+    ASSERT_TRUE(a.press("parentsMenu_connect"));
+    ASSERT_TRUE(a.waitFor(kLogin));
+    a.type("fieldEmail", o.testEmail);
+    a.type("fieldPassword", o.testPassword);
+    ASSERT_TRUE(a.press("accountOk"));
+    ASSERT_EQ(popupsUntilDone(a),
+              std::vector<std::string>{app::_t("welcome") + " " + o.testNickname});
+    ASSERT_TRUE(a.waitFor(kParentsHome, 20000));
+    const Value parent = app::networkManager().getUserId();
+    ASSERT_TRUE(a.press("parentsMenu_update_account"));
+    ASSERT_TRUE(a.waitFor(kCreate));
+    a.type("fieldEmail", o.adminEmail);  // another parent's, with another password
+    a.type("fieldNickname", "Other");
+    a.type("fieldPassword", "other-pw");
+    a.type("fieldConfirm", "other-pw");
+    ASSERT_TRUE(a.press("accountOk"));
+    EXPECT_EQ(popupsUntilDone(a),
+              (std::vector<std::string>{app::_t("email_already_used"), app::_t("problem_cnx")}));
+    ASSERT_TRUE(a.waitFor(kParentsHome));
+    auto* hello = dynamic_cast<engine::Text*>(a.h->find("parentsGreeting").get());
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->text(), app::_t("welcome") + " " + o.testNickname);
+    EXPECT_EQ(app::networkManager().getUserId(), parent);
+    EXPECT_EQ(corelib::coreUser().field("user_id").asString(), parent.asString());
 }
 
 }  // namespace
