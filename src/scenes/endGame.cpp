@@ -409,7 +409,15 @@ void EndGame::endVideoTiles() {
 void EndGame::playAction(const Value& rec) {
     logEvent("video", "", rec);
     playingVideo() = rec;
-    if (!app::videoPlayer().play(rec, [] { endVideo(); })) return;
+    // A video that cannot be played (its alert says so) leaves the child here,
+    // offered it again.
+    std::weak_ptr<bool> alive = alive_;
+    auto failed = [this, alive, rec] {
+        if (alive.expired() || !*alive.lock() || tileGroup) return;
+        record = rec;
+        DrawTileGroup({playTile(rec, app::_t("play_video")), downloadTile(rec)});
+    };
+    if (!app::videoPlayer().play(rec, [] { endVideo(); }, failed)) return;
     record = rec;
     if (tileGroup) tileGroup->removeSelf();
     tileGroup.reset();

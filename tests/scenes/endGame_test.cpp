@@ -23,7 +23,7 @@ class EndScreen : public GameFixture {
         GameFixture::SetUp();
         app::contentServices().playVideo = [this](const std::string& source,
                                                   std::optional<engine::BaseDir>,
-                                                  std::function<void()> done) {
+                                                  std::function<void(bool)> done) {
             played.push_back(source);
             finish = std::move(done);
         };
@@ -38,6 +38,12 @@ class EndScreen : public GameFixture {
     }
     static Value catalogued(const std::string& fullid) {
         return engine::deepCopy(app::contentManager().getAvailableData(fullid));
+    }
+    // A catalogued video under a video id whose file the product does not ship.
+    static Value unshipped(const std::string& fullid) {
+        Value v = catalogued(fullid);
+        v.set("video_id", 99);
+        return v;
     }
     static std::vector<std::string> captions(const EndGame& s) {
         std::vector<std::string> out;
@@ -59,7 +65,7 @@ class EndScreen : public GameFixture {
     }
 
     std::vector<std::string> played;
-    std::function<void()> finish;
+    std::function<void(bool)> finish;
 };
 
 TEST_F(EndScreen, EachEndTypeHasItsMessageAndTheSuggestions) {
@@ -101,7 +107,7 @@ TEST_F(EndScreen, EachEndTypeHasItsMessageAndTheSuggestions) {
 }
 
 TEST_F(EndScreen, AVideoNotOnTheDeviceOffersToStreamOrDownloadIt) {
-    auto* s = open(catalogued("videos.Quendor.v1"), "start_video");
+    auto* s = open(unshipped("videos.Quendor.v1"), "start_video");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(captions(*s), (std::vector<std::string>{app::_t("play_video"), app::_t("download")}));
     EXPECT_EQ(s->tiles[1].data.get("thumbImg").asString(), "Assets/common/thumb_dl.png");
@@ -126,7 +132,7 @@ TEST_F(EndScreen, AVideoOnTheDevicePlaysAtOnceAndItsEndBringsTheVideoTiles) {
     EXPECT_FALSE(s->tileGroup);
     ASSERT_TRUE(finish);
     auto done = finish;
-    done();
+    done(true);
     h->frames(2);
     s = endScreen();
     ASSERT_NE(s, nullptr);
@@ -145,19 +151,19 @@ TEST_F(EndScreen, AVideoOnTheDevicePlaysAtOnceAndItsEndBringsTheVideoTiles) {
 
 TEST_F(EndScreen, AfterAVideoNotOnTheDeviceItsDownloadTakesTheSecondPlace) {
     // Streaming is possible here.
-    keepVideo("Fimbo.1.en.mp4");
-    auto* s = open(catalogued("videos.Fimbo.v1"), "start_video");
+    keepVideo("Fimbo.99.en.mp4");
+    auto* s = open(unshipped("videos.Fimbo.v1"), "start_video");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(finish);
     // Fimbo has no other video: the second place stays empty.
     auto done = finish;
-    done();
+    done(true);
     h->frames(2);
     s = endScreen();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(types(*s), (std::vector<std::string>{"videos", "games"}));
     // The file gone, the download tile takes the second place.
-    ASSERT_TRUE(engine::files::remove("videos/Fimbo.1.en.mp4", engine::BaseDir::Caches));
+    ASSERT_TRUE(engine::files::remove("videos/Fimbo.99.en.mp4", engine::BaseDir::Caches));
     s->endVideoTiles();
     EXPECT_EQ(captions(*s), (std::vector<std::string>{app::_t("play_video"), app::_t("download"),
                                                       std::string()}));

@@ -84,7 +84,7 @@ ContentServices defaults() {
                                      });
         };
     s.playVideo = [](const std::string& source, std::optional<engine::BaseDir>,
-                     std::function<void()> completed) { llog("no video player for " + source); };
+                     std::function<void(bool)>) { llog("no video player for " + source); };
     s.platformName = [] { return corelib::platformName(); };
     return s;
 }

@@ -70,9 +70,10 @@ struct ContentServices {
         std::function<void(bool, const std::vector<std::string>&, const std::string&)> done)>
         extract;
 
-    // Full-screen video playback (path or URL, from a base folder or remote).
+    // Full-screen video playback (path or URL, from a base folder or remote);
+    // `done` hears whether it played (false: it could not be opened or decoded).
     std::function<void(const std::string& source, std::optional<engine::BaseDir> base,
-                       std::function<void()> completed)>
+                       std::function<void(bool played)> done)>
         playVideo;
     std::function<std::string()> platformName;
 };

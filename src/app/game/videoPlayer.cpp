@@ -70,12 +70,21 @@ std::optional<std::string> VideoPlayer::getLocalFilepath(const Value& entry) con
 
 BaseDir VideoPlayer::videoDir() const { return app::videoDir(); }
 
-bool VideoPlayer::localFileExists(const Value& entry) const {
+std::optional<VideoPlayer::LocalVideo> VideoPlayer::localVideo(const Value& entry) const {
     auto p = getLocalFilepath(entry);
-    const bool found = p && files::exists(*p, videoDir());
+    if (!p) return std::nullopt;
+    if (files::exists(*p, videoDir())) return LocalVideo{*p, videoDir()};
+    if (contentDir() != videoDir() && files::exists(*p, contentDir()))
+        return LocalVideo{*p, contentDir()};
+    return std::nullopt;
+}
+
+bool VideoPlayer::localFileExists(const Value& entry) const {
+    const bool found = localVideo(entry).has_value();
     llog(found ? "local file exists" : "no local file");
     return found;
 }
+
 
 std::optional<std::string> VideoPlayer::progressivePath(const Value& entry) const {
     const std::string id = str(entry["video_id"]), lic = str(entry["licence"]);
@@ -98,13 +107,20 @@ std::string VideoPlayer::getPath(const Value& entry) const {
     return rel ? hostBase() + *rel : std::string();
 }
 
-bool VideoPlayer::play(const Value& entry, std::function<void()> completed) {
+bool VideoPlayer::play(const Value& entry, std::function<void()> completed,
+                       std::function<void()> failed) {
     if (entry.isTable()) current_ = entry;
-    auto done = [completed] {
+    const std::string fullid = str(current_["fullid"]);
+    auto done = [completed, failed, fullid](bool played) {
+        if (!played) {
+            llog("the video " + fullid + " could not be played");
+            contentServices().alert(_t("error"), _t("video_stream_failed"), _t("ok"));
+            if (failed) return failed();
+        }
         if (completed) completed();
     };
-    if (localFileExists(current_)) {
-        contentServices().playVideo(*getLocalFilepath(current_), videoDir(), done);
+    if (auto local = localVideo(current_)) {
+        contentServices().playVideo(local->path, local->base, done);
         return true;
     }
     if (!contentServices().connexionIsUp()) {
@@ -156,7 +172,13 @@ void VideoPlayer::registerLoadingScreenCallback(const Value& event) {
 
 void VideoPlayer::failDownload(const std::string& why) {
     engine::log("FAIL VIDEO DL : Network error - download failed");
-    contentServices().gotoScene(gameConfLoader().HOMESCREEN(), Value(Table::make()));
+    if (!why.empty()) llog("download failed: " + why);
+    contentServices().alert(_t("error"), _t("video_dl_failed"), _t("ok"));
+    // Back on the video's end screen, which offers to play or download it again.
+    Value params(Table::make());
+    params.set("data", current_);
+    params.set("endtype", "start_video");
+    contentServices().gotoScene("scenes.endGame", params);
 }
 
 void VideoPlayer::downloadVideo() {

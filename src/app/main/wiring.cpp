@@ -121,21 +121,21 @@ void wireContentServices() {
             corelib::analyticsManager().logEvent(event, Value(), Value(label));
     };
     s.playVideo = [](const std::string& source, std::optional<engine::BaseDir> base,
-                     std::function<void()> completed) {
+                     std::function<void(bool)> done) {
         std::string target = source;
         if (base) {
             auto p = engine::files::path(source, *base);
             if (!p) {
                 llog("no video file " + source);
-                if (completed) completed();
+                if (done) done(false);
                 return;
             }
             target = *p;
         }
         engine::video::playFullScreen(
             target,
-            [completed](bool) {
-                if (completed) completed();
+            [done](bool completed) {
+                if (done) done(completed);
             },
             true);
     };

@@ -52,7 +52,16 @@ ManageVideos::~ManageVideos() { *alive_ = false; }
 
 void ManageVideos::onCreate(const engine::SceneEvent&) {
     app::parentsUI::DrawBase(view.get(), "manage_videos");
+    // The videos stored on the device: one the product ships is no download.
     videos_ = app::contentManager().getAllVideos(true);
+    if (auto t = videos_.asTable()) {
+        std::vector<std::string> shipped;
+        for (const auto& [id, e] : t->entries()) {
+            auto local = app::videoPlayer().localVideo(e);
+            if (local && local->base != app::videoPlayer().videoDir()) shipped.push_back(id);
+        }
+        for (const auto& id : shipped) t->remove(id);
+    }
     buildList();
 }
 

@@ -186,17 +186,18 @@ void VideoPlayerScreen::playVideo(const Value& entry) {
     }
     placeBar();
     if (!videoView) return;
-    const std::string path = app::videoPlayer().getPath(entry);
-    if (entry.get("star").truthy()) {
-        // Where the video module found the file.
-        sourceBase = app::videoPlayer().videoDir();
-        source = path;
-        auto abs = engine::files::path(path, *sourceBase);
+    if (auto local = app::videoPlayer().localVideo(entry)) {
+        // Where the video module found the file (stored, or shipped offline).
+        sourceBase = local->base;
+        source = local->path;
+        auto abs = engine::files::path(source, *sourceBase);
         videoView->load(abs ? *abs : std::string());
     } else {
+        Value remote = engine::deepCopy(entry);
+        remote.set("star", false);
         sourceBase.reset();
-        source = path;
-        videoView->load(path);
+        source = app::videoPlayer().getPath(remote);
+        videoView->load(source);
     }
     videoView->play();
 }

@@ -407,7 +407,11 @@ TEST_F(QueueTest, VideoNamesAndAddresses) {
     reg.set("callback", Value([](const engine::Args&) { return Value(); }));
     opened_.back().params["callback"](reg);
     EXPECT_FALSE(files::exists("videos/Wbk.12.fr.mp4", BaseDir::Caches));
-    EXPECT_EQ(opened_.back().scene, app::gameConfLoader().HOMESCREEN());
+    // A failed download says so and goes back to the video's end screen.
+    EXPECT_EQ(alerts_.back(), app::_t("video_dl_failed"));
+    EXPECT_EQ(opened_.back().scene, "scenes.endGame");
+    EXPECT_EQ(opened_.back().params["endtype"].asString(), "start_video");
+    EXPECT_EQ(opened_.back().params["data"]["fullid"].asString(), "videos.Wbk.12");
     served_[url] = {200, "movie"};
     vp.registerLoadingScreenCallback(reg);
     EXPECT_TRUE(files::exists("videos/Wbk.12.fr.mp4", BaseDir::Caches));

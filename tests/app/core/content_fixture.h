@@ -98,7 +98,7 @@ class ContentFixture : public ::testing::Test {
             events_.push_back(e + " " + l);
         };
         s.playVideo = [this](const std::string& src, std::optional<engine::BaseDir>,
-                             std::function<void()>) { played_.push_back(src); };
+                             std::function<void(bool)>) { played_.push_back(src); };
         s.platformName = [this] { return platform_; };
         online_ = online;
         app::contentManager().resetForTests();

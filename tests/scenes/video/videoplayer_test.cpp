@@ -172,6 +172,11 @@ TEST_F(VideoPlayerApp, AStoredVideoPlaysFromTheVideoFolderAnotherStreamsFromTheH
     };
     startApp(o);
     auto ids = keep(2, 1);
+    // The second under a video id whose file the product does not ship.
+    Value second = app::contentManager().getAllVideos()[ids[1]];
+    app::contentManager()
+        .data["tree"]["videos"][second["licence"].asString()][second["id"].asString()]
+        .set("video_id", 99);
     auto all = app::contentManager().getAllVideos();
     Value stored = all[ids[0]], streamed = all[ids[1]];
     ASSERT_TRUE(stored["star"].truthy());
