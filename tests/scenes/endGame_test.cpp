@@ -199,7 +199,8 @@ TEST_F(EndScreen, WithoutDescriptorSeriesOrSuggestionItStillStands) {
     EXPECT_FALSE(s->elements.count("background") || s->elements.count("title"));
     EXPECT_TRUE(s->elements.count("back"));
 
-    // A series without games suggests no game.
+    // A series without games suggests no game (Wobble Nook's game taken away).
+    app::contentManager().data.get("tree").get("games").asTable()->remove("Wbk");
     s = open(catalogued("videos.Wbk.12"), "back");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(types(*s), (std::vector<std::string>{"videos", "videos"}));

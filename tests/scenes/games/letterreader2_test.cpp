@@ -92,7 +92,9 @@ TEST_F(StrokeBench, ReadsTheResourceCopyElseTheDocumentsCopy) {
 
 TEST_F(StrokeBench, ButtonsUnlessASeriesIsNamedAndTheLetterOrderBothWays) {
     {
-        auto* s = openBench(entry("games.Fimbo.letterreader27"));
+        // A record that names a series (the bench reads only its licence).
+        auto* s = openBench(
+            Value(engine::Table::object({{"licence", "Fimbo"}, {"gameEngine", "letterreader2"}})));
         ASSERT_NE(s, nullptr);
         EXPECT_FALSE(s->withButtons);
         EXPECT_FALSE(h->find("bench_play"));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/core/tools.h"
+#include "browseApp.h"
 #include "home_fixture.h"
+#include "scenes/licences/licenses2.h"
 
 using engine::Table;
 using engine::Value;
@@ -322,6 +324,73 @@ TEST_F(ActivitiesTest, AMissingBackgroundOrTitleLeavesOutOnlyThatPicture) {
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->elements.count("title"));
     EXPECT_TRUE(s->elements.count("background"));
+}
+
+}  // namespace
+
+// ---- The sample catalogue as a child browses it.
+
+namespace {
+
+TEST(SampleCatalogue, EverySeriesTabHasTilesAndNoGameTileLeadsNowhereOrToAnEditor) {
+    browsetest::BrowseApp a;
+    Value licences = app::contentManager().getLicences();
+    ASSERT_GE(licences.size(), 10u);
+    for (size_t i = 1; i <= licences.size(); ++i) {
+        const std::string licence = licences.at(i).get("id").asString();
+        ASSERT_TRUE(a.open(a.home));
+        Value p(engine::Table::make());
+        p.set("license", licence);
+        p.set("activity", "videos");
+        ASSERT_TRUE(a.open("scenes.licences.activities", p)) << licence;
+        auto* s = a.scene<Activities>("scenes.licences.activities");
+        ASSERT_TRUE(s);
+        EXPECT_GT(s->tiles.size(), 0u) << licence << ": an empty videos page";
+        // The games button, as a child presses it.
+        ASSERT_EQ(s->categoryButtons.size(), 2u);
+        a.tapObject(s->categoryButtons[1]);
+        ASSERT_EQ(s->category, "games") << licence;
+        EXPECT_GT(s->tiles.size(), 0u) << licence << ": an empty games page";
+        for (size_t k = 1; k <= s->entries.size(); ++k) {
+            Value e = s->entries.at(k);
+            const std::string id = e.get("fullid").asString();
+            const std::string engine = e.get("gameEngine").asString();
+            EXPECT_FALSE(engine.empty()) << id << " has no game behind it";
+            EXPECT_NE(engine, "letterreader2") << id << " opens an authoring editor";
+            EXPECT_NE(engine, "letterreader3") << id << " opens an authoring editor";
+        }
+    }
+
+    // Wobble Nook's games page: its tile opens its game.
+    ASSERT_TRUE(a.open(a.home));
+    Value p(engine::Table::make());
+    p.set("license", "Wbk");
+    p.set("activity", "games");
+    ASSERT_TRUE(a.open("scenes.licences.activities", p));
+    auto tile = a.h->find("tile.games.Wbk.memory1");
+    ASSERT_TRUE(tile);
+    a.press(tile);
+    EXPECT_TRUE(a.h->runUntil(
+        [] { return testsupport::AppHarness::settled("scenes.games.memory"); }, 10000))
+        << "on " << a.h->currentScene();
+}
+
+TEST(SampleCatalogue, TheEditorsAreOnTheDevelopersHome) {
+    browsetest::BrowseApp a(browsetest::offline({"devtools"}));
+    auto* home = a.scene<scenes::home::Licenses2>(scenes::home::Licenses2::kName);
+    ASSERT_TRUE(home);
+    engine::DisplayObjectRef plot;
+    for (auto& x : home->extraPlots)
+        if (x.record.get("id").asString() == "curvebench") plot = x.obj;
+    ASSERT_TRUE(plot);
+    auto b = plot->contentBounds();
+    home->moveBy(engine::display::contentWidth() / 2 - (b.xMin + b.xMax) / 2);
+    a.h->frames(1);
+    a.press(plot);
+    EXPECT_TRUE(a.h->runUntil(
+        [] { return testsupport::AppHarness::settled("scenes.games.letterreader2"); }, 10000))
+        << "on " << a.h->currentScene();
+    EXPECT_TRUE(a.h->find("bench_play")) << "the bench with its buttons";
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ TEST(AllGames, EachEngineBelongsToOneCategoryAndTheRestToNone) {
     BrowseApp a;
     Value all = app::contentManager().getAllGames();
     ASSERT_GT(all.size(), 30u);
+    // An entry without an engine, which the sample catalogue does not offer.
+    Value draft(engine::Table::make());
+    draft.set("fullid", "games.Tillow.draft");
+    draft.set("type", "games");
+    draft.set("licence", "Tillow");
+    all.push(draft);
     using S = std::set<std::string>;
     struct Case {
         const char* fullid;
@@ -56,7 +62,7 @@ TEST(AllGames, EachEngineBelongsToOneCategoryAndTheRestToNone) {
           Case{"games.Rix.stickers2", {"draw"}}, Case{"games.Rix.connectdots4", {"count"}},
           Case{"games.Tavi.smartrace1", {"grow"}},
           // An engine of no category, and an entry without an engine.
-          Case{"games.Plinks.swipemaze1", {}}, Case{"games.Tillow.draft5", {}}})
+          Case{"games.Plinks.swipemaze1", {}}, Case{"games.Tillow.draft", {}}})
         EXPECT_EQ(categoriesOf(all, c.fullid), c.categories) << c.fullid;
     EXPECT_EQ(home::sortGames(all, "histoires").size(), 0u);
     EXPECT_EQ(home::sortGames(all, "none").size(), 0u);

@@ -111,22 +111,28 @@ TEST(MagCover, AThumbnailBeingFetchedShowsItsTitleAndATappedOneStartsItsEntry) {
     corelib::commonUI::setFetcher([](const std::string&, const std::string&,
                                      std::function<void(const Value&)>,
                                      std::function<void(bool)>) {});
-    // The thumbnail of the entry without one is already on its way.
-    ASSERT_TRUE(corelib::commonUI::downloadThumb("games.Tillow.draft5", 220, 154));
+    // An entry whose thumbnail is not on the device, already on its way.
+    Value games = app::contentManager().data.get("tree").get("games").get("Tillow");
+    Value e = engine::deepCopy(games.get("maze4"));
+    e.set("id", "maze9");
+    e.set("fullid", "games.Tillow.maze9");
+    e.set("path", "games/Tillow/maze9");
+    e.set("title", Value(Table::object({{"en", "Tillow surprise"}})));
+    games.set("maze9", e);
+    ASSERT_TRUE(corelib::commonUI::downloadThumb("games.Tillow.maze9", 220, 154));
     auto* c = a.openCover("Tillow");
     EXPECT_GE(c->entries.size(), 5u);
-    auto card = a.thumbOf("games.Tillow.draft5");
+    auto card = a.thumbOf("games.Tillow.maze9");
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->name, "thumb.games.Tillow.draft5");
+    EXPECT_EQ(card->name, "thumb.games.Tillow.maze9");
     EXPECT_EQ(cardText(card), "Tillow surprise");
 
     // Without an English title: its full id.
-    Value e = app::contentManager().data.get("tree").get("games").get("Tillow").get("draft5");
     Value fr(Table::make());
     fr.set("fr", "Surprise");
     e.set("title", fr);
     c = a.openCover("Tillow");
-    EXPECT_EQ(cardText(a.thumbOf("games.Tillow.draft5")), "games.Tillow.draft5");
+    EXPECT_EQ(cardText(a.thumbOf("games.Tillow.maze9")), "games.Tillow.maze9");
 
     // Once fallen, a tap bounces a thumbnail and starts its entry.
     a.h->advance(3000);
