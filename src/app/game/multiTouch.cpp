@@ -155,28 +155,14 @@ bool Owner::forwarded(const TouchEvent& e, TrackDot& dot) {
         clear();
         return true;
     }
-    const Point c = calcAvgCentre(dots);
-    o->x = c.x;
-    o->y = c.y;
-    if (e.phase == TouchPhase::Moved) {
-        const Point p = prevCentre;
-        updateTracking(p, dots);
-        double r = 0, s = 1;
-        if (dots.size() >= 2) {
-            r = calcAverageRotation(dots);
-            s = calcAverageScaling(dots);
-            o->rotation += r;
-            o->xScale *= s;
-            o->yScale *= s;
-        }
-        // The step ahead of the fingers, scaled and turned about their centre.
-        const Point q =
-            rotateAboutPoint({c.x + 2 * s * (c.x - p.x), c.y + 2 * s * (c.y - p.y)}, c, r);
-        o->x = q.x;
-        o->y = q.y;
-        prevCentre = c;
-        return true;
+    // A finger lifted away from its last move was last there: that step counts too.
+    const bool lastStep = e.phase == TouchPhase::Ended && (e.x != dot.x || e.y != dot.y);
+    if (lastStep) {
+        dot.x = e.x;
+        dot.y = e.y;
     }
+    if (e.phase == TouchPhase::Moved || lastStep) follow(*o);
+    if (e.phase == TouchPhase::Moved) return true;
     if (dots.empty()) return true;
     if (options.released && options.released(e)) {
         clear();
@@ -194,6 +180,25 @@ bool Owner::forwarded(const TouchEvent& e, TrackDot& dot) {
         updateTracking(prevCentre, dots);
     }
     return true;
+}
+
+void Owner::follow(engine::DisplayObject& o) {
+    const Point p = prevCentre, c = calcAvgCentre(dots);
+    updateTracking(p, dots);
+    double r = 0, s = 1;
+    if (dots.size() >= 2) {
+        r = calcAverageRotation(dots);
+        s = calcAverageScaling(dots);
+        o.rotation += r;
+        o.xScale *= s;
+        o.yScale *= s;
+    }
+    // The object keeps its place under the fingers: its offset from their
+    // centre is scaled and turned with them.
+    const Point off = rotatePoint({s * (o.x - p.x), s * (o.y - p.y)}, r);
+    o.x = c.x + off.x;
+    o.y = c.y + off.y;
+    prevCentre = c;
 }
 
 void Owner::clear() {

@@ -1,8 +1,9 @@
 // Multi-touch gestures shared by the camera games: a picture touched by one
-// finger follows it; touched by two or more it also turns and resizes with
-// them. Each finger is followed by its own tracking dot (an almost invisible
-// circle that holds that finger's touch) which reports to the picture it began
-// on, its owner. Several owners can be handled at once by different fingers.
+// finger follows it, the point touched staying under the finger; touched by
+// two or more it also turns and resizes with them. Each finger is followed by
+// its own tracking dot (an almost invisible circle that holds that finger's
+// touch) which reports to the picture it began on, its owner. Several owners
+// can be handled at once by different fingers.
 //
 //   auto owner = multitouch::attach(character);            // the photo booth
 //   auto sticker = multitouch::attach(group, {.dots = DotStyle::sticker,
@@ -60,7 +61,7 @@ enum class DotStyle { photobooth, sticker };
 struct Options {
     DotStyle dots = DotStyle::photobooth;
     // Called on a finger's release ("ended", "cancelled") before its dot goes,
-    // with the owner already at the fingers' centre; true when it removed the
+    // with the owner where the fingers left it; true when it removed the
     // owner (its other dots go with it).
     std::function<bool(const engine::TouchEvent&)> released;
 };
@@ -74,6 +75,9 @@ struct Owner : std::enable_shared_from_this<Owner> {
 
     // The owner gesture step for an event a dot forwards.
     bool forwarded(const engine::TouchEvent& e, TrackDot& dot);
+    // A step of the fingers: the object moves, turns and resizes with them,
+    // the point of it under each finger staying there.
+    void follow(engine::DisplayObject& o);
     // Removes every dot (the owner is going away or its screen hides).
     void clear();
     ~Owner();

@@ -7,7 +7,9 @@
 #include "app/core/contentServices.h"
 #include "app/game/gameTools.h"
 #include "app/game/letterCurves.h"
+#include "app/game/starUiEffect.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/easing.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -280,13 +282,13 @@ void LetterReader::trace(double fx, double fy) {
             else
                 line = display::newLine(frame->activityLayer.get(),
                                         {{t->x, t->y}, {t->x + 1, t->y + 1}});
-            line->strokeWidth = 15;
-            line->setStrokeColor({1, 1, 1, 1});
-            line->alpha = 0.01;
+            line->strokeWidth = kTraceWidth;
+            line->setStrokeColor(kTraceColour);
             continue;
         }
         line->append(t->x - line->x, t->y - line->y);
         lastPlay = engine::Point{t->x, t->y};
+        emitStar(*lastPlay);
         progress += kStep;
         positionMarker();
         t = letterCurves::currentDot(editor->curves, progress);
@@ -300,16 +302,57 @@ void LetterReader::positionMarker() {
                  [](double dx, double dy) { return std::hypot(dx, dy) < kTurn; });
 }
 
+void LetterReader::emitStar(engine::Point at) {
+    // A star every few units along the traced path marks it.
+    if (lastStar && distance(lastStar->x, lastStar->y, at.x, at.y) < kStarSpacing) return;
+    lastStar = at;
+    if (!stars || !stars->parent()) {
+        stars = display::newGroup(frame->activityLayer.get());
+        stars->name = "traceStars";
+    }
+    auto star = display::newImage(stars.get(), kStarPicture);
+    if (!star) return;
+    star->x = at.x;
+    star->y = at.y;
+    star->rotation = double(engine::runtime().random(-30, 30));
+    star->xScale = star->yScale = 0.05;
+    tween(star, engine::tweenOver({{"xScale", kStarScale}, {"yScale", kStarScale}}, 250,
+                                  engine::easing::outBack));
+}
+
+void LetterReader::celebrateLetter() {
+    // The path's stars drift off to the left and fade, and a star burst plays
+    // over the letter.
+    if (stars) {
+        auto& tw = engine::runtime().tweens();
+        for (size_t k = 0; k < stars->numChildren(); ++k) {
+            auto star = stars->child(k);
+            tw.cancel(star.get());
+            tween(star, engine::tweenOver({engine::by("x", -250), {"alpha", 0}}, 500,
+                                          engine::easing::inQuad));
+        }
+    }
+    const double W = display::contentWidth(), H = display::contentHeight();
+    if (auto burst = app::starUiEffect::create(W / 2, H / 2, 1, false)) {
+        frame->activityLayer->insert(burst);
+        burst->name = "letterStarBurst";
+    }
+}
+
 void LetterReader::removeTraceLines() {
     for (auto& [stroke, line] : playCurves)
         if (line) line->removeSelf();
     playCurves.clear();
+    if (stars) stars->removeSelf();
+    stars.reset();
+    lastStar.reset();
 }
 
 void LetterReader::letterDone() {
     // The editor's trace stops at the letter's end: there is no word to write.
     if (!gameMode || !frame->canPlay) return;
     frame->canPlay = false;
+    celebrateLetter();
     if (currentLetterId >= 1 && currentLetterId <= stripLetters.size())
         if (auto pic = stripLetters[currentLetterId - 1]) {
             tween(pic, engine::tweenOver({{"alpha", 1}, {"xScale", 0.5}, {"yScale", 0.5}}, 1000));

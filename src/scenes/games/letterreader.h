@@ -32,6 +32,12 @@ class LetterReader : public app::MiniGameScene {
     static constexpr double kStep = 0.001;  // of the letter's length, per advance
     static constexpr double kBounceMs = 2000;
     static constexpr size_t kMaxWord = 6;
+    // The traced part: a bright line over the pale letter, stars along it.
+    static constexpr double kTraceWidth = 15;
+    static constexpr engine::Color kTraceColour{1, 0.55, 0.1, 1};
+    static constexpr const char* kStarPicture = "Assets/game/etoile.png";
+    static constexpr double kStarSpacing = 36;  // along the path, from one star to the next
+    static constexpr double kStarScale = 0.3;
 
     void onCreate() override;
     void onShow() override;
@@ -57,7 +63,9 @@ class LetterReader : public app::MiniGameScene {
     bool hasWon = false;
     std::map<int, std::shared_ptr<engine::Line>> playCurves;  // by stroke
     std::optional<engine::Point> lastPlay;                    // the last traced point
-    engine::Point lastXY;                                     // where stars would rise
+    engine::Point lastXY;                                     // the target before a step
+    std::shared_ptr<engine::Group> stars;                     // along the traced path
+    std::optional<engine::Point> lastStar;
     std::shared_ptr<engine::Rect> area;
 
     std::vector<engine::DisplayObjectRef> elements;
@@ -79,6 +87,8 @@ class LetterReader : public app::MiniGameScene {
     void trace(double fx, double fy);
     void letterDone();
     void removeTraceLines();
+    void emitStar(engine::Point at);
+    void celebrateLetter();
     engine::ListenerId areaListener_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/contentServices.h"
+#include "app/game/mainGame.h"
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/puzzlesets.h"
 #include "corelib/ui/commonUi.h"
@@ -164,13 +165,41 @@ void Puzzle::resetGame() {
 }
 
 void Puzzle::computeDestinations() {
+    // Half the pieces in the left band, two to a row, the others along the top
+    // band: the middle of each one's slot.
     destinations.clear();
     const int h = nbPieces / 2;
     for (int j = 1; j <= h; ++j)
-        destinations.push_back(
-            {125.0 * ((j - 1) % 2), 200 + (std::floor((j - 1) / 2.0) + 0.5) * 2 * playH / h});
+        destinations.push_back({kLeftBand * (((j - 1) % 2) + 0.5) / 2,
+                                kTopBand + (std::floor((j - 1) / 2.0) + 0.5) * 2 * playH / h});
     for (int j = 1; j <= nbPieces - h; ++j)
-        destinations.push_back({250 + (j - 1) * playW / (nbPieces - h), 200.0 / 3});
+        destinations.push_back({kLeftBand + (j - 0.5) * playW / (nbPieces - h), kTopBand / 2});
+}
+
+void Puzzle::aimScatter(Piece& p, Point destination) {
+    // The piece's cell centre goes to the destination, moved just enough that the
+    // whole piece, shadow included, stays on the screen.
+    const engine::Bounds b = p.group->contentBounds();
+    const double W = display::contentWidth(), H = display::contentHeight();
+    auto fit = [](double want, double lo, double hi) {
+        return lo <= hi ? std::clamp(want, lo, hi) : (lo + hi) / 2;
+    };
+    double left = kScatterMargin, top = kScatterMargin;
+    // Nor may it cover the back button: a top-band piece keeps right of it, a
+    // left-band one below it.
+    if (auto back = app::MainGame::currentBackButton(); back && back->isOnStage()) {
+        const engine::Bounds k = back->contentBounds();
+        if (destination.y < kTopBand)
+            left = std::max(left, k.xMax + kScatterMargin);
+        else
+            top = std::max(top, k.yMax + kScatterMargin);
+    }
+    const double x =
+        fit(destination.x, p.fakeX - b.xMin + left, W - kScatterMargin - (b.xMax - p.fakeX));
+    const double y =
+        fit(destination.y, p.fakeY - b.yMin + top, H - kScatterMargin - (b.yMax - p.fakeY));
+    p.translationX = x - p.fakeX;
+    p.translationY = y - p.fakeY;
 }
 
 void Puzzle::addPieces() {
@@ -208,15 +237,14 @@ void Puzzle::addPieces() {
         p->group->y = centreY;
         p->group->xScale = p->group->yScale = ratio;
 
-        // The nominal centre of the piece's cell (the picture's own half size, not
-        // its shown one, is taken off).
+        // The centre of the piece's cell on the screen: the picture is shown
+        // `ratio` times its size about the play area's centre.
         const int line = (i - 1) / nbColumns, col = (i - 1) % nbColumns;
         const double colW = ratio * iWidth / nbColumns, lineH = ratio * iHeight / nbLines;
-        p->fakeX = std::floor(centreX + (col + 0.5) * colW - iWidth / 2 + 0.5);
-        p->fakeY = std::floor(centreY + (line + 0.5) * lineH - iHeight / 2 + 0.5);
+        p->fakeX = std::floor(centreX + (col + 0.5) * colW - ratio * iWidth / 2 + 0.5);
+        p->fakeY = std::floor(centreY + (line + 0.5) * lineH - ratio * iHeight / 2 + 0.5);
         const size_t pick = size_t(rnd(1, (long long)left.size()) - 1);
-        p->translationX = left[pick].x - p->fakeX;
-        p->translationY = left[pick].y - p->fakeY;
+        p->destination = left[pick];
         left.erase(left.begin() + long(pick));
         pieceArray.push_back(p);
     }
@@ -225,6 +253,8 @@ void Puzzle::addPieces() {
     for (auto& p : pieceArray) {
         if (!p->group) continue;
         drawOutline(*p, scale);
+        p->rest = restOf(*p);
+        aimScatter(*p, p->destination);
         attachDrag(p);
     }
 }
@@ -291,7 +321,7 @@ void Puzzle::drawOutline(Piece& p, double s) {
     p.shadowBaseY = p.shadow->y;
 }
 
-engine::Point Puzzle::placeOf(const Piece&) const { return {centreX, centreY}; }
+engine::Point Puzzle::restOf(const Piece&) const { return {centreX, centreY}; }
 
 const engine::Logger& Puzzle::log() const { return plog; }
 
@@ -326,11 +356,13 @@ void Puzzle::attachDrag(const std::shared_ptr<Piece>& piece) {
                  p->outline->x = p->basex;
                  p->outline->y = p->basey;
                  p->isFocus = false;
-                 const Point place = placeOf(*p);
+                 const Point place = p->rest;
                  if (std::hypot(p->group->x - place.x, p->group->y - place.y) < maxDist) {
-                     flashToBack(*p);
+                     // Set straight in its place, so that it lies on the picture.
                      p->group->x = place.x;
                      p->group->y = place.y;
+                     p->group->rotation = 0;
+                     flashToBack(*p);
                      p->isPlaced = true;
                      onPlaced(*p);
                  }
@@ -364,8 +396,12 @@ void Puzzle::flashToBack(Piece& p) {
     if (auto burst = corelib::commonUI::explosion(frame->activityLayer.get(), true)) {
         const double bw = p.outlineW * maskRatio * ratio, bh = p.outlineH * maskRatio * ratio;
         burst->xScale = burst->yScale = std::min(bw / 256.0, bh / 170.0);
-        burst->x = p.fakeX;
-        burst->y = p.fakeY;
+        // Where the piece shows, the burst's layer being the piece's.
+        const engine::Bounds at = p.outline->contentBounds();
+        const Point c =
+            frame->activityLayer->contentToLocal((at.xMin + at.xMax) / 2, (at.yMin + at.yMax) / 2);
+        burst->x = c.x;
+        burst->y = c.y;
         playBurst(burst);
     }
     auto outline = p.outline;

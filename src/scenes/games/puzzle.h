@@ -22,7 +22,9 @@ class Puzzle : public app::MiniGameScene {
   public:
     static constexpr const char* kName = "scenes.games.puzzle";
     static constexpr double maskWidth = 1600, maskHeight = 1200;
-    static constexpr double maxDist = 50;  // the snap tolerance, exclusive
+    static constexpr double maxDist = 50;                     // the snap tolerance, exclusive
+    static constexpr double kLeftBand = 250, kTopBand = 200;  // the scatter's bands
+    static constexpr double kScatterMargin = 4;  // a scattered piece stays this far inside
 
     struct Piece {
         std::shared_ptr<engine::Group> group;
@@ -33,8 +35,10 @@ class Puzzle : public app::MiniGameScene {
         bool isPlaced = false;
         std::vector<engine::Point> outlineData;  // mask pixels from the mask's top-left
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
-        double fakeX = 0, fakeY = 0;
+        double fakeX = 0, fakeY = 0;  // the centre of its cell on the screen
+        engine::Point destination;    // its scatter place in a band
         double translationX = 0, translationY = 0;
+        engine::Point rest;  // where the group stands when the piece is in its place
         bool isFocus = false;
         double markX = 0, markY = 0;
         double basex = 0, basey = 0;              // the outline's resting offset in the piece
@@ -72,8 +76,9 @@ class Puzzle : public app::MiniGameScene {
     virtual void settlePicture();
     virtual void writeFrameOptions();
     virtual void afterFrame() {}
-    // Where a released piece is tested against and set on.
-    virtual engine::Point placeOf(const Piece& p) const;
+    // Where the piece's group stands when its picture lies on the whole one:
+    // a released piece is tested against it and set on it.
+    virtual engine::Point restOf(const Piece& p) const;
     virtual void onPlaced(Piece&) {}
     // Ends the game once the finishing effect is over (the twin does not).
     virtual void finishingEnd() { won(); }
@@ -87,6 +92,7 @@ class Puzzle : public app::MiniGameScene {
 
   private:
     void computeDestinations();
+    void aimScatter(Piece& p, engine::Point destination);
     void attachDrag(const std::shared_ptr<Piece>& p);
 };
 

@@ -56,8 +56,12 @@ void PuzzleAnimation::finishingEnd() {
     });
 }
 
-engine::Point PuzzleAnimation::homeOf(const Piece& p) const {
-    return {centreX + ratio * p.shadowBaseX, centreY + ratio * p.shadowBaseY};
+engine::Point PuzzleAnimation::restOf(const Piece& p) const {
+    // The group is placed by the centre of its children (outline and shadow), so
+    // the outline lies on the picture when that centre is as far from the play
+    // area's centre as it is from the group's origin.
+    const engine::Point off = p.group->childOffset();
+    return {centreX - ratio * off.x, centreY - ratio * off.y};
 }
 
 void PuzzleAnimation::movePieces() {

@@ -22,15 +22,15 @@ class PuzzleAnimation : public Puzzle {
     PuzzleAnimation() { animated = true; }
 
     void movePieces() override;
-    // Where piece nb flies home to.
-    engine::Point homeOf(const Piece& p) const;
+    // Where a piece flies home to: where its picture lies on the whole one.
+    engine::Point homeOf(const Piece& p) const { return p.rest; }
     int flightsDone = 0;
 
   protected:
     void settlePicture() override;
     void writeFrameOptions() override;
     void afterFrame() override;
-    engine::Point placeOf(const Piece& p) const override { return {p.fakeX, p.fakeY}; }
+    engine::Point restOf(const Piece& p) const override;
     void finishingEnd() override;
     double pictureFlash() const override { return 0.2; }
     const engine::Logger& log() const override;

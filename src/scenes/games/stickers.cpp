@@ -170,9 +170,12 @@ std::shared_ptr<Stickers::Sticker> Stickers::duplicate(const StripPicture& pic, 
     std::weak_ptr<Sticker> weak = s;
     app::multitouch::Options o;
     o.dots = app::multitouch::DotStyle::sticker;
-    o.released = [this, weak](const TouchEvent& e) {
+    o.released = [this, weak](const TouchEvent&) {
+        // Judged where the sticker lies, which the finger need not hold by its centre.
         auto st = weak.lock();
-        if (!st || !check_diagonale(st->width, st->height, e.x, e.y)) return false;
+        if (!st || !st->group->parent()) return false;
+        const engine::Point at = st->group->parent()->localToContent(st->group->x, st->group->y);
+        if (!check_diagonale(st->width, st->height, at.x, at.y)) return false;
         removeSticker(st);
         return true;
     };

@@ -1,7 +1,8 @@
 // The letter-tracing game and its curve editor on the sample product: a word
 // chosen from the items (the zoomed card's records too, long words redrawn a
 // bounded number of times), the strip, the 20 px lead of the target, strokes
-// and their trace lines, the arrow, touches from off the area, the bounce and
+// and their trace lines, the trace and its stars seen on the screen, the
+// arrow, touches from off the area, the bounce and
 // the one win, gaps and zero-length letters; the editor's letter order, its
 // cleanup, the saved table, its trace that stops at the letter's end, and
 // nothing left behind after leaving.
@@ -14,6 +15,7 @@
 #include "corelib/tools/Utilities.h"
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/renderer.h"
 #include "games_fixture.h"
 #include "scenes/licences/wordScreens.h"
 
@@ -304,6 +306,81 @@ TEST_F(LetterTracing, DuringTheBounceTouchesAreIgnoredAndTheLastLetterWinsOnce) 
     EXPECT_EQ(s->frame->endType, "win");
     h->advance(5000);
     EXPECT_EQ(wins(), 1u);
+}
+
+TEST_F(LetterTracing, TheTracedPartShowsWithStarsAlongItAndAFinishedLetterBursts) {
+    auto* s = openGame(wordsRecord({"l"}));  // the sample's "L": two strokes
+    ASSERT_NE(s, nullptr);
+    toPlay(*s);
+    h->frames(2);
+    auto pathPoints = [&](double from, double to) {
+        std::vector<engine::Point> at;
+        for (double t = from; t < to; t += 0.02)
+            if (auto d = letterCurves::currentDot(s->editor->curves, t)) at.push_back({d->x, d->y});
+        return at;
+    };
+    auto look = [](const std::vector<engine::Point>& at) {
+        engine::Renderer r;
+        r.render();
+        std::vector<engine::Color> out;
+        for (const auto& p : at) out.push_back(r.contentPixel(p.x, p.y));
+        return out;
+    };
+    auto changed = [](engine::Color a, engine::Color b) {
+        return (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b)) / 3;
+    };
+    // The arrow sits at the progress: the points about it are left out, and so
+    // are the points ahead that the traced part passes near (a stroke's corner).
+    const auto traced = pathPoints(0.01, 0.44);
+    std::vector<engine::Point> ahead;
+    for (const auto& p : pathPoints(0.58, 0.99)) {
+        bool near = false;
+        for (const auto& q : pathPoints(0, 0.52)) near |= std::hypot(p.x - q.x, p.y - q.y) < 25;
+        if (!near) ahead.push_back(p);
+    }
+    ASSERT_GT(ahead.size(), 10u);
+    const auto tracedBefore = look(traced), aheadBefore = look(ahead);
+
+    // Half the letter traced in one touch.
+    auto& in = engine::runtime().input();
+    auto t = target(*s);
+    ASSERT_TRUE(t);
+    in.touch(TouchPhase::Began, 0, t->x, t->y);
+    while (s->progress < 0.5 && (t = target(*s))) in.touch(TouchPhase::Moved, 0, t->x, t->y);
+    in.touch(TouchPhase::Ended, 0, t->x, t->y);
+    h->frames(10);  // the stars' pop
+    const auto tracedAfter = look(traced), aheadAfter = look(ahead);
+    for (size_t k = 0; k < traced.size(); ++k)
+        EXPECT_GT(changed(tracedBefore[k], tracedAfter[k]), 0.15)
+            << "nothing shows at " << traced[k].x << "," << traced[k].y;
+    for (size_t k = 0; k < ahead.size(); ++k)
+        EXPECT_LT(changed(aheadBefore[k], aheadAfter[k]), 0.01)
+            << "a mark ahead of the finger at " << ahead[k].x << "," << ahead[k].y;
+
+    // Stars along the traced part, one every few units of it.
+    ASSERT_TRUE(s->stars);
+    const auto path = pathPoints(0, 0.5);
+    double length = 0;
+    for (size_t k = 1; k < path.size(); ++k)
+        length += std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+    EXPECT_GE(double(s->stars->numChildren()), length / LetterReader::kStarSpacing * 0.8);
+    for (size_t k = 0; k < s->stars->numChildren(); ++k) {
+        auto star = s->stars->child(k);
+        double nearest = 1e9;
+        for (double u = 0; u < 0.51; u += 0.001)
+            if (auto d = letterCurves::currentDot(s->editor->curves, u))
+                nearest = std::min(nearest, std::hypot(d->x - star->x, d->y - star->y));
+        EXPECT_LT(nearest, 2) << "a star off the path";
+    }
+
+    // The letter finished: a star burst over it, and the path's stars drift away.
+    traceLetter(*s);
+    ASSERT_GE(s->progress, 1);
+    EXPECT_NE(h->find("letterStarBurst"), nullptr);
+    h->advance(600);
+    if (s->stars)
+        for (size_t k = 0; k < s->stars->numChildren(); ++k)
+            EXPECT_EQ(s->stars->child(k)->alpha, 0);
 }
 
 TEST_F(LetterTracing, LongWordsAreRedrawnABoundedNumberOfTimes) {

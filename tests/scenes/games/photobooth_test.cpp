@@ -1,6 +1,7 @@
 // The photo booth on the sample app: the photos it writes into the album and
 // its index (first photo, numbering after the album's rescans, a failed save),
-// what the photo holds, the character's gestures with one and two fingers,
+// what the photo holds, the character carried by the point a finger holds, its
+// gestures with two fingers,
 // leaving by the opener, and a character name that is no file name.
 #include "scenes/games/photobooth.h"
 
@@ -17,6 +18,7 @@
 #include "engine/camera.h"
 #include "engine/files.h"
 #include "engine/nativeui.h"
+#include "engine/renderer.h"
 #include "games_fixture.h"
 #include "scenes/photobooth/albumIndex.h"
 #include "scenes/photobooth/home.h"
@@ -24,6 +26,7 @@
 namespace {
 
 using engine::BaseDir;
+using engine::Point;
 using engine::Table;
 using engine::TouchPhase;
 using engine::Value;
@@ -77,6 +80,28 @@ class PhotoBoothGame : public PhysicsGames {
         return out;
     }
     fs::path docs() const { return *engine::files::path("", BaseDir::Documents); }
+
+    // The screen at a point and on two rings about it, as drawn now.
+    static std::vector<engine::Color> around(Point at) {
+        engine::Renderer r;
+        r.render();
+        std::vector<engine::Color> out{r.contentPixel(at.x, at.y)};
+        for (double radius : {25.0, 50.0})
+            for (int k = 0; k < 12; ++k)
+                out.push_back(r.contentPixel(at.x + radius * std::cos(k * M_PI / 6),
+                                             at.y + radius * std::sin(k * M_PI / 6)));
+        return out;
+    }
+    // The mean difference of two such looks, 0 to 1.
+    static double difference(const std::vector<engine::Color>& a,
+                             const std::vector<engine::Color>& b) {
+        double sum = 0;
+        for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+            sum += (std::abs(a[k].r - b[k].r) + std::abs(a[k].g - b[k].g) +
+                    std::abs(a[k].b - b[k].b)) /
+                   3;
+        return sum / double(std::max<size_t>(1, a.size()));
+    }
 };
 
 TEST_F(PhotoBoothGame, TheFirstPhotoMakesTheAlbumItsPhotoOneAndTheIndex) {
@@ -259,20 +284,33 @@ TEST_F(PhotoBoothGame, ACameraThatFailsToOpenLeavesTheBackdropAndTheLine) {
     engine::camera::reset();
 }
 
-TEST_F(PhotoBoothGame, OneFingerDragsAheadOfItselfAndLandsUnderItWhenLifted) {
+TEST_F(PhotoBoothGame, OneFingerCarriesTheCharacterByThePointItTouched) {
     auto* g = openBooth();
     ASSERT_NE(g, nullptr);
     auto& c = *g->character;
-    const double x0 = c.x, y0 = c.y, scale = c.xScale;
-    touch(TouchPhase::Began, 1, x0, y0);
-    touch(TouchPhase::Moved, 1, x0 + 10, y0);
-    EXPECT_DOUBLE_EQ(c.x, x0 + 10 + 2 * 10);
-    touch(TouchPhase::Moved, 1, x0 + 25, y0 + 20);
-    EXPECT_DOUBLE_EQ(c.x, x0 + 25 + 2 * 15);
-    EXPECT_DOUBLE_EQ(c.y, y0 + 20 + 2 * 20);
-    touch(TouchPhase::Ended, 1, x0 + 25, y0 + 20);
-    EXPECT_DOUBLE_EQ(c.x, x0 + 25);
-    EXPECT_DOUBLE_EQ(c.y, y0 + 20);
+    const double scale = c.xScale;
+    // Taken off its middle, near its left edge, where a slip would show the backdrop.
+    const auto b = c.contentBounds();
+    Point at{std::round(b.xMin + 0.3 * (b.xMax - b.xMin)), std::round((b.yMin + b.yMax) / 2)};
+    const Point held = c.contentToLocal(at.x, at.y);
+    const auto before = around(at);
+    touch(TouchPhase::Began, 1, at.x, at.y);
+    auto underFinger = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Point p = c.localToContent(held.x, held.y);
+        EXPECT_NEAR(p.x, at.x, 1e-6);
+        EXPECT_NEAR(p.y, at.y, 1e-6);
+        EXPECT_LT(difference(around(at), before), 0.02) << "the screen under the finger changed";
+    };
+    for (Point step : {Point{10, 0}, Point{15, 20}, Point{-40, 35}, Point{120, -60}}) {
+        at = {at.x + step.x, at.y + step.y};
+        touch(TouchPhase::Moved, 1, at.x, at.y);
+        underFinger("moving");
+    }
+    // Lifted a little on from its last move.
+    at = {at.x + 6, at.y + 4};
+    touch(TouchPhase::Ended, 1, at.x, at.y);
+    underFinger("lifted");
     EXPECT_DOUBLE_EQ(c.rotation, 0);
     EXPECT_DOUBLE_EQ(c.xScale, scale);
     EXPECT_TRUE(g->characterGestures->dots.empty());
@@ -284,7 +322,9 @@ TEST_F(PhotoBoothGame, TwoFingersResizeAndTurnItAndOneLeftDragsAgain) {
     ASSERT_NE(g, nullptr);
     auto& c = *g->character;
     const double x0 = c.x, y0 = c.y, scale = c.xScale;
-    // A spreads nothing, B goes three times as far from their centre: twice the size.
+    // A spreads nothing, B goes three times as far from their centre: twice the
+    // size, and the point under A stays there.
+    const Point heldA = c.contentToLocal(x0 - 50, y0);
     touch(TouchPhase::Began, 1, x0 - 50, y0);
     touch(TouchPhase::Began, 2, x0 + 50, y0);
     ASSERT_EQ(g->characterGestures->dots.size(), 2u);
@@ -292,25 +332,31 @@ TEST_F(PhotoBoothGame, TwoFingersResizeAndTurnItAndOneLeftDragsAgain) {
     EXPECT_NEAR(c.xScale, 2 * scale, 1e-9);
     EXPECT_NEAR(c.yScale, 2 * scale, 1e-9);
     EXPECT_NEAR(c.rotation, 0, 1e-9);
+    const Point a = c.localToContent(heldA.x, heldA.y);
+    EXPECT_NEAR(a.x, x0 - 50, 1e-6);
+    EXPECT_NEAR(a.y, y0, 1e-6);
     touch(TouchPhase::Ended, 2, x0 + 150, y0);
     touch(TouchPhase::Ended, 1, x0 - 50, y0);
 
     // B turns 60 degrees about the centre while A holds: half of it, 30, on average.
     const double x1 = c.x, y1 = c.y;
+    const Point turned{x1 + 50 * std::cos(M_PI / 3), y1 + 50 * std::sin(M_PI / 3)};
     touch(TouchPhase::Began, 1, x1 - 50, y1);
     touch(TouchPhase::Began, 2, x1 + 50, y1);
-    touch(TouchPhase::Moved, 2, x1 + 50 * std::cos(M_PI / 3), y1 + 50 * std::sin(M_PI / 3));
+    touch(TouchPhase::Moved, 2, turned.x, turned.y);
     EXPECT_NEAR(c.rotation, 30, 1e-9);
     EXPECT_NEAR(c.xScale, 2 * scale, 1e-9);
 
-    // One finger left: plain dragging, no turn and no resize.
-    touch(TouchPhase::Ended, 2, x1 + 25, y1 + 43.3);
+    // One finger left: plain dragging by its moves, no turn and no resize.
+    touch(TouchPhase::Ended, 2, turned.x, turned.y);
+    const double x2 = c.x, y2 = c.y;
     touch(TouchPhase::Moved, 1, x1 - 20, y1 + 30);
     touch(TouchPhase::Moved, 1, x1 + 40, y1 - 10);
     EXPECT_NEAR(c.rotation, 30, 1e-9);
     EXPECT_NEAR(c.xScale, 2 * scale, 1e-9);
     touch(TouchPhase::Ended, 1, x1 + 40, y1 - 10);
-    EXPECT_DOUBLE_EQ(c.x, x1 + 40);
+    EXPECT_DOUBLE_EQ(c.x, x2 + 90);
+    EXPECT_DOUBLE_EQ(c.y, y2 - 10);
 }
 
 TEST_F(PhotoBoothGame, BackGoesWhereTheOpenerSays) {

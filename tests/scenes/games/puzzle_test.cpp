@@ -1,5 +1,6 @@
 // The jigsaw on the sample product: the pieces assembled into the picture, the
-// scatter to the bands, the snap tolerance, placed pieces staying put, touches
+// scatter to the bands with every piece whole on the screen, the snap
+// tolerance and its burst over the piece, placed pieces staying put, touches
 // during the countdown left alone, the win, and entries it cannot be built from.
 #include "scenes/games/puzzle.h"
 
@@ -114,7 +115,7 @@ class PuzzleGame : public PhysicsGames {
     }
 };
 
-TEST_F(PuzzleGame, TheSetsGridsAndTheFirstSetsScatterPlaces) {
+TEST_F(PuzzleGame, TheSetsGridsAndEachCellsCentreOnItsPiece) {
     struct Case {
         const char* id;
         int cols, lines;
@@ -128,40 +129,57 @@ TEST_F(PuzzleGame, TheSetsGridsAndTheFirstSetsScatterPlaces) {
         EXPECT_EQ(p->nbColumns, c.cols);
         EXPECT_EQ(p->nbLines, c.lines);
         EXPECT_EQ(p->pieceArray.size(), size_t(c.cols * c.lines));
+        // Assembled, each piece's cell centre lies on the piece, off its middle
+        // by no more than its tabs make it.
+        const double cellW = p->ratio * p->iWidth / c.cols, cellH = p->ratio * p->iHeight / c.lines;
         for (auto& piece : p->pieceArray) {
             EXPECT_EQ(piece->group->x, p->centreX);
             EXPECT_EQ(piece->group->y, p->centreY);
             EXPECT_EQ(piece->group->xScale, p->ratio);
+            const auto b = piece->outline->contentBounds();
+            EXPECT_NEAR(piece->fakeX, (b.xMin + b.xMax) / 2, cellW / 4) << piece->nb;
+            EXPECT_NEAR(piece->fakeY, (b.yMin + b.yMax) / 2, cellH / 4) << piece->nb;
         }
     }
-    auto* p = openPuzzle(game("games.Quendor.puzzle7"));
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->destinations.size(), 4u);
-    const double y = 200 + p->playH / 2;
-    const std::vector<Point> want = {
-        {0, y}, {125, y}, {250, 200.0 / 3}, {250 + p->playW / 2, 200.0 / 3}};
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_DOUBLE_EQ(p->destinations[k].x, want[k].x) << k;
-        EXPECT_DOUBLE_EQ(p->destinations[k].y, want[k].y) << k;
+}
+
+TEST_F(PuzzleGame, EveryScatteredPieceLiesWhollyOnTheScreenInItsBandClearOfTheBackButton) {
+    for (auto [w, hgt] : {std::pair{1200, 800}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        testsupport::AppOptions o;
+        o.pixelWidth = w;
+        o.pixelHeight = hgt;
+        startApp(o);
+        const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        for (const char* id : {"games.Quendor.puzzle7", "games.Quendor.puzzle6",
+                               "games.Quendor.puzzle3", "games.Quendor.puzzle8"}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt) + " " + id);
+            auto* p = openPuzzle(game(id));
+            ASSERT_NE(p, nullptr);
+            toPlay(*p);
+            auto back = app::MainGame::currentBackButton();
+            ASSERT_NE(back, nullptr);
+            const auto k = back->contentBounds();
+            int left = 0;
+            for (auto& piece : p->pieceArray) {
+                SCOPED_TRACE(piece->nb);
+                const auto b = piece->group->contentBounds();
+                EXPECT_GE(b.xMin, 0);
+                EXPECT_GE(b.yMin, 0);
+                EXPECT_LE(b.xMax, W);
+                EXPECT_LE(b.yMax, H);
+                EXPECT_TRUE(b.xMin >= k.xMax || b.yMin >= k.yMax) << "over the back button";
+                // In the left band below the top one, or in the top band right of the left one.
+                const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+                if (cy > Puzzle::kTopBand && b.xMin < Puzzle::kLeftBand) {
+                    ++left;
+                } else {
+                    EXPECT_GT(cx, Puzzle::kLeftBand);
+                    EXPECT_LT(b.yMin, Puzzle::kTopBand);
+                }
+            }
+            EXPECT_EQ(left, p->nbPieces / 2);
+        }
     }
-    // The cell centres take the picture's own half size off, whatever its shown size.
-    const auto& first = *p->pieceArray[0];
-    EXPECT_EQ(first.fakeX,
-              std::floor(p->centreX + 0.5 * p->ratio * p->iWidth / 2 - p->iWidth / 2 + 0.5));
-    // Each destination is taken once; the scatter moves each piece by its move.
-    toPlay(*p);
-    std::vector<Point> reached;
-    for (auto& piece : p->pieceArray) {
-        EXPECT_NEAR(piece->group->x, p->centreX + piece->translationX, 1e-6);
-        EXPECT_NEAR(piece->group->y, p->centreY + piece->translationY, 1e-6);
-        reached.push_back({piece->translationX + piece->fakeX, piece->translationY + piece->fakeY});
-    }
-    for (const Point& w : want)
-        EXPECT_EQ(std::count_if(reached.begin(), reached.end(),
-                                [&](const Point& r) {
-                                    return std::abs(r.x - w.x) < 1e-6 && std::abs(r.y - w.y) < 1e-6;
-                                }),
-                  1);
 }
 
 TEST_F(PuzzleGame, TheAssembledPiecesShowThePicture) {
@@ -228,7 +246,7 @@ TEST_F(PuzzleGame, TheSnapToleranceAndPlacedPiecesStayingPut) {
     EXPECT_FALSE(piece.isPlaced);
     EXPECT_DOUBLE_EQ(piece.group->x, p->centreX + 50);
     EXPECT_EQ(piece.outline->x, piece.basex) << "the lifted outline is put down";
-    // At 49 it snaps exactly onto its place, with the sound and a burst.
+    // At 49 it snaps exactly onto its place, with the sound and a burst over it.
     h->clearLog();
     ASSERT_TRUE(dragToPlace(*p, piece, 0, 49));
     EXPECT_TRUE(piece.isPlaced);
@@ -236,6 +254,15 @@ TEST_F(PuzzleGame, TheSnapToleranceAndPlacedPiecesStayingPut) {
     EXPECT_EQ(piece.group->y, p->centreY);
     EXPECT_FALSE(piece.shadow->isVisible);
     EXPECT_TRUE(winPlaying());
+    std::shared_ptr<engine::DisplayObject> burst;
+    for (size_t k = 0; k < p->frame->activityLayer->numChildren(); ++k)
+        if (dynamic_cast<engine::Sprite*>(p->frame->activityLayer->child(k).get()))
+            burst = p->frame->activityLayer->child(k);
+    ASSERT_NE(burst, nullptr);
+    const auto shown = piece.outline->contentBounds();
+    const Point burstAt = p->frame->activityLayer->localToContent(burst->x, burst->y);
+    EXPECT_NEAR(burstAt.x, (shown.xMin + shown.xMax) / 2, 1);
+    EXPECT_NEAR(burstAt.y, (shown.yMin + shown.yMax) / 2, 1);
     h->advance(1300);
     // It cannot be picked up again: a drag on it moves nothing.
     engine::Point at;

@@ -1,8 +1,10 @@
 // The animated jigsaw: always the same picture cut in 16, the scatter's places
-// and turns, the flights home in their fixed order, a piece placed by hand
-// flown home again to no turn, the finishing effect once and then the end.
+// and turns, the flights home in their fixed order, a piece placed by hand set
+// straight on its part of the picture and flown home again, every piece home
+// on the picture, the finishing effect once and then the end.
 #include "scenes/games/puzzleanimation.h"
 
+#include "engine/renderer.h"
 #include "games_fixture.h"
 
 namespace {
@@ -22,6 +24,45 @@ class PuzzleAnimationGame : public PhysicsGames {
     void toScattered(PuzzleAnimation& p) {
         h->advance(200 + 3000 + 1600 + 800);
         ASSERT_TRUE(p.frame->canPlay);
+    }
+    // The mean colour difference between the piece shown alone and the whole
+    // picture beneath, over points of its cell's middle.
+    double pictureMismatch(PuzzleAnimation& p, PuzzleAnimation::Piece& piece) {
+        std::vector<std::pair<engine::DisplayObject*, bool>> was;
+        for (auto& q : p.pieceArray) was.push_back({q->group.get(), q->group->isVisible});
+        const bool shadow = piece.shadow->isVisible, image = p.puzzleImage->isVisible;
+        for (auto& q : p.pieceArray) q->group->isVisible = q.get() == &piece;
+        piece.shadow->isVisible = false;
+        const double cw = p.ratio * p.iWidth / p.nbColumns, ch = p.ratio * p.iHeight / p.nbLines;
+        const int line = (piece.nb - 1) / p.nbColumns, col = (piece.nb - 1) % p.nbColumns;
+        const double x0 = p.centreX - p.ratio * p.iWidth / 2 + col * cw,
+                     y0 = p.centreY - p.ratio * p.iHeight / 2 + line * ch;
+        std::vector<Point> at;
+        for (double f = 0.3; f < 0.71; f += 0.1)
+            for (double g = 0.3; g < 0.71; g += 0.1) at.push_back({x0 + f * cw, y0 + g * ch});
+        engine::Renderer r;
+        r.render();
+        std::vector<engine::Color> shown;
+        for (const Point& q : at) shown.push_back(r.contentPixel(q.x, q.y));
+        piece.group->isVisible = false;
+        p.puzzleImage->isVisible = true;
+        r.render();
+        double sum = 0;
+        for (size_t k = 0; k < at.size(); ++k) {
+            const engine::Color c = r.contentPixel(at[k].x, at[k].y), d = shown[k];
+            sum += (std::abs(c.r - d.r) + std::abs(c.g - d.g) + std::abs(c.b - d.b)) / 3;
+        }
+        for (auto& [g, v] : was) g->isVisible = v;
+        piece.shadow->isVisible = shadow;
+        p.puzzleImage->isVisible = image;
+        return sum / double(at.size());
+    }
+    // How far the piece's picture is from its part of the whole one: its
+    // outline's centre against the outline's offset shown about the picture's centre.
+    static double offPlace(PuzzleAnimation& p, PuzzleAnimation::Piece& piece) {
+        const auto b = piece.outline->contentBounds();
+        return std::hypot((b.xMin + b.xMax) / 2 - (p.centreX + p.ratio * piece.basex),
+                          (b.yMin + b.yMax) / 2 - (p.centreY + p.ratio * piece.basey));
     }
     int finishes() const {
         int n = 0;
@@ -108,23 +149,32 @@ TEST_F(PuzzleAnimationGame, APiecePlacedByHandIsFlownHomeAgainToNoTurn) {
     auto* p = openShow();
     ASSERT_NE(p, nullptr);
     toScattered(*p);
-    // The frontmost piece, set down by its cell's centre.
+    // The frontmost piece, turned, let go near its place: it is set there
+    // straight, lying on the picture beneath it.
     auto& piece = *p->pieceArray[6];
-    ASSERT_TRUE(dragBy(piece, piece.fakeX - piece.group->x + 20, piece.fakeY - piece.group->y));
+    ASSERT_NE(piece.group->rotation, 0);
+    const Point home = p->homeOf(piece);
+    ASSERT_TRUE(dragBy(piece, home.x - piece.group->x + 20, home.y - piece.group->y));
     ASSERT_TRUE(piece.isPlaced);
-    EXPECT_EQ(piece.group->x, piece.fakeX);
-    EXPECT_EQ(piece.group->y, piece.fakeY);
-    EXPECT_NE(piece.group->rotation, 0);
+    EXPECT_EQ(piece.group->x, home.x);
+    EXPECT_EQ(piece.group->y, home.y);
+    EXPECT_EQ(piece.group->rotation, 0);
     EXPECT_FALSE(piece.shadow->isVisible);
+    EXPECT_LT(offPlace(*p, piece), 0.5);
+    h->advance(1100);  // its flash over
+    EXPECT_LT(pictureMismatch(*p, piece), 0.02);
     // The sixteen flights: 400 + 3000 ms each.
-    h->advance(600 + 16 * 3400 + 200);
+    h->advance(16 * 3400 - 300);
     EXPECT_EQ(p->flightsDone, 16);
     for (auto& q : p->pieceArray) {
         EXPECT_EQ(q->group->rotation, 0) << q->nb;
-        const Point home = p->homeOf(*q);
-        EXPECT_NEAR(q->group->x, home.x, 1e-6);
-        EXPECT_NEAR(q->group->y, home.y, 1e-6);
+        const Point at = p->homeOf(*q);
+        EXPECT_NEAR(q->group->x, at.x, 1e-6);
+        EXPECT_NEAR(q->group->y, at.y, 1e-6);
     }
+    // Home, each piece lies on the picture.
+    for (auto& q : p->pieceArray) EXPECT_LT(offPlace(*p, *q), 0.5) << q->nb;
+    for (size_t k : {0, 5, 15}) EXPECT_LT(pictureMismatch(*p, *p->pieceArray[k]), 0.02) << k;
     // The finish: the pieces give way to the picture, which stays a moment;
     // then the show ends, with nothing won, on the end screen's suggestions.
     h->advance(1600);

@@ -118,8 +118,9 @@ TEST_F(StickerBoard, OneCornerInTheTrashRemovesAStickerJudgedByItsSizeBeforeAPin
     EXPECT_TRUE(g->stickers.empty());
     EXPECT_EQ(h->find("multitouch.dot"), nullptr);
 
-    // Enlarged four times with two fingers, then let go where only the larger
-    // box would reach the trash: it stays.
+    // Enlarged four times with two fingers, then carried by the second one
+    // (which holds it 10 right of its centre, 40 once enlarged) and let go
+    // where only the larger box would reach the trash: it stays.
     s = pullDown(*g, 500, 400);
     touch(TouchPhase::Began, 4, 490, 400);
     touch(TouchPhase::Began, 5, 510, 400);  // over the first finger's dot: still the sticker's
@@ -127,11 +128,12 @@ TEST_F(StickerBoard, OneCornerInTheTrashRemovesAStickerJudgedByItsSizeBeforeAPin
     touch(TouchPhase::Moved, 5, 570, 400);
     EXPECT_NEAR(s->group->xScale, 4, 1e-9);
     touch(TouchPhase::Ended, 4, 490, 400);
-    const double x = tx - 128 - 75, y = ty - 128 - 75;
+    const double x = tx - 128 - 75 + 40, y = ty - 128 - 75;
     touch(TouchPhase::Moved, 5, x, y);
     touch(TouchPhase::Ended, 5, x, y);
     ASSERT_EQ(g->stickers.size(), 1u);
-    EXPECT_DOUBLE_EQ(s->group->x, x);
+    EXPECT_DOUBLE_EQ(s->group->x, x - 40);
+    EXPECT_DOUBLE_EQ(s->group->y, y);
 }
 
 TEST_F(StickerBoard, SeveralStickersFollowTheirOwnFingersAtOnce) {
