@@ -149,7 +149,7 @@ std::optional<Found> stickerPicture(const StickerId& s) {
 
 void grey(CollectionItem& item) {
     if (item.effected || !item.img) return;
-    corelib::applyDelight(*item.img, 1, 0.75, kFilterName);
+    corelib::applyDelight(*item.img, 1, kGreyLighten, kFilterName);
     item.effected = true;
 }
 

@@ -75,7 +75,10 @@ class CollectionRow : public engine::Group {
     double panelWidth = 0;
 };
 
-// Greys an item's picture (desaturated, brightness 0.75) unless it is already.
+// Greys an item's picture (desaturated, lightened by kGreyLighten) unless it is
+// already. A lighter grey washes a picture out to white, and the child can no
+// longer make out the sticker still to win.
+inline constexpr double kGreyLighten = 0.15;
 void grey(CollectionItem& item);
 
 // width 0: 85% of the screen width. Nothing (and a log line) for a record

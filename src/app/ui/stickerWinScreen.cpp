@@ -296,6 +296,21 @@ void armAlbumButton(const std::shared_ptr<Sequence>& s) {
     s->albumArmed = true;
 }
 
+// Where the row comes to rest: at x, or moved sideways just enough that the won
+// sticker shows whole in the clip when the row is wider than it.
+double shownWhole(const engine::Container& clip, cm::CollectionRow& row, double x) {
+    if (!row.item) return x;
+    row.x = x;
+    const engine::Bounds b = row.item->contentBounds();
+    const double left = clip.contentToLocal(b.xMin, b.yMin).x,
+                 right = clip.contentToLocal(b.xMax, b.yMax).x;
+    const double edge = clip.width() / 2 - kRowMargin;
+    // Row units are the clip's: the row is not scaled inside it.
+    if (right > edge) return x - (right - edge);
+    if (left < -edge) return x + (-edge - left);
+    return x;
+}
+
 void rowIn(const std::shared_ptr<Sequence>& s) {
     if (!alive(s)) return;
     const double rowW = 0.85 * W();
@@ -318,9 +333,10 @@ void rowIn(const std::shared_ptr<Sequence>& s) {
     clip->insert(row);
     s->rowClip = clip;
     row->y = btnY + btnH / 2 - cm::kPanelHeight / 2;
+    const double restX = shownWhole(*clip, *row, 3);
     row->x = 100 + rowW;
     std::weak_ptr<Sequence> weak = s;
-    tween(row, params({{"x", 3}}, 400, engine::easing::linear, [weak] {
+    tween(row, params({{"x", restX}}, 400, engine::easing::linear, [weak] {
               auto seq = weak.lock();
               if (!seq) return;
               seq->flightReady = true;

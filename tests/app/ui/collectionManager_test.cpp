@@ -1,4 +1,5 @@
-// Sticker collections on the sample product: a row's layout and greying, the
+// Sticker collections on the sample product: a row's layout and greying (grey
+// stickers still show their pictures), the
 // row of a won sticker, a group with its title, and what content may not name.
 #include "app/ui/collectionManager.h"
 
@@ -6,6 +7,7 @@
 #include "app/game/game_fixture.h"
 #include "corelib/net/netCore.h"
 #include "corelib/tools/audioManager.h"
+#include "engine/renderer.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ TEST_F(Collections, ARowGreysWhatIsNotOwnedAndCentresItsItems) {
     ASSERT_TRUE(apple.img->filter.has_value());
     EXPECT_EQ(apple.img->filter->name, "filter.custom.delight");
     EXPECT_EQ(apple.img->filter->params.at("filter1.intensity"), 1);
-    EXPECT_EQ(apple.img->filter->params.at("filter2.intensity"), 0.75);
+    EXPECT_EQ(apple.img->filter->params.at("filter2.intensity"), cm::kGreyLighten);
     EXPECT_NEAR(apple.img->contentBounds().width(), 125, 0.5);
     EXPECT_EQ(labelOf(apple), "Apple");
     // A name without text shows its key; one without picture a blank, greyed too.
@@ -69,6 +71,46 @@ TEST_F(Collections, ARowGreysWhatIsNotOwnedAndCentresItsItems) {
     EXPECT_NEAR(last - first, 7 * 150, 0.5);
     EXPECT_NEAR((first + last) / 2, 600, 0.5);
     EXPECT_LT(first - 125 / 2.0, 600 - 1000 / 2.0);
+}
+
+TEST_F(Collections, AStickerNotOwnedIsGreyButStillShowsItsPicture) {
+    auto row = cm::drawCollection(record("items.Quendor.pack1", {"apple", "ball", "cat"}), 1000);
+    ASSERT_TRUE(row);
+    engine::display::stage().insert(row);
+    row->x = 600;
+    row->y = 400;
+    // The lightness of points across each picture, greyed and then in colour.
+    auto lightness = [](const cm::CollectionItem& item) {
+        engine::Renderer r;
+        r.render();
+        const auto b = item.img->contentBounds();
+        std::vector<double> out;
+        for (double fy = 0.1; fy < 0.95; fy += 0.1)
+            for (double fx = 0.1; fx < 0.95; fx += 0.1) {
+                const auto c = r.contentPixel(b.xMin + fx * b.width(), b.yMin + fy * b.height());
+                out.push_back(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
+            }
+        return out;
+    };
+    auto spread = [](const std::vector<double>& v) {
+        double mean = 0, var = 0;
+        for (double x : v) mean += x / double(v.size());
+        for (double x : v) var += (x - mean) * (x - mean) / double(v.size());
+        return std::pair{mean, std::sqrt(var)};
+    };
+    for (const char* name : {"apple", "ball", "cat"}) {
+        SCOPED_TRACE(name);
+        auto& item = *row->items.at(name);
+        ASSERT_TRUE(item.effected);
+        const auto [greyMean, greySpread] = spread(lightness(item));
+        auto filter = item.img->filter;
+        item.img->filter.reset();
+        const auto [mean, colourSpread] = spread(lightness(item));
+        item.img->filter = filter;
+        // Its lights and darks are kept, only a little lighter: not washed to white.
+        EXPECT_GT(greySpread, 0.6 * colourSpread);
+        EXPECT_LT(greyMean, std::min(0.9, mean + 0.2));
+    }
 }
 
 TEST_F(Collections, ContentCannotNameAPathOutsideItsPack) {

@@ -1,5 +1,6 @@
 // The sticker reward on the sample product: its ends (back, the end timer, the
-// album button), the sticker's taps, the word on its plate, the row, and the
+// album button), the sticker's taps, the word on its plate, the row (the won
+// sticker whole in it), and the
 // ids it refuses.
 #include "app/ui/stickerWinScreen.h"
 
@@ -146,7 +147,31 @@ TEST_F(StickerReward, AnOwnedStickerShowsGreyedInItsRowUntilThePictureCoversIt) 
     EXPECT_EQ(row->items.at("egg")->img->filter->name, app::collectionManager::kFilterName);
     // Inside the clip, which starts at the picture's left and spans the row.
     EXPECT_NEAR(seq().rowClip->xScale, 0.7, 1e-9);
-    EXPECT_NEAR(row->x, 3, 1e-6);
+    EXPECT_NEAR(row->x, 3, 1e-6) << "a row that holds its sticker whole stays where it stops";
+}
+
+TEST_F(StickerReward, TheWonStickerRestsWholeInsideItsRowsClipThoughTheRowIsWider) {
+    // "kite" ends, "fish" sits within, a row of eight wider than the clip.
+    for (const char* id : {"items.Quendor.pack1.kite", "items.Quendor.pack1.fish"}) {
+        SCOPED_TRACE(id);
+        launch(id);
+        winMultiTap();
+        untilFlightReady();
+        auto row = seq().row;
+        ASSERT_TRUE(row);
+        const auto clip = seq().rowClip->contentBounds();
+        EXPECT_GT(row->contentBounds().width(), clip.width()) << "the case needs a wide row";
+        const auto b = seq().collection_item->contentBounds();
+        EXPECT_GE(b.xMin, clip.xMin);
+        EXPECT_LE(b.xMax, clip.xMax);
+        // The picture lands on it, whole.
+        tapNow(seq().imageWon);
+        h->advance(sws::kFlightMs + 100);
+        const auto a = seq().imageWon->contentBounds();
+        EXPECT_GE(a.xMin, clip.xMin);
+        EXPECT_LE(a.xMax, clip.xMax);
+        ASSERT_TRUE(h->tapNamed("stickerWin.back"));
+    }
 }
 
 TEST_F(StickerReward, ALongWordShrinksOnePointAtATimeAndNoFurtherThanTen) {
