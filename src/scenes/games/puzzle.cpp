@@ -165,22 +165,25 @@ void Puzzle::resetGame() {
 }
 
 void Puzzle::computeDestinations() {
-    // Half the pieces in the left band, two to a row, the others along the top
-    // band: the middle of each one's slot.
+    // Half the pieces in the left band, two to a row (the left edges of its
+    // halves), the others spread along the top band.
     destinations.clear();
     const int h = nbPieces / 2;
     for (int j = 1; j <= h; ++j)
-        destinations.push_back({kLeftBand * (((j - 1) % 2) + 0.5) / 2,
+        destinations.push_back({kLeftBand / 2 * ((j - 1) % 2),
                                 kTopBand + (std::floor((j - 1) / 2.0) + 0.5) * 2 * playH / h});
     for (int j = 1; j <= nbPieces - h; ++j)
-        destinations.push_back({kLeftBand + (j - 0.5) * playW / (nbPieces - h), kTopBand / 2});
+        destinations.push_back({kLeftBand + (j - 1) * playW / (nbPieces - h), kTopBand / 3});
 }
 
 void Puzzle::aimScatter(Piece& p, Point destination) {
     // The piece's cell centre goes to the destination, moved just enough that the
-    // whole piece, shadow included, stays on the screen.
+    // whole piece, shadow included, stays on the screen; in the left band the
+    // destination's x is where the piece's left edge goes.
     const engine::Bounds b = p.group->contentBounds();
     const double W = display::contentWidth(), H = display::contentHeight();
+    const bool leftBand = destination.y >= kTopBand;
+    if (leftBand) destination.x += p.fakeX - b.xMin + kScatterMargin;
     auto fit = [](double want, double lo, double hi) {
         return lo <= hi ? std::clamp(want, lo, hi) : (lo + hi) / 2;
     };
@@ -189,10 +192,10 @@ void Puzzle::aimScatter(Piece& p, Point destination) {
     // left-band one below it.
     if (auto back = app::MainGame::currentBackButton(); back && back->isOnStage()) {
         const engine::Bounds k = back->contentBounds();
-        if (destination.y < kTopBand)
-            left = std::max(left, k.xMax + kScatterMargin);
-        else
+        if (leftBand)
             top = std::max(top, k.yMax + kScatterMargin);
+        else
+            left = std::max(left, k.xMax + kScatterMargin);
     }
     const double x =
         fit(destination.x, p.fakeX - b.xMin + left, W - kScatterMargin - (b.xMax - p.fakeX));

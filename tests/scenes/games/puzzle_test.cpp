@@ -115,7 +115,7 @@ class PuzzleGame : public PhysicsGames {
     }
 };
 
-TEST_F(PuzzleGame, TheSetsGridsAndEachCellsCentreOnItsPiece) {
+TEST_F(PuzzleGame, TheSetsGridsEachCellsCentreOnItsPieceAndTheBandPlaces) {
     struct Case {
         const char* id;
         int cols, lines;
@@ -140,6 +140,29 @@ TEST_F(PuzzleGame, TheSetsGridsAndEachCellsCentreOnItsPiece) {
             EXPECT_NEAR(piece->fakeX, (b.xMin + b.xMax) / 2, cellW / 4) << piece->nb;
             EXPECT_NEAR(piece->fakeY, (b.yMin + b.yMax) / 2, cellH / 4) << piece->nb;
         }
+    }
+    // Each of the four pieces takes one of the four band places.
+    auto* p = openPuzzle(game("games.Quendor.puzzle7"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->destinations.size(), 4u);
+    const double y = 200 + p->playH / 2;
+    const std::vector<Point> want = {
+        {0, y}, {125, y}, {250, 200.0 / 3}, {250 + p->playW / 2, 200.0 / 3}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(p->destinations[k].x, want[k].x) << k;
+        EXPECT_DOUBLE_EQ(p->destinations[k].y, want[k].y) << k;
+    }
+    std::vector<Point> taken;
+    for (auto& piece : p->pieceArray) taken.push_back(piece->destination);
+    for (const Point& w : want)
+        EXPECT_EQ(std::count_if(taken.begin(), taken.end(),
+                                [&](const Point& r) { return r.x == w.x && r.y == w.y; }),
+                  1);
+    // The scatter moves each piece by its move.
+    toPlay(*p);
+    for (auto& piece : p->pieceArray) {
+        EXPECT_NEAR(piece->group->x, p->centreX + piece->translationX, 1e-6);
+        EXPECT_NEAR(piece->group->y, p->centreY + piece->translationY, 1e-6);
     }
 }
 
@@ -234,6 +257,66 @@ TEST_F(PuzzleGame, TheAssembledPiecesShowThePicture) {
         EXPECT_LE(off, flat * 3 / 100) << off << " of " << flat;
         EXPECT_LT(sum / double(flat), 0.01);
     }
+}
+
+TEST_F(PuzzleGame, NoTwoPiecesOfASamplePictureLookAlike) {
+    // Each set's cut of the bank's pictures, the local pictures and the
+    // animated jigsaw's: any two cells of the assembled picture differ, so
+    // that no two pieces differ only by their cut.
+    struct Pic {
+        const char* path;
+        const char* filename;
+    };
+    std::vector<Pic> pictures;
+    static const char* const bank[] = {"images.Quendor.pic1.png", "images.Quendor.pic2.png",
+                                       "images.Quendor.pic3.png", "images.Quendor.pic4.png",
+                                       "images.Quendor.pic5.png", "images.Quendor.pic6.png"};
+    for (const char* f : bank) pictures.push_back({"content/images", f});
+    for (const char* f : {"puzzle1.png", "puzzle2.png", "puzzle3.png"})
+        pictures.push_back({"content/games/Quendor/puzzle9", f});
+    pictures.push_back({"Assets/puzzleanim", "image1.png"});
+    for (const char* id :
+         {"games.Quendor.puzzle7", "games.Quendor.puzzle3", "games.Quendor.puzzle8"})
+        for (const Pic& pic : pictures) {
+            SCOPED_TRACE(std::string(id) + " " + pic.filename);
+            Value e = game(id);
+            Value d(engine::Table::make());
+            d.set("path", pic.path);
+            d.set("filename", pic.filename);
+            d.set("dir", engine::baseDirName(engine::BaseDir::Resources));
+            e.set("imageData", d);
+            auto* p = openPuzzle(e);
+            ASSERT_NE(p, nullptr);
+            h->advance(300);  // assembled, before the countdown's end
+            for (auto& piece : p->pieceArray) piece->shadow->isVisible = false;
+            engine::Renderer r;
+            r.render();
+            const double cw = p->ratio * p->iWidth / p->nbColumns,
+                         ch = p->ratio * p->iHeight / p->nbLines;
+            std::vector<std::vector<engine::Color>> cells;
+            for (auto& piece : p->pieceArray) {
+                const int line = (piece->nb - 1) / p->nbColumns,
+                          col = (piece->nb - 1) % p->nbColumns;
+                const double x0 = p->centreX - p->ratio * p->iWidth / 2 + col * cw,
+                             y0 = p->centreY - p->ratio * p->iHeight / 2 + line * ch;
+                std::vector<engine::Color> m;
+                for (double fy = 0.05; fy < 0.96; fy += 0.1)
+                    for (double fx = 0.05; fx < 0.96; fx += 0.1)
+                        m.push_back(r.contentPixel(x0 + fx * cw, y0 + fy * ch));
+                cells.push_back(m);
+            }
+            for (size_t a = 0; a < cells.size(); ++a)
+                for (size_t b = a + 1; b < cells.size(); ++b) {
+                    double diff = 0;
+                    for (size_t k = 0; k < cells[a].size(); ++k) {
+                        const auto &u = cells[a][k], &v = cells[b][k];
+                        diff +=
+                            (std::abs(u.r - v.r) + std::abs(u.g - v.g) + std::abs(u.b - v.b)) / 3;
+                    }
+                    EXPECT_GT(diff / double(cells[a].size()), 0.02)
+                        << "pieces " << a + 1 << " and " << b + 1 << " look alike";
+                }
+        }
 }
 
 TEST_F(PuzzleGame, TheSnapToleranceAndPlacedPiecesStayingPut) {
