@@ -1,7 +1,5 @@
 #include "app/game/letterStrokes.h"
 
-#include <cmath>
-
 #include "engine/log.h"
 #include "engine/value.h"
 
@@ -15,7 +13,12 @@ namespace {
 
 const engine::Logger llog("LETTERS");
 
-bool finite(const Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); }
+// A coordinate of the 512 grid, with a grid's width of margin around it: the
+// games draw a dot every few units along each line, so a point far out of it
+// would make millions of them.
+bool onGrid(const Value& v) {
+    return v.isNumber() && v.asNumber() >= -kGrid && v.asNumber() <= 2 * kGrid;
+}
 
 }  // namespace
 
@@ -65,11 +68,11 @@ Strokes parse(std::string_view text) {
             } else {
                 for (size_t j = 1; j <= lt->size(); ++j) {
                     Value p = lt->at(j);
-                    if (p.size() >= 2 && finite(p.at(1)) && finite(p.at(2)))
+                    if (p.size() >= 2 && onGrid(p.at(1)) && onGrid(p.at(2)))
                         line.push_back({p.at(1).asNumber(), p.at(2).asNumber()});
                     else
                         llog("letter \"" + letter + "\": a point of line " + std::to_string(i) +
-                             " is not two numbers: left out");
+                             " is not two numbers of the letter's grid: left out");
                 }
             }
             ls.push_back(std::move(line));

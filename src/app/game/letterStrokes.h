@@ -25,6 +25,7 @@ namespace app::letterStrokes {
 
 inline constexpr const char* kResourcePath = "Assets/letters/letters2.json";
 inline constexpr const char* kDocumentsPath = "letters2.json";
+inline constexpr double kGrid = 512;  // the letter pictures' side
 
 using Line = std::vector<engine::Point>;
 using Lines = std::vector<Line>;
@@ -44,7 +45,7 @@ class Strokes {
 
 // Text that does not decode as a record of letters gives an empty map (and a
 // log line); a letter whose value is not a list of lines, and a point that is
-// not two numbers, are left out with a log line.
+// not two numbers from -kGrid to 2 kGrid, are left out with a log line.
 Strokes parse(std::string_view text);
 // Indented JSON of the whole map.
 std::string toText(const Strokes& strokes);

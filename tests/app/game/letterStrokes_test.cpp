@@ -55,11 +55,14 @@ TEST(LetterStrokes, WhatCannotBeUsedIsLeftOutAndTheRestKept) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ls::parse(c.text).letters().size(), c.letters);
     }
-    // Points that are not two numbers go; their line stays, so line numbers hold.
-    const Strokes s = ls::parse(R"({"a": [[[1], [1, "x"], [5, 6], 7], "no line", [[8, 9]]]})");
+    // Points that are not two numbers of the grid (with a grid of margin) go;
+    // their line stays, so line numbers hold.
+    const Strokes s = ls::parse(R"({"a": [[[1], [1, "x"], [5, 6], 7, [1e300, 5], [5, -513],
+        [1024, -512]], "no line", [[8, 9]]]})");
     ASSERT_EQ(s.find("a")->size(), 3u);
-    ASSERT_EQ((*s.find("a"))[0].size(), 1u);
+    ASSERT_EQ((*s.find("a"))[0].size(), 2u);
     EXPECT_DOUBLE_EQ((*s.find("a"))[0][0].y, 6);
+    EXPECT_DOUBLE_EQ((*s.find("a"))[0][1].x, 1024);
     EXPECT_TRUE((*s.find("a"))[1].empty());
 }
 
