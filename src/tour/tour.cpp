@@ -108,7 +108,7 @@ void TourContext::fail(const std::string& why) {
     ++failures_;
 }
 
-int runTour(const std::string& dir, engine::Renderer& renderer) {
+int runTour(const std::string& dir, engine::Renderer& renderer, int shard, int shards) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     TourContext t(dir, renderer);
@@ -159,7 +159,11 @@ int runTour(const std::string& dir, engine::Renderer& renderer) {
     t.shot("series_page2.png");
 
     // The other screens, each area's stops in key order.
+    std::string area;
+    int areaIndex = -1;
     for (auto& [key, stop] : stops()) {
+        if (std::string a = key.substr(0, key.find('.')); a != area) area = a, ++areaIndex;
+        if (shards > 1 && areaIndex % shards != shard) continue;
         tlog("stop " + key);
         stop(t);
     }

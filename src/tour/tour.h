@@ -57,8 +57,10 @@ using TourStop = std::function<void(TourContext&)>;
 bool registerTourStop(std::string key, TourStop stop);
 
 // Runs on the already started app (virtual clock); gives the exit code: 0 when
-// every picture was written, 1 otherwise.
-int runTour(const std::string& dir, engine::Renderer& renderer);
+// every picture was written, 1 otherwise. With shards > 1 the home and series
+// stops run, then only the areas (a key's part before its first '.') whose
+// position is shard modulo shards: checks too slow for one run split the tour.
+int runTour(const std::string& dir, engine::Renderer& renderer, int shard = 0, int shards = 1);
 
 }  // namespace app
 

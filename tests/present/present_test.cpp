@@ -231,7 +231,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, BenchScreen,
                                     caseName(benchscreens::cases()[i.param]);
                          });
 
-TEST(Tour, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
+// The tour in parts, each its own test: a whole tour checked frame by frame
+// outlasts a test's time under the sanitizers.
+constexpr int kTourParts = 6;
+class TourPart : public ::testing::TestWithParam<int> {};
+
+TEST_P(TourPart, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
     const std::string dataDir = benchapp::freshDataDir(false);
     ASSERT_FALSE(dataDir.empty());
     engine::Runtime& rt = benchapp::resetApp(dataDir, kW, kH);
@@ -240,9 +245,11 @@ TEST(Tour, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
         ASSERT_TRUE(screen.opened()) << screen.error();
         app::runEntryPoint();
         rt.dispatchSystem(engine::SystemEventType::Start);
-        EXPECT_EQ(app::runTour(dataDir + "/tour", screen.renderer()), 0);
+        EXPECT_EQ(app::runTour(dataDir + "/tour", screen.renderer(), GetParam(), kTourParts), 0);
         EXPECT_EQ(screen.wrong, 0) << screen.firstWrong << " (" << screen.wrong
                                    << " frames wrong of " << screen.frames << ")";
     }
     benchapp::tearDown(dataDir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tour, TourPart, ::testing::Range(0, kTourParts));
