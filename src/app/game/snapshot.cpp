@@ -2,6 +2,7 @@
 
 #include "app/Languages/translations.h"
 #include "app/game/miniGameScene.h"
+#include "corelib/tools/audioManager.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
 
@@ -9,20 +10,37 @@ namespace app::snapshot {
 
 namespace {
 const engine::Logger slog("SNAPSHOT");
+void shoot(const Host& host, Options o);
 }  // namespace
 
 void goSave(MiniGameScene& scene, Options o) {
     scene.preloadSound(kShutter, engine::BaseDir::Resources);
     scene.play(kShutter);
+    Host host;
+    host.view = scene.view.get();
+    host.after = [&scene](double ms, std::function<void()> fn) { scene.after(ms, std::move(fn)); };
+    shoot(host, std::move(o));
+}
 
-    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
-    auto logo = engine::display::newImage(scene.view.get(), kLogo, engine::BaseDir::Resources);
+void goSave(const Host& host, Options o) {
+    auto& audio = corelib::audioManager();
+    audio.preloadSound(kShutter);
+    audio.play(kShutter);
+    shoot(host, std::move(o));
+}
+
+namespace {
+
+void shoot(const Host& host, Options o) {
+    const engine::Bounds area = o.area.value_or(
+        engine::Bounds{0, 0, engine::display::contentWidth(), engine::display::contentHeight()});
+    auto logo = engine::display::newImage(host.view, kLogo, engine::BaseDir::Resources);
     if (logo) {
         const double w = logo->width();
         const double s = w > 250 ? 250 / w : 1;
         logo->xScale = logo->yScale = s;
-        logo->x = W - 5 - w * s / 2;
-        logo->y = H - 5 - logo->height() * s / 2;
+        logo->x = area.xMax - 5 - w * s / 2;
+        logo->y = area.yMax - 5 - logo->height() * s / 2;
         logo->isVisible = false;
         logo->name = "snapshot.logo";
     } else {
@@ -33,7 +51,7 @@ void goSave(MiniGameScene& scene, Options o) {
     for (auto& b : o.clear)
         if (b) b->alpha = 0;
 
-    scene.after(kDelayMs, [o, logo] {
+    host.after(kDelayMs, [o, logo] {
         if (logo) logo->isVisible = true;
         const bool saved = o.save && o.save();
         if (saved) {
@@ -49,5 +67,7 @@ void goSave(MiniGameScene& scene, Options o) {
             if (b) b->alpha = 1;
     });
 }
+
+}  // namespace
 
 }  // namespace app::snapshot

@@ -180,7 +180,11 @@ void Grattage::build() {
     maskLayer = fullScreen("grattage.maskLayer");
     coverRect = display::newRect(baseLayer.get(), 0, 0, areaWidth, areaHeight);
     coverRect->fill = engine::Paint::image(cover, coverDir);
-    coverRect->alpha = record.get("blurBg").truthy() ? 0.15 : 1;
+    // A cover that is the picture itself is drawn faint whatever blurBg says:
+    // at full strength it would hide nothing, and scratching would reveal nothing.
+    const bool faint =
+        record.get("blurBg").truthy() || (cover == texture && coverDir == textureDir);
+    coverRect->alpha = faint ? 0.15 : 1;
     coverRect->name = "grattage.cover";
     auto veil = display::newRect(overlayLayer.get(), 0, 0, areaWidth, areaHeight);
     veil->alpha = 0.01;  // practically invisible, it still takes touches

@@ -7,6 +7,8 @@
 // The picture: the entry's own file (`imageSource` "local"), else a random
 // picture of the series' bank "png43" on the device; without one, the entry's
 // `textureFile`, else its `imageData`; with none, only the back button shows.
+// The cover is sand over a bank picture; over the entry's own picture it is the
+// picture itself, always drawn faint (alpha 0.15), so that scratching shows it.
 #pragma once
 
 #include <memory>

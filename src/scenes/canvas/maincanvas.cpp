@@ -11,6 +11,7 @@
 #include "app/game/activityEnd.h"
 #include "app/game/dotManager.h"
 #include "app/game/paintManager.h"
+#include "app/game/snapshot.h"
 #include "app/game/starUiEffect.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/commonUi.h"
@@ -516,33 +517,27 @@ Point MainCanvas::convertXY(double x, double y) const {
 }
 
 void MainCanvas::goSave() {
-    auto& audio = corelib::audioManager();
-    audio.preloadSound("Assets/audio/photo.mp3");
-    audio.play("Assets/audio/photo.mp3");
-    const double hw = screenW() / 2, hh = screenH() / 2;
-    auto logo = display::newImage(configLayer.get(), "Assets/loading/logo.png");
-    if (logo) {
-        if (logo->width() > 250) logo->xScale = logo->yScale = 250 / logo->width();
-        logo->anchorX = logo->anchorY = 1;
-        logo->x = portX + portWidth / 2 - 5 - hw;
-        logo->y = portY + portHeight / 2 - 5 - hh;
-        logo->isVisible = false;
-        logo->name = "canvas.logo";
-    }
+    // The games' snapshot: the picture is the drawing area, and the alert says
+    // whether it was written.
     std::weak_ptr<bool> alive = alive_;
-    timers_.push_back(engine::performWithDelay(600, [this, alive, logo] {
-        if (alive.expired()) return;
-        if (logo) logo->isVisible = true;
-        const engine::Bounds area{portX - portWidth / 2, portY - portHeight / 2,
-                                  portX + portWidth / 2, portY + portHeight / 2};
-        if (engine::photos::saveScreenRegion(area))
-            ++snapshots;
-        else
-            llog("the drawing could not be saved to the photo library");
-        engine::native::showAlert(app::_t("success"), app::_t("picture_saved_to_library"),
-                                  {app::_t("ok")});
-        if (logo) logo->removeSelf();
-    }));
+    app::snapshot::Host host;
+    host.view = view.get();
+    host.after = [this, alive](double ms, std::function<void()> fn) {
+        timers_.push_back(engine::performWithDelay(ms, [alive, fn] {
+            if (!alive.expired()) fn();
+        }));
+    };
+    const engine::Bounds area{portX - portWidth / 2, portY - portHeight / 2, portX + portWidth / 2,
+                              portY + portHeight / 2};
+    app::snapshot::goSave(host, {.hide = {},
+                                 .clear = {},
+                                 .save =
+                                     [this, area] {
+                                         if (!engine::photos::saveScreenRegion(area)) return false;
+                                         ++snapshots;
+                                         return true;
+                                     },
+                                 .area = area});
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -107,6 +107,7 @@ void HiddenObject::drawWorld() {
         o->data = rec;
         o->findable = rec.get("static").isBool() && !rec.get("static").asBool();
         const std::string path = (folder_.empty() ? "" : folder_ + "/") + file + ".png";
+        o->picture = path;
         const double w = rec.get("width").asNumber(0) * scale,
                      h = rec.get("height").asNumber(0) * scale;
         if (engine::files::exists(path, app::contentDir()) && w > 0 && h > 0)
@@ -163,7 +164,14 @@ void HiddenObject::nextQuestion() {
         answer->data.set("audio", voice);
         Value item =
             app::contentManager().getItem(answer->text, contentData.get("licence").asString());
-        frame->setItemQuestion(item.isTable() ? item : answer->data);
+        if (!item.isTable()) {
+            // A layer that no item of the series names: its own name and picture.
+            item = Value(Table::make());
+            item.set("id", answer->text);
+            item.set("img", answer->picture);
+            item.set("dir", engine::baseDirName(app::contentDir()));
+        }
+        frame->setItemQuestion(item);
         // The name's voice, whichever record the bubble shows.
         frame->questionAudio = voice;
     }

@@ -22,6 +22,7 @@ class HiddenObject : public app::MiniGameScene {
     struct LayerObject {
         engine::DisplayObjectRef object;  // null when its picture is missing
         std::string text;                 // the layer's name
+        std::string picture;              // the layer's picture file
         engine::Value data;               // the layer's record
         engine::Value question;           // what the question picker reads and marks
         bool findable = false;

@@ -69,6 +69,7 @@ void Read::onCreate() {
     }
     for (auto& p : pictureColumn) f.activityLayer->toFront(p->obj.get());
     f.setTarget(double(words.size()));
+    if (words.empty()) nothingToPlay("no word short enough");
 }
 
 std::shared_ptr<Read::Token> Read::makeLabel(const std::string& word) {
@@ -184,9 +185,10 @@ void Read::removeID(const std::string& id) {
     for (auto& p : gone) {
         p->obj->removeSelf();
         if (p->kind == "img" && frame) frame->addScore(1);
-        corelib::commonUI::winSound();
     }
-    if (objects.empty() && frame) frame->endGame("win");
+    // One match, one success sound, however many copies of the word leave.
+    if (!gone.empty()) corelib::commonUI::winSound();
+    if (objects.empty()) won();
 }
 
 }  // namespace scenes

@@ -15,7 +15,6 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "scenes/games/photobooth.h"
 
@@ -35,10 +34,10 @@ const engine::Logger slog("STICKERS");
 }  // namespace
 
 void Stickers::onCreate() {
-    // The board adds no bodies; the world keeps running weightless after it.
-    engine::physics::start();
-    engine::physics::setGravity(0, 0);
-    // Stays on after the board: later screens handle several fingers too.
+    // A weightless world of the board's own (it adds no bodies), stopped with it.
+    usePhysics(0, 0, WorldAtHide::stop);
+    // Several fingers move, turn and resize a sticker while the board shows.
+    multitouchBefore_ = engine::runtime().input().multitouch();
     engine::runtime().input().setMultitouch(true);
 
     const double W = display::contentWidth(), H = display::contentHeight();
@@ -285,7 +284,10 @@ void Stickers::removeObjects() {
     backButton.reset();
 }
 
-void Stickers::onHide() { removeObjects(); }
+void Stickers::onHide() {
+    engine::runtime().input().setMultitouch(multitouchBefore_);
+    removeObjects();
+}
 
 void Stickers::onDestroy() { removeObjects(); }
 

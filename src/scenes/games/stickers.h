@@ -4,6 +4,7 @@
 // resizes with one or more fingers. Stickers dropped on the trash disappear,
 // "Cancel" clears the board and the camera button saves a picture of the board
 // into the photo library. No score and no end: back leads to the end screen.
+// Several fingers and a weightless world are on while the board shows only.
 #pragma once
 
 #include <memory>
@@ -59,6 +60,7 @@ class Stickers : public app::MiniGameScene {
     void clearBoard();
     void leave();
     void removeObjects();
+    bool multitouchBefore_ = false;  // given back when the board hides
 };
 
 }  // namespace scenes

@@ -81,6 +81,30 @@ TEST_F(ColouringCanvas, ToolsFollowTheRecordsColoursAndPotsBringTheirMusic) {
     }
 }
 
+TEST_F(ColouringCanvas, TheSampleWithPotsHasItsMaskKeepsThePaintInsideAndIsWon) {
+    // Opened from its tile, as the catalogue starts it.
+    app::contentManager().startContent("games.83kt.canvas2");
+    ASSERT_TRUE(reach(MainCanvas::kName));
+    auto* c = dynamic_cast<MainCanvas*>(engine::composer().current());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->pots);
+    ASSERT_TRUE(c->lineArt && c->colorMask);
+    EXPECT_GT(app::dotManager::dotCount(), 100u);
+    EXPECT_TRUE(c->brush->settings.winTest);
+    ASSERT_TRUE(app->tapNamed("canvas.pot1"));
+    app->advance(300);
+    const engine::Color paint = app::paintManager::color();
+    const engine::Bounds port{c->portX - c->portWidth / 2 + 5, c->portY - c->portHeight / 2 + 5,
+                              c->portX + c->portWidth / 2 - 5, c->portY + c->portHeight / 2 - 5};
+    scrub(port, 15);
+    EXPECT_TRUE(c->brush->ended);
+    // The paint stays inside the figure: the sheet's corner keeps its white.
+    const engine::Color corner = pixel(port.xMin + 10, port.yMin + 10);
+    EXPECT_GT(std::abs(corner.g - paint.g) + std::abs(corner.b - paint.b), 0.3);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(endtype(), "win");
+}
+
 // A drawing of our own in the documents folder: a colour mask of a given size
 // and a dots file with one point at (100, 100).
 class OwnDrawing : public ColouringCanvas {
@@ -158,8 +182,11 @@ TEST_F(ColouringCanvas, TwoSnapshotsSaveTwoCapturesWithTheLogoAndTwoAlerts) {
     const size_t photos = engine::photos::list().size(), alerts = engine::native::alerts().size();
     ASSERT_TRUE(app->tapNamed("snapshotBtn"));
     ASSERT_TRUE(app->tapNamed("snapshotBtn"));
-    auto logo = app->find("canvas.logo");
+    auto logo = app->find("snapshot.logo");
     ASSERT_TRUE(logo);
+    // In the drawing area's bottom-right corner.
+    EXPECT_NEAR(logo->contentBounds().xMax, c->portX + c->portWidth / 2 - 5, 1);
+    EXPECT_NEAR(logo->contentBounds().yMax, c->portY + c->portHeight / 2 - 5, 1);
     EXPECT_FALSE(logo->isVisible);  // hidden until the capture
     EXPECT_EQ(engine::photos::list().size(), photos);
     app->advance(700);
@@ -170,7 +197,22 @@ TEST_F(ColouringCanvas, TwoSnapshotsSaveTwoCapturesWithTheLogoAndTwoAlerts) {
     EXPECT_EQ(a.title, app::_t("success"));
     EXPECT_EQ(a.message, app::_t("picture_saved_to_library"));
     EXPECT_EQ(a.buttons, std::vector<std::string>{app::_t("ok")});
-    EXPECT_FALSE(app->find("canvas.logo"));
+    EXPECT_FALSE(app->find("snapshot.logo"));
+}
+
+TEST_F(ColouringCanvas, ASnapshotThatCouldNotBeWrittenSaysSo) {
+    // Something that is no folder stands where the photo library would be.
+    ASSERT_TRUE(engine::files::writeFile(engine::photos::kFolder, "x", engine::BaseDir::Documents));
+    auto* c = openCanvas(entry("games.Quendor.canvas1"));
+    ASSERT_NE(c, nullptr);
+    const size_t alerts = engine::native::alerts().size();
+    ASSERT_TRUE(app->tapNamed("snapshotBtn"));
+    app->advance(700);
+    EXPECT_EQ(c->snapshots, 0);
+    ASSERT_EQ(engine::native::alerts().size(), alerts + 1);
+    EXPECT_EQ(engine::native::alerts().back().title, app::_t("picture_not_saved"));
+    EXPECT_NE(engine::native::alerts().back().message, app::_t("picture_saved_to_library"));
+    EXPECT_TRUE(app->logged("could not be saved"));
 }
 
 TEST_F(ColouringCanvas, TheWordPlanetsRecordColoursTheWordAndTheBackButtonEndsWithBack) {

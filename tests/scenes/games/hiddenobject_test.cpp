@@ -74,6 +74,11 @@ class HiddenObjectGame : public PhysicsGames {
         std::vector<std::string> asked;
         for (int guard = 0; guard < 10 && g.answer && g.frame->endType.empty(); ++guard) {
             asked.push_back(g.answer->text);
+            // Every question shows a picture in its bubble and a caption that is a text.
+            EXPECT_TRUE(g.frame->item) << g.answer->text;
+            if (g.frame->HUDQuestion)
+                EXPECT_EQ(g.frame->HUDQuestion->text().find('&'), std::string::npos)
+                    << g.frame->HUDQuestion->text();
             tapObject(*g.answer);
             h->advance(1100);
         }
@@ -174,7 +179,13 @@ TEST_F(HiddenObjectGame, OnlyTheAnswerReactsAndANameWithoutAnItemIsStillSpoken) 
     ASSERT_EQ(g->answer->text, "drum");
     const std::string voice = app::translations().getItemAudioPath("drum");
     EXPECT_EQ(g->frame->questionAudio, voice);
-    EXPECT_FALSE(g->frame->item) << "no item picture for a name the series lacks";
+    // A name the series lacks: the bubble shows the layer's own picture, the
+    // caption its name.
+    ASSERT_TRUE(g->frame->item);
+    EXPECT_EQ(g->frame->item->name, "questionItem");
+    ASSERT_TRUE(g->frame->HUDQuestion);
+    EXPECT_EQ(g->frame->HUDQuestion->text(), app::_t("drum"));
+    EXPECT_EQ(g->frame->HUDQuestion->text().find('&'), std::string::npos);
     auto file = engine::files::path(voice, engine::BaseDir::Resources);
     ASSERT_TRUE(file);
     bool spoken = false;

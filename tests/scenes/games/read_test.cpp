@@ -1,10 +1,13 @@
 // The reading game: the words taken, the two columns in their own orders,
 // drops that nudge, match or only touch at an edge, a word shared by two
-// items, the win with the entry's items intact, and an empty board.
+// items with one success sound, the win with the entry's items intact, and an
+// entry without a short word.
 #include "scenes/games/read.h"
 
 #include "app/game/activityEnd.h"
 #include "app/game/gameTools.h"
+#include "corelib/ui/commonUi.h"
+#include "engine/audio.h"
 #include "games_fixture.h"
 
 namespace {
@@ -120,10 +123,21 @@ TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrys
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->words, (std::vector<std::string>{"BEAR", "PIG", "BEAR"}));
     EXPECT_EQ(score(*r), "0 / 3");
-    // The second BEAR label on the first BEAR picture takes all four away and scores 2.
+    // The second BEAR label on the first BEAR picture takes all four away and scores 2,
+    // with one success sound.
+    auto wins = [] {
+        int n = 0;
+        for (int c = 1; c <= 32; ++c)
+            n += engine::audio::isChannelActive(c) &&
+                 engine::audio::channelSound(c) == corelib::commonUI::winFile();
+        return n;
+    };
+    ASSERT_TRUE(corelib::commonUI::winFile());
+    ASSERT_EQ(wins(), 0);
     dropAt(*token(*r, "BEAR", "txt", 1), at(*token(*r, "BEAR", "img", 0)));
     EXPECT_EQ(r->objects.size(), 2u);
     EXPECT_EQ(score(*r), "2 / 3");
+    EXPECT_EQ(wins(), 1);
     h->advance(5200);
     dropAt(*token(*r, "PIG", "img"), at(*token(*r, "PIG", "txt")));
     EXPECT_TRUE(r->objects.empty());
@@ -133,16 +147,8 @@ TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrys
     EXPECT_EQ(endScreen()->endtype, "win");
 }
 
-TEST_F(ReadingGame, AnEmptyBoardNeverEndsAndTheBackButtonLeaves) {
-    auto* r = openRead(entryOf({"giraffe"}));
-    ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(r->objects.empty());
-    EXPECT_EQ(score(*r), "0 / 0");
-    h->advance(20000);
-    EXPECT_TRUE(r->frame->endType.empty());
-    pressBack();
-    ASSERT_NE(endScreen(), nullptr);
-    EXPECT_EQ(endScreen()->endtype, "back");
+TEST_F(ReadingGame, AnEntryWithoutAShortWordEndsAsBack) {
+    expectNothingToPlay(scenes::Read::kName, entryOf({"giraffe"}), "no word short enough");
 }
 
 }  // namespace

@@ -191,11 +191,15 @@ TEST_F(StickerBoard, ASnapshotAddsOnePictureToTheLibraryAndLeavesTheAlbumAlone) 
     EXPECT_EQ(g->cancelButton->alpha, 1);
 }
 
-TEST_F(StickerBoard, AnEntryWithoutItemsShowsAnEmptyStripAndBackLeavesWithMultiTouchOn) {
+TEST_F(StickerBoard, AnEntryWithoutItemsShowsAnEmptyStripAndBackEndsMultiTouchAndTheWorld) {
+    ASSERT_FALSE(engine::runtime().input().multitouch());
     Value e = entry("games.Rix.stickers2");
     e.set("items", Value());
     auto* g = openBoard(e);
     ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(engine::runtime().input().multitouch());
+    EXPECT_TRUE(engine::physics::isStarted());
+    EXPECT_EQ(engine::physics::gravity().y, 0);
     EXPECT_TRUE(g->pictures.empty());
     h->tap(70, 100);
     EXPECT_TRUE(g->stickers.empty());
@@ -203,10 +207,9 @@ TEST_F(StickerBoard, AnEntryWithoutItemsShowsAnEmptyStripAndBackLeavesWithMultiT
     h->advance(1500);
     ASSERT_NE(endScreen(), nullptr);
     EXPECT_EQ(endScreen()->endtype, "back");
-    // Both stay as the board left them for the screens after it.
-    EXPECT_TRUE(engine::runtime().input().multitouch());
-    EXPECT_TRUE(engine::physics::isStarted());
-    EXPECT_EQ(engine::physics::gravity().y, 0);
+    // Both end with the board.
+    EXPECT_FALSE(engine::runtime().input().multitouch());
+    EXPECT_FALSE(engine::physics::isStarted());
 }
 
 }  // namespace
