@@ -754,10 +754,12 @@ Value ContentManager::getLicenceItem(const std::string& name, const std::string&
 
 std::optional<std::pair<std::string, std::string>> ContentManager::getWorkshopContentFile() {
     Value uid = contentServices().getUserId();
-    const std::string id = str(uid);
+    std::string id = str(uid);
     if (id.empty()) {
-        llog("No user yet, define first before loading content");
-        return std::nullopt;
+        // Books are the child's and live on the device: without an account the
+        // device's own user holds them (the web service only shares them).
+        llog("No user yet: the workshop of the device's own user");
+        id = kDeviceUser;
     }
     const std::string folder = "user" + id;
     if (!safeComponent(folder)) {

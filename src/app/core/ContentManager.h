@@ -131,7 +131,10 @@ class ContentManager {
     Value getItem(const std::string& name, const std::string& licence = "");
     Value getLicenceItem(const std::string& name, const std::string& licence);
 
-    // Workshop book index.
+    // Workshop book index: "<contentPath>/workshop/user<uid>/content.json" and
+    // "user<uid>", uid the account's id, else (no account, offline) the device's
+    // own user kDeviceUser; nothing for an id that cannot be a folder name.
+    static constexpr const char* kDeviceUser = "device";
     std::optional<std::pair<std::string, std::string>> getWorkshopContentFile();
     Value loadWorkshopContent();
     void saveWorkshopContent();

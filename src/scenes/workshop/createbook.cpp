@@ -236,14 +236,11 @@ Value CreateBook::startBook() {
         alert("missing_cover", "please_define_a_cover");
         return Value();
     }
-    // A book lives in the known user's workshop; another account's index is not it.
-    if (!app::contentServices().getUserId().truthy()) {
-        llog("no known user: no book made");
-        return Value();
-    }
+    // The book goes into the workshop of the account, else of the device's own user.
     Value book = app::contentManager().newBook(title, author, language);
     if (!book.isTable()) {
         llog("the content manager made no book");
+        alert("error", "book_not_made");
         return Value();
     }
     const std::string path = book.get("path").asString();

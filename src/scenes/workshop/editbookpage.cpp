@@ -407,6 +407,9 @@ void EditBookPage::savePage() {
     pageTexts.set("page_" + std::to_string(current), text);
     if (!engine::files::writeFile(textsFile(), engine::toJson(pageTexts, true), BaseDir::Documents))
         llog("Unable to save loc in " + textsFile());
+    // The preview shows the page as it is now, the text just typed included.
+    setPreviewText(text);
+    corelib::commonUI::set(textLight, Value(!text.empty()));
     int complete = 0;
     while (complete < current &&
            engine::files::exists(pictureFile(complete + 1), BaseDir::Documents))

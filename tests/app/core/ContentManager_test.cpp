@@ -422,8 +422,13 @@ TEST_F(CatalogueTest, SortedActivityOrder) {
 
 TEST_F(CatalogueTest, WorkshopBooks) {
     auto& cm = app::contentManager();
-    EXPECT_FALSE(cm.loadWorkshopContent().isTable());
-    EXPECT_TRUE(logged("No user yet, define first before loading content !!"));
+    // Without an account the device's own user holds the workshop.
+    Value own = cm.loadWorkshopContent();
+    ASSERT_TRUE(own.isTable());
+    EXPECT_EQ(own["user"].asString(), "userdevice");
+    EXPECT_TRUE(logged("No user yet: the workshop of the device's own user"));
+    EXPECT_EQ(cm.newBook("Mine", "", "en")["fullid"].asString(), "workshop.userdevice.book1");
+    EXPECT_TRUE(files::exists("content/workshop/userdevice/content.json", BaseDir::Documents));
     userId_ = "42";
     Value book = cm.newBook("My book", "", "fr");
     ASSERT_TRUE(book.isTable());

@@ -1,12 +1,13 @@
 // The new-book form: its refusals, the language buttons, the cover from the
 // photo library, books made by a known user (each with its cover, the last one
-// opening its page editor), and "start" refused without a known user.
+// opening its page editor), and offline without an account the device's own book.
 #include "scenes/workshop/createbook.h"
 
 #include <gtest/gtest.h>
 
 #include "corelib/ui/commonUi.h"
 #include "scenes/workshop/editbookpage.h"
+#include "scenes/workshop/workshop.h"
 #include "scenes/workshop/workshop_fixture.h"
 
 namespace {
@@ -99,20 +100,32 @@ TEST_F(CreateBookForm, RefusalsThenBooksWithTheirCoverAndTheLastOneOpensItsEdito
     EXPECT_EQ(index[editor->book["fullid"].asString()]["pageNb"].asNumber(), 1);
 }
 
-TEST_F(CreateBookForm, WithoutAKnownUserStartMakesNoBook) {
+TEST_F(CreateBookForm, OfflineWithoutAnAccountStartMakesTheBookForTheDevicesOwnUser) {
     startApp();
     libraryPicture();
-    auto* f = openForm();
+    // From the workshop's create tile, as a child gets there.
+    ASSERT_NE(open<scenes::workshop::Workshop>(scenes::workshop::Workshop::kName), nullptr);
+    tapTile("workshop.create");
+    ASSERT_TRUE(reach(CreateBook::kName, 1000));
+    auto* f = current<CreateBook>();
     ASSERT_NE(f, nullptr);
     typeInto(f->titleField, "Zoo");
     tapTile("createbook.select_cover");
     ASSERT_TRUE(app->runUntil([&] { return f->coverPicked; }, 1000));
     tapTile("createbook.start");
-    app->advance(500);
-    EXPECT_TRUE(app->logged("[CREATE BOOK] no known user: no book made"));
+    ASSERT_TRUE(reach(EditBookPage::kName, 1000)) << app->currentScene();
     EXPECT_EQ(openAlert(), nullptr);
-    EXPECT_EQ(app->currentScene(), CreateBook::kName);
-    EXPECT_FALSE(engine::files::exists("content/books", BaseDir::Documents));
+    auto* editor = current<EditBookPage>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->book["fullid"].asString(), "workshop.userdevice.book1");
+    const std::string path = editor->book["path"].asString();
+    EXPECT_EQ(path, "content/books/userdevice/book1");
+    EXPECT_TRUE(engine::files::exists(path + "/content.json", BaseDir::Documents));
+    EXPECT_TRUE(engine::files::exists(path + "/cover.png", BaseDir::Documents));
+    // The hub lists it beside the create tile.
+    auto* hub = open<scenes::workshop::Workshop>(scenes::workshop::Workshop::kName);
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->tiles.size(), 2u);
 }
 
 TEST_F(CreateBookForm, ABookInProgressDrawsNothingAndBackGoesHome) {

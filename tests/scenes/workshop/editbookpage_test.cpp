@@ -94,6 +94,15 @@ TEST_F(PageEditor, ANewPageNeedsItsPictureBeforeTheNextOneAndTheTextIsSavedTrimm
     tapTile("editbookpage.previousPage");  // not below page 1, but saved
     EXPECT_EQ(e->current, 1);
     EXPECT_EQ(texts()["page_2"].asString(), "");
+
+    // The preview shows the text just typed, not the one the page opened with.
+    typeInto(e->textBox, "The end");
+    tapTile("editbookpage.previewPage");
+    ASSERT_TRUE(e->previewing);
+    EXPECT_EQ(e->previewText->text(), "The end");
+    EXPECT_EQ(texts()["page_1"].asString(), "The end");
+    tapTile("editbookpage.close");
+    EXPECT_FALSE(e->previewing);
 }
 
 TEST_F(PageEditor, ABookOfTwoPagesOpensAtTheThirdWhichCountsOnceItHasAPicture) {

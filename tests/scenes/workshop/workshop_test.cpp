@@ -1,4 +1,4 @@
-// The workshop hub: the create tile alone without a user, five books of a known
+// The workshop hub: the create tile alone on a fresh device, five books of a known
 // user on one page and a sixth on a second, the contexts, and a second visit to
 // each workshop screen when hidden scenes are not recycled.
 #include "scenes/workshop/workshop.h"
@@ -27,8 +27,8 @@ TEST_F(WorkshopHub, WithoutAUserTheCreateTileStandsAloneAndOpensTheForm) {
     ASSERT_EQ(hub->tiles.size(), 1u);
     EXPECT_EQ(corelib::slider::pageCount(), 1);
     EXPECT_TRUE(corelib::slider::dots().empty());
-    // Without a known user the index is not read.
-    EXPECT_TRUE(app->logged("No user yet"));
+    // Without an account the device's own (empty) workshop is read.
+    EXPECT_TRUE(app->logged("No user yet: the workshop of the device's own user"));
     ASSERT_TRUE(app->find("workshop.activityOver"));
     EXPECT_TRUE(app->find("workshop.background"));
     tapTile("workshop.create");
