@@ -276,7 +276,9 @@ void Earth::press(Button& b) {
     p.tutorial = false;
     p.drawPhase = !(id == "back" || id == "video" || id == "draw");
     fadeTutorialVoice();
-    play(id, p.item.word);
+    // The back, draw-menu and video buttons stay on the planet; the others open their game.
+    for (const auto& l : kLaunches)
+        if (id == l.id) play(id, p.item.word);
 }
 
 void Earth::flipButtons() {

@@ -220,7 +220,7 @@ TEST_F(EarthTest, AWordTapFreezesThePlanetUntilThePopupCloses) {
     press(*e, "back", 1);
     h->advance(100);
     EXPECT_GT(e->earthGroup->rotation, r);
-    EXPECT_TRUE(h->logged("no game engine defined for back"));
+    EXPECT_FALSE(h->logged("no game engine defined"));
     h->advance(600);
     EXPECT_FALSE(e->popup);
     EXPECT_FALSE(e->interactionMask);
@@ -486,7 +486,7 @@ TEST_F(EarthPopupTest, DrawingDuringTheFirstVoiceStopsItAndItsBounces) {
     EXPECT_FALSE(audio.isActive(kVoice1));
     EXPECT_EQ(e->tutorialVoice, kDraw1);
     EXPECT_TRUE(audio.isActive(kDraw1));
-    EXPECT_TRUE(h->logged("no game engine defined for dessiner"));
+    EXPECT_FALSE(h->logged("no game engine defined"));
     // The main row is hidden and none of its bounces comes; the video button bounces.
     Earth::Button* colorier = nullptr;
     Earth::Button* video = nullptr;
@@ -569,7 +569,7 @@ TEST_F(EarthPopupTest, TheVideoAndTheSubMenusBackOpenNoScene) {
     h->advance(800);
     press(*e, "video");
     ASSERT_TRUE(e->videoLayer);
-    EXPECT_TRUE(h->logged("no game engine defined for video"));
+    EXPECT_FALSE(h->logged("no game engine defined"));
     EXPECT_TRUE(h->logged("analytics event  = video"));
     h->advance(300);
     // The word has no video here: the alert says why; the child closes it.
@@ -586,7 +586,7 @@ TEST_F(EarthPopupTest, TheVideoAndTheSubMenusBackOpenNoScene) {
     EXPECT_TRUE(e->popup);
     press(*e, "back", 2);
     h->advance(200);
-    EXPECT_TRUE(h->logged("no game engine defined for back"));
+    EXPECT_FALSE(h->logged("no game engine defined"));
     EXPECT_TRUE(recordedScenes().empty());
     for (auto& b : e->popup->buttons) EXPECT_EQ(b.shown, b.row != 2 && b.row < 7) << b.row;
 }
