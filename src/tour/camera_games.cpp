@@ -1,7 +1,8 @@
 // Tour stops of the camera games, each opened from its sample entry: the photo
-// booth with the camera picture and the character turned by two fingers, the
-// sticker board with stickers placed (and one resized), the picture book after
-// its countdown with the house tapped and the language changed.
+// booth (headless: the plain backdrop that stands for no camera) with the
+// character turned by two fingers, the sticker board with stickers placed (and
+// one resized), the picture book after its countdown with the house tapped and
+// the language changed.
 #include <cmath>
 
 #include "engine/input.h"
