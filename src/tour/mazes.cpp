@@ -143,6 +143,11 @@ KIDSAPP_TOUR_STOP("65-mazes.6-puzzleanimation", [](app::TourContext& t) {
     t.shot("puzzleanimation.png");              // the pile during the countdown
     t.frames(200 + 1000 + 2500 + 3000 + 5000);  // scattered, the first flights home
     t.shot("puzzleanimation_flying.png");
-    t.frames(16 * 3400);
+    // Every piece home on its part of the picture, before the finish.
+    auto* p = current<scenes::PuzzleAnimation>();
+    if (!p) return t.fail("the animated jigsaw did not stay");
+    if (!t.runUntil([p] { return p->flightsDone == p->nbPieces; }, 16 * 3400 + 2000))
+        return t.fail("the animated jigsaw's pieces did not all come home");
+    t.frames(100);
     t.shot("puzzleanimation_whole.png");
 });

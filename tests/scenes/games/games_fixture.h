@@ -2,7 +2,9 @@
 // content manager opens it, and the moves the physics games' tests share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/game/game_fixture.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "engine/renderer.h"
 #include "engine/runtime.h"
 
 class PhysicsGames : public GameFixture {
@@ -74,6 +77,29 @@ class PhysicsGames : public GameFixture {
                     }
             }
         return false;
+    }
+
+    // The screen at a point and on rings of these radii about it, as drawn now.
+    static std::vector<engine::Color> around(engine::Point at,
+                                             std::initializer_list<double> radii = {25, 50}) {
+        engine::Renderer r;
+        r.render();
+        std::vector<engine::Color> out{r.contentPixel(at.x, at.y)};
+        for (double radius : radii)
+            for (int k = 0; k < 12; ++k)
+                out.push_back(r.contentPixel(at.x + radius * std::cos(k * M_PI / 6),
+                                             at.y + radius * std::sin(k * M_PI / 6)));
+        return out;
+    }
+    // The mean difference of two such looks, 0 to 1.
+    static double difference(const std::vector<engine::Color>& a,
+                             const std::vector<engine::Color>& b) {
+        double sum = 0;
+        for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+            sum += (std::abs(a[k].r - b[k].r) + std::abs(a[k].g - b[k].g) +
+                    std::abs(a[k].b - b[k].b)) /
+                   3;
+        return sum / double(std::max<size_t>(1, a.size()));
     }
 
     bool tapVisible(const engine::DisplayObject& obj) {

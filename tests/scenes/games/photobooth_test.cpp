@@ -80,28 +80,6 @@ class PhotoBoothGame : public PhysicsGames {
         return out;
     }
     fs::path docs() const { return *engine::files::path("", BaseDir::Documents); }
-
-    // The screen at a point and on two rings about it, as drawn now.
-    static std::vector<engine::Color> around(Point at) {
-        engine::Renderer r;
-        r.render();
-        std::vector<engine::Color> out{r.contentPixel(at.x, at.y)};
-        for (double radius : {25.0, 50.0})
-            for (int k = 0; k < 12; ++k)
-                out.push_back(r.contentPixel(at.x + radius * std::cos(k * M_PI / 6),
-                                             at.y + radius * std::sin(k * M_PI / 6)));
-        return out;
-    }
-    // The mean difference of two such looks, 0 to 1.
-    static double difference(const std::vector<engine::Color>& a,
-                             const std::vector<engine::Color>& b) {
-        double sum = 0;
-        for (size_t k = 0; k < a.size() && k < b.size(); ++k)
-            sum += (std::abs(a[k].r - b[k].r) + std::abs(a[k].g - b[k].g) +
-                    std::abs(a[k].b - b[k].b)) /
-                   3;
-        return sum / double(std::max<size_t>(1, a.size()));
-    }
 };
 
 TEST_F(PhotoBoothGame, TheFirstPhotoMakesTheAlbumItsPhotoOneAndTheIndex) {

@@ -1,7 +1,8 @@
 // The sticker board on the sample app: stickers made from the strip by a tap
 // and by a downward drag, the strip scrolling sideways, the trash judged by a
-// sticker's size before any pinch, "Cancel", the snapshot into the photo
-// library, an entry without items, and leaving.
+// sticker's size before any pinch, a sticker carried by the point a finger
+// holds, "Cancel", the snapshot into the photo library, an entry without items,
+// and leaving.
 #include "scenes/games/stickers.h"
 
 #include "app/Languages/translations.h"
@@ -152,6 +153,47 @@ TEST_F(StickerBoard, SeveralStickersFollowTheirOwnFingersAtOnce) {
     EXPECT_DOUBLE_EQ(b->group->x, 690);
     EXPECT_DOUBLE_EQ(b->group->y, 380);
     EXPECT_DOUBLE_EQ(a->group->xScale, 1);
+}
+
+TEST_F(StickerBoard, AStickerHeldOffItsMiddleStaysUnderTheFingerAndWhereItIsLetGo) {
+    auto* g = openBoard();
+    ASSERT_NE(g, nullptr);
+    // The ball (the third strip picture), a disc that fills its box, pulled down.
+    const double ballX = 70 + 120 * 2;
+    touch(TouchPhase::Began, 1, ballX, 100);
+    touch(TouchPhase::Moved, 1, ballX, 140);
+    touch(TouchPhase::Moved, 1, ballX, 300);
+    touch(TouchPhase::Ended, 1, ballX, 300);
+    ASSERT_EQ(g->stickers.size(), 1u);
+    auto& s = *g->stickers[0]->group;
+    h->frames(2);
+    // Taken left of its middle, where a sticker running ahead would uncover the board.
+    const auto b = s.contentBounds();
+    engine::Point at{std::round(b.xMin + 0.3 * b.width()), std::round((b.yMin + b.yMax) / 2)};
+    const engine::Point held = s.contentToLocal(at.x, at.y);
+    const auto before = around(at, {8, 16});
+    ASSERT_GT(difference(before, std::vector(before.size(), before.front())), 0.01)
+        << "the look about the finger must show the picture's marks";
+    touch(TouchPhase::Began, 2, at.x, at.y);
+    auto underFinger = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const engine::Point p = s.localToContent(held.x, held.y);
+        EXPECT_NEAR(p.x, at.x, 1e-6);
+        EXPECT_NEAR(p.y, at.y, 1e-6);
+        EXPECT_LT(difference(around(at, {8, 16}), before), 0.02)
+            << "the screen under the finger changed";
+    };
+    for (engine::Point step : {engine::Point{12, 0}, {30, 25}, {-45, 10}, {160, -70}, {3, 2}}) {
+        at = {at.x + step.x, at.y + step.y};
+        touch(TouchPhase::Moved, 2, at.x, at.y);
+        underFinger("moving");
+    }
+    // Lifted a little on from its last move.
+    at = {at.x + 7, at.y - 5};
+    touch(TouchPhase::Ended, 2, at.x, at.y);
+    underFinger("lifted");
+    EXPECT_EQ(g->stickers.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.xScale, 1);
 }
 
 TEST_F(StickerBoard, CancelEmptiesTheBoardAndKeepsTheStrip) {
