@@ -44,16 +44,42 @@ void CurveEditor::clearCurves() {
     currentCurveIndex = 0;
 }
 
+engine::Point CurveEditor::tableShift() const {
+    // In whole units, so that on the screen the table was drawn for (whose
+    // middle lies half a unit past its centre) every point keeps its value.
+    return {std::floor(display::contentWidth() / 2.0) - letterCurves::kTableCentreX,
+            std::floor(display::contentHeight() / 2.0) - letterCurves::kTableCentreY};
+}
+
+namespace {
+
+// The record with its points moved by d (a copy: the table keeps its own).
+Value shifted(const Value& rec, engine::Point d) {
+    Value out = engine::deepCopy(rec);
+    Value points = out.get("points");
+    if (!points.isTable()) return out;
+    for (size_t i = 1; i <= points.size(); ++i) {
+        Value pt = points.at(i);
+        if (!pt.isTable()) continue;
+        pt.set("x", pt.get("x").asNumber(0) + d.x);
+        pt.set("y", pt.get("y").asNumber(0) + d.y);
+    }
+    return out;
+}
+
+}  // namespace
+
 void CurveEditor::buildCurves(bool allPoints) {
     clearCurves();
     Value list = letterCurves::lettersOf(localData, currentChar);
+    const engine::Point d = tableShift();
     for (size_t i = 1; i <= list.size(); ++i) {
         Value rec = list.at(i);
         if (!rec.isTable()) {
             log_("a curve of \"" + currentChar + "\" is not a record");
             continue;
         }
-        curves.push_back(curveFactory::setupCurve(rec, true, layer()));
+        curves.push_back(curveFactory::setupCurve(shifted(rec, d), true, layer()));
     }
     currentCurveIndex = curves.size();
     for (size_t i = 0; i < curves.size(); ++i) {
@@ -76,7 +102,8 @@ void CurveEditor::showLetter(const std::string& letter, bool buildNow, bool allP
 
 bool CurveEditor::saveLetter() {
     Value list(Table::make());
-    for (auto& c : curves) list.push(c->getData());
+    const engine::Point d = tableShift();
+    for (auto& c : curves) list.push(shifted(c->getData(), {-d.x, -d.y}));
     localData.set(currentChar, list);
     return letterCurves::write(localData, log_);
 }

@@ -36,15 +36,15 @@ class CurveEditor {
     // the curves (replacing the one before); null with a log line when missing.
     void setPicture(const std::string& letter);
     // The current letter's curves from the table (the default curve when it
-    // has none); the last one is current. While editing: every curve shows
+    // has none), placed on the picture; the last one is current. While editing: every curve shows
     // its points (allPoints) or only the current one does.
     void buildCurves(bool allPoints);
     void clearCurves();
     // Picture and curves of another letter (the curves, when built now).
     void showLetter(const std::string& letter, bool buildNow, bool allPoints);
 
-    // The table entry of the letter becomes its curves' getData, then the
-    // whole table is written; false when the file could not be written.
+    // The table entry of the letter becomes its curves' getData (in the
+    // table's units), then the whole table is written; false when the file could not be written.
     bool saveLetter();
 
     // The buttons' actions; editAction runs the curve buttons' ones by key
@@ -73,6 +73,9 @@ class CurveEditor {
 
   private:
     void showOnly(size_t index);
+    // From the table's units to the layer's: the picture's centre against the
+    // table's one.
+    engine::Point tableShift() const;
     std::weak_ptr<engine::DisplayObject> layer_;
     engine::Logger log_;
     engine::Group* layer() const;

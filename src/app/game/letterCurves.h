@@ -21,6 +21,10 @@ namespace app::letterCurves {
 
 inline constexpr const char* kResourceFile = "Assets/letters/letters.json";
 inline constexpr const char* kDocumentsFile = "letters.json";
+// The table's units are those of a 1200 by 800 screen, the letter's picture
+// centred at this point; on a screen of another shape the editors shift the
+// curves with the picture, which stays in the middle.
+inline constexpr double kTableCentreX = 600, kTableCentreY = 400;
 // Consecutive curves form one stroke when the next one starts this close to
 // where the one before ends.
 inline constexpr double kStrokeJoin = 6;

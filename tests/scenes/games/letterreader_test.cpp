@@ -2,9 +2,10 @@
 // chosen from the items (the zoomed card's records too, long words redrawn a
 // bounded number of times), the strip, the 20 px lead of the target, strokes
 // and their trace lines, the trace and its stars seen on the screen, the
-// arrow, touches from off the area, the bounce and
-// the one win, gaps and zero-length letters; the editor's letter order, its
-// cleanup, the saved table, its trace that stops at the letter's end, and
+// letter's path over its picture on every screen shape, the arrow, touches
+// from off the area, the bounce and the one win, gaps and zero-length letters;
+// the editor's letter order, its cleanup, the saved table (in the table's
+// units on every screen), its trace that stops at the letter's end, and
 // nothing left behind after leaving.
 #include "scenes/games/letterreader.h"
 
@@ -381,6 +382,86 @@ TEST_F(LetterTracing, TheTracedPartShowsWithStarsAlongItAndAFinishedLetterBursts
     if (s->stars)
         for (size_t k = 0; k < s->stars->numChildren(); ++k)
             EXPECT_EQ(s->stars->child(k)->alpha, 0);
+}
+
+TEST_F(LetterTracing, OnEveryScreenShapeTheLettersPathRunsOverItsPicture) {
+    for (auto [w, hgt] : {std::pair{1200, 800}, std::pair{1024, 768}, std::pair{1920, 1080}})
+        for (const char* word : {"l", "cat", "moon"}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt) + " " + word);
+            testsupport::AppOptions o;
+            o.pixelWidth = w;
+            o.pixelHeight = hgt;
+            startApp(o);
+            auto* s = openGame(wordsRecord({word}));
+            ASSERT_NE(s, nullptr);
+            toPlay(*s);
+            auto& pic = *s->editor->picture;
+            // The picture drawn fully against the screen without it, at points
+            // along the whole letter: the path lies on the letter's strokes.
+            std::vector<engine::Point> path;
+            for (double t = 0.01; t < 1; t += 0.02)
+                if (auto d = letterCurves::currentDot(s->editor->curves, t))
+                    path.push_back({d->x, d->y});
+            ASSERT_GT(path.size(), 20u);
+            auto look = [&] {
+                engine::Renderer r;
+                r.render();
+                std::vector<engine::Color> out;
+                for (const auto& p : path) out.push_back(r.contentPixel(p.x, p.y));
+                return out;
+            };
+            // Without the arrow, which covers the letter where the trace starts.
+            ASSERT_TRUE(s->arrow->marker);
+            s->arrow->marker->isVisible = false;
+            const double alpha = pic.alpha;
+            pic.alpha = 1;
+            const auto shown = look();
+            pic.isVisible = false;
+            const auto hidden = look();
+            pic.isVisible = true;
+            pic.alpha = alpha;
+            size_t on = 0;
+            for (size_t k = 0; k < path.size(); ++k)
+                on += std::abs(shown[k].r - hidden[k].r) + std::abs(shown[k].g - hidden[k].g) +
+                          std::abs(shown[k].b - hidden[k].b) >
+                      0.15;
+            EXPECT_GE(double(on), 0.95 * double(path.size())) << "the path runs beside the letter";
+            // The letter stays in the middle of the screen, and the area takes its touches.
+            EXPECT_NEAR(pic.x, engine::display::contentWidth() / 2.0, 1e-9);
+            EXPECT_NEAR(pic.y, engine::display::contentHeight() / 2.0, 1e-9);
+            auto areaObj = h->find("tracingArea");
+            ASSERT_NE(areaObj, nullptr);
+            const auto area = areaObj->contentBounds();
+            for (const auto& p : path)
+                EXPECT_TRUE(p.x > area.xMin && p.x < area.xMax && p.y > area.yMin &&
+                            p.y < area.yMax);
+        }
+}
+
+TEST_F(LetterTracing, TheEditorShowsAndSavesTheTablesPointsOnEveryScreenShape) {
+    for (auto [w, hgt] : {std::pair{1200, 800}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        testsupport::AppOptions o;
+        o.pixelWidth = w;
+        o.pixelHeight = hgt;
+        startApp(o);
+        strokes(R"({"a": [{"points": [{"x": 550, "y": 350}, {"x": 650, "y": 450}]}]})");
+        auto* s = openEditor();
+        ASSERT_NE(s, nullptr);
+        // Drawn where the picture's middle is, the table's (600, 400).
+        ASSERT_EQ(s->editor->curves.size(), 1u);
+        const auto& pts = s->editor->curves[0]->ctrlPoints;
+        ASSERT_EQ(pts.size(), 2u);
+        const double mx = (pts[0]->x() + pts[1]->x()) / 2, my = (pts[0]->y() + pts[1]->y()) / 2;
+        EXPECT_NEAR(mx, s->editor->picture->x, 0.5);
+        EXPECT_NEAR(my, s->editor->picture->y, 0.5);
+        // Saved unchanged, in the table's units.
+        ASSERT_TRUE(h->tapNamed("editor_next"));
+        auto saved = corelib::Utilities::jsonDecode(
+            engine::files::readFile("letters.json", engine::BaseDir::Documents).value_or(""));
+        ASSERT_TRUE(saved.isTable());
+        EXPECT_EQ(pointsOf(saved.get("a").at(1)), "(550,350)(650,450)");
+    }
 }
 
 TEST_F(LetterTracing, LongWordsAreRedrawnABoundedNumberOfTimes) {
