@@ -296,6 +296,22 @@ void armAlbumButton(const std::shared_ptr<Sequence>& s) {
     s->albumArmed = true;
 }
 
+// A row of more stickers than its panel holds has them drawn smaller, about the
+// panel's middle, so that the whole set shows on its panel, the won one too.
+void fitToPanel(cm::CollectionRow& row) {
+    if (!row.item || !row.item->parent()) return;
+    auto* block = row.item->parent();
+    // The row still stands at its origin: content units are the row's.
+    const engine::Bounds b = block->contentBounds();
+    const double room = row.panelWidth - 2 * kRowMargin;
+    if (b.width() <= room || room <= 0) return;
+    const double f = room / b.width(), middle = (b.yMin + b.yMax) / 2;
+    block->xScale *= f;
+    block->yScale *= f;
+    block->x = f * block->x;
+    block->y = f * block->y + (1 - f) * middle;
+}
+
 // Where the row comes to rest: at x, or moved sideways just enough that the won
 // sticker shows whole in the clip when the row is wider than it.
 double shownWhole(const engine::Container& clip, cm::CollectionRow& row, double x) {
@@ -319,6 +335,7 @@ void rowIn(const std::shared_ptr<Sequence>& s) {
         armAlbumButton(s);
         return;
     }
+    fitToPanel(*row);
     s->row = row;
     s->collection_item = row->item;
     const double btnW = s->albumButton ? s->albumButton->width() : 0;

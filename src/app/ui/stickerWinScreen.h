@@ -39,7 +39,7 @@ inline constexpr double tutoPopTime = 3000;  // before a hint starts
 inline constexpr double kDropMs = 1000;      // the background's drop; then the chest
 inline constexpr double kEndMs = 4000;       // the end timer, and the automatic flight
 inline constexpr double kFlightMs = 800;
-inline constexpr double kRowMargin = 20;  // the won sticker keeps this clear of the row clip's edge
+inline constexpr double kRowMargin = 20;  // the stickers keep this clear of their panel's ends
 inline constexpr double kMinWordSize = 10;  // a word shrinks no further
 
 // The chest: one sprite of "<contentPath>/interface/collection/all/anim_open.png"

@@ -1,6 +1,6 @@
 // The sticker reward on the sample product: its ends (back, the end timer, the
-// album button), the sticker's taps, the word on its plate, the row (the won
-// sticker whole in it), and the
+// album button), the sticker's taps, the word on its plate, the row (a set
+// wider than its panel drawn smaller to show whole on it), and the
 // ids it refuses.
 #include "app/ui/stickerWinScreen.h"
 
@@ -150,26 +150,46 @@ TEST_F(StickerReward, AnOwnedStickerShowsGreyedInItsRowUntilThePictureCoversIt) 
     EXPECT_NEAR(row->x, 3, 1e-6) << "a row that holds its sticker whole stays where it stops";
 }
 
-TEST_F(StickerReward, TheWonStickerRestsWholeInsideItsRowsClipThoughTheRowIsWider) {
-    // "kite" ends, "fish" sits within, a row of eight wider than the clip.
-    for (const char* id : {"items.Quendor.pack1.kite", "items.Quendor.pack1.fish"}) {
-        SCOPED_TRACE(id);
-        launch(id);
+TEST_F(StickerReward, ASetWiderThanItsPanelIsDrawnSmallerSoThatEveryStickerShowsOnIt) {
+    // "kite" ends a set of eight, wider than the panel at its full size; "fish"
+    // sits within it; the first set ("egg") fits as it is.
+    struct Case {
+        const char* id;
+        bool fitted;
+    };
+    for (const Case c :
+         {Case{"items.Quendor.pack1.kite", true}, Case{"items.Quendor.pack1.fish", true},
+          Case{"items.Quendor.pack1.egg", false}}) {
+        SCOPED_TRACE(c.id);
+        launch(c.id);
         winMultiTap();
         untilFlightReady();
         auto row = seq().row;
         ASSERT_TRUE(row);
+        ASSERT_GT(row->numChildren(), 0u);
+        const auto panel = row->child(0)->contentBounds();  // the row's dark panel
         const auto clip = seq().rowClip->contentBounds();
-        EXPECT_GT(row->contentBounds().width(), clip.width()) << "the case needs a wide row";
-        const auto b = seq().collection_item->contentBounds();
-        EXPECT_GE(b.xMin, clip.xMin);
-        EXPECT_LE(b.xMax, clip.xMax);
-        // The picture lands on it, whole.
+        EXPECT_GE(panel.xMin, clip.xMin);
+        EXPECT_LE(panel.xMax, clip.xMax);
+        for (const auto& [name, item] : row->items) {
+            SCOPED_TRACE(name);
+            const auto b = item->contentBounds();
+            EXPECT_GE(b.xMin, panel.xMin);
+            EXPECT_LE(b.xMax, panel.xMax);
+            EXPECT_GE(b.yMin, panel.yMin);
+            EXPECT_LE(b.yMax, panel.yMax);
+        }
+        const double scale = row->item->parent()->xScale;
+        if (c.fitted)
+            EXPECT_LT(scale, 1);
+        else
+            EXPECT_EQ(scale, 1) << "a set that fits keeps its size";
+        // The picture lands on its place in the row, whole on the panel.
         tapNow(seq().imageWon);
         h->advance(sws::kFlightMs + 100);
         const auto a = seq().imageWon->contentBounds();
-        EXPECT_GE(a.xMin, clip.xMin);
-        EXPECT_LE(a.xMax, clip.xMax);
+        EXPECT_GE(a.xMin, panel.xMin);
+        EXPECT_LE(a.xMax, panel.xMax);
         ASSERT_TRUE(h->tapNamed("stickerWin.back"));
     }
 }
