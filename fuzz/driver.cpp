@@ -108,17 +108,19 @@ namespace {
 using engine::Table;
 using engine::Value;
 
-// A place in a decoded record: a key of a table or a position in its list.
+// A place in a decoded record: a key of a table (any text, "" too) or a
+// position in its list.
 struct Slot {
     engine::TableRef parent;
-    std::string key;  // empty: the list position
-    size_t index = 0;
-    Value get() const { return key.empty() ? parent->at(index) : parent->get(key); }
+    std::string key;
+    size_t index = 0;  // 0: the key; else the list position
+    Value get() const { return index ? parent->at(index) : parent->get(key); }
+    // A position gone with a list emptied by an earlier change is left alone.
     void set(Value v) const {
-        if (key.empty())
-            parent->setAt(index, std::move(v));
-        else
+        if (!index)
             parent->set(key, std::move(v));
+        else if (index <= parent->size())
+            parent->setAt(index, std::move(v));
     }
 };
 
@@ -165,7 +167,7 @@ void damage(const Slot& slot, std::mt19937& rng) {
                 }
                 return;
             }
-            if (!slot.key.empty()) {
+            if (!slot.index) {
                 slot.parent->remove(slot.key);
                 return;
             }

@@ -1,9 +1,11 @@
 #include "app/pointreduce/curveFactory.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/bezier.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 
 namespace app::curveFactory {
@@ -11,6 +13,17 @@ namespace app::curveFactory {
 using engine::Table;
 using engine::Value;
 namespace display = engine::display;
+
+namespace {
+
+const engine::Logger llog("CURVE");
+
+// A letter's curve has a handful of control points; every drawn point of a
+// curve costs the square of their number, so a record with hundreds would
+// stall the screen that reads it.
+constexpr size_t kMostPoints = 64;
+
+}  // namespace
 
 engine::Group* Curve::parent() const {
     if (!hasParent_) return nullptr;
@@ -97,6 +110,11 @@ void Curve::redrawBezier() {
 }
 
 void Curve::addPoint(double x, double y, int position) {
+    placePoint(x, y, position);
+    redrawBezier();
+}
+
+void Curve::placePoint(double x, double y, int position) {
     auto p = std::make_shared<CtrlPoint>();
     p->dot = display::newCircle(parent(), x, y, kDotRadius);
     p->dot->setFillColor({1, 1, 1, 1});
@@ -112,7 +130,6 @@ void Curve::addPoint(double x, double y, int position) {
         ctrlPoints.insert(ctrlPoints.begin() + (position - 1), p);
     else
         ctrlPoints.push_back(p);
-    redrawBezier();
 }
 
 void Curve::removePoint(int id) {
@@ -215,9 +232,12 @@ std::shared_ptr<Curve> setupCurve(Value data, bool /*editable*/, engine::Group* 
         }
         data.set("points", points);
     }
-    for (size_t i = 1; i <= points.size(); ++i) {
+    if (points.size() > kMostPoints)
+        llog("a curve of " + std::to_string(points.size()) + " points: the first " +
+             std::to_string(kMostPoints) + " kept");
+    for (size_t i = 1; i <= std::min(points.size(), kMostPoints); ++i) {
         Value pt = points.at(i);
-        c->addPoint(pt.get("x").asNumber(0), pt.get("y").asNumber(0));
+        c->placePoint(pt.get("x").asNumber(0), pt.get("y").asNumber(0), 0);
     }
     c->redrawBezier();
     return c;

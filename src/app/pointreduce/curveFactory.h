@@ -73,6 +73,8 @@ class Curve : public std::enable_shared_from_this<Curve> {
 
   private:
     friend std::shared_ptr<Curve> setupCurve(engine::Value, bool, engine::Group*);
+    // addPoint without the redraw: a curve read whole draws once.
+    void placePoint(double x, double y, int position);
     bool onDotTouch(CtrlPoint& p, const engine::TouchEvent& e);
     std::weak_ptr<engine::DisplayObject> parent_;
     bool hasParent_ = false;

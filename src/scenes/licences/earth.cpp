@@ -289,7 +289,8 @@ void Earth::drawActivities() {
         Value size = word["size"], position = word["position"];
         if (!size.isTable() || !position.isTable()) continue;
         const double w = size["width"].asNumber(0), h = size["height"].asNumber(0);
-        const int layer = int(position["layer"].asNumber(1));
+        // Any number: one far out of an int's range is the middle layer.
+        const double layer = std::trunc(position["layer"].asNumber(1));
         Group* parent = layer == 0   ? activityObjectsGroupBack.get()
                         : layer == 2 ? activityObjectsGroupFront.get()
                                      : activityObjectsGroupMid.get();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/bezier.h"
+#include "engine/log.h"
 #include "support/harness.h"
 
 namespace {
@@ -90,6 +91,15 @@ TEST_F(CurveFactory, RecordsBecomeCurves) {
         EXPECT_EQ(c.rec.get("points").size(), c.points.size()) << "the record holds the points";
         curve->clean();
     }
+
+    // Hundreds of points (a damaged file) keep the first 64, read at once.
+    std::vector<std::pair<double, double>> many;
+    for (int i = 0; i < 5000; ++i) many.push_back({double(i % 500), double(i / 500)});
+    auto crowded = setupCurve(record(many), false, layer.get());
+    ASSERT_EQ(crowded->ctrlPoints.size(), 64u);
+    EXPECT_EQ(positions(*crowded).back(), many[63]);
+    EXPECT_TRUE(engine::logcapture::contains("[CURVE] a curve of 5000 points: the first 64 kept"));
+    crowded->clean();
 
     // One point: a dot of radius 10 in the curve's colour, no length.
     Value one = record({{50, 60}});
