@@ -1,4 +1,4 @@
-// The splash: sky, turning rays, version line and the status bar that the
+// The splash: sky, turning rays and the status bar that the
 // start-up machine drives; on "playAnim" seven letters rise in bubbles.
 #include <cmath>
 
@@ -95,12 +95,17 @@ class SplashScreen : public engine::Scene {
     }
 
     void drawLoader() {
-        double W = engine::display::contentWidth();
         rays_ = app::newSkyWithRays(view.get());
         if (rays_) {
             rays_->name = "rays";
             rays_->filter = engine::Filter{"filter.wobble", {{"amplitude", 0}}};
         }
+        logVersion();
+    }
+
+    // The version is for the log (and the parents' feedback), not for the child:
+    // the app's version, the configuration's and, on Android, the build's.
+    static void logVersion() {
         auto conf = app::gameConf();
         const auto& g = app::globals();
         // The platform reports no version in the simulator.
@@ -109,21 +114,13 @@ class SplashScreen : public engine::Scene {
         if (version.empty()) version = "unknown";
         std::string name = engine::device::appName();
         if (name.empty()) name = g.appName;
-        std::string line = name + " " + version + "." + conf.get("appversion").asString();
+        std::string line = name + " " + version;
+        const std::string confVersion = conf.get("appversion").asString();
+        if (!confVersion.empty()) line += ", configuration " + confVersion;
         if (g.versionCode && corelib::platform::platformCode() == "android")
-            line += "." + *g.versionCode;
+            line += ", build " + *g.versionCode;
         line += conf.get("servtype").asString() == "dev" ? " [DEV]" : " [PROD]";
-        engine::TextOptions o;
-        o.text = line;
-        o.fontSize = 14;
-        auto t = engine::display::newText(view.get(), o);
-        t->anchorX = 1;
-        t->anchorY = 0;
-        t->x = W - 5;
-        t->y = 5;
-        t->name = "versionLine";
-        // White would vanish on the light sky.
-        t->setFillColor(app::configTextColor());
+        llog("version " + line);
     }
 
     void progressState(const Value& event) {

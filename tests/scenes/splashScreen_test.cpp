@@ -1,4 +1,4 @@
-// The splash on the virtual clock: version line, the status bar driven by the
+// The splash on the virtual clock: the version in the log, the status bar driven by the
 // status protocol, the letters started once per showing, the skip by tap.
 #include <gtest/gtest.h>
 
@@ -31,27 +31,39 @@ int countNamed(const engine::Group& g, const std::string& name) {
 
 }  // namespace
 
-// The splash again, as a fresh scene with no callback.
-static std::shared_ptr<engine::Text> reshownVersionLine(AppHarness& h) {
-    engine::composer().gotoScene("scenes.demo");
-    h.advance(100);
-    engine::composer().gotoScene("scenes.splashScreen");
-    h.advance(100);
-    return textNamed(h, "versionLine");
+// The texts drawn under g, at any depth.
+static void collectTexts(const engine::Group& g, std::vector<std::string>& out) {
+    for (const auto& c : g.children()) {
+        if (auto t = std::dynamic_pointer_cast<engine::Text>(c)) out.push_back(t->text());
+        if (auto sub = std::dynamic_pointer_cast<engine::Group>(c)) collectTexts(*sub, out);
+    }
 }
 
-TEST(SplashScreen, VersionLine) {
+// The splash again, as a fresh scene with no callback: the texts it shows.
+static std::vector<std::string> reshownTexts(AppHarness& h) {
+    engine::composer().gotoScene("scenes.demo");
+    h.advance(100);
+    h.clearLog();
+    engine::composer().gotoScene("scenes.splashScreen");
+    h.advance(100);
+    std::vector<std::string> texts;
+    collectTexts(*engine::composer().find("scenes.splashScreen")->view, texts);
+    return texts;
+}
+
+// The version goes to the log, each part once; the child sees none of it.
+TEST(SplashScreen, VersionIsLoggedAndNotShown) {
     struct Case {
         std::optional<std::string> version, platform, code;
         bool simulator;
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"1.2", std::nullopt, std::nullopt, false, "kidsapp 1.2.1.0 [DEV]"},
-        {"1.2", std::nullopt, std::nullopt, true, "kidsapp sim.1.0 [DEV]"},
-        {"", std::nullopt, std::nullopt, false, "kidsapp unknown.1.0 [DEV]"},
-        {"1.2", "Android", "45", false, "kidsapp 1.2.1.0.45 [DEV]"},
-        {"1.2", std::nullopt, "45", false, "kidsapp 1.2.1.0 [DEV]"},
+        {"1.2", std::nullopt, std::nullopt, false, "kidsapp 1.2, configuration 1.0 [DEV]"},
+        {"1.2", std::nullopt, std::nullopt, true, "kidsapp sim, configuration 1.0 [DEV]"},
+        {"", std::nullopt, std::nullopt, false, "kidsapp unknown, configuration 1.0 [DEV]"},
+        {"1.2", "Android", "45", false, "kidsapp 1.2, configuration 1.0, build 45 [DEV]"},
+        {"1.2", std::nullopt, "45", false, "kidsapp 1.2, configuration 1.0 [DEV]"},
     };
     auto& dev = corelib::platform::testing::device();
     const auto saved = dev;
@@ -64,12 +76,13 @@ TEST(SplashScreen, VersionLine) {
             dev.platformName = c.platform;
             dev.simulator = c.simulator;
             app::globals().versionCode = c.code;
-            auto line = reshownVersionLine(h);
-            ASSERT_TRUE(line);
-            EXPECT_EQ(line->text(), c.line);
-            auto b = line->contentBounds();
-            EXPECT_NEAR(b.xMax, engine::display::contentWidth() - 5, 1);
-            EXPECT_NEAR(b.yMin, 5, 1);
+            const auto texts = reshownTexts(h);
+            EXPECT_TRUE(h.logged(std::string("[SPLASH] version ") + c.line));
+            EXPECT_FALSE(h.find("versionLine"));
+            for (const auto& t : texts) {
+                EXPECT_EQ(t.find("[DEV]"), std::string::npos) << t;
+                EXPECT_EQ(t.find("kidsapp "), std::string::npos) << t;
+            }
         }
     }
     {
@@ -83,9 +96,8 @@ TEST(SplashScreen, VersionLine) {
         o.services.getUserId = [] { return Value("1"); };
         o.services.launchAnalytics = [](const Value&) {};
         AppHarness h(o);
-        auto line = textNamed(h, "versionLine");
-        ASSERT_TRUE(line);
-        EXPECT_EQ(line->text(), "kidsapp 1.2.1.0 [PROD]");
+        EXPECT_TRUE(h.logged("[SPLASH] version kidsapp 1.2, configuration 1.0 [PROD]"));
+        EXPECT_FALSE(h.find("versionLine"));
     }
     dev = saved;
 }

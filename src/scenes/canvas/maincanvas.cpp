@@ -43,6 +43,8 @@ const Color kSliderBrown{0.49411764705882355, 0.3215686274509804, 0.164705882352
 constexpr double kPreviewX = 200 + 75 + 10;
 constexpr double kPreviewRadius = 25;
 constexpr double kPotScale = 0.21;
+// The back arrow holds the bottom-left corner up to here, with a margin.
+constexpr double kBackArrowRight = 15 + 90 + 15;
 constexpr double kPencilScale = 0.5;
 constexpr double kTipOffset = 62;
 
@@ -344,7 +346,13 @@ void MainCanvas::buildTools() {
             t.restScale = kPotScale;
             tools.push_back(t);
         }
+        // The row ends left of the brush-size slider (the cursor's leftmost place)
+        // and starts right of the back arrow.
         double left = hw - total / 2;
+        if (slider) {
+            const double cursorHalf = cursor ? cursor->width() * cursor->xScale / 2 : 20;
+            left = std::max(kBackArrowRight, slider->x + hw - cursorHalf - 20 - total);
+        }
         for (size_t i = 0; i < row.size(); ++i) {
             auto& pot = row[i];
             const double w = pot->width() * kPotScale, h = pot->height() * kPotScale;
@@ -399,7 +407,8 @@ void MainCanvas::buildTools() {
         t.object = rubber;
         t.color = {1, 1, 1, 1};
         t.eraser = true;
-        t.rest = {90 + rubber->width() / 2 - hw, screenH() + 30 - rubber->height() / 2 - hh};
+        t.rest = {kBackArrowRight + rubber->width() / 2 - hw,
+                  screenH() + 30 - rubber->height() / 2 - hh};
         t.out = {t.rest.x, t.rest.y - 30};
         rubber->x = t.rest.x;
         rubber->y = t.rest.y;

@@ -33,6 +33,11 @@ const engine::Logger glog("GAMES");
 
 std::string folder() { return app::contentPath() + "/interface/games/all"; }
 
+// A category button is 200 units high at half scale, with 15 between two.
+constexpr double kCategoryStep = 115;
+// An open category's button reaches this far from the left edge.
+constexpr double kCategoryWidth = 260;
+
 }  // namespace
 
 const std::vector<ActivityGroup>& activityGroups() {
@@ -194,16 +199,34 @@ void Games::drawScene(const std::string& category) {
     DisplayObjectRef front = base == BaseDir::Resources
                                  ? display::newImageRect(nullptr, frontPath, base, 488, 592)
                                  : corelib::commonUI::loadLocalImage(frontPath, 488, 592);
+    // The category buttons stack from under the home button down the left side;
+    // the character stands under them or, where that leaves it smaller (a wide
+    // screen), beside them, left of the tiles: never under a button.
+    const double top = back ? back->contentBounds().yMax + 10 : 10;
+    const size_t groups = activityGroups().size();
+    const double buttonsBottom = top + double(groups) * kCategoryStep - 15;
     if (front) {
+        double tilesLeft = display::contentWidth();
+        for (const auto& t : tiles)
+            if (t) tilesLeft = std::min(tilesLeft, t->contentBounds().xMin);
+        const double below = std::min((H - 20 - buttonsBottom) / 592, (tilesLeft - 20) / 488);
+        const double besideLeft = kCategoryWidth + 10;
+        const double beside = std::min((H - 10 - top) / 592, (tilesLeft - 10 - besideLeft) / 488);
+        const double scale = std::clamp(std::max(below, beside), 0.1, 0.65);
         view->insert(front);
-        front->xScale = front->yScale = 0.65;
+        front->xScale = front->yScale = scale;
         front->anchorY = 1;
-        front->x = 488 * 0.65 / 2 + 10 + margin;
+        front->x =
+            (below >= beside ? 10 + std::min(margin, std::max(0.0, tilesLeft - 20 - 488 * scale))
+                             : besideLeft) +
+            488 * scale / 2;
         front->y = H - 10;
+        front->name = "gamesCharacter";
         elements["front"] = front;
     }
     if (back) {
         view->insert(back);
+        back->name = "gamesHomeButton";
         elements["home"] = back;
     }
 
@@ -234,7 +257,7 @@ void Games::drawScene(const std::string& category) {
         label->setFillColor({1, 1, 1, 1});
         button->xScale = button->yScale = 0.5;
         button->x = cat == category ? 0 : -135;
-        button->y = 100 + 130 * n;
+        button->y = top + kCategoryStep * n + 50;
         button->name = "category." + cat;
         engine::onTouch(button, [this, alive, cat](const engine::TouchEvent& e) {
             if (alive.expired()) return true;
@@ -244,7 +267,6 @@ void Games::drawScene(const std::string& category) {
         categoryButtons.push_back(button);
         ++n;
     }
-    // The first button reaches under the home button, which stays reachable.
     if (back) view->toFront(back.get());
 }
 

@@ -109,12 +109,38 @@ void Magazine::drawScene(const std::string& cat) {
 
     language = app::translations().getLanguage("en");
 
+    if (halo) halo->removeSelf();
+    if (header) header->removeSelf();
+    halo.reset();
+    elements.erase("halo");
+    if (cat == "all") {
+        halo = magImage(view.get(), "home/halo_header.png");
+        if (halo) {
+            halo->anchorY = 0;
+            halo->x = W / 2;
+            halo->y = 0;
+            elements["halo"] = halo;
+        }
+        header = magImage(view.get(), "home/title_header.png");
+    } else {
+        header = magImage(view.get(), "rubriques/header_" + cat + ".png");
+    }
+    elements.erase("header");
+    if (header) {
+        header->anchorY = 0;
+        header->x = W / 2;
+        header->y = 5;
+        header->name = "magazineHeader";
+        elements["header"] = header;
+    }
+    const double top = header ? header->y + header->height() * header->yScale + 5 : 0;
+
     if (table) table->removeSelf();
     widget::TableViewOptions to;
     to.scroll.x = W / 2;
-    to.scroll.y = H / 2;
+    to.scroll.y = (top + H) / 2;
     to.scroll.width = 680;
-    to.scroll.height = H;
+    to.scroll.height = H - top;
     to.scroll.horizontalScrollDisabled = true;
     to.scroll.backgroundColor = {1, 1, 1, 0};
     std::weak_ptr<bool> alive = alive_;
@@ -161,30 +187,8 @@ void Magazine::drawScene(const std::string& cat) {
         column->y += H / 2 - (b.yMin + b.yMax) / 2;
     }
 
-    if (halo) halo->removeSelf();
-    if (header) header->removeSelf();
-    halo.reset();
-    elements.erase("halo");
-    if (cat == "all") {
-        halo = magImage(view.get(), "home/halo_header.png");
-        if (halo) {
-            halo->anchorY = 0;
-            halo->x = W / 2;
-            halo->y = 0;
-            elements["halo"] = halo;
-        }
-        header = magImage(view.get(), "home/title_header.png");
-    } else {
-        header = magImage(view.get(), "rubriques/header_" + cat + ".png");
-    }
-    elements.erase("header");
-    if (header) {
-        header->anchorY = 0;
-        header->x = W / 2;
-        header->y = 5;
-        header->name = "magazineHeader";
-        elements["header"] = header;
-    }
+    // The list starts under the header, over the header's halo.
+    if (header) view->toFront(header.get());
 }
 
 void Magazine::renderRow(widget::Row& row) {

@@ -84,12 +84,14 @@ TEST(AllGames, OpensOnWriteThenOnTheCategoryLastChosenWithItsNewBadges) {
     EXPECT_EQ(app::globals().specialContext, "games");
     Value all = app::contentManager().getAllGames();
     EXPECT_EQ(s->tiles.size(), home::sortGames(all, "write").size());
-    // The chosen button at the left edge, the others pushed 135 further out.
+    // The chosen button at the left edge, the others pushed 135 further out,
+    // stacked 115 apart from 10 under the home button.
     ASSERT_EQ(s->categoryButtons.size(), 4u);
+    const double top = s->elements.at("home")->contentBounds().yMax + 10;
     for (size_t n = 0; n < 4; ++n) {
         auto b = s->categoryButtons[n]->contentBounds();
         EXPECT_NEAR(b.xMin, n == 0 ? 0 : -135, 0.5) << n;
-        EXPECT_NEAR((b.yMin + b.yMax) / 2, 100 + 130.0 * double(n), 0.5) << n;
+        EXPECT_NEAR(b.yMin, top + 115.0 * double(n), 0.5) << n;
     }
 
     // A connect-the-dots game is new since the last visit.
@@ -136,8 +138,11 @@ TEST(AllGames, AHomeButtonOnlyWhenTheBuildIsNotSingleSeries) {
             auto b = s->elements.at("home")->contentBounds();
             margin = b.xMax - b.xMin;
         }
-        EXPECT_NEAR((f.xMin + f.xMax) / 2, 317.2 / 2 + 10 + margin, 0.5);
+        // The character stands under the last category button, right of the
+        // home button's width.
+        EXPECT_NEAR(f.xMin, 10 + margin, 0.5);
         EXPECT_NEAR(f.yMax, engine::display::contentHeight() - 10, 0.5);
+        EXPECT_GT(f.yMin, s->categoryButtons.back()->contentBounds().yMax);
         a.leave();
     }
 }
