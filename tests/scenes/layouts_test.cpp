@@ -100,7 +100,7 @@ TEST_P(Screens, AllGamesButtonsClearTheHomeButtonAndTheCharacter) {
 }
 
 // Every parents' page: the home button stays in the side column, under its tabs,
-// off the page's own column (title, rows, panels).
+// off the page's own column (title, rows, panels); the column's title clears the tabs.
 TEST_P(Screens, ParentsHomeButtonStaysInTheSideColumn) {
     for (const char* page :
          {"scenes.parents.home", "scenes.parents.label", "scenes.parents.tamaroo",
@@ -112,6 +112,8 @@ TEST_P(Screens, ParentsHomeButtonStaysInTheSideColumn) {
         expectOnScreen("parentsHomeButton");
         expectApart("parentsHomeButton", "parentsTabs");
         expectApart("parentsHomeButton", "parentsSubtitle");
+        // "Parents' corner" keeps clear of the first tab.
+        EXPECT_LE(bounds("parentsSubtitle").yMax + 5, bounds("parentsTabs").yMin);
         if (app_->find("parentsTitle")) expectApart("parentsHomeButton", "parentsTitle");
     }
 }

@@ -211,7 +211,8 @@ Base DrawBase(Group* group, const std::string& name, const std::optional<std::st
     group->insert(sideBar());
 
     double logoBottom = 5;
-    if (auto logo = corelib::commonUI::getLogo(group)) {
+    auto logo = corelib::commonUI::getLogo(group);
+    if (logo) {
         logo->name = "parentsLogo";
         double w = logo->width() * logo->xScale;
         if (w > 0.9 * bar && w > 0) {
@@ -226,7 +227,8 @@ Base DrawBase(Group* group, const std::string& name, const std::optional<std::st
         logoBottom = 5 + h;
     }
 
-    group->insert(sideTabs(name));
+    auto tabs = sideTabs(name);
+    group->insert(tabs);
 
     engine::TextOptions so;
     so.text = _t("parents_corner");
@@ -236,8 +238,17 @@ Base DrawBase(Group* group, const std::string& name, const std::optional<std::st
     subtitle->name = "parentsSubtitle";
     subtitle->setFillColor({1, 1, 1, 1});
     subtitle->x = bar / 2;
-    subtitle->y =
-        logoBottom + parentsConf().get("subtitle_offset").asNumber(0) + 5 + subtitle->height() / 2;
+    const double offset = parentsConf().get("subtitle_offset").asNumber(0);
+    subtitle->y = logoBottom + offset + 5 + subtitle->height() / 2;
+    // The logo gives way where the title would touch the first tab.
+    const double over = subtitle->y + subtitle->height() / 2 + 8 - tabs->contentBounds().yMin;
+    if (logo && over > 0 && logoBottom - 5 > over) {
+        const double h = logoBottom - 5, s = (h - over) / h;
+        logo->xScale *= s;
+        logo->yScale *= s;
+        logo->y = 5 + (h - over) / 2;
+        subtitle->y -= over;
+    }
 
     // The product may move the button off the logo (`homeBtn` of `parents`).
     Value place = parentsConf().get("homeBtn");
