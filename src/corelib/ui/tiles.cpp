@@ -384,9 +384,14 @@ DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
     }
 
     if (text(rec.get("type")) == "videos" && rec.get("download").asBool(false) != true) {
+        // The video mark at half size in the bottom-left quarter: the thumbnail's
+        // middle, where its title shows, stays clear (the star takes the other corner).
         if (auto tv = engine::display::newImageRect(g.get(), kAssets + "licenses/tv.png",
-                                                    BaseDir::Resources, tileWidth, tileHeight))
-            tv->x = tv->y = 0;
+                                                    BaseDir::Resources, tileWidth, tileHeight)) {
+            tv->xScale = tv->yScale = 0.5;
+            tv->x = -tileWidth / 4;
+            tv->y = tileHeight / 4;
+        }
     }
     if (rec.get("star").asBool(false) == true) {
         if (auto star = engine::display::newImage(g.get(), kAssets + "licenses/starred.png")) {

@@ -91,6 +91,10 @@ TEST_F(TilesTest, ResourcesThumbnailIsShownMaskedWithMarks) {
     ASSERT_EQ(g.numChildren(), 4u);
     EXPECT_TRUE(g.child(1)->mask);
     EXPECT_DOUBLE_EQ(g.child(1)->mask->xScale, 0.5);
+    // The video mark keeps to the bottom-left quarter, off the title in the middle.
+    const auto mark = g.child(2)->contentBounds();
+    EXPECT_LE(mark.xMax, 0 + 1e-6);
+    EXPECT_GE(mark.yMin, 0 - 1e-6);
     EXPECT_DOUBLE_EQ(g.child(3)->xScale, 0.5);
     EXPECT_DOUBLE_EQ(g.child(3)->x, 110 - 15);
     EXPECT_DOUBLE_EQ(g.child(3)->y, 77 - 15);
