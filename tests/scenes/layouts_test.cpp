@@ -158,6 +158,16 @@ TEST_P(Screens, CanvasToolsClearTheSliderAndTheBackArrow) {
     expectApart("canvas.slider", "backBtn");
 }
 
+// The sticker board's back arrow stands in from the window's edges.
+TEST_P(Screens, StickerBoardBackArrowIsWhollyInside) {
+    app::contentManager().startContent("games.Rix.stickers2");
+    ASSERT_TRUE(app_->waitFor("scenes.games.stickers", 20000)) << app_->currentScene();
+    app_->advance(1000);
+    const Bounds b = bounds("stickers.back");
+    EXPECT_GE(b.xMin, 10) << describe(b);
+    EXPECT_LE(b.yMax, engine::display::contentHeight() - 10) << describe(b);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Screens, testing::ValuesIn(kSizes),
                          [](const testing::TestParamInfo<Size>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);

@@ -94,8 +94,9 @@ void Stickers::onCreate() {
         view->insert(backButton);
         backButton->anchorX = 0;
         backButton->anchorY = 1;
-        backButton->x = 0;
-        backButton->y = H - 5;
+        // In from both edges, as the other corners' buttons.
+        backButton->x = 15;
+        backButton->y = H - 15;
         backButton->name = "stickers.back";
     }
 

@@ -1,5 +1,7 @@
 #include "scenes/photobooth/photoreader.h"
 
+#include <algorithm>
+
 #include "app/Languages/translations.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
@@ -124,7 +126,9 @@ void PhotoReader::onCreate(const engine::SceneEvent& e) {
     if (deleteButton) {
         deleteButton->name = "photoreader.delete";
         auto b = deleteButton->contentBounds();
-        deleteButton->x += screenW() - b.xMax;
+        // As far in from the right edge as the back button from the left.
+        const double inset = backButton ? std::max(0.0, backButton->contentBounds().xMin) : 15;
+        deleteButton->x += screenW() - inset - b.xMax;
         if (backButton) {
             auto bb = backButton->contentBounds();
             deleteButton->y += (bb.yMin + bb.yMax) / 2 - (b.yMin + b.yMax) / 2;

@@ -286,6 +286,10 @@ TEST_F(PhotoAlbumApp, WhenTheAskedPhotoAndTheNextAreMissingTheLowestIsShownWithI
 TEST_F(PhotoAlbumApp, TheReadersBackButtonReturnsToTheAlbum) {
     photos({1});
     auto* r = reader(1);
+    // The bin mirrors the back button: as far in from the right edge.
+    const auto back = r->backButton->contentBounds(), bin = r->deleteButton->contentBounds();
+    EXPECT_NEAR(engine::display::contentWidth() - bin.xMax, back.xMin, 0.5);
+    EXPECT_GE(back.xMin, 10);
     tapCentre(r->backButton);
     EXPECT_TRUE(reach(PhotoAlbum::kName, 3000));
 }
