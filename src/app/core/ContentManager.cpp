@@ -15,6 +15,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/numbers.h"
+#include "engine/runtime.h"
 
 namespace app {
 
@@ -1621,8 +1622,8 @@ Value ContentManager::getRandomContent(const std::string& licence, const std::st
     for (const auto& [k, e] : members(pool))
         if (e.isTable() && str(e["fullid"]) != exclude) gathered.push_back(e);
     if (gathered.empty()) return Value();
-    static std::mt19937 rng{std::random_device{}()};
-    Value chosen = gathered[std::uniform_int_distribution<size_t>(0, gathered.size() - 1)(rng)];
+    // The runtime's seeded draw: the same moves propose the same entries on every run.
+    Value chosen = gathered[size_t(engine::runtime().random(0, (long long)gathered.size() - 1))];
     if (type == "videos") chosen.set("star", videoPlayer().localFileExists(chosen));
     return chosen;
 }

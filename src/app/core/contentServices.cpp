@@ -1,13 +1,12 @@
 #include "app/core/contentServices.h"
 
-#include <chrono>
-
 #include "app/gameConf/gameConf.h"
 #include "app/net/netManager.h"
 #include "corelib/coreutils.h"
 #include "engine/archive.h"
 #include "engine/log.h"
 #include "engine/net.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/timer.h"
 
@@ -47,10 +46,8 @@ ContentServices defaults() {
     };
     s.fadeToHome = [](const Value&) { llog("fade to home"); };
     s.logEvent = [](const std::string&, const std::string&) {};
-    s.nowSeconds = [] {
-        using namespace std::chrono;
-        return duration<double>(system_clock::now().time_since_epoch()).count();
-    };
+    // The runtime's clock: real in the app, virtual in tests (the same picks on every run).
+    s.nowSeconds = [] { return engine::runtime().unixTime(); };
     s.after = [](double ms, std::function<void()> fn) {
         engine::performWithDelay(ms, std::move(fn));
     };

@@ -6,6 +6,7 @@
 #include "app/gameConf/gameConf.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace app {
 
@@ -162,8 +163,9 @@ Value ImageManager::getRandomDownloadedImageData(const std::string& licence,
     for (const auto& [name, v] : keyed(state_["downloadCache"][licence][set]))
         if (v.truthy()) names.push_back(name);
     if (names.empty()) return Value();
+    // The runtime's seeded draw: the same picture on every run of the same moves.
     return pictureRecord(bank,
-                         names[std::uniform_int_distribution<size_t>(0, names.size() - 1)(rng_)]);
+                         names[size_t(engine::runtime().random(0, (long long)names.size() - 1))]);
 }
 
 void ImageManager::getRandomImageData(const std::string& licence, const std::string& set,
@@ -179,7 +181,7 @@ void ImageManager::getRandomImageData(const std::string& licence, const std::str
         if (callback) callback(Value());
         return;
     }
-    const long n = std::uniform_int_distribution<long>(1, nb)(rng_);
+    const long n = long(engine::runtime().random(1, nb));
     Value rec = pictureRecord(bank, getFileName(bank, n));
     if (imageIsDownloaded(str(rec["filename"]))) {
         if (callback) callback(rec);

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "engine/value.h"
@@ -52,7 +51,6 @@ class ImageManager {
     Value state_;
     bool preload_ = true;
     bool online_ = false;
-    std::mt19937 rng_{std::random_device{}()};
 };
 
 ImageManager& imageManager();

@@ -173,8 +173,13 @@ bool NetCore::connexionIsUp() {
     if (now - lastNetworkCheckTime_ < kProbeCacheMs) return storedNetworkStatus_;
     lastNetworkCheckTime_ = now;
     HostPort hp = hostOf(root_);
-    storedNetworkStatus_ =
-        !hp.host.empty() && engine::net::probeNow(hp.host, hp.port, kProbeTimeoutMs);
+    // A host under the reserved ".invalid" domain (the built-in root) names no
+    // service: offline at once, without waiting on a resolver that may never answer.
+    const std::string invalid = ".invalid";
+    const bool named = !hp.host.empty() && !(hp.host.size() >= invalid.size() &&
+                                             hp.host.compare(hp.host.size() - invalid.size(),
+                                                             invalid.size(), invalid) == 0);
+    storedNetworkStatus_ = named && engine::net::probeNow(hp.host, hp.port, kProbeTimeoutMs);
     return storedNetworkStatus_;
 }
 

@@ -93,6 +93,16 @@ TEST_F(NetCoreTest, WithoutConnectionTheFailureRunsAtOnceAndCriticalServicesWarn
     EXPECT_EQ(popups, std::vector<std::string>{"problem_cnx"});
 }
 
+TEST_F(NetCoreTest, WithoutAConfiguredRootTheAppIsOfflineWithoutAskingTheResolver) {
+    // The built-in root is under ".invalid": a resolver that never answers must not
+    // stall the frame that asks (every few seconds, on each analytics event).
+    conf_.set("http_root", Value());
+    corelib::resetNetCore();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(netCore().connexionIsUp());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
 #ifdef WEBSVC_HAVE_DEVSERVER
 
 TEST_F(NetCoreTest, ProbeIsCachedForFiveSeconds) {
