@@ -129,6 +129,14 @@ std::shared_ptr<DisplayObject> Input::hitTest(double x, double y) const {
     return leaves.empty() ? nullptr : leaves.front();
 }
 
+std::shared_ptr<DisplayObject> Input::listenerAt(double x, double y) const {
+    for (auto& obj : candidates(x, y))
+        if (hasListeners(obj.get()) || obj->hasEventListener("touch") ||
+            obj->hasEventListener("tap"))
+            return obj;
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<DisplayObject>> Input::candidates(double x, double y) const {
     // Each hit object, then the groups holding it, from the top down.
     std::vector<DisplayObjectRef> leaves, out;

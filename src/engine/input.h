@@ -60,6 +60,10 @@ class Input {
     // The top-most visible object under a content point (alpha >= 0.01; alpha 0 or
     // invisible objects and their children are never hit), or null.
     std::shared_ptr<DisplayObject> hitTest(double x, double y) const;
+    // The object whose touch or tap listener a touch at the point reaches first
+    // (a hit object or a group holding it, from the top), or null: what a tap
+    // there would press, for tools that look for what can be pressed.
+    std::shared_ptr<DisplayObject> listenerAt(double x, double y) const;
 
     // A tap: ended within this distance of its start; taps in a row within the
     // interval and distance count up numTaps.

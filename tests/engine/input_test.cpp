@@ -87,6 +87,26 @@ TEST(Input, GroupListenerGetsTouchesOfItsChildren) {
     EXPECT_EQ(groupTouches, 2);
 }
 
+TEST(Input, ListenerAtNamesWhatATapThereReachesFirst) {
+    testsupport::Harness h;
+    auto& in = h.rt().input();
+    // A button: a group that listens, its picture inside; a caption over it that
+    // hears nothing; a veil that listens over the right half.
+    auto button = display::newGroup(nullptr);
+    auto picture = display::newRect(button.get(), 300, 300, 100, 100);
+    onTap(button, [](const TapEvent&) { return true; });
+    auto caption = display::newRect(nullptr, 300, 300, 60, 20);
+    EXPECT_EQ(in.listenerAt(300, 300), button);  // through the caption, to the group
+    EXPECT_EQ(in.hitTest(300, 300), caption);
+    auto veil = display::newRect(nullptr, 340, 300, 20, 100);
+    onTouch(veil, [](const TouchEvent&) { return true; });
+    EXPECT_EQ(in.listenerAt(340, 300), veil);
+    EXPECT_EQ(in.listenerAt(270, 300), button);
+    EXPECT_EQ(in.listenerAt(600, 600), nullptr);
+    button->isVisible = false;
+    EXPECT_EQ(in.listenerAt(270, 300), nullptr);
+}
+
 TEST(Input, FocusKeepsTheRestOfTheTouchOnOneObject) {
     testsupport::Harness h;
     auto a = square(200, 200, "a");

@@ -1,30 +1,57 @@
 // The road walker: the whole app on the sample product, headless on the virtual
 // clock, driven as a person does, failing on every dead end, trap and false success.
 //
-//   kidsapp_walker                  walk every road
+//   kidsapp_walker                  walk every road of every branch
+//   kidsapp_walker --branch NAME    only that branch ("default": conf/local.json's)
+//   kidsapp_walker --jobs N         child processes walking at once (default 6)
 //   kidsapp_walker --play FULLID    open one entry and let its player play it to the end
+//
+// Child processes (forked before any app starts) walk one screen or play one game
+// at a time, breadth first over every branch; their reports are merged here.
+// WALKER_TRACE=1 shows each move on stderr.
+// Findings listed in known_findings.txt are expected; any other fails the walk, and
+// a listed one that no longer happens fails it too (the list only shrinks).
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/core/ContentManager.h"
-#include "app/game/activityEnd.h"
 #include "app/gameConf/gameConf.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "support/appHarness.h"
 #include "walker/player.h"
+#include "walker/walk.h"
 
 namespace {
 
-testsupport::AppOptions sampleProduct(std::vector<std::string> branches = {}) {
-    testsupport::AppOptions o;
-    branches.push_back("autoskip");
-    o.branches = branches;
-    o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
-    return o;
+using walker::Kind;
+using walker::Report;
+
+// Overlaps and controls off the screen are warnings until the layout is mended;
+// true makes them fail like the rest.
+constexpr bool kLayoutFails = false;
+
+const std::vector<std::string> kBranches = {"",      "oldhome",    "magazine",  "magcover",
+                                            "words", "keypadgate", "swipegate", "devtools"};
+
+std::vector<std::string> branchList(const std::string& b) {
+    return b.empty() ? std::vector<std::string>{} : std::vector<std::string>{b};
 }
 
 bool atHome(testsupport::AppHarness& app) {
@@ -35,13 +62,9 @@ bool atHome(testsupport::AppHarness& app) {
     return false;
 }
 
-bool onEndRoad(const std::string& scene) {
-    return scene == app::activityEnd::endSceneName() || scene == "scenes.licences.games";
-}
-
 // Opens the entry as its tile does, lets the game's player play, and says where the road led.
 int playEntry(const std::string& fullid) {
-    testsupport::AppHarness app(sampleProduct());
+    testsupport::AppHarness app(walker::sampleProduct());
     if (!atHome(app)) return 1;
     const std::string home = app.currentScene();
     app::contentManager().startContent(fullid);
@@ -65,8 +88,8 @@ int playEntry(const std::string& fullid) {
     walker::Play play{app, scene, sm.currentParams().get("data"),
                       [&](const std::string& line) { std::printf("  %s\n", line.c_str()); }};
     (*player)(play);
-    const bool ended =
-        app.runUntil([&] { return onEndRoad(sm.currentName()) && !sm.inTransition(); }, 60000);
+    const bool ended = app.runUntil(
+        [&] { return walker::onEndRoad(sm.currentName()) && !sm.inTransition(); }, 60000);
     const std::string endtype = sm.currentParams().get("endtype").asString();
     std::printf("play %s: %s -> %s%s%s\n", fullid.c_str(), scene.c_str(),
                 ended ? sm.currentName().c_str() : "no end",
@@ -74,24 +97,325 @@ int playEntry(const std::string& fullid) {
     return ended ? 0 : 1;
 }
 
+// ---------------------------------------------------------------- workers
+
+// One job: a screen to walk or a game to play, in a branch, at the end of a road.
+struct Job {
+    char kind;  // 'V' visit, 'P' play
+    std::string branch, key;
+    walker::Road road;
+};
+
+// A child process, forked before any app starts: it reads jobs, one a line, and
+// answers each with its report and a line "END".
+struct Worker {
+    pid_t pid = -1;
+    int in = -1, out = -1;  // job pipe (write end), report pipe (read end)
+    std::string buffer;
+    bool busy = false;
+    Job job;
+    size_t waysSent = 0;  // of the ways learned so far
+};
+
+bool writeAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void workerLoop(int in, int out) {
+    FILE* jobs = fdopen(in, "r");
+    std::string branch = "?";
+    std::unique_ptr<walker::Walker> walk;
+    std::vector<std::array<std::string, 3>> ways;
+    char* line = nullptr;
+    size_t cap = 0;
+    while (getline(&line, &cap, jobs) > 0) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        std::vector<std::string> f;
+        size_t at = 0;
+        for (size_t tab; (tab = l.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(l.substr(at, tab - at));
+        f.push_back(l.substr(at));
+        if (f[0] == "W" && f.size() >= 4) {
+            ways.push_back({f[1], f[2], f[3]});
+            if (walk) walk->learn(f[1], f[2], f[3]);
+            continue;
+        }
+        if (f.size() < 4) break;  // "Q": the walk is over
+        if (!walk || f[1] != branch) {
+            walk.reset();
+            branch = f[1];
+            walk = std::make_unique<walker::Walker>(branchList(branch));
+            for (const auto& w : ways) walk->learn(w[0], w[1], w[2]);
+        }
+        const walker::Road road = walker::parseRoad(f[3]);
+        Report r = f[0] == "P" ? walk->play(f[2], road) : walk->visit(f[2], road);
+        if (!writeAll(out, r.serialise() + "END\n")) _exit(1);
+    }
+    walk.reset();
+    engine::shutdownPlatform();
+    _exit(0);
+}
+
+bool spawn(Worker& w) {
+    int jobs[2], reports[2];
+    if (pipe(jobs) != 0 || pipe(reports) != 0) return false;
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(jobs[1]);
+        close(reports[0]);
+        workerLoop(jobs[0], reports[1]);
+    }
+    close(jobs[0]);
+    close(reports[1]);
+    w = Worker();
+    w.pid = pid;
+    w.in = jobs[1];
+    w.out = reports[0];
+    return true;
+}
+
+void stop(Worker& w) {
+    if (w.pid < 0) return;
+    // The other workers hold copies of this pipe: a word ends it, not its closing.
+    if (write(w.in, "Q\n", 2) != 2) kill(w.pid, SIGTERM);
+    close(w.in);
+    close(w.out);
+    waitpid(w.pid, nullptr, 0);
+    w.pid = -1;
+}
+
+std::string tagged(const std::string& branch, const std::string& key) {
+    return branch.empty() ? key : "[" + branch + "] " + key;
+}
+
+// Breadth first over every branch at once, a level at a time: the homes, then each
+// screen and game they lead to, once (a screen walked in one branch is not walked
+// again in another). The reports of a level are taken in the order of its jobs, so
+// the walk is the same whichever worker finishes first.
+Report walkAll(const std::vector<std::string>& branches, int jobs) {
+    std::vector<Job> level;
+    std::set<std::string> screens, games;
+    std::vector<std::array<std::string, 3>> ways;  // learned in the levels done, handed to all
+    for (const auto& b : branches) level.push_back({'V', b, "", {}});
+    std::vector<Worker> workers(size_t(std::max(1, jobs)));
+    for (auto& w : workers)
+        if (!spawn(w)) return {};
+    Report all;
+    while (!level.empty()) {
+        std::vector<Report> results(level.size());
+        std::vector<size_t> of(workers.size());  // the job each worker runs
+        std::deque<size_t> waiting;
+        for (size_t i = 0; i < level.size(); ++i) waiting.push_back(i);
+        size_t done = 0;
+        while (done < level.size()) {
+            for (size_t wi = 0; wi < workers.size(); ++wi) {
+                Worker& w = workers[wi];
+                if (w.busy || waiting.empty()) continue;
+                // A job of the branch the worker has open, when one comes soon.
+                auto pick = waiting.begin();
+                for (auto it = waiting.begin(); it != waiting.end() && it - waiting.begin() < 8;
+                     ++it)
+                    if (level[*it].branch == w.job.branch) {
+                        pick = it;
+                        break;
+                    }
+                of[wi] = *pick;
+                waiting.erase(pick);
+                w.job = level[of[wi]];
+                std::string line;
+                for (; w.waysSent < ways.size(); ++w.waysSent) {
+                    const auto& way = ways[w.waysSent];
+                    line += "W\t" + way[0] + "\t" + way[1] + "\t" + way[2] + "\n";
+                }
+                line += std::string(1, w.job.kind) + "\t" + w.job.branch + "\t" + w.job.key + "\t" +
+                        walker::serialiseRoad(w.job.road) + "\n";
+                w.busy = writeAll(w.in, line);
+                if (!w.busy) ++done;
+            }
+            std::vector<pollfd> fds;
+            for (auto& w : workers) fds.push_back({w.out, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
+            for (size_t wi = 0; wi < workers.size(); ++wi) {
+                Worker& w = workers[wi];
+                if (!(fds[wi].revents & (POLLIN | POLLHUP))) continue;
+                char buf[65536];
+                ssize_t n = read(w.out, buf, sizeof buf);
+                if (n <= 0) {
+                    // The app died under the walker: a finding of its own, and a new worker.
+                    int status = 0;
+                    waitpid(w.pid, &status, 0);
+                    if (w.busy) {
+                        results[of[wi]].add(
+                            {Kind::DeadEnd, "dead end: " + w.job.key + ": the app crashed",
+                             "status " + std::to_string(status) + " on " +
+                                 (w.job.kind == 'P' ? "playing " : "walking ") + w.job.key});
+                        ++done;
+                    }
+                    close(w.in);
+                    close(w.out);
+                    const std::string branch = w.job.branch;
+                    if (!spawn(w)) return all;
+                    w.job.branch = branch;
+                    continue;
+                }
+                w.buffer.append(buf, size_t(n));
+                const auto end = w.buffer.find("END\n");
+                if (end == std::string::npos) continue;
+                results[of[wi]] = Report::parse(w.buffer.substr(0, end));
+                w.buffer.erase(0, end + 4);
+                w.busy = false;
+                ++done;
+            }
+        }
+        std::vector<Job> following;
+        for (size_t i = 0; i < level.size(); ++i) {
+            Report& r = results[i];
+            const Job& j = level[i];
+            for (const auto& [key, road] : r.handed)
+                if (screens.insert(key).second) following.push_back({'V', j.branch, key, road});
+            for (const auto& [id, road] : r.plays)
+                if (games.insert(id).second) following.push_back({'P', j.branch, id, road});
+            ways.insert(ways.end(), r.ways.begin(), r.ways.end());
+            r.handed.clear();
+            r.plays.clear();
+            r.ways.clear();
+            std::map<std::string, Report::Screen> named;
+            for (auto& [k, sc] : r.screens) {
+                screens.insert(k);  // a home, walked under no key of its own
+                named[tagged(j.branch, k)] = sc;
+            }
+            r.screens = named;
+            all.merge(r);
+        }
+        level = std::move(following);
+    }
+    for (auto& w : workers) stop(w);
+    return all;
+}
+
+// ---------------------------------------------------------------- known findings
+
+struct Known {
+    std::map<std::string, std::string> lines;  // key -> what it waits on
+};
+
+Known readKnown() {
+    Known k;
+    std::ifstream in(std::string(KIDSAPP_SOURCE_DIR) + "/tests/walker/known_findings.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto hash = line.find("  #");
+        std::string key = line.substr(0, hash),
+                    why = hash == std::string::npos ? "" : line.substr(hash + 3);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        k.lines[key] = why;
+    }
+    return k;
+}
+
+bool fails(Kind k) { return kLayoutFails || (k != Kind::Overlap && k != Kind::Outside); }
+
+int summarise(Report& all, bool whole, double seconds) {
+    for (const auto& id : all.expected)
+        if (!all.opened.count(id))
+            all.add(
+                {Kind::NotOpened, "not opened: " + id, "no tile of a reached screen opened it"});
+    const Known known = readKnown();
+    for (const auto& [key, s] : all.screens)
+        std::printf(
+            "%s: %d taps%s%s\n", key.c_str(), s.taps, s.findings.empty() ? "" : ", ",
+            s.findings.empty() ? "" : (std::to_string(s.findings.size()) + " findings").c_str());
+    std::map<Kind, int> count;
+    int unexpected = 0;
+    for (Kind kind : {Kind::DeadEnd, Kind::Trap, Kind::FalseSuccess, Kind::NotOpened,
+                      Kind::NoPlayer, Kind::NoEnd, Kind::Overlap, Kind::Outside}) {
+        for (const auto& f : all.findings) {
+            if (f.kind != kind) continue;
+            ++count[kind];
+            const bool listed = known.lines.count(f.key) > 0;
+            const bool bad = fails(kind) && !listed;
+            unexpected += bad;
+            std::printf("%s%s%s\n", fails(kind) ? "" : "warning: ", f.key.c_str(),
+                        listed ? "  (known)"
+                        : bad  ? "  (NEW)"
+                               : "");
+            if (!f.detail.empty()) std::printf("    %s\n", f.detail.c_str());
+        }
+    }
+    int mended = 0;
+    if (whole)
+        for (const auto& [key, why] : known.lines) {
+            bool seen = false;
+            for (const auto& f : all.findings) seen |= f.key == key;
+            if (!seen) {
+                ++mended;
+                std::printf("mended, remove from the list: %s\n", key.c_str());
+            }
+        }
+    for (const auto& n : all.notes) std::printf("note: %s\n", n.c_str());
+    // Registered scenes no road reached (none of them fails the walk: some are
+    // reached only from an outside link or a tool).
+    std::set<std::string> reached;
+    for (const auto& [key, s] : all.screens) {
+        std::string k = key.rfind("[", 0) == 0 ? key.substr(key.find("] ") + 2) : key;
+        reached.insert(k.substr(0, k.find_first_of("[({<")));
+    }
+    std::string never;
+    int unreached = 0;
+    for (const auto& scene : engine::registeredScenes())
+        if (!reached.count(scene)) never += (unreached++ ? ", " : "") + scene;
+    if (unreached) std::printf("walker: %d scenes never reached: %s\n", unreached, never.c_str());
+    std::printf(
+        "walker: %d overlaps, %d outside the screen (warnings), %d entries not opened, %d "
+        "games without a player, %d games without an end, %d known, %d new, %d mended, %.1f s\n",
+        count[Kind::Overlap], count[Kind::Outside], count[Kind::NotOpened], count[Kind::NoPlayer],
+        count[Kind::NoEnd], int(known.lines.size()) - mended, unexpected, mended, seconds);
+    std::printf(
+        "walker: %zu screens, %d taps, %zu entries opened, %d dead ends, %d traps, %d false "
+        "successes\n",
+        all.screens.size(), all.taps, all.opened.size(), count[Kind::DeadEnd], count[Kind::Trap],
+        count[Kind::FalseSuccess]);
+    return unexpected || mended ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::useHeadlessPlatform();
     engine::logcapture::setEcho(std::getenv("KIDSAPP_TEST_LOG") != nullptr);
-    int rc = 0;
-    std::vector<std::string> plays;
-    for (int i = 1; i < argc; ++i)
+    std::vector<std::string> plays, branches = kBranches;
+    bool oneBranch = false;
+    int jobs = 6;
+    for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--play") && i + 1 < argc) plays.push_back(argv[++i]);
-    if (!plays.empty()) {
-        for (const auto& fullid : plays) rc |= playEntry(fullid);
-    } else {
-        testsupport::AppHarness app(sampleProduct());
-        if (!atHome(app))
-            rc = 1;
-        else
-            std::printf("%s: reached\n", app.currentScene().c_str());
+        if (!std::strcmp(argv[i], "--branch") && i + 1 < argc) {
+            std::string b = argv[++i];
+            branches = {b == "default" ? "" : b};
+            oneBranch = true;
+        }
+        if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc)
+            jobs = std::max(1, std::atoi(argv[++i]));
     }
+    if (!plays.empty()) {
+        int rc = 0;
+        for (const auto& fullid : plays) rc |= playEntry(fullid);
+        engine::shutdownPlatform();
+        return rc;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    Report all = walkAll(branches, jobs);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int rc = summarise(all, !oneBranch, seconds);
     engine::shutdownPlatform();
     return rc;
 }

@@ -1,0 +1,76 @@
+// One walk: the app of one configuration branch, from its home (or from roads
+// handed over), breadth first over every screen it reaches.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "walker/walker.h"
+
+namespace walker {
+
+enum class Kind { DeadEnd, Trap, FalseSuccess, Overlap, Outside, NotOpened, NoPlayer, NoEnd };
+const char* kindName(Kind k);
+
+struct Finding {
+    Kind kind;
+    std::string key;     // stable: what the known list holds
+    std::string detail;  // what happened (a log line), printed under it
+};
+
+// What a walk found; several walks (branches, shares of one) merge into one.
+struct Report {
+    struct Screen {
+        int taps = 0;
+        std::set<std::string> findings;
+    };
+    std::map<std::string, Screen> screens;  // by screen key
+    std::vector<Finding> findings;
+    std::set<std::string> opened, expected;  // catalogue entries
+    int taps = 0;
+    std::vector<std::string> notes;  // roads lost, games played
+    // Screens reached (key and road) and games opened (entry and road), for the
+    // walks that take them on.
+    std::vector<std::pair<std::string, Road>> handed, plays;
+    // The ways learned: from a screen, a control, to a screen.
+    std::vector<std::array<std::string, 3>> ways;
+
+    void add(Finding f);
+    void merge(const Report& other);
+    std::string serialise() const;
+    static Report parse(const std::string& text);
+};
+
+std::string serialiseRoad(const Road& road);
+Road parseRoad(const std::string& text);
+
+// The walk of one configuration branch in one process: a screen or a game at a
+// time, as handed out; the app lives on between them (restarted when a road must
+// be taken again from the start).
+class Walk;
+class Walker {
+  public:
+    explicit Walker(std::vector<std::string> branches);  // besides "autoskip"
+    ~Walker();
+    // Taps every control of the screen at the end of the road (the home: no road).
+    // The report hands over the screens and games it led to.
+    Report visit(const std::string& key, const Road& road);
+    // Lets the player play the game at the end of the road, and hands over its end screen.
+    Report play(const std::string& id, const Road& road);
+    // Ways other walks learned, for coming back without a new start.
+    void learn(const std::string& from, const std::string& control, const std::string& to);
+
+  private:
+    std::unique_ptr<Walk> walk_;
+};
+
+testsupport::AppOptions sampleProduct(std::vector<std::string> branches = {});
+// The end of a game's road: the end screen, or the all-games screen.
+bool onEndRoad(const std::string& scene);
+bool isGameScene(const std::string& scene);
+
+}  // namespace walker
