@@ -197,6 +197,8 @@ void Puzzle::aimScatter(Piece& p, Point destination) {
         else
             left = std::max(left, k.xMax + kScatterMargin);
     }
+    // A top-band piece lies mostly right of the left band, whatever its tabs.
+    if (!leftBand) left = std::max(left, kLeftBand - (b.xMax - b.xMin) / 2 + 1);
     const double x =
         fit(destination.x, p.fakeX - b.xMin + left, W - kScatterMargin - (b.xMax - p.fakeX));
     const double y =
