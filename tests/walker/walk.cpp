@@ -570,7 +570,9 @@ class Walk {
         for (const auto& f : failures())
             finding(Kind::DeadEnd, scene, "dead end: " + scene + " > play " + id + ": " + f.first,
                     "while playing: " + f.second);
-        if (!onEndRoad(now)) {
+        // A game of free play ends when the child leaves it by its back button.
+        const bool left = hasNoEnd(scene) && !isGameScene(now) && engine::isSceneRegistered(now);
+        if (!onEndRoad(now) && !left) {
             finding(Kind::NoEnd, scene, "no end: " + id, "played on " + scene + ", left on " + now);
             return;
         }
@@ -782,6 +784,12 @@ class Walk {
         const auto first = keysOf(controls());
         app_->advance(1500);
         const bool churns = keysOf(controls()) != first;
+        // A state that goes by itself (a video shown full screen to its end) is no
+        // trap: left alone, it leads away.
+        bool goesByItself = !sameScreen(screenKey(), where);
+        if (goesByItself && !engine::isSceneRegistered(app_->currentScene()))
+            finding(Kind::DeadEnd, t.key, "dead end: " + sceneOf(t.key) + ": left for no scene",
+                    "left alone, " + t.key + " went to " + app_->currentScene());
         for (const auto& k : scan(controls())) todo.push_back(k);
         while (!todo.empty()) {
             const std::string k = todo.front();
@@ -893,7 +901,8 @@ class Walk {
             }
         }
         // The home is where the ways back lead.
-        if (!away && !endsByItself(scene) && scene != app::gameConfLoader().HOMESCREEN())
+        if (!away && !goesByItself && !endsByItself(scene) &&
+            scene != app::gameConfLoader().HOMESCREEN())
             finding(Kind::Trap, t.key, "trap: " + loose(where) + ": no control leads away",
                     std::to_string(seenAfter.size()) + " controls tapped on " + t.key);
         // Shown yet never brought onto the screen, whatever was tapped.
