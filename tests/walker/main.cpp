@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,11 +100,13 @@ int playEntry(const std::string& fullid) {
 
 // ---------------------------------------------------------------- workers
 
-// One job: a screen to walk or a game to play, in a branch, at the end of a road.
+// One job: a screen to walk or a game to play, in a branch, at the end of a road,
+// knowing the ways learned by the jobs before the one that handed it over.
 struct Job {
     char kind;  // 'V' visit, 'P' play
     std::string branch, key;
     walker::Road road;
+    size_t ways = 0;
 };
 
 // A child process, forked before any app starts: it reads jobs, one a line, and
@@ -114,6 +117,7 @@ struct Worker {
     std::string buffer;
     bool busy = false;
     Job job;
+    size_t job_ = 0;      // its index
     size_t waysSent = 0;  // of the ways learned so far
 };
 
@@ -143,16 +147,18 @@ bool writeAll(int fd, const std::string& text) {
         f.push_back(l.substr(at));
         if (f[0] == "W" && f.size() >= 4) {
             ways.push_back({f[1], f[2], f[3]});
-            if (walk) walk->learn(f[1], f[2], f[3]);
             continue;
         }
-        if (f.size() < 4) break;  // "Q": the walk is over
+        if (f.size() < 5) break;  // "Q": the walk is over
         if (!walk || f[1] != branch) {
             walk.reset();
             branch = f[1];
             walk = std::make_unique<walker::Walker>(branchList(branch));
-            for (const auto& w : ways) walk->learn(w[0], w[1], w[2]);
         }
+        // The ways the job knows, whatever this worker was told since.
+        walk->forget();
+        const size_t known = std::min(ways.size(), size_t(std::stoul(f[4])));
+        for (size_t i = 0; i < known; ++i) walk->learn(ways[i][0], ways[i][1], ways[i][2]);
         const walker::Road road = walker::parseRoad(f[3]);
         Report r = f[0] == "P" ? walk->play(f[2], road) : walk->visit(f[2], road);
         if (!writeAll(out, r.serialise() + "END\n")) _exit(1);
@@ -196,94 +202,40 @@ std::string tagged(const std::string& branch, const std::string& key) {
     return branch.empty() ? key : "[" + branch + "] " + key;
 }
 
-// Breadth first over every branch at once, a level at a time: the homes, then each
-// screen and game they lead to, once (a screen walked in one branch is not walked
-// again in another). The reports of a level are taken in the order of its jobs, so
-// the walk is the same whichever worker finishes first.
+// Breadth first over every branch at once: the homes, then each screen and game
+// they lead to, once (a screen walked in one branch is not walked again in
+// another). Reports are taken in the order of the jobs, each as soon as those
+// before it are in, and a worker takes the next job at once: the walk is the same
+// whichever worker finishes first, and no worker waits for a slow one.
 Report walkAll(const std::vector<std::string>& branches, int jobs) {
-    std::vector<Job> level;
+    std::vector<Job> all;  // every job handed out so far, in order
     std::set<std::string> screens, games;
-    std::vector<std::array<std::string, 3>> ways;  // learned in the levels done, handed to all
-    for (const auto& b : branches) level.push_back({'V', b, "", {}});
+    std::vector<std::array<std::string, 3>> ways;  // learned by the jobs taken in
+    for (const auto& b : branches) all.push_back({'V', b, "", {}, 0});
     std::vector<Worker> workers(size_t(std::max(1, jobs)));
     for (auto& w : workers)
         if (!spawn(w)) return {};
-    Report all;
-    while (!level.empty()) {
-        std::vector<Report> results(level.size());
-        std::vector<size_t> of(workers.size());  // the job each worker runs
-        std::deque<size_t> waiting;
-        for (size_t i = 0; i < level.size(); ++i) waiting.push_back(i);
-        size_t done = 0;
-        while (done < level.size()) {
-            for (size_t wi = 0; wi < workers.size(); ++wi) {
-                Worker& w = workers[wi];
-                if (w.busy || waiting.empty()) continue;
-                // A job of the branch the worker has open, when one comes soon.
-                auto pick = waiting.begin();
-                for (auto it = waiting.begin(); it != waiting.end() && it - waiting.begin() < 8;
-                     ++it)
-                    if (level[*it].branch == w.job.branch) {
-                        pick = it;
-                        break;
-                    }
-                of[wi] = *pick;
-                waiting.erase(pick);
-                w.job = level[of[wi]];
-                std::string line;
-                for (; w.waysSent < ways.size(); ++w.waysSent) {
-                    const auto& way = ways[w.waysSent];
-                    line += "W\t" + way[0] + "\t" + way[1] + "\t" + way[2] + "\n";
-                }
-                line += std::string(1, w.job.kind) + "\t" + w.job.branch + "\t" + w.job.key + "\t" +
-                        walker::serialiseRoad(w.job.road) + "\n";
-                w.busy = writeAll(w.in, line);
-                if (!w.busy) ++done;
-            }
-            std::vector<pollfd> fds;
-            for (auto& w : workers) fds.push_back({w.out, POLLIN, 0});
-            if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
-            for (size_t wi = 0; wi < workers.size(); ++wi) {
-                Worker& w = workers[wi];
-                if (!(fds[wi].revents & (POLLIN | POLLHUP))) continue;
-                char buf[65536];
-                ssize_t n = read(w.out, buf, sizeof buf);
-                if (n <= 0) {
-                    // The app died under the walker: a finding of its own, and a new worker.
-                    int status = 0;
-                    waitpid(w.pid, &status, 0);
-                    if (w.busy) {
-                        results[of[wi]].add(
-                            {Kind::DeadEnd, "dead end: " + w.job.key + ": the app crashed",
-                             "status " + std::to_string(status) + " on " +
-                                 (w.job.kind == 'P' ? "playing " : "walking ") + w.job.key});
-                        ++done;
-                    }
-                    close(w.in);
-                    close(w.out);
-                    const std::string branch = w.job.branch;
-                    if (!spawn(w)) return all;
-                    w.job.branch = branch;
-                    continue;
-                }
-                w.buffer.append(buf, size_t(n));
-                const auto end = w.buffer.find("END\n");
-                if (end == std::string::npos) continue;
-                results[of[wi]] = Report::parse(w.buffer.substr(0, end));
-                w.buffer.erase(0, end + 4);
-                w.busy = false;
-                ++done;
-            }
-        }
-        std::vector<Job> following;
-        for (size_t i = 0; i < level.size(); ++i) {
-            Report& r = results[i];
-            const Job& j = level[i];
-            for (const auto& [key, road] : r.handed)
-                if (screens.insert(key).second) following.push_back({'V', j.branch, key, road});
-            for (const auto& [id, road] : r.plays)
-                if (games.insert(id).second) following.push_back({'P', j.branch, id, road});
+    Report merged;
+    std::vector<std::optional<Report>> results(all.size());
+    std::deque<size_t> waiting;
+    for (size_t i = 0; i < all.size(); ++i) waiting.push_back(i);
+    size_t taken = 0;  // reports merged, in order
+    auto takeIn = [&] {
+        for (; taken < all.size() && results[taken]; ++taken) {
+            // Handing out grows both lists: the report and the job are taken out first.
+            Report r = std::move(*results[taken]);
+            results[taken].reset();
+            const Job j = all[taken];
             ways.insert(ways.end(), r.ways.begin(), r.ways.end());
+            auto handOut = [&](char kind, const std::string& key, const walker::Road& road) {
+                all.push_back({kind, j.branch, key, road, ways.size()});
+                results.emplace_back();
+                waiting.push_back(all.size() - 1);
+            };
+            for (const auto& [key, road] : r.handed)
+                if (screens.insert(key).second) handOut('V', key, road);
+            for (const auto& [id, road] : r.plays)
+                if (games.insert(id).second) handOut('P', id, road);
             r.handed.clear();
             r.plays.clear();
             r.ways.clear();
@@ -293,12 +245,69 @@ Report walkAll(const std::vector<std::string>& branches, int jobs) {
                 named[tagged(j.branch, k)] = sc;
             }
             r.screens = named;
-            all.merge(r);
+            merged.merge(r);
         }
-        level = std::move(following);
+    };
+    while (taken < all.size()) {
+        for (auto& w : workers) {
+            if (w.busy || waiting.empty()) continue;
+            // A job of the branch the worker has open, when one comes soon.
+            auto pick = waiting.begin();
+            for (auto it = waiting.begin(); it != waiting.end() && it - waiting.begin() < 8; ++it)
+                if (all[*it].branch == w.job.branch) {
+                    pick = it;
+                    break;
+                }
+            w.job_ = *pick;
+            waiting.erase(pick);
+            w.job = all[w.job_];
+            std::string line;
+            for (; w.waysSent < ways.size(); ++w.waysSent) {
+                const auto& way = ways[w.waysSent];
+                line += "W\t" + way[0] + "\t" + way[1] + "\t" + way[2] + "\n";
+            }
+            line += std::string(1, w.job.kind) + "\t" + w.job.branch + "\t" + w.job.key + "\t" +
+                    walker::serialiseRoad(w.job.road) + "\t" + std::to_string(w.job.ways) + "\n";
+            w.busy = writeAll(w.in, line);
+            if (!w.busy) results[w.job_] = Report();
+        }
+        std::vector<pollfd> fds;
+        for (auto& w : workers) fds.push_back({w.out, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
+        for (size_t wi = 0; wi < workers.size(); ++wi) {
+            Worker& w = workers[wi];
+            if (!(fds[wi].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            ssize_t n = read(w.out, buf, sizeof buf);
+            if (n <= 0) {
+                // The app died under the walker: a finding of its own, and a new worker.
+                int status = 0;
+                waitpid(w.pid, &status, 0);
+                if (w.busy) {
+                    Report r;
+                    r.add({Kind::DeadEnd, "dead end: " + w.job.key + ": the app crashed",
+                           "status " + std::to_string(status) + " on " +
+                               (w.job.kind == 'P' ? "playing " : "walking ") + w.job.key});
+                    results[w.job_] = r;
+                }
+                close(w.in);
+                close(w.out);
+                const std::string branch = w.job.branch;
+                if (!spawn(w)) return merged;
+                w.job.branch = branch;
+                continue;
+            }
+            w.buffer.append(buf, size_t(n));
+            const auto end = w.buffer.find("END\n");
+            if (end == std::string::npos) continue;
+            results[w.job_] = Report::parse(w.buffer.substr(0, end));
+            w.buffer.erase(0, end + 4);
+            w.busy = false;
+        }
+        takeIn();
     }
     for (auto& w : workers) stop(w);
-    return all;
+    return merged;
 }
 
 // ---------------------------------------------------------------- known findings

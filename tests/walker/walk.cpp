@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -13,6 +15,8 @@
 #include "app/game/activityEnd.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/tiles.h"
+#include "engine/camera.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
 #include "engine/runtime.h"
@@ -48,6 +52,16 @@ testsupport::AppOptions sampleProduct(std::vector<std::string> branches) {
     branches.push_back("autoskip");
     o.branches = branches;
     o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+    // The device's photo library holds a picture, as a parent's does: what a form
+    // asks to pick (a book's cover) can be picked.
+    o.beforeStart = [] {
+        std::ifstream in(std::string(KIDSAPP_TEST_RESOURCES) + "/thumb/books.Quendor.story1.png",
+                         std::ios::binary);
+        const std::string png{std::istreambuf_iterator<char>(in), {}};
+        engine::files::makeDir(engine::photos::kFolder, engine::BaseDir::Documents);
+        engine::files::writeFile(std::string(engine::photos::kFolder) + "/photo_000001.png", png,
+                                 engine::BaseDir::Documents);
+    };
     return o;
 }
 
@@ -240,6 +254,7 @@ class Walk {
     void learn(const std::string& from, const std::string& control, const std::string& to) {
         base_[from][control] = to;
     }
+    void forget() { base_.clear(); }
 
     Report playOne(const std::string& id, const Road& road) {
         if (!begin()) return std::move(rep_);
@@ -743,6 +758,7 @@ class Walk {
         std::deque<std::string> todo;
         bool away = false;
         int restartsLeft = 3;
+        bool cut = false;  // a control of the screen left untried
         const bool gate = isGate(scene);
         if (gate) todo.push_back("solve");
         // Controls shown during the walk of the screen, and those once on it.
@@ -796,6 +812,7 @@ class Walk {
             todo.pop_front();
             if (!sameScreen(screenKey(), where) && !back(local)) {
                 note("lost " + t.key + " while walking it");
+                cut = true;
                 break;
             }
             Step s;
@@ -824,6 +841,7 @@ class Walk {
                 }
                 if (!c) {
                     note("lost " + k + " on " + t.key);
+                    cut = true;
                     continue;
                 }
                 cs = controls();
@@ -897,11 +915,12 @@ class Walk {
             if (isGameScene(o.scene) && o.failures.empty()) rep_.plays.push_back({gameId(), to});
             if (!comeBack(t, local)) {
                 note("could not come back to " + t.key);
+                cut = true;
                 break;
             }
         }
         // The home is where the ways back lead.
-        if (!away && !goesByItself && !endsByItself(scene) &&
+        if (!away && !cut && !goesByItself && !endsByItself(scene) &&
             scene != app::gameConfLoader().HOMESCREEN())
             finding(Kind::Trap, t.key, "trap: " + loose(where) + ": no control leads away",
                     std::to_string(seenAfter.size()) + " controls tapped on " + t.key);
@@ -938,5 +957,6 @@ Report Walker::play(const std::string& id, const Road& road) { return walk_->pla
 void Walker::learn(const std::string& from, const std::string& control, const std::string& to) {
     walk_->learn(from, control, to);
 }
+void Walker::forget() { walk_->forget(); }
 
 }  // namespace walker

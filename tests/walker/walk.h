@@ -63,6 +63,7 @@ class Walker {
     Report play(const std::string& id, const Road& road);
     // Ways other walks learned, for coming back without a new start.
     void learn(const std::string& from, const std::string& control, const std::string& to);
+    void forget();  // every way learned
 
   private:
     std::unique_ptr<Walk> walk_;
