@@ -1,5 +1,6 @@
 #include "app/tools/workshopTools.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -121,6 +122,20 @@ void selectImage(const Value& paramsIn) {
         result.set("directory", Value::handle(std::make_shared<BaseDir>(BaseDir::Temporary)));
         params.get("callback").call({result});
     });
+}
+
+DisplayObjectRef backdrop(engine::Group* parent, bool plain) {
+    auto img = engine::display::newImage(
+        parent, plain ? "Assets/workshop/workbench_plain.jpg" : "Assets/workshop/workbench.jpg",
+        BaseDir::Resources);
+    if (!img || img->width() <= 0 || img->height() <= 0) return nullptr;
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    img->xScale = img->yScale = std::max(W / img->width(), H / img->height());
+    img->x = W / 2;
+    img->y = H / 2;
+    if (parent) parent->insert(0, img);
+    img->name = "workshop.backdrop";
+    return img;
 }
 
 }  // namespace app::workshopTools

@@ -33,7 +33,13 @@ struct PhotoSource {
     std::function<bool()> hasCamera;
     std::function<void(const PhotoRequest&, std::function<void(engine::DisplayObjectRef)>)> pick;
 };
-void setPhotoSource(PhotoSource source);  // an empty source restores the default
+void setPhotoSource(PhotoSource source);
+
+// The workshop screens' backdrop, a table under a shelf of books (`plain`: the
+// wall bare, for a form), covering the screen behind everything of the parent;
+// null (and a log line) without it.
+engine::DisplayObjectRef backdrop(engine::Group* parent,
+                                  bool plain = false);  // an empty source restores the default
 PhotoSource defaultPhotoSource();
 
 }  // namespace app::workshopTools

@@ -1,5 +1,6 @@
 #include "scenes/licences/magtoc.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/constants.h"
@@ -38,6 +39,19 @@ void MagToc::create(const engine::SceneEvent& e) {
     r->name = "tocPanel";
     panel = r;
 
+    // The panel holds a drawn contents page, as large as fits, so the page
+    // shows what it is without controls of its own.
+    const double pw = W - 20, ph = H - th - 20;
+    page =
+        display::newImage(view.get(), "Assets/magazine/contents.png", engine::BaseDir::Resources);
+    if (page && page->width() > 0 && page->height() > 0) {
+        const double s = std::min((pw - 20) / page->width(), (ph - 20) / page->height());
+        page->xScale = page->yScale = s;
+        page->x = W / 2;
+        page->y = r->y + ph / 2;
+        page->name = "tocPage";
+    }
+
     // The page's way back to the home, for a mouse and for the back key.
     alive_ = std::make_shared<bool>(true);
     std::weak_ptr<bool> alive = alive_;
@@ -56,7 +70,7 @@ void MagToc::show(const engine::SceneEvent& e) {
 
 void MagToc::goBack() {
     std::vector<engine::DisplayObjectRef> objs;
-    for (const auto& o : {engine::DisplayObjectRef(title), panel, backBtn})
+    for (const auto& o : {engine::DisplayObjectRef(title), panel, page, backBtn})
         if (o) objs.push_back(o);
     app::tools::fadeToHome(objs);
 }
@@ -78,10 +92,11 @@ void MagToc::destroy(const engine::SceneEvent&) {
 }
 
 void MagToc::clean() {
-    for (const auto& o : {engine::DisplayObjectRef(title), panel, backBtn})
+    for (const auto& o : {engine::DisplayObjectRef(title), panel, page, backBtn})
         if (o) o->removeSelf();
     title.reset();
     panel.reset();
+    page.reset();
     backBtn.reset();
 }
 

@@ -1,5 +1,6 @@
 // The contents page "scenes.licences.magtoc" of the magazine mode: a title
-// over an empty panel, and the back button (and back key) to the home.
+// over a panel holding a drawn contents page, and the back button (and back
+// key) to the home.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@ class MagToc : public engine::Scene {
     std::string license, activity;
     std::shared_ptr<engine::Text> title;
     engine::DisplayObjectRef panel;
+    engine::DisplayObjectRef page;  // the drawing on the panel; null without the picture
     engine::DisplayObjectRef backBtn;
 
     // Fades to the home.

@@ -122,6 +122,7 @@ void ParentsHome::drawLoginMenu() {
             app::SheetHelper::newImage("Assets.inscription.spritesheet_parents", "icon_fb")) {
         auto* group = dynamic_cast<engine::Group*>(fb.get());
         group->insert(icon);
+        icon->name = "parentsFbIcon";
         icon->xScale = icon->yScale = 0.2;
         icon->x = -250 + 10 + icon->width() * 0.2 / 2;
         icon->y = 0;

@@ -122,6 +122,8 @@ void CreateBook::drawFrontPageEdit() {
         };
     };
 
+    if (auto bg = app::workshopTools::backdrop(view.get(), true))
+        refs::store("backdrop", bg, kRefs);
     page = display::newGroup(view.get());
     page->name = "createbook.page";
     refs::store("page0", page, kRefs);

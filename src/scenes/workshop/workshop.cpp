@@ -8,6 +8,7 @@
 #include "app/core/refManager.h"
 #include "app/core/sceneManager.h"
 #include "app/gameConf/gameConf.h"
+#include "app/tools/workshopTools.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/slider.h"
@@ -96,6 +97,8 @@ void Workshop::drawScene(std::string c) {
     drawn = true;
     const double W = screenW(), H = screenH();
     std::weak_ptr<bool> alive = alive_;
+
+    if (auto bg = app::workshopTools::backdrop(view.get())) refs::store("backdrop", bg, kRefs);
 
     engine::TextOptions o;
     o.text = app::_t("workshop");

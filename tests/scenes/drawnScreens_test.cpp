@@ -1,0 +1,176 @@
+// Screens and buttons show what they are, at the window sizes the product
+// meets: the sample product headless, each screen opened as its road opens
+// it, and the pixels of the window read where the part lies on screen.
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/ContentManager.h"
+#include "engine/display.h"
+#include "engine/scene.h"
+#include "support/appHarness.h"
+
+namespace {
+
+using engine::Bounds;
+using engine::Table;
+using engine::Value;
+using testsupport::AppHarness;
+
+struct Size {
+    int w, h;
+};
+const std::vector<Size> kSizes = {{1200, 800}, {1024, 768}, {1920, 1080}};
+
+struct Rgb {
+    double r, g, b;
+    double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+
+// The window's pixels inside a rectangle of content units.
+using Pixels = std::vector<Rgb>;
+
+// The share of pixels clearly brighter than the region's median: the white
+// mark drawn on a button (an arrow, a letter), none on a flat disc or square.
+double markShare(const Pixels& px) {
+    if (px.empty()) return 0;
+    std::vector<double> l;
+    for (const auto& p : px) l.push_back(p.luma());
+    std::nth_element(l.begin(), l.begin() + long(l.size() / 2), l.end());
+    const double median = l[l.size() / 2];
+    return double(std::count_if(px.begin(), px.end(),
+                                [&](const Rgb& p) { return p.luma() > median + 0.2; })) /
+           double(px.size());
+}
+
+// Colours (a few bits a channel) that each cover at least 0.5% of the region.
+int colourCount(const Pixels& px) {
+    std::map<int, int> bins;
+    for (const auto& p : px) ++bins[int(p.r * 7.99) * 64 + int(p.g * 7.99) * 8 + int(p.b * 7.99)];
+    int n = 0;
+    for (const auto& [bin, count] : bins)
+        if (count >= 0.005 * double(px.size())) ++n;
+    return n;
+}
+
+// The share of the region's most common colour.
+double dominantShare(const Pixels& px) {
+    std::map<int, int> bins;
+    for (const auto& p : px) ++bins[int(p.r * 7.99) * 64 + int(p.g * 7.99) * 8 + int(p.b * 7.99)];
+    int best = 0;
+    for (const auto& [bin, count] : bins) best = std::max(best, count);
+    return px.empty() ? 0 : double(best) / double(px.size());
+}
+
+class DrawnScreens : public testing::TestWithParam<Size> {
+  protected:
+    void SetUp() override {
+        testsupport::AppOptions o;
+        o.branches = std::vector<std::string>{"autoskip"};
+        o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+        o.pixelWidth = GetParam().w;
+        o.pixelHeight = GetParam().h;
+        app_ = std::make_unique<AppHarness>(o);
+        ASSERT_TRUE(app_->runUntil([] { return !engine::composer().currentName().empty(); }));
+    }
+    void TearDown() override { app_.reset(); }
+
+    bool open(const std::string& scene, Value params = {}) {
+        if (!app_->open(scene, params)) return false;
+        app_->advance(1000);
+        return true;
+    }
+    // A game's params as its tile gives them.
+    static Value game(const std::string& fullid) {
+        Value e = engine::deepCopy(app::contentManager().getAvailableData(fullid));
+        Value p(Table::make());
+        if (e.isTable()) p.set("data", app::contentManager().fillGame(e));
+        return p;
+    }
+    Bounds bounds(const std::string& name) {
+        auto o = app_->find(name);
+        EXPECT_TRUE(o) << "no " << name << " on " << app_->currentScene();
+        return o ? o->contentBounds() : Bounds{};
+    }
+    // The middle of bounds, `part` of their width and height.
+    static Bounds middle(const Bounds& b, double part) {
+        const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+        const double hw = (b.xMax - b.xMin) * part / 2, hh = (b.yMax - b.yMin) * part / 2;
+        return {cx - hw, cy - hh, cx + hw, cy + hh};
+    }
+    // The screen as the child sees it, inside content bounds.
+    Pixels pixels(const Bounds& area) {
+        Pixels out;
+        const std::string file = app_->dataDir() + "/drawn.png";
+        if (!app_->screenshot(file)) return out;
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        if (!raw) return out;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        const int x0 = std::clamp(int(area.xMin * s->w / W), 0, s->w);
+        const int x1 = std::clamp(int(area.xMax * s->w / W), 0, s->w);
+        const int y0 = std::clamp(int(area.yMin * s->h / H), 0, s->h);
+        const int y1 = std::clamp(int(area.yMax * s->h / H), 0, s->h);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                out.push_back({p[0] / 255.0, p[1] / 255.0, p[2] / 255.0});
+            }
+        SDL_FreeSurface(s);
+        return out;
+    }
+    Pixels screen() {
+        return pixels({0, 0, engine::display::contentWidth(), engine::display::contentHeight()});
+    }
+
+    std::unique_ptr<AppHarness> app_;
+};
+
+TEST_P(DrawnScreens, ButtonsCarryTheMarkOfWhatTheyDo) {
+    // The scratch canvas's restart button: a turning arrow on its disc.
+    ASSERT_TRUE(open("scenes.canvas.grattage", game("games.Quendor.grattage2")));
+    EXPECT_GE(markShare(pixels(middle(bounds("restartBtn"), 0.5))), 0.1)
+        << "the restart button shows no arrow";
+
+    // The parents' login with a social network: its mark, a letter on a square.
+    ASSERT_TRUE(open("scenes.parents.home"));
+    EXPECT_GE(markShare(pixels(middle(bounds("parentsFbIcon"), 0.8))), 0.1)
+        << "the social login icon is a plain square";
+}
+
+TEST_P(DrawnScreens, TheContentsPageShowsAPageOfContents) {
+    ASSERT_TRUE(open("scenes.licences.magtoc"));
+    const Bounds panel = bounds("tocPanel"), page = bounds("tocPage");
+    // The drawn page fills the panel but for a margin, on screen.
+    EXPECT_GE(page.xMin, panel.xMin);
+    EXPECT_LE(page.xMax, panel.xMax);
+    EXPECT_GE(page.yMin, panel.yMin);
+    EXPECT_LE(page.yMax, panel.yMax);
+    EXPECT_GT((page.xMax - page.xMin) * (page.yMax - page.yMin),
+              0.6 * (panel.xMax - panel.xMin) * (panel.yMax - panel.yMin));
+    EXPECT_GE(colourCount(pixels(panel)), 5) << "the contents page is a flat box";
+}
+
+TEST_P(DrawnScreens, TheWorkshopScreensAreAWorkshopNotABlankPage) {
+    ASSERT_TRUE(open("scenes.workshop.workshop"));
+    const Pixels hub = screen();
+    EXPECT_LT(dominantShare(hub), 0.6) << "the workshop hub is one flat colour";
+    EXPECT_GE(colourCount(hub), 8);
+
+    ASSERT_TRUE(open("scenes.workshop.createbook", Value(Table::object({{"booktype", "new"}}))));
+    EXPECT_LT(dominantShare(screen()), 0.6) << "the new-book form is one flat colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DrawnScreens, testing::ValuesIn(kSizes),
+                         [](const testing::TestParamInfo<Size>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+}  // namespace
