@@ -1,6 +1,7 @@
-// Screens and buttons show what they are, at the window sizes the product
-// meets: the sample product headless, each screen opened as its road opens
-// it, and the pixels of the window read where the part lies on screen.
+// Screens and buttons show what they are, and words stand out from what lies
+// under them, at the window sizes the product meets: the sample product
+// headless, each screen opened as its road opens it, and the pixels of the
+// window read where the part lies on screen.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "app/core/ContentManager.h"
+#include "app/game/mainGame.h"
+#include "app/ui/stickerWinScreen.h"
 #include "engine/display.h"
 #include "engine/scene.h"
+#include "scenes/games/grid.h"
 #include "support/appHarness.h"
 
 namespace {
@@ -35,6 +39,29 @@ struct Rgb {
 
 // The window's pixels inside a rectangle of content units.
 using Pixels = std::vector<Rgb>;
+
+// Relative luminance and contrast ratio (1 to 21) as the accessibility
+// guidelines define them; large text needs 3:1, other text 4.5:1.
+double luminance(const Rgb& c) {
+    auto lin = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(const Rgb& a, const Rgb& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What lies under a word: the median colour of its box, where the letters
+// take the smaller part.
+Rgb ground(Pixels px) {
+    if (px.empty()) return {0, 0, 0};
+    auto mid = px.begin() + long(px.size() / 2);
+    std::nth_element(px.begin(), mid, px.end(),
+                     [](const Rgb& a, const Rgb& b) { return a.luma() < b.luma(); });
+    return *mid;
+}
 
 // The share of pixels clearly brighter than the region's median: the white
 // mark drawn on a button (an arrow, a letter), none on a flat disc or square.
@@ -79,7 +106,10 @@ class DrawnScreens : public testing::TestWithParam<Size> {
         app_ = std::make_unique<AppHarness>(o);
         ASSERT_TRUE(app_->runUntil([] { return !engine::composer().currentName().empty(); }));
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        if (shot_) SDL_FreeSurface(shot_);
+        app_.reset();
+    }
 
     bool open(const std::string& scene, Value params = {}) {
         if (!app_->open(scene, params)) return false;
@@ -104,15 +134,23 @@ class DrawnScreens : public testing::TestWithParam<Size> {
         const double hw = (b.xMax - b.xMin) * part / 2, hh = (b.yMax - b.yMin) * part / 2;
         return {cx - hw, cy - hh, cx + hw, cy + hh};
     }
-    // The screen as the child sees it, inside content bounds.
-    Pixels pixels(const Bounds& area) {
-        Pixels out;
+    // The screen as the child sees it, read once; `pixels` cuts regions of it.
+    void shoot() {
+        if (shot_) SDL_FreeSurface(shot_);
+        shot_ = nullptr;
         const std::string file = app_->dataDir() + "/drawn.png";
-        if (!app_->screenshot(file)) return out;
-        SDL_Surface* raw = IMG_Load(file.c_str());
-        if (!raw) return out;
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
+        if (!app_->screenshot(file)) return;
+        if (SDL_Surface* raw = IMG_Load(file.c_str())) {
+            shot_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    // The pixels inside content bounds, from the last shot (a new one when `fresh`).
+    Pixels pixels(const Bounds& area, bool fresh = true) {
+        if (fresh || !shot_) shoot();
+        Pixels out;
+        SDL_Surface* s = shot_;
+        if (!s) return out;
         const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
         const int x0 = std::clamp(int(area.xMin * s->w / W), 0, s->w);
         const int x1 = std::clamp(int(area.xMax * s->w / W), 0, s->w);
@@ -123,14 +161,19 @@ class DrawnScreens : public testing::TestWithParam<Size> {
                 const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
                 out.push_back({p[0] / 255.0, p[1] / 255.0, p[2] / 255.0});
             }
-        SDL_FreeSurface(s);
         return out;
+    }
+    // How far a text's colour stands out from what lies under it on the last shot.
+    double inkContrast(const engine::Text& t) {
+        const engine::Color c = t.tint();
+        return contrast({c.r, c.g, c.b}, ground(pixels(t.contentBounds(), false)));
     }
     Pixels screen() {
         return pixels({0, 0, engine::display::contentWidth(), engine::display::contentHeight()});
     }
 
     std::unique_ptr<AppHarness> app_;
+    SDL_Surface* shot_ = nullptr;
 };
 
 TEST_P(DrawnScreens, ButtonsCarryTheMarkOfWhatTheyDo) {
@@ -166,6 +209,71 @@ TEST_P(DrawnScreens, TheWorkshopScreensAreAWorkshopNotABlankPage) {
 
     ASSERT_TRUE(open("scenes.workshop.createbook", Value(Table::object({{"booktype", "new"}}))));
     EXPECT_LT(dominantShare(screen()), 0.6) << "the new-book form is one flat colour";
+}
+
+TEST_P(DrawnScreens, WordSearchLettersAndWordsStandOutFromTheBoard) {
+    app::contentManager().startContent("games.Fimbo.grid3");
+    ASSERT_TRUE(app_->runUntil([] {
+        return engine::composer().currentName() == scenes::Grid::kName &&
+               !engine::composer().inTransition();
+    }));
+    app_->advance(4100);
+    auto* g = dynamic_cast<scenes::Grid*>(engine::composer().find(scenes::Grid::kName));
+    ASSERT_TRUE(g);
+    ASSERT_FALSE(g->letters.empty());
+    shoot();
+    double worst = 21;
+    for (const auto& l : g->letters) worst = std::min(worst, inkContrast(*l));
+    EXPECT_GE(worst, 3) << "a grid letter hardly shows on its cell";
+    int labels = 0;
+    for (const auto& w : g->words)
+        if (w.label) {
+            ++labels;
+            EXPECT_GE(inkContrast(*w.label), 4.5) << w.text << "'s name hardly shows";
+        }
+    EXPECT_GT(labels, 0);
+}
+
+TEST_P(DrawnScreens, TheWonStickersWordStandsOutFromItsPlate) {
+    namespace sws = app::stickerWinScreen;
+    auto* scene = engine::composer().current();
+    ASSERT_TRUE(scene);
+    auto parent = engine::display::newGroup(scene->view.get());
+    sws::setNextGame("multiTap");
+    sws::Options o;
+    o.parent = parent;
+    o.item_won = "items.Quendor.pack1.kite";
+    sws::stickerWinLauncher(o);
+    app_->advance(1600);
+    auto* s = sws::current();
+    for (int i = 0; i < 5 && s && s->chest.sprite; ++i) {
+        const Bounds b = s->chest.sprite->contentBounds();
+        app_->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+        app_->advance(100);
+    }
+    ASSERT_TRUE(s && s->won) << "the chest did not open";
+    ASSERT_TRUE(app_->runUntil([s] { return s->word && s->word->xScale >= 0.99; }, 5000));
+    shoot();
+    EXPECT_GE(inkContrast(*s->word), 3) << "the sticker's word hardly shows on its plate";
+    parent->removeSelf();
+}
+
+TEST_P(DrawnScreens, TheWinBannersWordStandsOutFromTheBanner) {
+    auto* scene = engine::composer().current();
+    ASSERT_TRUE(scene);
+    Value entry = engine::deepCopy(app::contentManager().getAvailableData("games.Quendor.memory5"));
+    ASSERT_TRUE(entry.isTable());
+    auto frame = app::MainGame::create(scene->view.get(), app::MainGame::gameMode::free,
+                                       app::contentManager().fillGame(entry));
+    frame->endGame("win");
+    app_->advance(1000);
+    // The word sits in the middle of the banner, clear of its rim.
+    const Pixels px = pixels(middle(bounds("winBanner"), 0.45));
+    ASSERT_FALSE(px.empty());
+    const Rgb plate = ground(px);
+    double best = 1;
+    for (const auto& p : px) best = std::max(best, contrast(p, plate));
+    EXPECT_GE(best, 3) << "the banner's word hardly shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawnScreens, testing::ValuesIn(kSizes),

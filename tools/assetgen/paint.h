@@ -32,6 +32,13 @@ std::optional<Rgb> namedColour(const std::string& name);
 // Cheerful colours: full hues at a high value, seeded.
 Rgb seededColour(unsigned seed);
 
+// Relative luminance and the contrast ratio of two colours (1 to 21), as the
+// accessibility guidelines measure them; `inkOn` is white or kInk, whichever
+// stands out more on the colour.
+double luminance(Rgb c);
+double contrast(Rgb a, Rgb b);
+Rgb inkOn(Rgb background);
+
 void setRgb(cairo_t* cr, Rgb c, double alpha = 1);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry);

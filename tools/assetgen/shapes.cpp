@@ -60,6 +60,22 @@ std::optional<Rgb> namedColour(const std::string& name) {
 // Cheerful colours: full hues at a high value, seeded.
 Rgb seededColour(unsigned seed) { return hsv(seed % 360, 0.55 + (seed / 360 % 4) * 0.1, 0.9); }
 
+double luminance(Rgb c) {
+    auto lin = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(Rgb a, Rgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb inkOn(Rgb background) {
+    return contrast(kWhite, background) >= contrast(kInk, background) ? kWhite : kInk;
+}
+
 void setRgb(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -459,7 +475,7 @@ void drawBadge(cairo_t* cr, double x, double y, double w, double h, Rgb c,
     cairo_set_line_width(cr, std::max(1.0, bh * 0.04));
     setRgb(cr, kWhite, 0.8);
     cairo_stroke(cr);
-    label(cr, text, x + w / 2, by + bh / 2, w * 0.78, bh * 0.42, kWhite);
+    label(cr, text, x + w / 2, by + bh / 2, w * 0.78, bh * 0.42, inkOn(c));
 }
 
 void drawShadow(cairo_t* cr, double x, double y, double w, double h) {

@@ -286,7 +286,7 @@ void Grid::layoutWord(Word& w, int k) {
     o.font = app::globals().fawnFont;
     o.fontSize = 20;
     w.label = display::newText(parent, o);
-    w.label->setFillColor({1, 1, 1, 1});
+    w.label->setFillColor(kInk);
     w.label->x = x;
     w.label->anchorY = 0;
     w.label->y = y + 50 + 5;

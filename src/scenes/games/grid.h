@@ -24,6 +24,8 @@ class Grid : public app::MiniGameScene {
     static constexpr const char* kName = "scenes.games.grid";
     // The right margin of the word search's own frame (other frames keep the shared one).
     static constexpr double kRightMargin = 30;
+    // The letters' and the words' ink, dark on the pale cells and the sky.
+    static constexpr engine::Color kInk{0.1, 0.16, 0.32, 1};
     // Random cells drawn for one word before its free places are listed.
     static constexpr int kPlacementDraws = 100;
 
@@ -37,9 +39,9 @@ class Grid : public app::MiniGameScene {
     struct Form {
         double rightMargin = kRightMargin;
         bool ownMargins = true;  // writes all four margins as frame options
-        std::optional<engine::Color> letterColor =
-            engine::Color{1, 1, 1, 1};         // none: the text's own
-        engine::Color frameColor{1, 1, 1, 1};  // a selection's stroke
+        // Dark ink: white letters vanish on the pale cells and the sky.
+        std::optional<engine::Color> letterColor = kInk;  // none: the text's own
+        engine::Color frameColor{1, 1, 1, 1};             // a selection's stroke
         bool onTop = false;           // letters, pictures and frames above the frame and HUD
         bool touchAtLoad = false;     // selections from the start, not only once play begins
         bool celebrate = true;        // voice, star burst and swelling of a found word

@@ -1,4 +1,4 @@
-// The sticker reward's chest and key.
+// The sticker reward's chest, key and the plate its word is written on.
 #include <cairo.h>
 
 #include <cmath>
@@ -72,6 +72,22 @@ void drawKey(cairo_t* cr, double x, double y, double w, double h) {
     cairo_restore(cr);
 }
 
+// The plate under the won sticker's word: a deep blue rounded plate with a
+// light rim, dark enough that the word's light blue letters stand out on it.
+void drawWordPlate(cairo_t* cr, double x, double y, double w, double h) {
+    const double line = std::max(1.5, lineFor(w, h)), bh = std::min(h, w * 0.5) - 2 * line;
+    const double by = y + (h - bh) / 2;
+    const Rgb plate{0.1, 0.14, 0.36};
+    cairo_new_path(cr);
+    roundedRect(cr, x + line, by, w - 2 * line, bh, bh / 2);
+    fillOutlined(cr, plate, {0.55, 0.75, 1}, line);
+    roundedRect(cr, x + line + bh * 0.1, by + bh * 0.1, w - 2 * line - bh * 0.2, bh * 0.8,
+                bh * 0.4);
+    cairo_set_line_width(cr, std::max(1.0, bh * 0.03));
+    setRgb(cr, {0.55, 0.75, 1}, 0.6);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 }  // namespace assetgen
 
@@ -80,4 +96,7 @@ ASSETGEN_SHAPE("chest", {.draw = [](const assetgen::Canvas& c) {
                }});
 ASSETGEN_SHAPE("key", {.draw = [](const assetgen::Canvas& c) {
                    assetgen::drawKey(c.cr, c.x, c.y, c.w, c.h);
+               }});
+ASSETGEN_SHAPE("wordplate", {.draw = [](const assetgen::Canvas& c) {
+                   assetgen::drawWordPlate(c.cr, c.x, c.y, c.w, c.h);
                }});
