@@ -17,6 +17,7 @@
 #include "app/ui/stickerWinScreen.h"
 #include "engine/display.h"
 #include "engine/scene.h"
+#include "scenes/bookreader/story_main.h"
 #include "scenes/games/grid.h"
 #include "support/appHarness.h"
 
@@ -274,6 +275,37 @@ TEST_P(DrawnScreens, TheWinBannersWordStandsOutFromTheBanner) {
     double best = 1;
     for (const auto& p : px) best = std::max(best, contrast(p, plate));
     EXPECT_GE(best, 3) << "the banner's word hardly shows";
+}
+
+TEST_P(DrawnScreens, TheStoryPageShowsNoStripOfItsNeighbours) {
+    using scenes::bookreader::StoryMain;
+    app::contentManager().startContent("books.Quendor.story1");
+    ASSERT_TRUE(app_->runUntil([] {
+        return engine::composer().currentName() == StoryMain::kName &&
+               !engine::composer().inTransition();
+    }));
+    app_->advance(1500);
+    auto* s = dynamic_cast<StoryMain*>(engine::composer().find(StoryMain::kName));
+    ASSERT_TRUE(s && s->group(2) && s->group(3));
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    // The next page's band and buttons wait beyond the right edge (its
+    // pictures lie behind the current page's, which cover the screen).
+    const auto nextBand = s->group(3)->group->findByName("story.band");
+    ASSERT_TRUE(nextBand);
+    EXPECT_GE(nextBand->contentBounds().xMin, W - 0.5);
+    // The text band reaches both edges: its bottom corners show its own colour.
+    const auto band = s->group(2)->group->findByName("story.band");
+    ASSERT_TRUE(band);
+    const Bounds b = band->contentBounds();
+    EXPECT_LE(b.xMin, 0.5);
+    EXPECT_GE(b.xMax, W - 0.5);
+    shoot();
+    const Rgb mid = ground(pixels({W / 2 - 5, H - 8, W / 2 + 5, H - 2}, false));
+    for (double x : {1.0, W - 4}) {
+        const Rgb edge = ground(pixels({x, H - 8, x + 3, H - 2}, false));
+        EXPECT_LT(contrast(edge, mid), 1.1)
+            << "the band's edge at x " << x << " shows something else";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawnScreens, testing::ValuesIn(kSizes),

@@ -71,7 +71,9 @@ void StoryDisplay::displayPage(const PageRecord& data, int page,
     }
 
     const double cx = W / 2, cy = H - band / 2;
-    auto back = display::newRect(ui, cx, cy, kWidestLayer, band);
+    // As wide as the widest layer, or the screen when it is wider: the picture
+    // shows beside the band nowhere.
+    auto back = display::newRect(ui, cx, cy, std::max(kWidestLayer, W), band);
     back->setFillColor(colour(backgroundColor_));
     back->name = "story.band";
     const double frameW = W - 2 * c.buttonWidth - 2 * c.buttonMarge - 2 * c.frameMarge;

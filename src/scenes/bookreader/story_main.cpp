@@ -192,8 +192,11 @@ void StoryMain::swipeToPage(int page) {
     showCurrentPage();
 }
 
+double StoryMain::slideX() { return std::max(kSlideX, double(display::contentWidth())); }
+
 void StoryMain::showCurrentPage() {
     const double delay = story_constant().changePageDelay;
+    const double dx = slideX();
     std::weak_ptr<bool> alive = alive_;
     auto slide = [&](const std::shared_ptr<PageGroup>& g, double x, bool incoming) {
         engine::TweenParams p;
@@ -211,7 +214,7 @@ void StoryMain::showCurrentPage() {
         groups_[1]->group->x = 0;
         storyDisplay_.displayPage(page(currentPage_), currentPage_, groups_[1]);
         if (currentPage_ < maxPage_) {
-            groups_[2]->group->x = kSlideX;
+            groups_[2]->group->x = dx;
             storyDisplay_.displayPage(page(currentPage_ + 1), currentPage_ + 1, groups_[2]);
         }
     } else if (*lastPage_ == currentPage_ - 1) {
@@ -220,9 +223,9 @@ void StoryMain::showCurrentPage() {
         groups_[0] = groups_[1];
         groups_[1] = groups_[2];
         groups_[2] = std::make_shared<PageGroup>();
-        groups_[2]->group->x = kSlideX;
+        groups_[2]->group->x = dx;
         view->insert(groups_[2]->group);
-        slide(groups_[0], -kSlideX, false);
+        slide(groups_[0], -dx, false);
         slide(groups_[1], 0, true);
     } else if (*lastPage_ == currentPage_ + 1) {
         storyDisplay_.cleanGroup(groups_[2].get());
@@ -230,9 +233,9 @@ void StoryMain::showCurrentPage() {
         groups_[2] = groups_[1];
         groups_[1] = groups_[0];
         groups_[0] = std::make_shared<PageGroup>();
-        groups_[0]->group->x = -kSlideX;
+        groups_[0]->group->x = -dx;
         view->insert(groups_[0]->group);
-        slide(groups_[2], kSlideX, false);
+        slide(groups_[2], dx, false);
         slide(groups_[1], 0, true);
     }
     if (auto game = mainInteraction().createInteractionWithData(page(currentPage_), groups_[1]))

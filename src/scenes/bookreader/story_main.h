@@ -25,6 +25,9 @@ class StoryMain : public engine::Scene {
   public:
     static constexpr const char* kName = "scenes.bookreader.story_main";
     static constexpr double kSlideX = 1177;  // the widest layer's nominal width
+    // Where the neighbouring pages wait: the widest layer's width, or the
+    // screen's when it is wider, so no strip of them shows at the edges.
+    static double slideX();
 
     void create(const engine::SceneEvent& e) override;
     void show(const engine::SceneEvent& e) override;

@@ -94,7 +94,8 @@ TEST_F(StoryTest, PageScaleAndTextBandFollowTheScreen) {
         auto b = band->contentBounds();
         EXPECT_NEAR(b.yMax - b.yMin, c.band, 1e-6);
         EXPECT_NEAR(b.yMax, c.H, 1e-6);
-        EXPECT_NEAR(b.xMax - b.xMin, 1177, 1e-6);
+        // As wide as the widest layer, or the screen when it is wider.
+        EXPECT_NEAR(b.xMax - b.xMin, std::max(1177.0, c.W), 1e-6);
         int margins = countNamed(*g->group, "story.margin");
         EXPECT_EQ(margins, c.margin > 0 ? 2 : 0);
         if (c.margin > 0) {
@@ -117,7 +118,9 @@ TEST_F(StoryTest, FlicksAndButtonsTurnPagesWithinTheStory) {
         openStory(storyJson({pageJson("\"one\""), pageJson("\"two\""), pageJson("\"three\"")})));
     EXPECT_EQ(text(), "one");
     EXPECT_TRUE(in(s()->group(3), "story.text"));  // the next page is laid out beside
-    EXPECT_DOUBLE_EQ(s()->group(3)->group->x, StoryMain::kSlideX);
+    EXPECT_DOUBLE_EQ(s()->group(3)->group->x, StoryMain::slideX());
+    // The next page waits wholly off the screen: no strip of it at the edge.
+    EXPECT_GE(s()->group(3)->group->x, engine::display::contentWidth());
     flickLeft();
     EXPECT_EQ(s()->currentPage(), 2);
     EXPECT_FALSE(s()->canPlay());  // during the slide
@@ -125,7 +128,7 @@ TEST_F(StoryTest, FlicksAndButtonsTurnPagesWithinTheStory) {
     EXPECT_TRUE(s()->canPlay());
     EXPECT_DOUBLE_EQ(current()->group->x, 0);
     EXPECT_EQ(text(), "two");
-    EXPECT_DOUBLE_EQ(s()->group(1)->group->x, -StoryMain::kSlideX);
+    EXPECT_DOUBLE_EQ(s()->group(1)->group->x, -StoryMain::slideX());
     ASSERT_TRUE(press("topRightIcon"));
     settle();
     EXPECT_EQ(s()->currentPage(), 3);
