@@ -38,6 +38,11 @@ inline constexpr const char* ASSET_FOLDER = "Assets/";
 inline constexpr const char* MAG_FOLDER = "Assets/assets_mag/";
 inline constexpr const char* soupOfJusticeFont = "Soup of Justice";
 
+// The paper sheet picture (ASSET_FOLDER "game/back_sheet.png", 900 x 650): the part a
+// 4:3 drawing takes, on the paper and clear of its turned top-right corner, as a
+// size and an offset of its centre from the sheet's, in the sheet's units.
+inline constexpr double kSheetDrawingW = 768, kSheetDrawingH = 576, kSheetDrawingDX = -36;
+
 // The built-in series list: records with `id`, `folder`, `pic` and, for the
 // series with a background picture, `bg` = true.
 engine::Value LICENCES();

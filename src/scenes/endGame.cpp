@@ -262,7 +262,7 @@ void EndGame::setupBackground(BaseDir dir) {
     corelib::commonUI::addBackGround(
         msg, Value(), Value(Table::array({backColor.r, backColor.g, backColor.b, backColor.a})));
     msg->x = W() / 2;
-    msg->y = titleY + titleH / 2 + msg->height() / 2 - 5;
+    msg->y = titleY + titleH / 2 + msg->height() / 2 + 10;  // under the title, not on it
     elements["message"] = msg;
     // 5. The end type's action.
     // "done": a game that ends by itself without a winner (a show).
@@ -417,7 +417,9 @@ void EndGame::playAction(const Value& rec) {
         record = rec;
         DrawTileGroup({playTile(rec, app::_t("play_video")), downloadTile(rec)});
     };
-    if (!app::videoPlayer().play(rec, [] { endVideo(); }, failed)) return;
+    if (!app::videoPlayer().play(
+            rec, [] { endVideo(); }, failed))
+        return;
     record = rec;
     if (tileGroup) tileGroup->removeSelf();
     tileGroup.reset();

@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/core/ContentManager.h"
+#include "app/ui/collectionManager.h"
 #include "engine/display.h"
+#include "engine/renderer.h"
 #include "engine/scene.h"
+#include "scenes/album/collection.h"
+#include "scenes/games/audiopuzzle.h"
+#include "scenes/games/connectdots.h"
+#include "scenes/games/puzzleanimation.h"
+#include "scenes/licences/activities.h"
 #include "support/appHarness.h"
 
 namespace {
@@ -66,15 +74,46 @@ class Screens : public testing::TestWithParam<Size> {
         EXPECT_EQ(shared(ba, bb), 0) << a << " " << describe(ba) << " meets " << b << " "
                                      << describe(bb) << " on " << app_->currentScene();
     }
-    void expectOnScreen(const std::string& name) {
-        const Bounds b = bounds(name);
+    void expectOnScreen(const std::string& name) { expectOnScreenBounds(bounds(name), name); }
+    void expectOnScreenBounds(const Bounds& b, const std::string& name = "") {
         const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
         EXPECT_TRUE(b.xMin >= -1 && b.yMin >= -1 && b.xMax <= W + 1 && b.yMax <= H + 1)
             << name << " " << describe(b) << " leaves the " << W << "x" << H << " screen";
     }
 
+    bool start(const std::string& fullid, const std::string& scene) {
+        app::contentManager().startContent(fullid);
+        if (!app_->waitFor(scene, 20000)) return false;
+        app_->advance(1000);
+        return true;
+    }
+    template <class Scene>
+    Scene* current() {
+        return dynamic_cast<Scene*>(engine::composer().current());
+    }
+
     std::unique_ptr<AppHarness> app_;
 };
+
+bool within(const Bounds& in, const Bounds& out, double slack = 1) {
+    return in.xMin >= out.xMin - slack && in.yMin >= out.yMin - slack &&
+           in.xMax <= out.xMax + slack && in.yMax <= out.yMax + slack;
+}
+
+// Every object of the tree under `root` whose name is `name`.
+void collect(const engine::DisplayObjectRef& root, const std::string& name,
+             std::vector<engine::DisplayObjectRef>& out) {
+    if (!root) return;
+    if (root->name == name) out.push_back(root);
+    if (auto g = std::dynamic_pointer_cast<engine::Group>(root))
+        for (const auto& c : g->children()) collect(c, name, out);
+}
+
+engine::Color screenPixel(double x, double y) {
+    engine::Renderer r;
+    r.render();
+    return r.contentPixel(x, y);
+}
 
 const char* const kCategories[] = {"category.write", "category.draw", "category.count",
                                    "category.grow"};
@@ -166,6 +205,141 @@ TEST_P(Screens, StickerBoardBackArrowIsWhollyInside) {
     const Bounds b = bounds("stickers.back");
     EXPECT_GE(b.xMin, 10) << describe(b);
     EXPECT_LE(b.yMax, engine::display::contentHeight() - 10) << describe(b);
+}
+
+// The album: each collection's stickers on its panel, the panels on the screen,
+// and the logo over none of what the list shows at rest.
+TEST_P(Screens, AlbumStickersStayOnTheirPanelsClearOfTheLogo) {
+    ASSERT_TRUE(open("scenes.album.collection"));
+    std::vector<engine::DisplayObjectRef> rows;
+    collect(app_->find("album.list"), "collection.row", rows);
+    ASSERT_GE(rows.size(), 3u);
+    auto* album = current<scenes::album::Collection>();
+    ASSERT_TRUE(album && album->ui);
+    const Bounds logo = album->ui->contentBounds();  // the layout's `ui`: the logo alone
+    ASSERT_FALSE(logo.empty());
+    const double W = engine::display::contentWidth();
+    int items = 0;
+    for (const auto& r : rows) {
+        auto row = std::dynamic_pointer_cast<app::collectionManager::CollectionRow>(r);
+        ASSERT_TRUE(row && row->numChildren() > 0);
+        const Bounds panel = row->child(0)->contentBounds();
+        EXPECT_TRUE(panel.xMin >= 0 && panel.xMax <= W) << describe(panel);
+        for (const auto& [name, item] : row->items) {
+            ++items;
+            const Bounds b = item->contentBounds();
+            EXPECT_TRUE(within(b, panel))
+                << name << " " << describe(b) << " off its panel " << describe(panel);
+            EXPECT_EQ(shared(b, logo), 0) << name << " " << describe(b) << " under the logo";
+        }
+        EXPECT_EQ(shared(panel, logo), 0) << "panel " << describe(panel) << " under the logo";
+    }
+    EXPECT_GE(items, 13);  // the two collections of the first pack, and the other packs'
+    EXPECT_EQ(shared(logo, bounds("album.title")), 0) << describe(logo);
+    EXPECT_EQ(shared(logo, bounds("album.home")), 0) << describe(logo);
+    expectOnScreenBounds(logo, "logo");
+}
+
+// The paper's turned corner shows under the dots: the picture lies beside it,
+// not over it.
+TEST_P(Screens, PaperCornerShowsBesideTheDrawing) {
+    auto fold = [&](const engine::DisplayObjectRef& sheet) {
+        // The folded flap's middle, in the sheet picture's 900 x 650 units.
+        const Bounds b = sheet->contentBounds();
+        return engine::Point{b.xMin + 838.0 / 900 * b.width(), b.yMin + 63.0 / 650 * b.height()};
+    };
+    auto expectFold = [&](const engine::DisplayObjectRef& sheet) {
+        ASSERT_TRUE(sheet);
+        const engine::Point p = fold(sheet);
+        const engine::Color c = screenPixel(p.x, p.y);
+        // The flap is a grey beige (0.88, 0.86, 0.82); the paper and the drawing near white.
+        EXPECT_NEAR(c.r, 0.88, 0.04) << "at " << p.x << ", " << p.y;
+        EXPECT_NEAR(c.b, 0.82, 0.04) << "at " << p.x << ", " << p.y;
+    };
+    ASSERT_TRUE(start("games.Rix.connectdots4", scenes::ConnectDotsScene::kName));
+    auto* dots = current<scenes::ConnectDotsScene>();
+    ASSERT_TRUE(dots);
+    expectFold(dots->sheet);
+}
+
+// The audio puzzle: each piece and its name on its card of the tray, the tray
+// on the screen.
+TEST_P(Screens, AudioPuzzlePiecesLieOnTheirTrayCards) {
+    ASSERT_TRUE(start("games.Morvale.audiopuzzle4", scenes::AudioPuzzle::kName));
+    auto* g = current<scenes::AudioPuzzle>();
+    ASSERT_TRUE(g && g->trayFrame);
+    ASSERT_FALSE(g->pieces.empty());
+    const Bounds tray = g->trayFrame->contentBounds();
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    EXPECT_TRUE(within(tray, {0, 0, W, H})) << "tray " << describe(tray);
+    const double middle = (tray.xMin + tray.xMax) / 2;
+    for (const auto& p : g->pieces) {
+        SCOPED_TRACE(p->name);
+        for (const Bounds b : {p->piece->contentBounds(), p->label->contentBounds()}) {
+            EXPECT_TRUE(within(b, tray)) << describe(b) << " off the tray " << describe(tray);
+            // One column of cards: each centred on the tray.
+            EXPECT_NEAR((b.xMin + b.xMax) / 2, middle, 3) << describe(b);
+        }
+    }
+}
+
+// The end screen's message box stands under the title, not on it.
+TEST_P(Screens, EndScreenMessageClearsTheTitle) {
+    engine::Value p(engine::Table::make());
+    p.set("data",
+          engine::deepCopy(app::contentManager().getAvailableData("games.Quendor.memory5")));
+    p.set("endtype", "win");
+    ASSERT_TRUE(open("scenes.endGame", p));
+    expectApart("endTitle", "endMessage");
+    EXPECT_GE(bounds("endMessage").yMin, bounds("endTitle").yMax + 5);
+    expectApart("endMessage", "endBack");
+}
+
+// The animated jigsaw, whole: no piece under the back button.
+// The series screen: no tile of any page stands on the character.
+TEST_P(Screens, SeriesTilesClearTheCharacter) {
+    for (const char* category : {"videos", "games"}) {
+        SCOPED_TRACE(category);
+        engine::Value p(engine::Table::make());
+        p.set("license", "Quendor");
+        p.set("activity", category);
+        ASSERT_TRUE(open("scenes.licences.activities", p));
+        auto* s = current<scenes::home::Activities>();
+        ASSERT_TRUE(s && s->elements.count("front"));
+        const Bounds front = s->elements["front"]->contentBounds();
+        const double W = engine::display::contentWidth();
+        ASSERT_FALSE(s->tiles.empty());
+        for (const auto& t : s->tiles) {
+            Bounds b = t->contentBounds();
+            const double page = std::floor(b.xMin / W);  // each page a screen to the right
+            b.xMin -= page * W;
+            b.xMax -= page * W;
+            EXPECT_EQ(shared(b, front), 0)
+                << describe(b) << " on the character " << describe(front);
+            EXPECT_LE(b.xMax, W + 1) << describe(b);
+        }
+        ASSERT_TRUE(open("scenes.licences.games"));  // a scene between: the series anew
+    }
+}
+
+TEST_P(Screens, AnimatedJigsawWholeClearsTheBackButton) {
+    ASSERT_TRUE(start("games.Plinks.puzzleanimation4", scenes::PuzzleAnimation::kName));
+    auto* p = current<scenes::PuzzleAnimation>();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(app_->runUntil([p] { return p->flightsDone == p->nbPieces; }, 16 * 3400 + 20000));
+    app_->advance(100);
+    const Bounds back = bounds("backBtn");
+    int pieces = 0;
+    for (const auto& piece : p->pieceArray) {
+        if (!piece->group) continue;
+        ++pieces;
+        ASSERT_TRUE(piece->outline);
+        const Bounds b = piece->outline->contentBounds();
+        EXPECT_EQ(shared(b, back), 0) << "piece " << piece->nb << " " << describe(b)
+                                      << " under the back button " << describe(back);
+        expectOnScreenBounds(b);
+    }
+    EXPECT_EQ(pieces, p->nbPieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Screens, testing::ValuesIn(kSizes),

@@ -247,6 +247,26 @@ std::vector<Value> albumGroups(double width) {
     std::vector<Value> groups;
     for (const Value& group : collectionGroups()) {
         Value copy = engine::deepCopy(group);
+        // A collection longer than a panel holds goes on in untitled panels under it.
+        if (copy.get("collections").isTable()) {
+            Value fitted(engine::Table::make());
+            for (const Value& record : elementsOf(copy.get("collections"))) {
+                std::vector<std::string> names;
+                for (const Value& n : elementsOf(record.get("items")))
+                    names.push_back(n.asString());
+                if (names.size() <= perRow) {
+                    fitted.push(record);
+                    continue;
+                }
+                bool first = true;
+                for (Value row : rowsOf(record.get("itemset").asString(), names, Value())) {
+                    if (first && !record.get("name").isNil()) row.set("name", record.get("name"));
+                    first = false;
+                    fitted.push(row);
+                }
+            }
+            copy.set("collections", fitted);
+        }
         for (auto it = unlisted.begin(); it != unlisted.end(); ++it) {
             if (it->first != group.get("items").asString()) continue;
             if (!copy.get("collections").isTable())

@@ -94,16 +94,17 @@ void AudioPuzzle::build() {
         W = SW * 0.75;
     }
 
-    // The tray frame, from the resources.
+    // The tray frame, from the resources, fills the room right of the picture
+    // (wider or narrower than drawn at other shapes of screen): its cards hold the pieces.
+    const double trayW = SW - W;
     const std::string licence = contentData.get("licence").asString();
     if (app::safeComponent(licence)) {
         const std::string tf =
             app::contentPath() + "/interface/" + licence + "/all/puzzle_frame.png";
         double fw = 0, fh = 0;
         if (naturalSize(tf, BaseDir::Resources, fw, fh)) {
-            const double s = SH / fh;
-            trayFrame = display::newImageRect(&layer, tf, BaseDir::Resources, fw * s, SH);
-            trayFrame->x = W + fw * s / 2;
+            trayFrame = display::newImageRect(&layer, tf, BaseDir::Resources, trayW, SH);
+            trayFrame->x = W + trayW / 2;
             trayFrame->y = SH / 2;
         } else {
             plog("no tray frame \"" + tf + "\"");
@@ -141,7 +142,7 @@ void AudioPuzzle::build() {
     const int n = int(laid.size());
     auto layout = [&](int cols) {
         const int rows = std::max(4, (n + cols - 1) / cols);
-        return std::pair<double, double>{(SW - W) / cols, SH / rows};
+        return std::pair<double, double>{trayW / cols, SH / rows};
     };
     auto smallest = [&](int cols) {
         auto [cw, ch] = layout(cols);

@@ -1,5 +1,7 @@
 #include "scenes/games/connectdots.h"
 
+#include <algorithm>
+
 #include "app/constants.h"
 #include "engine/log.h"
 
@@ -14,7 +16,12 @@ void ConnectDotsScene::underlay(engine::Group& layer) {
         engine::log("[CONNECTDOTS] no paper sheet picture");
         return;
     }
-    sheet->x = display::contentWidth() / 2;
+    // The picture, centred on the screen, on the sheet's drawing part: the sheet a
+    // little larger, its turned corner right of the picture.
+    const double k = std::max(game ? game->pictureWidth() / app::kSheetDrawingW : 800 / 768.0,
+                              game ? game->pictureHeight() / app::kSheetDrawingH : 600 / 576.0);
+    sheet->xScale = sheet->yScale = k;
+    sheet->x = display::contentWidth() / 2 - app::kSheetDrawingDX * k;
     sheet->y = display::contentHeight() / 2;
 }
 

@@ -1,5 +1,7 @@
 #include "scenes/games/puzzleanimation.h"
 
+#include <algorithm>
+
 #include "engine/runtime.h"
 
 namespace scenes {
@@ -45,8 +47,22 @@ void PuzzleAnimation::writeFrameOptions() {
 }
 
 void PuzzleAnimation::afterFrame() {
-    // The back button stays: the child may leave the show while it plays.
+    // The back button stays: the child may leave the show while it plays. The
+    // whole picture keeps clear of it, beside it or under it, whichever leaves
+    // the picture larger.
     frame->showRoundedRect(false);
+    auto back = frame->HUDLayer ? frame->HUDLayer->findByName("backBtn") : nullptr;
+    if (!back || iWidth <= 0 || iHeight <= 0) return;
+    const engine::Bounds b = back->contentBounds();
+    if (b.empty()) return;
+    const double W = display::contentWidth(), H = display::contentHeight();
+    const double bandX = b.xMax + kBackMargin, bandY = b.yMax + kBackMargin;
+    const double beside = std::min((W - 2 * bandX) / iWidth, H / iHeight);
+    const double under = std::min(W / iWidth, (H - 2 * bandY) / iHeight);
+    if (beside >= under)
+        playW = std::max(0.0, W - 2 * bandX);
+    else
+        playH = std::max(0.0, H - 2 * bandY);
 }
 
 void PuzzleAnimation::finishingEnd() {

@@ -19,6 +19,7 @@ class PuzzleAnimation : public Puzzle {
     static constexpr std::array<int, 16> pieceNBs = {1, 16, 4,  13, 2, 3,  5,  9,
                                                      8, 12, 14, 15, 6, 10, 11, 7};
     static constexpr double kPictureMs = 2000;  // the whole picture, before the end
+    static constexpr double kBackMargin = 10;   // the picture keeps this clear of the back button
     PuzzleAnimation() { animated = true; }
 
     void movePieces() override;

@@ -1,5 +1,7 @@
 #include "scenes/licences/activities.h"
 
+#include <algorithm>
+
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
@@ -212,7 +214,14 @@ void Activities::drawScene(std::string c) {
         front = corelib::commonUI::loadLocalImage(frontPath, 488, 592);
     if (front) {
         view->insert(front);
-        front->xScale = front->yScale = 0.65;
+        // Smaller where the tiles come nearer (a 4:3 screen), so that none stands on it.
+        double scale = 0.65;
+        double gridLeft = W;
+        for (size_t i = 0; i < tiles.size() && i < 6; ++i)
+            if (tiles[i]) gridLeft = std::min(gridLeft, tiles[i]->contentBounds().xMin);
+        if (front->width() > 0 && gridLeft < W)
+            scale = std::clamp((gridLeft - 10 - left) / front->width(), 0.3, scale);
+        front->xScale = front->yScale = scale;
         front->anchorX = 0;
         front->anchorY = 1;
         front->x = left;

@@ -122,8 +122,7 @@ TEST_F(Album, AFlickUpGlidesSlowsDownAndStopsAtTheBottom) {
     const double rest = list.y;
     EXPECT_LT(rest, y);
     // Dragged far up, it stops with its bottom 10 px above the screen's bottom.
-    drag({700, 100, 100, 100});
-    drag({700, 100});
+    for (int k = 0; k < 4; ++k) drag({700, 100, 100, 100});
     EXPECT_NEAR(list.y + a->listHeight, H - 10, 1e-6);
     EXPECT_TRUE(h->logged("[COLLECTION]"));
 }
