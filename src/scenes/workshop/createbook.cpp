@@ -190,9 +190,10 @@ void CreateBook::drawFrontPageEdit() {
         if (left >= 0) t->x += left - b.xMin;
         t->y += y - (b.yMin + b.yMax) / 2;
     };
-    auto cover = formTile("select_cover", guard([this] { pickCover(); }));
+    auto cover = formTile("select_cover", guard([this] { pickCover(false); }));
     put(cover, W - 10, -1, 440);
-    put(formTile("take_photo", nullptr), W - 10, -1, 520);
+    // The camera where there is one; without one the picker falls back to the library.
+    put(formTile("take_photo", guard([this] { pickCover(true); })), W - 10, -1, 520);
     auto startTile = formTile("start", guard([this] { start(); }));
     put(startTile, W - 10, -1, H - 10 - 65 / 2.0);
     put(formTile("back", [] { goHome(); }), -1, 10, H - 10 - 65 / 2.0);
@@ -208,12 +209,12 @@ void CreateBook::setLanguage(const std::string& code) {
     language = code;
 }
 
-void CreateBook::pickCover() {
+void CreateBook::pickCover(bool takePhoto) {
     std::weak_ptr<bool> alive = alive_;
     Value p(Table::make());
     if (page) p.set("source", corelib::objectValue(page->findByName("createbook.select_cover")));
     p.set("target", kCover);
-    p.set("type", "library");
+    p.set("type", takePhoto ? "camera" : "library");
     p.set("callback", Value([this, alive](const engine::Args& a) -> Value {
               if (alive.expired() || !coverGroup) return Value();
               auto obj = corelib::objectOf(a.empty() ? Value() : a[0].get("object"));

@@ -27,7 +27,7 @@ class CreateBook : public engine::Scene {
     void draw(const engine::Value& params);
     void drawFrontPageEdit();
     void setLanguage(const std::string& code);
-    void pickCover();
+    void pickCover(bool takePhoto);
     // Checks the form and makes the book with its cover; the record, or nil
     // when refused or when no book can be made.
     engine::Value startBook();

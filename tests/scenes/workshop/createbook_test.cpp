@@ -143,4 +143,17 @@ TEST_F(CreateBookForm, ABookInProgressDrawsNothingAndBackGoesHome) {
     EXPECT_EQ(app->find("createbook.title"), nullptr);
 }
 
+// The photo tile is no dead tap: without a camera here it takes the cover from
+// the library, as the cover tile does.
+TEST_F(CreateBookForm, TakePhotoGivesTheCoverFromTheLibraryWithoutACamera) {
+    startApp();
+    libraryPicture();
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    tapTile("createbook.take_photo");
+    ASSERT_TRUE(app->runUntil([&] { return f->coverPicked; }, 1000));
+    EXPECT_EQ(f->coverGroup->numChildren(), 1u);
+    EXPECT_TRUE(engine::files::exists(CreateBook::kCover, BaseDir::Temporary));
+}
+
 }  // namespace
