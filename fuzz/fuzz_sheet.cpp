@@ -2,7 +2,7 @@
 // every row it keeps lies inside its texture.
 #include <string>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "fuzz/fuzz.h"
 
 std::vector<std::string> fuzz::seeds() {
@@ -20,10 +20,10 @@ std::vector<std::string> fuzz::seeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::shared_ptr<const app::SheetInfo> info;
+    std::shared_ptr<const corelib::SheetInfo> info;
     try {
-        info = app::SheetInfo::fromJson(text, "fuzz");
-    } catch (const app::SheetError&) {
+        info = corelib::SheetInfo::fromJson(text, "fuzz");
+    } catch (const corelib::SheetError&) {
         fuzz::done();
         return 0;
     }

@@ -65,10 +65,6 @@ TEST(SourceFloors, NoFloorIncludesOneAboveIt) {
     const fs::path src = fs::path(KIDSAPP_SOURCE_DIR) / "src";
     ASSERT_TRUE(fs::is_directory(src / "engine")) << src;
     std::string list;
-    for (const auto& f : upwardIncludes(src)) {
-        // The kit's reads of the app move behind its hook table next.
-        if (f.rfind("corelib/", 0) == 0 && f.find(" app/") != std::string::npos) continue;
-        list += "\n  " + f;
-    }
+    for (const auto& f : upwardIncludes(src)) list += "\n  " + f;
     EXPECT_TRUE(list.empty()) << "includes from a floor up to a higher one:" << list;
 }

@@ -12,26 +12,30 @@
 
 namespace corelib {
 bool& debugUser();  // corelib/net/netHooks.h
+namespace commonUI {
+bool& magMode();  // corelib/ui/tiles.h
 }
+}  // namespace corelib
 
 namespace app {
 
-// `debugUser` of the process-wide state is the core library's flag itself, so
-// the popup queue, the native debug alerts and the screens read one value,
-// the one the user record sets.
-struct DebugUserFlag {
-    DebugUserFlag() = default;
-    DebugUserFlag(const DebugUserFlag&) = default;
-    // A fresh state (the entry point's first step) switches the flag off.
-    DebugUserFlag& operator=(const DebugUserFlag&) {
-        corelib::debugUser() = false;
+// A flag of the process-wide state that the core library owns: it reads and
+// writes the library's one value (`debugUser` is the one the user record sets,
+// read by the popup queue, the native debug alerts and the screens), and a
+// fresh state (the entry point's first step) switches it off.
+template <bool& (*Flag)()>
+struct KitFlag {
+    KitFlag() = default;
+    KitFlag(const KitFlag&) = default;
+    KitFlag& operator=(const KitFlag&) {
+        Flag() = false;
         return *this;
     }
-    DebugUserFlag& operator=(bool on) {
-        corelib::debugUser() = on;
+    KitFlag& operator=(bool on) {
+        Flag() = on;
         return *this;
     }
-    operator bool() const { return corelib::debugUser(); }
+    operator bool() const { return Flag(); }
 };
 
 inline constexpr const char* ASSET_FOLDER = "Assets/";
@@ -52,8 +56,8 @@ engine::Value COLORS();
 struct Globals {
     std::string specialContext = "none";
     engine::Value gameContext;
-    DebugUserFlag debugUser;
-    bool magMode = false;
+    KitFlag<&corelib::debugUser> debugUser;
+    KitFlag<&corelib::commonUI::magMode> magMode;
     engine::Value animationData;  // new-content marks
     engine::Value myData;         // currentWord
     std::function<void()> logMemory = [] {};

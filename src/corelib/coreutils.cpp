@@ -166,6 +166,54 @@ void upgradePopup(const std::string& text) {
               });
 }
 
+std::string upper(std::string_view str) {
+    std::string out;
+    out.reserve(str.size());
+    for (size_t i = 0; i < str.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(str[i]);
+        if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>(c - 'a' + 'A');
+            continue;
+        }
+        if (c == 0xC3 && i + 1 < str.size()) {
+            char folded = 0;
+            switch (static_cast<unsigned char>(str[i + 1])) {
+                case 0xA9:
+                case 0xA8:
+                case 0xAA:
+                    folded = 'E';
+                    break;  // é è ê
+                case 0xA2:
+                case 0xA0:
+                    folded = 'A';
+                    break;  // â à
+                case 0xB4:
+                    folded = 'O';
+                    break;  // ô
+                case 0xBB:
+                case 0xBC:
+                case 0xB9:
+                    folded = 'U';
+                    break;  // û ü ù
+                case 0xAE:
+                case 0xAF:
+                    folded = 'I';
+                    break;  // î ï
+                case 0xA7:
+                    folded = 'C';
+                    break;  // ç
+            }
+            if (folded) {
+                out += folded;
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
 std::string utf8_decode(std::string_view text) {
     std::string out;
     size_t i = 0;
@@ -394,6 +442,16 @@ void saveJson(const Value& data, std::string_view file, engine::BaseDir dir, boo
         return;
     }
     engine::files::writeFile(file, text, dir, userPrivate);
+}
+
+std::optional<engine::BaseDir> baseDirOf(const Value& v) {
+    if (auto h = v.handleAs<engine::BaseDir>()) return *h;
+    const std::string& s = v.strRef();
+    if (s == "DocumentsDirectory") return engine::BaseDir::Documents;
+    if (s == "CacheDirectory" || s == "CachesDirectory") return engine::BaseDir::Caches;
+    if (s == "ResourceDirectory") return engine::BaseDir::Resources;
+    if (s == "TemporaryDirectory") return engine::BaseDir::Temporary;
+    return std::nullopt;
 }
 
 }  // namespace corelib

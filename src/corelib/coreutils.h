@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,9 @@ void upgradePopup(const std::string& text = "");
 
 // One byte per character of a UTF-8 text (Latin-1 range); larger characters are dropped.
 std::string utf8_decode(std::string_view text);
+// Capitals of a text: a-z, and the accented small letters of French folded to
+// their plain capitals (é è ê to E, ç to C, ...); other bytes as they stand.
+std::string upper(std::string_view text);
 
 // Pieces between matches of a pattern ("%." a point, "." any character, other
 // characters literal). A leading empty piece and an empty rest are dropped.
@@ -89,6 +93,10 @@ std::array<Value, 4> splitA(const Value& list);
 // A JSON reader's error fit for the log: the position and the reason, without
 // the text it last read (which may be a token or a key of the file).
 std::string jsonErrorForLog(std::string_view error);
+
+// A base folder named in configuration ("DocumentsDirectory", "CacheDirectory",
+// ...) or given as the constants' handle.
+std::optional<engine::BaseDir> baseDirOf(const Value& v);
 
 // JSON files of a base folder, documents by default.
 Value loadJson(std::string_view file, engine::BaseDir dir = engine::BaseDir::Documents);

@@ -7,7 +7,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/startupScreens.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/tools/audioManager.h"
 #include "engine/audio.h"
 #include "engine/display.h"
@@ -188,11 +188,11 @@ class LoadingScreen : public engine::Scene {
         auto bounds = b.group->contentBounds();
         b.x0 = bounds.xMin - b.group->x, b.x1 = bounds.xMax - b.group->x;
         b.y0 = bounds.yMin - b.group->y, b.y1 = bounds.yMax - b.group->y;
-        std::optional<app::SheetFrame> f;
+        std::optional<corelib::SheetFrame> f;
         try {
-            const auto& frames = app::loadSheetInfo(kBalloons)->getSheet().frames;
+            const auto& frames = corelib::loadSheetInfo(kBalloons)->getSheet().frames;
             if (!frames.empty() && frames[0].valid) f = frames[0];
-        } catch (const app::SheetError&) {
+        } catch (const corelib::SheetError&) {
         }
         if (!b.sprite || !f) return;
         const double s = 0.5, ax = 0.5, ay = 0.375;

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/texture.h"
 
@@ -35,7 +35,7 @@ class SampleArt : public ::testing::Test {
     void SetUp() override {
         data_ = fs::temp_directory_path() / ("kidsapp_sample_art_" + std::to_string(::getpid()));
         engine::files::configure(kResources.string(), data_.string());
-        app::clearSheetCache();
+        corelib::clearSheetCache();
         catalog_ = json::parse(std::ifstream(kResources / "catalog.json"));
     }
     void TearDown() override { fs::remove_all(data_); }
@@ -139,7 +139,7 @@ double difference(const engine::Texture& t, int ax, int ay, int bx, int by, int 
 
 TEST_F(SampleArt, EachItemShowsTheColourOfItsWagon) {
     // The train's wagons, one frame per colour; their body colours are the palette.
-    auto sheet = app::loadSheetInfo("Assets.game.sprite_wagons");
+    auto sheet = corelib::loadSheetInfo("Assets.game.sprite_wagons");
     ASSERT_TRUE(sheet);
     auto wagons = picture("Assets/game/sprite_wagons.png");
     ASSERT_TRUE(wagons);

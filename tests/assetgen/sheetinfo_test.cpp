@@ -1,6 +1,6 @@
 // Loading descriptors: lookups, the load-once rule, errors, and the check of
 // rectangles that arrive from outside.
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "engine/log.h"
 
 namespace fs = std::filesystem;
-using app::SheetError;
-using app::SheetInfo;
+using corelib::SheetError;
+using corelib::SheetInfo;
 
 namespace {
 
@@ -21,7 +21,7 @@ class SheetLoading : public ::testing::Test {
     void SetUp() override {
         data_ = fs::temp_directory_path() / ("kidsapp_sheetinfo_" + std::to_string(::getpid()));
         engine::files::configure(KIDSAPP_TEST_RESOURCES, data_.string());
-        app::clearSheetCache();
+        corelib::clearSheetCache();
         engine::logcapture::clear();
     }
     void TearDown() override { fs::remove_all(data_); }
@@ -47,29 +47,29 @@ std::string frameList(int frames, const std::string& bad = "") {
 }  // namespace
 
 TEST_F(SheetLoading, LoadedOnceAndTheSameRecordAfterwards) {
-    auto a = app::loadSheetInfo("Assets.animation.countdown");
-    auto b = app::loadSheetInfo("Assets.animation.countdown");
+    auto a = corelib::loadSheetInfo("Assets.animation.countdown");
+    auto b = corelib::loadSheetInfo("Assets.animation.countdown");
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(&a->getSheet(), &b->getSheet());
     EXPECT_EQ(&a->getSheet(), &a->getSheet());
 }
 
 TEST_F(SheetLoading, ModuleWithoutDescriptorIsAnError) {
-    EXPECT_THROW(app::loadSheetInfo("Assets.animation.nothing_here"), SheetError);
+    EXPECT_THROW(corelib::loadSheetInfo("Assets.animation.nothing_here"), SheetError);
     // Names that are not module names never reach the files.
     for (auto bad : {"", "Assets..animation", "Assets/animation/countdown", ".Assets.x",
                      "Assets.x.", "Assets.a\\b", "Assets.a\nb"})
-        EXPECT_THROW(app::loadSheetInfo(bad), SheetError) << bad;
+        EXPECT_THROW(corelib::loadSheetInfo(bad), SheetError) << bad;
     // Data that is a module but not a sheet.
-    EXPECT_THROW(app::loadSheetInfo("Assets.puzzle.set1.setData"), SheetError);
+    EXPECT_THROW(corelib::loadSheetInfo("Assets.puzzle.set1.setData"), SheetError);
 }
 
 TEST_F(SheetLoading, NamesMapBothWays) {
-    EXPECT_EQ(app::sheetTexturePath("Assets.animation.countdown"),
+    EXPECT_EQ(corelib::sheetTexturePath("Assets.animation.countdown"),
               "Assets/animation/countdown.png");
-    EXPECT_EQ(app::sheetModuleName("Assets/animation/countdown.png"), "Assets.animation.countdown");
-    EXPECT_EQ(app::sheetModuleName("Assets/home/home@2x.png"), "Assets.home.home@2x");
-    EXPECT_EQ(app::moduleDataPath("Assets.home.home@2x"), "Assets/home/home@2x.json");
+    EXPECT_EQ(corelib::sheetModuleName("Assets/animation/countdown.png"), "Assets.animation.countdown");
+    EXPECT_EQ(corelib::sheetModuleName("Assets/home/home@2x.png"), "Assets.home.home@2x");
+    EXPECT_EQ(corelib::moduleDataPath("Assets.home.home@2x"), "Assets/home/home@2x.json");
 }
 
 TEST_F(SheetLoading, FrameListFormGivesTheSameRecord) {
@@ -82,7 +82,7 @@ TEST_F(SheetLoading, FrameListFormGivesTheSameRecord) {
     EXPECT_EQ(s->getFrameIndex("walk_1"), 12);
     EXPECT_EQ(s->getFrameIndex("walk_12.png"), std::nullopt);
     const auto& f = s->getSheet().frames[1];
-    EXPECT_EQ(f, (app::SheetFrame{10, 0, 10, 20, true, 1, 2, 12, 24}));
+    EXPECT_EQ(f, (corelib::SheetFrame{10, 0, 10, 20, true, 1, 2, 12, 24}));
 
     // The descriptor form of the same sheet reads the same.
     auto d =
@@ -140,14 +140,14 @@ TEST_F(SheetLoading, TextThatIsNotASheetIsAnError) {
 }
 
 TEST_F(SheetLoading, TextureScaleIsTheRatioOfSizes) {
-    app::SheetOptions o;
+    corelib::SheetOptions o;
     o.sheetContentWidth = 1024;
     o.sheetContentHeight = 759;
-    auto s = app::textureScale(o, 2048, 1518);
+    auto s = corelib::textureScale(o, 2048, 1518);
     EXPECT_DOUBLE_EQ(s.x, 2.0);
     EXPECT_DOUBLE_EQ(s.y, 2.0);
-    s = app::textureScale(o, 1024, 759);
+    s = corelib::textureScale(o, 1024, 759);
     EXPECT_DOUBLE_EQ(s.x, 1.0);
-    s = app::textureScale(o, 0, 0);  // unknown size: no scaling
+    s = corelib::textureScale(o, 0, 0);  // unknown size: no scaling
     EXPECT_DOUBLE_EQ(s.x, 1.0);
 }

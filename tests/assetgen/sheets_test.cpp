@@ -8,14 +8,14 @@
 #include <set>
 
 #include "app/sheets/puzzlesets.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
 namespace fs = std::filesystem;
-using app::loadSheetInfo;
-using app::SheetFrame;
+using corelib::loadSheetInfo;
+using corelib::SheetFrame;
 
 namespace {
 
@@ -26,7 +26,7 @@ class GeneratedAssets : public ::testing::Test {
     void SetUp() override {
         data_ = fs::temp_directory_path() / ("kidsapp_assetgen_" + std::to_string(::getpid()));
         engine::files::configure(kResources.string(), data_.string());
-        app::clearSheetCache();
+        corelib::clearSheetCache();
         engine::logcapture::clear();
     }
     void TearDown() override { fs::remove_all(data_); }
@@ -42,12 +42,12 @@ std::pair<int, int> pngSize(const fs::path& p) {
     return {be(16), be(20)};
 }
 
-std::string row(const app::SheetInfo& s, std::string_view name) {
+std::string row(const corelib::SheetInfo& s, std::string_view name) {
     auto r = s.getFrameIndex(name);
     return r ? std::to_string(*r) : "none";
 }
 
-const SheetFrame& frame(const app::SheetInfo& s, std::string_view name) {
+const SheetFrame& frame(const corelib::SheetInfo& s, std::string_view name) {
     return s.getSheet().frames.at(size_t(*s.getFrameIndex(name) - 1));
 }
 
@@ -71,7 +71,7 @@ TEST_F(GeneratedAssets, EveryDescriptorPassesTheCheck) {
         const int rows = info->getFrameCount();
         ASSERT_GT(rows, 0);
 
-        auto png = kResources / app::sheetTexturePath(module);
+        auto png = kResources / corelib::sheetTexturePath(module);
         ASSERT_TRUE(fs::exists(png));
         EXPECT_EQ(pngSize(png), std::make_pair(sheet.sheetContentWidth, sheet.sheetContentHeight));
 
@@ -380,8 +380,8 @@ TEST_F(GeneratedAssets, TwinsDoubleThePlainSheets) {
             EXPECT_LE(b.fullWidth(), 2 * a.fullWidth());
             EXPECT_GE(b.fullHeight(), 2 * a.fullHeight() - 1);
         }
-        auto [w, h] = pngSize(kResources / app::sheetTexturePath(m + "@2x"));
-        auto scale = app::textureScale(one->getSheet(), w, h);
+        auto [w, h] = pngSize(kResources / corelib::sheetTexturePath(m + "@2x"));
+        auto scale = corelib::textureScale(one->getSheet(), w, h);
         EXPECT_DOUBLE_EQ(scale.x, 2.0);
         EXPECT_DOUBLE_EQ(scale.y, 2.0);
     }
@@ -443,7 +443,7 @@ TEST_F(GeneratedAssets, OverlaysAreTransparentAndBackdropsOpaque) {
         SCOPED_TRACE(std::string(module) + " " + name);
         auto info = loadSheetInfo(module);
         const SheetFrame& f = frame(*info, name);
-        auto t = engine::textures::load(app::sheetTexturePath(module), engine::BaseDir::Resources);
+        auto t = engine::textures::load(corelib::sheetTexturePath(module), engine::BaseDir::Resources);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->pixel(f.x, f.y) >> 24, 0u);
         EXPECT_EQ(t->pixel(f.x + f.width - 1, f.y) >> 24, 0u);
@@ -481,7 +481,7 @@ TEST_F(GeneratedAssets, PicturesCarryNoFrameNames) {
     EXPECT_EQ(ink(*cloud, 0, 0, cloud->width(), cloud->height(), 0.3, 0.62, 0.7, 0.82, 0.75), 0);
     auto info = loadSheetInfo("Assets.home.home");
     const SheetFrame& tent = frame(*info, "SOL_CHAPITEAU_1");
-    auto sheet = engine::textures::load(app::sheetTexturePath("Assets.home.home"),
+    auto sheet = engine::textures::load(corelib::sheetTexturePath("Assets.home.home"),
                                         engine::BaseDir::Resources);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(ink(*sheet, tent.x, tent.y, tent.width, tent.height, 0.42, 0.915, 0.58, 0.945, 0.3),
@@ -489,7 +489,7 @@ TEST_F(GeneratedAssets, PicturesCarryNoFrameNames) {
     // A text button keeps its words: the series screen's category buttons.
     auto buttons = loadSheetInfo("Assets.barker.spritesheet_buttons");
     const SheetFrame& on = frame(*buttons, "home_activitybutton_games_on");
-    auto bt = engine::textures::load(app::sheetTexturePath("Assets.barker.spritesheet_buttons"),
+    auto bt = engine::textures::load(corelib::sheetTexturePath("Assets.barker.spritesheet_buttons"),
                                      engine::BaseDir::Resources);
     ASSERT_TRUE(bt);
     EXPECT_GT(ink(*bt, on.x, on.y, on.width, on.height, 0.1, 0.3, 0.9, 0.7, 0.3), 20);
@@ -516,7 +516,7 @@ TEST_F(GeneratedAssets, PuzzleSetsAndMasks) {
         }
         EXPECT_FALSE(fs::exists(dir / ("piece" + std::to_string(cols * lines + 1) + ".png")));
     }
-    EXPECT_THROW(app::loadSetData("set9"), app::SheetError);
+    EXPECT_THROW(app::loadSetData("set9"), corelib::SheetError);
 }
 
 // A set name from content names a module: only the app's sets are taken.

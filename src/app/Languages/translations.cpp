@@ -191,53 +191,7 @@ std::string Translations::getLocText(const Value& tab, const Value& languageTabl
     return defaultString.value_or("no " + lang + " string in loc table");
 }
 
-std::string Translations::upper(std::string_view str) {
-    std::string out;
-    out.reserve(str.size());
-    for (size_t i = 0; i < str.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(str[i]);
-        if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 'a' + 'A');
-            continue;
-        }
-        if (c == 0xC3 && i + 1 < str.size()) {
-            char folded = 0;
-            switch (static_cast<unsigned char>(str[i + 1])) {
-                case 0xA9:
-                case 0xA8:
-                case 0xAA:
-                    folded = 'E';
-                    break;  // é è ê
-                case 0xA2:
-                case 0xA0:
-                    folded = 'A';
-                    break;  // â à
-                case 0xB4:
-                    folded = 'O';
-                    break;  // ô
-                case 0xBB:
-                case 0xBC:
-                case 0xB9:
-                    folded = 'U';
-                    break;  // û ü ù
-                case 0xAE:
-                case 0xAF:
-                    folded = 'I';
-                    break;  // î ï
-                case 0xA7:
-                    folded = 'C';
-                    break;  // ç
-            }
-            if (folded) {
-                out += folded;
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
-}
+std::string Translations::upper(std::string_view str) { return corelib::upper(str); }
 
 std::string _t(std::string_view id) { return translations().getText(Translations::formatKey(id)); }
 

@@ -3,7 +3,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/input.h"
 #include "engine/log.h"
 
@@ -34,15 +34,15 @@ std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent) {
 }
 
 std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module) {
-    auto sheet = loadImageSheet(module);
+    auto sheet = corelib::loadImageSheet(module);
     if (!sheet) llog("no sheet " + module);
     return sheet;
 }
 
 int moduleFrame(const std::string& module, const std::string& frameName) {
     try {
-        return loadSheetInfo(module)->getFrameIndex(frameName).value_or(0);
-    } catch (const SheetError&) {
+        return corelib::loadSheetInfo(module)->getFrameIndex(frameName).value_or(0);
+    } catch (const corelib::SheetError&) {
         return 0;
     }
 }

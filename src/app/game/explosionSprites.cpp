@@ -1,6 +1,6 @@
 #include "app/game/explosionSprites.h"
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/log.h"
 #include "engine/timer.h"
 
@@ -18,7 +18,7 @@ State& st() {
 }  // namespace
 
 std::shared_ptr<engine::Sprite> createExplosion(double x, double y, engine::Group* group) {
-    auto sheet = loadImageSheet("Assets.animation.SSHEET_ANIMATION");
+    auto sheet = corelib::loadImageSheet("Assets.animation.SSHEET_ANIMATION");
     if (!sheet || sheet->frameCount() < 37) {
         engine::log("[EXPLOSION] no effect sheet");
         return nullptr;

@@ -8,8 +8,8 @@
 #include "app/core/contentServices.h"
 #include "app/game/activityEnd.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
 #include "corelib/tools/audioManager.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/tools/timerManager.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/commonUiFrame.h"
@@ -642,7 +642,7 @@ void MainGame::startStarter(std::function<void()> startFunction,
     if (HUDStarter && HUDStarter->object) HUDStarter->object->removeSelf();
     if (!HUDStarter) HUDStarter = std::make_shared<Starter>();
     std::shared_ptr<engine::Sprite> sprite;
-    if (auto sheet = loadImageSheet("Assets.animation.countdown")) {
+    if (auto sheet = corelib::loadImageSheet("Assets.animation.countdown")) {
         engine::SequenceData seq;
         seq.name = "start";
         seq.start = 1;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/log.h"
 
 namespace app::plumeSprites {
@@ -20,7 +20,7 @@ void Plume::setPlume(int bonusEtat) {
 
 Plume createPlume() {
     Plume p;
-    auto sheet = loadImageSheet("Assets.animation.SSHEET_ANIMATION");
+    auto sheet = corelib::loadImageSheet("Assets.animation.SSHEET_ANIMATION");
     if (!sheet || sheet->frameCount() < 43) {
         engine::log("[PLUME] no effect sheet");
         return p;

@@ -1,12 +1,12 @@
 #include "app/game/starUiEffect.h"
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/log.h"
 
 namespace app::starUiEffect {
 
 std::shared_ptr<engine::Sprite> create(double xpos, double ypos, double scale, bool loop) {
-    auto sheet = loadImageSheet("Assets.animation.anim_star_24fps");
+    auto sheet = corelib::loadImageSheet("Assets.animation.anim_star_24fps");
     if (!sheet) {
         engine::log("[STAR] no star sheet");
         return nullptr;

@@ -41,16 +41,6 @@ GameConf& GameConf::instance() {
 
 Value gameConf() { return GameConf::instance().record(); }
 
-std::optional<engine::BaseDir> baseDirOf(const Value& v) {
-    if (auto h = v.handleAs<engine::BaseDir>()) return *h;
-    const std::string& s = v.strRef();
-    if (s == "DocumentsDirectory") return engine::BaseDir::Documents;
-    if (s == "CacheDirectory" || s == "CachesDirectory") return engine::BaseDir::Caches;
-    if (s == "ResourceDirectory") return engine::BaseDir::Resources;
-    if (s == "TemporaryDirectory") return engine::BaseDir::Temporary;
-    return std::nullopt;
-}
-
 const std::string& GameConf::HOMESCREEN() const {
     static const std::string kDefaultHome = "scenes.licences.licenses2";
     if (homescreen_ == kDefaultHome || engine::isSceneRegistered(homescreen_)) return homescreen_;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corelib/coreutils.h"
 #include "engine/files.h"
 #include "engine/value.h"
 
@@ -88,8 +89,7 @@ class GameConf {
 Value gameConf();
 inline GameConf& gameConfLoader() { return GameConf::instance(); }
 
-// A base folder named in configuration ("DocumentsDirectory", "CacheDirectory",
-// ...) or given as the constants' handle.
-std::optional<engine::BaseDir> baseDirOf(const Value& v);
+// A base folder named in configuration: the kit reads the names.
+using corelib::baseDirOf;
 
 }  // namespace app

@@ -1,15 +1,18 @@
 #include "app/main/wiring.h"
 
 #include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
 #include "app/core/configManager.h"
 #include "app/core/contentServices.h"
+#include "app/core/refManager.h"
 #include "app/core/sceneManager.h"
 #include "app/core/screenManager.h"
 #include "app/core/tools.h"
 #include "app/gameConf/gameConf.h"
 #include "app/tools/popupManager.h"
+#include "corelib/appHooks.h"
 #include "corelib/core/analyticsManager.h"
 #include "corelib/coreutils.h"
 #include "corelib/net/netCore.h"
@@ -148,6 +151,50 @@ void wireUiKit() {
         [](const std::string& test) { return corelib::netCore().getAb(test); });
     popupManager().setDebugUserCheck([] { return corelib::debugUser(); });
 }
+
+// The kit's reads of the app. Filled before main, as the text table installs
+// its text source: every program with the app (the tests and benches too)
+// reads the same configuration, texts and preferences through the kit.
+void wireKitHooks() {
+    corelib::AppHooks h;
+    h.conf = [] { return gameConf(); };
+    h.getConf = [](const std::string& name, const Value& override) {
+        return gameConfLoader().getConf(name, override);
+    };
+    h.getSubConf = [](const std::string& name, const std::string& sub,
+                      const std::string& defaults) {
+        return gameConfLoader().getSubConf(name, sub, defaults);
+    };
+    h.screenW = [] { return gameConfLoader().screenW(); };
+    h.screenH = [] { return gameConfLoader().screenH(); };
+    h.text = [](std::string_view key) { return _t(key); };
+    h.upperText = [](std::string_view key) { return _T(key); };
+    h.language = [](const std::string& def) { return translations().getLanguage(def); };
+    h.contextLanguage = [](const std::string& context, const std::string& def) {
+        return translations().getContextLanguage(context, def);
+    };
+    h.secondaryLanguage = [](const std::string& def) {
+        return translations().getSecondaryLanguage(def);
+    };
+    h.preference = [](const std::string& key) { return preferences().get(key); };
+    h.setPreference = [](const std::string& key, const Value& value) {
+        auto& prefs = preferences();
+        prefs.set(key, value);
+        prefs.save();
+    };
+    h.contentDir = [] { return globals().CONTENT_DIR; };
+    h.font = [] { return globals().fawnFont; };
+    h.storeRef = [](const std::string& name, const engine::DisplayObjectRef& obj,
+                    const std::string& scene) { refManager::store(name, obj, scene); };
+    h.getRef = [](const std::string& name, const std::string& scene) {
+        return refManager::get(name, scene);
+    };
+    h.cleanRef = [](const std::string& name, const std::string& scene) {
+        refManager::clean(name, scene);
+    };
+    corelib::setAppHooks(std::move(h));
+}
+const bool kitHooksWired = (wireKitHooks(), true);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/numbers.h"
@@ -47,9 +47,10 @@ const PuzzleSetData& loadSetData(std::string_view setName) {
     auto& loaded = loadedSets();
     if (auto it = loaded.find(setName); it != loaded.end()) return it->second;
     const std::string module = "Assets.puzzle." + std::string(setName) + ".setData";
-    if (!known(setName)) throw SheetError("module '" + module + "' not found");
-    auto text = engine::files::readFile(moduleDataPath(module), engine::BaseDir::Resources);
-    if (!text) throw SheetError("module '" + module + "' not found");
+    if (!known(setName)) throw corelib::SheetError("module '" + module + "' not found");
+    auto text =
+        engine::files::readFile(corelib::moduleDataPath(module), engine::BaseDir::Resources);
+    if (!text) throw corelib::SheetError("module '" + module + "' not found");
     auto doc = nlohmann::json::parse(*text, nullptr, false);
     PuzzleSetData d;
     if (doc.is_object()) {
@@ -64,8 +65,8 @@ const PuzzleSetData& loadSetData(std::string_view setName) {
         d.lines = field("lines");
     }
     if (d.cols < 1 || d.lines < 1)
-        throw SheetError(module + ": no grid of 1 to " + std::to_string(kMostPerSide) +
-                         " pieces a side");
+        throw corelib::SheetError(module + ": no grid of 1 to " + std::to_string(kMostPerSide) +
+                                  " pieces a side");
     return loaded.emplace(std::string(setName), d).first->second;
 }
 

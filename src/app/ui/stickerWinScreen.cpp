@@ -10,9 +10,9 @@
 #include "app/core/sceneManager.h"
 #include "app/game/rayEffect.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
 #include "app/ui/collectionManager.h"
 #include "corelib/tools/audioManager.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/easing.h"
@@ -108,13 +108,13 @@ std::shared_ptr<engine::ImageSheet> chestSheet() {
         return nullptr;
     }
     try {
-        auto info = SheetInfo::fromJson(*text, data);
+        auto info = corelib::SheetInfo::fromJson(*text, data);
         if (info->getFrameCount() < 6) {
             slog(data + " has fewer than six frames: no chest");
             return nullptr;
         }
-        return imageSheetFor(*info, picture);
-    } catch (const SheetError& e) {
+        return corelib::imageSheetFor(*info, picture);
+    } catch (const corelib::SheetError& e) {
         slog(std::string("chest frames refused: ") + e.what());
         return nullptr;
     }

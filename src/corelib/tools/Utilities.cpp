@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/sheets/sheetinfo.h"
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/digest.h"
 #include "engine/net.h"
 
@@ -54,11 +54,11 @@ Value convertSpriteSheetInfo(std::string_view path, engine::BaseDir dir) {
     }
     // The app's one reader of sheet data: names lose a trailing ".png" only, and a
     // row whose rectangle does not fit the texture stays in place but draws nothing.
-    auto info = app::SheetInfo::fromJson(*text, path);
+    auto info = corelib::SheetInfo::fromJson(*text, path);
     log("--------------");
-    const app::SheetOptions& so = info->getSheet();
+    const corelib::SheetOptions& so = info->getSheet();
     auto list = Table::make();
-    for (const app::SheetFrame& f : so.frames) {
+    for (const corelib::SheetFrame& f : so.frames) {
         auto rec = Table::object({{"x", Value(f.x)},
                                   {"y", Value(f.y)},
                                   {"width", Value(f.width)},

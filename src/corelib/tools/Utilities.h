@@ -28,7 +28,7 @@ Value extractJsonDataAtPath(std::string_view path,
 // sourceY, sourceWidth, sourceHeight}...}, sheetContentWidth, sheetContentHeight},
 // `frameIndex` (name without a trailing ".png" -> number from 1), `frameCount`, and
 // the functions getSheet(), getFrameIndex(name), getFrameCount(). Read through
-// app::SheetInfo::fromJson, so both forms agree: a row whose rectangle fails the
+// corelib::SheetInfo::fromJson, so both forms agree: a row whose rectangle fails the
 // check keeps its number but draws nothing and has no name.
 // Throws std::runtime_error when the file cannot be read or is not a sheet.
 Value convertSpriteSheetInfo(std::string_view path,

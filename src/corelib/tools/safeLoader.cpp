@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/constants.h"
 #include "corelib/coreapp.h"
 #include "corelib/ui/tiles.h"
 #include "engine/log.h"

@@ -4,14 +4,11 @@
 #include <cctype>
 #include <utility>
 
-#include "app/Languages/translations.h"
-#include "app/constants.h"
-#include "app/core/Preferences.h"
-#include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/appHooks.h"
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/audio.h"
@@ -56,19 +53,21 @@ Color colorOf(const Value& list, Color def, double scale = 1) {
     return {comp(1, def.r), comp(2, def.g), comp(3, def.b), comp(4, def.a)};
 }
 
-Color textColor() { return colorOf(app::gameConf().get("textcolor"), engine::rgb255(3, 102, 136)); }
+Color textColor() {
+    return colorOf(corelib::appHooks().conf().get("textcolor"), engine::rgb255(3, 102, 136));
+}
 
 engine::BaseDir contentDir() {
-    return app::gameConf().get("online").truthy() ? BaseDir::Caches : BaseDir::Resources;
+    return corelib::appHooks().conf().get("online").truthy() ? BaseDir::Caches : BaseDir::Resources;
 }
 
 std::string interfaceLanguage() {
-    auto& t = app::translations();
-    return t.getContextLanguage("interface", t.getLanguage("en"));
+    const auto& h = corelib::appHooks();
+    return h.contextLanguage("interface", h.language("en"));
 }
 std::string secondaryLanguage() {
-    auto& t = app::translations();
-    return t.getSecondaryLanguage(t.getLanguage("en"));
+    const auto& h = corelib::appHooks();
+    return h.secondaryLanguage(h.language("en"));
 }
 
 // A picture, or a grey stand-in of the same size (with a log line) when it is missing.
@@ -430,7 +429,7 @@ void finishButton(const std::shared_ptr<Group>& g, const Value& rec, double labe
     if (label.truthy()) {
         engine::TextOptions o;
         o.text = tostring(label);
-        o.font = app::globals().fawnFont;
+        o.font = corelib::appHooks().font();
         o.fontSize = 28;
         o.width = labelWidth;
         o.align = engine::TextAlign::Center;
@@ -444,7 +443,7 @@ void finishButton(const std::shared_ptr<Group>& g, const Value& rec, double labe
 
 DisplayObjectRef okButton(std::function<void()> functionOnRelease) {
     Value rec = newRecord();
-    rec.set("label", app::_t("ok"));
+    rec.set("label", corelib::appHooks().text("ok"));
     Color c = textColor();
     rec.set("color", Value(Table::array({c.r, c.g, c.b})));
     rec.set("outercolor", Value(Table::array({1, 1, 1})));
@@ -457,7 +456,7 @@ DisplayObjectRef okButton(std::function<void()> functionOnRelease) {
 DisplayObjectRef backButton(std::function<void()> callback, bool isHome,
                             const Value& additionalConf) {
     Value conf =
-        deepcopy(app::gameConfLoader().getConf(isHome ? "homeBtn" : "backBtn", additionalConf));
+        deepcopy(corelib::appHooks().getConf(isHome ? "homeBtn" : "backBtn", additionalConf));
     if (!conf.isTable()) conf = newRecord();
     conf.set("callback", fnValue(callback ? callback : [] {}));
     return uiMaker().makeObject(conf);
@@ -484,8 +483,9 @@ DisplayObjectRef mainMenuItem(const Value& d) {
     box->setFillColor(engine::rgb255(rec.get("r").asNumber(255), rec.get("g").asNumber(100),
                                      rec.get("b").asNumber(255)));
     engine::TextOptions o;
-    o.text = app::_T(rec.get("text").truthy() ? tostring(rec.get("text")) : "no text");
-    o.font = rec.get("font").isString() ? rec.get("font").asString() : app::globals().fawnFont;
+    o.text = corelib::appHooks().upperText(rec.get("text").truthy() ? tostring(rec.get("text"))
+                                                                    : "no text");
+    o.font = rec.get("font").isString() ? rec.get("font").asString() : corelib::appHooks().font();
     o.fontSize = 20;
     o.align = engine::TextAlign::Center;
     auto t = engine::display::newText(g.get(), o);
@@ -498,8 +498,9 @@ DisplayObjectRef txtMenuItem(const Value& d) {
     Value rec = d.isTable() ? d : newRecord();
     auto g = anchoredGroup();
     engine::TextOptions o;
-    o.text = app::_T(rec.get("text").truthy() ? tostring(rec.get("text")) : "no text");
-    o.font = app::globals().fawnFont;
+    o.text = corelib::appHooks().upperText(rec.get("text").truthy() ? tostring(rec.get("text"))
+                                                                    : "no text");
+    o.font = corelib::appHooks().font();
     o.fontSize = rec.get("fontsize").asNumber(20);
     auto t = engine::display::newText(g.get(), o);
     const Color tc = textColor();
@@ -527,7 +528,7 @@ DisplayObjectRef parentsCornerItem(SceneGo go) {
     item.set("fontsize", 25);
     item.set("background", true);
     item.set("callback", engine::callbackValue([go = std::move(go)] {
-                 Value sc = app::gameConf().get("scenes");
+                 Value sc = corelib::appHooks().conf().get("scenes");
                  Value p(Table::make());
                  p.set("target", sc.get("parentshome"));
                  go(sc.get("barrier").asString(), "crossFade", 500, p);
@@ -671,17 +672,16 @@ DisplayObjectRef musicButton(Group* group, double scale, std::function<void()> c
         sonOn->isVisible = soundOn;
         sonOff->isVisible = !soundOn;
     };
-    show(app::preferences().get("soundEnabled").truthy());
+    show(corelib::appHooks().preference("soundEnabled").truthy());
     std::weak_ptr<DisplayObject> weak = g;
     engine::runtime().input().addTapListener(
         g, [weak, show, callbackStart, callBackStop](const engine::TapEvent&) {
             if (auto o = weak.lock()) {
                 Bounce(o, [show, callbackStart, callBackStop] {
-                    auto& prefs = app::preferences();
-                    const bool now = !prefs.get("soundEnabled").truthy();
+                    const auto& h = corelib::appHooks();
+                    const bool now = !h.preference("soundEnabled").truthy();
                     show(now);
-                    prefs.set("soundEnabled", now);
-                    prefs.save();
+                    h.setPreference("soundEnabled", now);
                     if (now) {
                         if (callbackStart) callbackStart();
                     } else if (callBackStop) {
@@ -848,7 +848,7 @@ void tutorial(const std::string& name, std::function<void()> callback, bool core
 }
 
 std::string voiceItemPath(const std::string& name) {
-    Value cp = app::gameConf().get("contentPath");
+    Value cp = corelib::appHooks().conf().get("contentPath");
     const std::string root = cp.isString() ? cp.asString() : std::string("content");
     return root + "/loc/common/" + secondaryLanguage() + "/" + name + ".mp3";
 }
@@ -908,7 +908,7 @@ void voiceLetter(const std::string& letter, std::function<void()> callback) {
 std::shared_ptr<engine::Sprite> explosion(Group* group, bool stars, const DisplayObjectRef& asset) {
     const std::string module =
         stars ? "Assets.animation.effet_win" : "Assets.animation.Explosion1_Spritesheet";
-    auto sheet = app::loadImageSheet(module);
+    auto sheet = corelib::loadImageSheet(module);
     if (!sheet) {
         klog("no explosion sheet: " + std::string(module));
         return nullptr;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/Languages/translations.h"
-#include "app/gameConf/gameConf.h"
+#include "corelib/appHooks.h"
+#include "corelib/coreutils.h"
 #include "corelib/tools/anchors.h"
 #include "corelib/ui/colors.h"
 #include "corelib/ui/commonUi.h"
@@ -16,8 +16,8 @@
 namespace corelib {
 
 namespace {
-double screenW() { return app::gameConfLoader().screenW(); }
-double screenH() { return app::gameConfLoader().screenH(); }
+double screenW() { return corelib::appHooks().screenW(); }
+double screenH() { return corelib::appHooks().screenH(); }
 void scaleTo(engine::DisplayObject& o, double s) { o.xScale = o.yScale = s; }
 engine::DisplayObjectRef mask_;
 
@@ -32,14 +32,14 @@ constexpr const char* kParentsSheet = "Assets.inscription.spritesheet_parents";
 constexpr const char* kParentsPath = "inscription/spritesheet_parents.png";
 constexpr BaseDir kContentDir = BaseDir::Caches;
 
-Value conf(const char* key) { return app::gameConf().get(key); }
+Value conf(const char* key) { return corelib::appHooks().conf().get(key); }
 std::string contentPath() { return conf("contentPath").asString("content"); }
 std::string interfaceFolder(const std::string& licence) {
     return contentPath() + "/interface/" + licence + "/all/";
 }
 std::string interfaceLanguage() {
-    auto& t = app::translations();
-    return t.getContextLanguage("interface", t.getLanguage("en"));
+    const auto& h = corelib::appHooks();
+    return h.contextLanguage("interface", h.language("en"));
 }
 std::string appFont() { return conf("font").asString("DejaVu Sans"); }
 // App pictures are named relative to the asset folder.
@@ -179,7 +179,7 @@ DisplayObjectRef makeGradientObject(const Value& layer) {
 
 DisplayObjectRef makeImageObject(const Value& layer) {
     std::string path = layer.get("path").asString();
-    auto base = app::baseDirOf(layer.get("dir")).value_or(BaseDir::Resources);
+    auto base = corelib::baseDirOf(layer.get("dir")).value_or(BaseDir::Resources);
     auto img = engine::display::newImage(nullptr, path, base);
     if (!img) flog("missing background picture " + path);
     return img;
@@ -400,7 +400,7 @@ DisplayObjectRef subTitle(Group* group) {
         }
         if (!o) {
             engine::TextOptions t;
-            t.text = app::_t("games_books_videos");
+            t.text = corelib::appHooks().text("games_books_videos");
             t.font = appFont();
             t.fontSize = 36;
             auto text = engine::display::newText(nullptr, t, 0, 0);
@@ -442,7 +442,7 @@ void applyDelight(engine::DisplayObject& obj, double desat, double lighten,
 
 engine::DisplayObjectRef loadMask() {
     if (mask_) return mask_;
-    Value conf = app::gameConfLoader().getConf("loadMask");
+    Value conf = corelib::appHooks().getConf("loadMask", Value());
     Value base = conf.get("base");
     if (base.isTable()) mask_ = uiMaker().makeObject(base);
     if (!mask_) {

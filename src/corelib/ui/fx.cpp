@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/gameConf/gameConf.h"
+#include "corelib/appHooks.h"
 #include "corelib/coreapp.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/objectData.h"
@@ -170,7 +170,7 @@ void launch(const std::shared_ptr<engine::Circle>& rocket, double dx, double dy,
 }  // namespace
 
 std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
-    const double W = app::gameConfLoader().screenW(), H = app::gameConfLoader().screenH();
+    const double W = corelib::appHooks().screenW(), H = corelib::appHooks().screenH();
     const double cx = opt.centerX.value_or(W / 2), cy = opt.centerY.value_or(H / 2);
     auto g = engine::display::newGroup(opt.parent);
     std::weak_ptr<engine::Group> weakGroup = g;
@@ -213,7 +213,7 @@ std::shared_ptr<engine::Group> fireworks(const FireworksOptions& opt) {
             if (!text.empty()) {
                 engine::TextOptions o;
                 o.text = text;
-                o.font = app::gameConf().get("font").asString("DejaVu Sans");
+                o.font = corelib::appHooks().conf().get("font").asString("DejaVu Sans");
                 o.fontSize = 120;
                 auto t = engine::display::newText(group.get(), o, x, y);
                 t->setFillColor(kColors[0]);

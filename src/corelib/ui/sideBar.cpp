@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/gameConf/gameConf.h"
+#include "corelib/appHooks.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/objectData.h"
 #include "engine/files.h"
@@ -117,7 +117,7 @@ void check(const DisplayObjectRef& btn, const Value& checkCb) {
 }  // namespace
 
 std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
-    Value data = dataIn.isTable() ? dataIn : app::gameConfLoader().getConf("sideBar");
+    Value data = dataIn.isTable() ? dataIn : corelib::appHooks().getConf("sideBar", Value());
     if (!data.isTable()) data = Value(engine::Table::make());
     const Value barSpec = data.get("bar");
     const double scale = data.get("scale").asNumber(1);

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/refManager.h"
-#include "app/gameConf/gameConf.h"
+#include "corelib/appHooks.h"
 #include "corelib/ui/commonUi.h"
 #include "corelib/ui/objectData.h"
 #include "engine/input.h"
@@ -29,8 +28,8 @@ State& st() {
     static State s;
     return s;
 }
-double screenW() { return app::gameConfLoader().screenW(); }
-double screenH() { return app::gameConfLoader().screenH(); }
+double screenW() { return corelib::appHooks().screenW(); }
+double screenH() { return corelib::appHooks().screenH(); }
 
 engine::Group* parentGroup() { return st().parent.get(); }
 
@@ -112,7 +111,7 @@ void drawSlider(const std::vector<engine::DisplayObjectRef>& tiles, const engine
 
     s.slide = engine::display::newGroup(parentGroup());
     s.slide->x = 0;
-    app::refManager::store("slideGroup", s.slide, s.name);
+    corelib::appHooks().storeRef("slideGroup", s.slide, s.name);
     engine::onTouch(s.slide, onTouch);
 
     std::shared_ptr<engine::Group> page;
@@ -181,8 +180,8 @@ void clean() {
     s.current.reset();
     // The registry lets go of the slide too, so a slider drawn again takes the same name.
     if (s.slide) {
-        if (app::refManager::get("slideGroup", s.name) == s.slide)
-            app::refManager::clean("slideGroup", s.name);
+        if (corelib::appHooks().getRef("slideGroup", s.name) == s.slide)
+            corelib::appHooks().cleanRef("slideGroup", s.name);
         else
             s.slide->removeSelf();
     }

@@ -5,9 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/Languages/translations.h"
-#include "app/constants.h"
-#include "app/gameConf/gameConf.h"
+#include "corelib/appHooks.h"
 #include "corelib/tools/safeLoader.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
@@ -83,7 +81,7 @@ void defaultFetch(const std::string& url, const std::string& destAbs,
                 loaderLog("Network error - download failed");
             else if (e.status < 200 || e.status >= 300)
                 loaderLog("HTTP status " + std::to_string(e.status) + " - download failed");
-            else if (!safeLoader::decodes(fileName, app::globals().CONTENT_DIR))
+            else if (!safeLoader::decodes(fileName, corelib::appHooks().contentDir()))
                 loaderLog("not a picture: " + fileName + " - download failed");
             else
                 ok = true;
@@ -105,7 +103,7 @@ void fileDownload(const std::string& fileName, bool ok) {
     p.dir = known ? it->second.dir : "thumb";
     if (known) p = it->second;
     if (known) pending().erase(it);
-    const BaseDir content = app::globals().CONTENT_DIR;
+    const BaseDir content = corelib::appHooks().contentDir();
     if (!ok) {
         engine::files::remove(fileName, content);
         return;
@@ -191,7 +189,7 @@ DisplayObjectRef loadLocalImage(const std::string& path, double width, double he
         loaderLog("refused path " + path);
         return nullptr;
     }
-    for (BaseDir base : {app::globals().CONTENT_DIR, BaseDir::Resources}) {
+    for (BaseDir base : {corelib::appHooks().contentDir(), BaseDir::Resources}) {
         if (!engine::files::exists(path, base)) continue;
         std::shared_ptr<engine::Image> img =
             (width > 0 && height > 0)
@@ -218,9 +216,9 @@ DisplayObjectRef getImgRect(const Value& data) {
 // ---- downloads ----
 
 std::string bucketUrl(const std::string& fileName) {
-    Value root = app::gameConf().get("s3Root");
+    Value root = corelib::appHooks().conf().get("s3Root");
     if (root.isString() && !root.strRef().empty()) return root.asString() + fileName;
-    Value bucket = app::gameConf().get("s3Bucket");
+    Value bucket = corelib::appHooks().conf().get("s3Bucket");
     if (bucket.isString() && !bucket.strRef().empty())
         return "https://" + bucket.asString() + ".s3.amazonaws.com/" + fileName;
     return "";
@@ -244,7 +242,7 @@ DisplayObjectRef downloadImage(const Value& options) {
     // The download keeps a file already filed; one that no longer decodes
     // (cut short, overwritten) would then hide the picture for good.
     const std::string kept = dir + "/" + fileName;
-    const BaseDir content = app::globals().CONTENT_DIR;
+    const BaseDir content = corelib::appHooks().contentDir();
     if (engine::files::exists(kept, content) && !safeLoader::decodes(kept, content)) {
         loaderLog("replacing " + kept + ": not a picture");
         engine::files::remove(kept, content);
@@ -266,7 +264,7 @@ DisplayObjectRef downloadImage(const Value& options) {
         pending().erase(fileName);
         return group;
     }
-    const std::string dest = engine::files::root(app::globals().CONTENT_DIR) + "/" + fileName;
+    const std::string dest = engine::files::root(corelib::appHooks().contentDir()) + "/" + fileName;
     Fetcher f = fetcher() ? fetcher() : Fetcher(defaultFetch);
     f(
         url, dest,
@@ -287,7 +285,7 @@ std::shared_ptr<Group> captionPlaceholder(const std::string& caption, double w, 
     base->setFillColor({1, 1, 1, 1});
     engine::TextOptions o;
     o.text = caption;
-    o.font = app::globals().fawnFont;
+    o.font = corelib::appHooks().font();
     o.fontSize = 20;
     o.width = w;
     o.align = engine::TextAlign::Center;
@@ -325,8 +323,7 @@ DisplayObjectRef drawMarkedTile(const Value& entry, const std::string& license,
     tile->name = "tile." + fullid;
     auto* group = dynamic_cast<engine::Group*>(tile.get());
     if (group && marks.isTable() && marks.get(fullid).truthy()) {
-        const std::string path =
-            "Assets/common/new_" + app::translations().getLanguage("en") + ".png";
+        const std::string path = "Assets/common/new_" + corelib::appHooks().language("en") + ".png";
         if (auto badge = engine::display::newImage(group, path, engine::BaseDir::Resources)) {
             badge->xScale = badge->yScale = 0.4;
             badge->x = tileWidth / 2 - badge->width() * 0.2;
@@ -337,8 +334,13 @@ DisplayObjectRef drawMarkedTile(const Value& entry, const std::string& license,
     return tile;
 }
 
+bool& magMode() {
+    static bool on = false;
+    return on;
+}
+
 DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
-    if (app::gameConf().get("magazineMode").asBool(false) == true)
+    if (corelib::appHooks().conf().get("magazineMode").asBool(false) == true)
         return drawMagTile(dataIn, license);
     Value rec = dataIn.isTable() ? dataIn : Value(Table::make());
 
@@ -346,7 +348,7 @@ DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
     if (series.empty()) series = license;
     if (series.empty()) series = kDefaultSeries;
     if (series == "magazine") {
-        app::globals().magMode = true;
+        magMode() = true;
         series = kDefaultSeries;
     }
     if (!isSafeName(series)) {
@@ -357,7 +359,7 @@ DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
     auto g = centredGroup();
     std::string backPath = text(rec.get("backImg"));
     if (backPath.empty()) {
-        std::string cp = text(app::gameConf().get("contentPath"));
+        std::string cp = text(corelib::appHooks().conf().get("contentPath"));
         if (cp.empty()) cp = "content";
         backPath = cp + "/interface/" + series + "/all/tile.png";
     }
@@ -374,7 +376,7 @@ DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
         text(rec.get("fullid")).empty() ? text(rec.get("id")) : text(rec.get("fullid"));
     if (auto pic = pictureFor(rec, fullid, tileWidth, tileHeight)) {
         pic->x = pic->y = 0;
-        if (!app::globals().magMode) {
+        if (!magMode()) {
             if (auto m = engine::newMask(kAssets + "common/tilemask.png")) {
                 m->xScale = m->yScale = 0.5;
                 pic->mask = m;
@@ -409,7 +411,7 @@ DisplayObjectRef drawTile(const Value& dataIn, const std::string& license) {
 
 DisplayObjectRef drawMagTile(const Value& dataIn, const std::string&) {
     Value rec = dataIn.isTable() ? dataIn : Value(Table::make());
-    Value thumbs = app::gameConf().get("thumbs");
+    Value thumbs = corelib::appHooks().conf().get("thumbs");
     const double w = thumbs.get("width").asNumber(160), h = thumbs.get("height").asNumber(152);
     const std::string fullid =
         text(rec.get("fullid")).empty() ? text(rec.get("id")) : text(rec.get("fullid"));

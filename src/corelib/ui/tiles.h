@@ -23,6 +23,9 @@ constexpr double tileHeight = 154;
 // the record and a tap bounces it, then performs the record's action. In
 // magazine mode (configuration `magazineMode`) the result of drawMagTile.
 DisplayObjectRef drawTile(const Value& data, const std::string& license = "");
+// Set by the first tile of the "magazine" series: tiles are drawn unmasked from
+// then on. The process-wide state's `magMode` is this flag.
+bool& magMode();
 // drawTile named "tile.<fullid>", with the "new" badge of the interface language
 // inside its corner (so the centred tile keeps its bounds) when `marks` holds the
 // entry's full id.

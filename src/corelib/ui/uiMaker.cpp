@@ -5,11 +5,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/Languages/translations.h"
-#include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/appHooks.h"
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -27,8 +26,8 @@ namespace {
 
 const engine::Logger ulog("UIMAKER");
 
-double screenW() { return app::gameConfLoader().screenW(); }
-double screenH() { return app::gameConfLoader().screenH(); }
+double screenW() { return corelib::appHooks().screenW(); }
+double screenH() { return corelib::appHooks().screenH(); }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
     if (from.empty()) return;
@@ -81,7 +80,7 @@ engine::Color colorOf(const Value& c) {
 }
 
 engine::BaseDir dirOf(const Value& d) {
-    return app::baseDirOf(d.get("dir")).value_or(engine::BaseDir::Resources);
+    return corelib::baseDirOf(d.get("dir")).value_or(engine::BaseDir::Resources);
 }
 
 engine::TweenParams tp(std::vector<engine::TweenProp> props, double time, double delay = 0) {
@@ -101,14 +100,15 @@ struct ActionState {
 }  // namespace
 
 std::optional<BuilderSheet> descriptorSheet(const std::string& module, const std::string& path) {
-    std::shared_ptr<const app::SheetInfo> info;
+    std::shared_ptr<const corelib::SheetInfo> info;
     try {
-        info = app::loadSheetInfo(module);
-    } catch (const app::SheetError& e) {
+        info = corelib::loadSheetInfo(module);
+    } catch (const corelib::SheetError& e) {
         ulog("no sheet descriptor " + module + ": " + e.what());
         return std::nullopt;
     }
-    auto img = app::imageSheetFor(*info, path.empty() ? app::sheetTexturePath(module) : path);
+    auto img =
+        corelib::imageSheetFor(*info, path.empty() ? corelib::sheetTexturePath(module) : path);
     if (!img) {
         ulog("no sheet image " + path + " for " + module);
         return std::nullopt;
@@ -160,7 +160,7 @@ Value UiMaker::fillPlaceholders(const Value& data, const Value& localData) const
     f.contentpath = textOf(localData.get("contentpath"));
     f.licence = textOf(localData.get("licence"));
     f.lang = textOf(localData.get("lang"));
-    f.content = textOf(app::gameConf().get("contentPath"));
+    f.content = textOf(corelib::appHooks().conf().get("contentPath"));
     if (copy.isString()) return Value(f.apply(copy.strRef()));
     std::set<const Table*> seen;
     f.walk(copy, seen);
@@ -189,7 +189,7 @@ DisplayObjectRef UiMaker::makeObject(const Value& dataIn, const Value& screenCen
     double cy = screenCenter.get("y").isNumber() ? screenCenter.get("y").asNumber() : screenH() / 2;
     // 3. a configuration file as the base
     Value data = dataIn.isTable() ? dataIn : Value(Table::make());
-    if (auto conf = textOf(data.get("conf"))) data = app::gameConfLoader().getConf(*conf, data);
+    if (auto conf = textOf(data.get("conf"))) data = corelib::appHooks().getConf(*conf, data);
     if (!data.isTable()) data = Value(Table::make());
     // 4. defaults
     if (data.get("dir").isNil()) data.set("dir", "ResourceDirectory");
@@ -334,11 +334,11 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
     if (type == "text") {
         std::string text;
         if (auto key = textOf(d.get("loctext"))) {
-            text = app::_t(*key);
+            text = corelib::appHooks().text(*key);
         } else {
             Value t = d.get("text");
             if (t.isTable()) {
-                std::string lang = app::translations().getLanguage("");
+                std::string lang = corelib::appHooks().language("");
                 Value v = t.get(lang);
                 if (!textOf(v)) v = t.get("en");
                 text = textOf(v).value_or("");
@@ -346,11 +346,11 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
                 text = textOf(t).value_or("");
             }
         }
-        if (d.get("caps").truthy()) text = app::Translations::upper(text);
+        if (d.get("caps").truthy()) text = corelib::upper(text);
         engine::TextOptions o;
         o.text = text;
-        o.font =
-            textOf(d.get("font")).value_or(app::gameConf().get("font").asString("DejaVu Sans"));
+        o.font = textOf(d.get("font"))
+                     .value_or(corelib::appHooks().conf().get("font").asString("DejaVu Sans"));
         o.fontSize = d.get("size").asNumber(20);
         o.width = d.get("width").asNumber(0);
         o.height = d.get("height").asNumber(0);
@@ -361,8 +361,8 @@ DisplayObjectRef UiMaker::build(const std::string& type, Value& d) {
         return engine::display::newText(nullptr, o, 0, 0);
     }
     if (type == "logo") {
-        std::string lang = app::translations().getLanguage("");
-        Value logo = app::gameConfLoader().getSubConf("logo", lang, "default");
+        std::string lang = corelib::appHooks().language("");
+        Value logo = corelib::appHooks().getSubConf("logo", lang, "default");
         Value rec = logo.isTable() ? engine::deepCopy(logo) : Value(Table::make());
         for (const auto& [k, v] : d.asTable()->entries())
             if (k != "type") rec.set(k, v);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/log.h"
 
 namespace scenes::bookreader {
@@ -158,15 +158,15 @@ bool MainDisplay::createObject(AnimationRun& a, PageGroup& g) {
     const engine::Point start = placed(g, r.layer, r.startpos);
     auto list = mediaPath(activityFolder_, "Animation/", frameListPath(r.asset), true, kTag);
     if (list && engine::files::exists(*list, dir_)) {
-        std::shared_ptr<const app::SheetInfo> info;
+        std::shared_ptr<const corelib::SheetInfo> info;
         try {
             auto text = engine::files::readFile(*list, dir_);
-            info = app::SheetInfo::fromJson(text.value_or(""), *list);
-        } catch (const app::SheetError& e) {
+            info = corelib::SheetInfo::fromJson(text.value_or(""), *list);
+        } catch (const corelib::SheetError& e) {
             say(std::string("unusable frame list, a still picture instead: ") + e.what());
         }
         if (info) {
-            auto sheet = engine::newImageSheet(*path, dir_, app::engineSheetOptions(*info));
+            auto sheet = engine::newImageSheet(*path, dir_, corelib::engineSheetOptions(*info));
             if (!sheet) {
                 say("no picture for the animation " + r.asset);
                 return false;
@@ -363,7 +363,7 @@ void MainDisplay::removeAnimation(PageGroup& g, int animIndex) {
 }
 
 std::shared_ptr<engine::ImageSheet> MainDisplay::helpSheet() {
-    if (!helpSheet_) helpSheet_ = app::loadImageSheet(kHelpSheet);
+    if (!helpSheet_) helpSheet_ = corelib::loadImageSheet(kHelpSheet);
     return helpSheet_;
 }
 

@@ -7,7 +7,7 @@
 #include "app/constants.h"
 #include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "app/tools/questionsManager.h"
 #include "corelib/tools/Utilities.h"
 #include "corelib/tools/anchors.h"
@@ -129,17 +129,17 @@ void Runner::drawWorld() {
     }
     // The sheet first: without a character there is no world to run in.
     const std::string sheetPath = folder + "/character.json";
-    std::shared_ptr<const app::SheetInfo> info;
+    std::shared_ptr<const corelib::SheetInfo> info;
     try {
         auto text = engine::files::readFile(sheetPath, worldDir());
-        if (!text) throw app::SheetError("cannot be read");
-        info = app::SheetInfo::fromJson(*text, sheetPath);
+        if (!text) throw corelib::SheetError("cannot be read");
+        info = corelib::SheetInfo::fromJson(*text, sheetPath);
     } catch (const std::exception& e) {
         log("no world: the character sheet \"" + sheetPath + "\": " + e.what());
         return;
     }
     sheet_ = engine::newImageSheet(folder + "/character.png", worldDir(),
-                                   app::engineSheetOptions(*info));
+                                   corelib::engineSheetOptions(*info));
     if (!sheet_ || sheet_->frameCount() < 1) {
         log("no world: no picture for the character sheet");
         sheet_.reset();

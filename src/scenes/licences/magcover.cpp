@@ -9,7 +9,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/gravity.h"
@@ -266,10 +266,10 @@ void MagCover::buildFront(const std::string& folder) {
     std::shared_ptr<engine::ImageSheet> sheet;
     int count = 0;
     try {
-        auto info = app::SheetInfo::fromJson(text.value_or(""), list);
+        auto info = corelib::SheetInfo::fromJson(text.value_or(""), list);
         count = info->getFrameCount();
-        sheet = engine::newImageSheet(folder + "front.png", *base, app::engineSheetOptions(*info));
-    } catch (const app::SheetError& ex) {
+        sheet = engine::newImageSheet(folder + "front.png", *base, corelib::engineSheetOptions(*info));
+    } catch (const corelib::SheetError& ex) {
         clog(std::string("unreadable front.json: ") + ex.what());
         return;
     }

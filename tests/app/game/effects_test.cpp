@@ -9,7 +9,7 @@
 #include "app/game/particleExplosion.h"
 #include "app/game/plumeSprites.h"
 #include "app/game/starUiEffect.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/physics.h"
 #include "support/harness.h"
 
@@ -18,7 +18,7 @@ namespace {
 class Effects : public ::testing::Test {
   protected:
     void SetUp() override {
-        app::clearSheetCache();
+        corelib::clearSheetCache();
         app::explosionSprites::resetForTests();
     }
     void TearDown() override { app::explosionSprites::resetForTests(); }

@@ -8,7 +8,7 @@
 
 #include "../../app/conf_fixture.h"
 #include "app/core/refManager.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/tools/timerManager.h"
 #include "corelib/ui/uiMaker.h"
 #include "engine/display.h"
@@ -28,7 +28,7 @@ class UiFixture : public ConfFixture {
         engine::display::reset();
         engine::display::configure(1200, 800);
         corelib::uiMaker().reset();
-        app::clearSheetCache();
+        corelib::clearSheetCache();
         corelib::timerManager().reset();
         app::refManager::reset();
         app::Translations::instance().create();

@@ -7,7 +7,7 @@
 
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -69,7 +69,7 @@ TEST(ReaderSamples, TheStoryNamesOnlyMediaThatIsThere) {
             auto list = engine::files::readFile(kStory + "/Animation/" + frameListPath(a.asset),
                                                 BaseDir::Resources);
             if (list) {
-                EXPECT_NO_THROW(app::SheetInfo::fromJson(*list, a.asset));
+                EXPECT_NO_THROW(corelib::SheetInfo::fromJson(*list, a.asset));
                 ++sprites;
             }
             replace |= a.replace, loop |= a.loop, reverse |= a.reverse, stay |= a.stay;

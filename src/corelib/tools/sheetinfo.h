@@ -16,7 +16,7 @@ class ImageSheet;
 struct SheetOptions;
 }  // namespace engine
 
-namespace app {
+namespace corelib {
 
 // One row of a sheet, in pixels of a texture of the sheet's content size.
 struct SheetFrame {
@@ -109,4 +109,4 @@ std::shared_ptr<engine::ImageSheet> imageSheetFor(const SheetInfo& info,
 // Forgets every loaded descriptor (tests that swap the resources folder).
 void clearSheetCache();
 
-}  // namespace app
+}  // namespace corelib

@@ -1,7 +1,7 @@
 // Sprites drawn from the generated sheets: what the screens' animations rely on.
 #include <gtest/gtest.h>
 
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/display.h"
 #include "support/harness.h"
 
@@ -15,7 +15,7 @@ bool sameColour(Color a, Color b) {
 
 TEST(SheetSprite, StarBurstStartsBlankThenShowsItsStar) {
     testsupport::Harness h;
-    auto sheet = app::loadImageSheet("Assets.animation.anim_star_24fps");
+    auto sheet = corelib::loadImageSheet("Assets.animation.anim_star_24fps");
     ASSERT_TRUE(sheet);
     engine::SequenceData seq;
     seq.name = "star";
@@ -39,8 +39,8 @@ TEST(SheetSprite, StarBurstStartsBlankThenShowsItsStar) {
 
 TEST(SheetSprite, CountdownRowsAreTrimmedToTheirFullFrame) {
     testsupport::Harness h;
-    auto info = app::loadSheetInfo("Assets.animation.countdown");
-    auto sheet = app::loadImageSheet("Assets.animation.countdown");
+    auto info = corelib::loadSheetInfo("Assets.animation.countdown");
+    auto sheet = corelib::loadImageSheet("Assets.animation.countdown");
     ASSERT_TRUE(sheet);
     auto sprite = engine::display::newSprite(nullptr, sheet, {engine::SequenceData{"count", 1, 4}});
     ASSERT_TRUE(sprite);

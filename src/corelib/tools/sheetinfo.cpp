@@ -1,4 +1,4 @@
-#include "app/sheets/sheetinfo.h"
+#include "corelib/tools/sheetinfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "engine/log.h"
 #include "engine/numbers.h"
 
-namespace app {
+namespace corelib {
 namespace {
 
 using nlohmann::json;
@@ -275,4 +275,4 @@ std::shared_ptr<engine::ImageSheet> loadImageSheet(std::string_view moduleName) 
     }
 }
 
-}  // namespace app
+}  // namespace corelib
