@@ -1,7 +1,10 @@
 // The content manager `ContentManager`: the catalogue of content entries,
 // entry resolution by full id, the set-up with its start-up download queue,
 // the on-demand retrieval queue, pack unpacking, completion by type, the
-// activity lists, starting an entry and the workshop book index.
+// activity lists, starting an entry and the workshop book index. Its code is
+// one file per concern beside this header: ContentManager.cpp (entries),
+// ContentManager_catalogue, _setup, _packs, _retrieval, _fill, _workshop,
+// _activities and _start.
 #pragma once
 
 #include <functional>
