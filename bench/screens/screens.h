@@ -38,7 +38,7 @@ struct Case {
     // fromHome is false); false: the case is skipped with an error.
     std::function<bool(Context&)> setup;
     // Called before each measured frame (a drag, a scripted touch); may be empty.
-    std::function<void(Context&, int frame)> eachFrame;
+    std::function<void(Context&, int frame)> eachFrame{};
     bool fromHome = true;
     // Saved languages (the start goes to the splash); false: a first start.
     bool savedLanguages = true;

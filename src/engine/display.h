@@ -471,13 +471,13 @@ std::shared_ptr<ImageSheet> newImageSheet(const std::string& path, BaseDir base,
                                           const SheetOptions& options);
 
 struct SequenceData {
-    std::string name;
+    std::string name{};
     int start = 1, count = 1;           // consecutive frames ...
-    std::vector<int> frames;            // ... or this list when not empty
+    std::vector<int> frames{};          // ... or this list when not empty
     double time = 0;                    // ms for one pass; 0 = one frame per app frame
     int loopCount = 0;                  // passes; 0 = for ever
     bool bounce = false;                // loopDirection "bounce" (else "forward")
-    std::shared_ptr<ImageSheet> sheet;  // null = the sprite's sheet
+    std::shared_ptr<ImageSheet> sheet{};  // null = the sprite's sheet
 };
 
 struct SpriteEvent {

@@ -55,9 +55,9 @@ struct Transfer {
 };
 
 struct Event {
-    RequestId id;
-    std::function<void()> call;
-    std::string file;  // a finished download's file, removed if cancelled before delivery
+    RequestId id{};
+    std::function<void()> call{};
+    std::string file{};  // a finished download's file, removed if cancelled before delivery
 };
 
 struct State {

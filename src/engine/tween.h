@@ -28,11 +28,11 @@ struct TweenParams {
     double delay = 0;              // ms before the start
     int iterations = 1;            // 0 or negative: endless; each iteration starts again
     Easing easing = easing::linear;
-    std::function<void()> onStart;     // when the delay is over
-    std::function<void()> onComplete;  // after the last iteration
-    std::function<void()> onRepeat;    // after each iteration but the last
-    std::function<void()> onCancel;
-    std::string tag;  // cancel/pause by tag
+    std::function<void()> onStart{};     // when the delay is over
+    std::function<void()> onComplete{};  // after the last iteration
+    std::function<void()> onRepeat{};    // after each iteration but the last
+    std::function<void()> onCancel{};
+    std::string tag{};  // cancel/pause by tag
 };
 
 // The short forms: props over ms with an easing, or (linear) with an end.
@@ -54,9 +54,9 @@ inline TweenParams tweenOver(std::vector<TweenProp> props, double ms,
 // Any object with named numeric properties; `alive` false ends its tweens quietly.
 struct TweenTarget {
     const void* key = nullptr;  // identity for cancel/pause of an object
-    std::function<double(const std::string&)> get;
-    std::function<void(const std::string&, double)> set;
-    std::function<bool()> alive;  // optional
+    std::function<double(const std::string&)> get{};
+    std::function<void(const std::string&, double)> set{};
+    std::function<bool()> alive{};  // optional
 };
 
 class Tween {

@@ -421,7 +421,9 @@ TEST_F(DevServer, GameAndSocialServicesAnswer) {
         EXPECT_EQ(r.status, 200);
         EXPECT_FALSE(r.json.contains("error_msg"));
         ASSERT_TRUE(r.json.contains("response"));
-        if (*c.key) EXPECT_TRUE(r.json["response"].contains(c.key));
+        if (*c.key) {
+            EXPECT_TRUE(r.json["response"].contains(c.key));
+        }
     }
     // The same seed again keeps the session: "-1".
     EXPECT_EQ(post(server, "startsession", {{"user_token", token}, {"seed", "42"}})

@@ -178,10 +178,11 @@ TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
                                    {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
                 EXPECT_EQ(maxDifference(tiled, plain), 0)
                     << "turned " << angle << ", at " << scale << ", alpha " << alpha;
-                if (scale > 0.4)  // smaller, a plain bilinear drawing is mostly aliasing
+                if (scale > 0.4) {  // smaller, a plain bilinear drawing is mostly aliasing
                     EXPECT_LE(
                         maxDifference(tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)), 4)
                         << "turned " << angle << ", at " << scale << ", alpha " << alpha;
+                }
             }
 }
 

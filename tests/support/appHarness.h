@@ -17,26 +17,26 @@
 namespace testsupport {
 
 struct AppOptions {
-    std::optional<std::vector<std::string>> branches;  // nullopt: conf/local.json
+    std::optional<std::vector<std::string>> branches{};  // nullopt: conf/local.json
     int pixelWidth = 1200, pixelHeight = 800;
     std::uint64_t seed = 1;
     double unixStart = 1767261600;  // 2026-01-01 10:00 UTC
     // Written to documents/preferences.json before the start when set.
-    std::optional<std::string> preferencesJson;
+    std::optional<std::string> preferencesJson{};
     // Fakes of the start-up services; empty members keep the app's own.
-    app::StartupServices services;
+    app::StartupServices services{};
     std::string deviceLanguage = "en";
     // The resources folder to run on; empty: the build's.
-    std::string resources;
+    std::string resources{};
     bool start = true;  // false: call start() yourself
     // An existing data folder to run in (a second start of the same install);
     // it is left in place at the end. Empty: a fresh folder, removed at the end.
-    std::string dataDir;
+    std::string dataDir{};
     // Called after the reset, just before the entry point runs (configuration
     // settings such as the server's port). Until then every address of the online
     // branch (web service and its probe, bucket, video host) is the refused port
     // of support/addresses.h.
-    std::function<void()> beforeStart;
+    std::function<void()> beforeStart{};
 };
 
 class AppHarness {

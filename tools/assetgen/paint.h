@@ -88,7 +88,7 @@ struct Canvas {
 struct ShapeDef {
     std::function<void(const Canvas&)> draw;
     // An error message for a variant the shape does not know; empty: fine.
-    std::function<std::string(const std::string& variant)> check;
+    std::function<std::string(const std::string& variant)> check{};
 };
 
 bool registerShape(const std::string& name, ShapeDef def);

@@ -195,10 +195,10 @@ class MiniGameScene : public engine::Scene {
 
     // ---- Dragging ----
     struct DragHandlers {
-        std::function<void(const engine::TouchEvent&)> began, moved;
-        std::function<void(const engine::TouchEvent&)> ended;  // also for "cancelled"
+        std::function<void(const engine::TouchEvent&)> began{}, moved{};
+        std::function<void(const engine::TouchEvent&)> ended{};  // also for "cancelled"
         // Asked at "began": false leaves the touch to what lies below (none: take it).
-        std::function<bool(const engine::TouchEvent&)> accept;
+        std::function<bool(const engine::TouchEvent&)> accept{};
     };
     class Drag {
       public:
@@ -245,10 +245,10 @@ class MiniGameScene : public engine::Scene {
   private:
     struct Listener {
         enum class Kind { Frame, Touch, Collision, Tap } kind;
-        std::function<void(const engine::FrameEvent&)> frame;
-        std::function<bool(const engine::TouchEvent&)> touch;
-        std::function<void(const engine::physics::CollisionEvent&)> collision;
-        std::function<bool(const engine::TapEvent&)> tap;
+        std::function<void(const engine::FrameEvent&)> frame{};
+        std::function<bool(const engine::TouchEvent&)> touch{};
+        std::function<void(const engine::physics::CollisionEvent&)> collision{};
+        std::function<bool(const engine::TapEvent&)> tap{};
         std::uint64_t id = 0;  // while live
         bool live = false;
         ListenerKey key = 0;

@@ -96,8 +96,7 @@ TEST(StartupMachine, FirstStartWithSeveralLanguagesAsksAndThenGoesHome) {
 }
 
 TEST(StartupMachine, SavedPreferencesGoStraightToTheSplashAndWaitForTheLetters) {
-    AppOptions o;
-    o.preferencesJson = R"({"primaryLanguage": "fr", "secondaryLanguage": "en"})";
+    AppOptions o{.preferencesJson = R"({"primaryLanguage": "fr", "secondaryLanguage": "en"})"};
     AppHarness h(o);
     EXPECT_EQ(countRequests(h, "scenes.selectLangScene"), 0);
     EXPECT_EQ(h.currentScene(), "scenes.splashScreen");
@@ -124,8 +123,7 @@ TEST(StartupMachine, SavedPreferencesGoStraightToTheSplashAndWaitForTheLetters) 
 }
 
 TEST(StartupMachine, TappingTheFullBarSkipsTheLetters) {
-    AppOptions o;
-    o.preferencesJson = R"({"primaryLanguage": "en"})";
+    AppOptions o{.preferencesJson = R"({"primaryLanguage": "en"})"};
     AppHarness h(o);
     h.advance(1000);
     EXPECT_EQ(countRequests(h, kHome), 0);
@@ -249,8 +247,7 @@ TEST(StartupMachine, OnlineWithoutConnectionGoesOnWithTheRestoredUser) {
 
 TEST(StartupMachine, ContentDoneBeforeOrAfterTheAnimation) {
     std::function<void()> contentOk;
-    AppOptions o;
-    o.preferencesJson = R"({"primaryLanguage": "en"})";
+    AppOptions o{.preferencesJson = R"({"primaryLanguage": "en"})"};
     o.services.setupContent = [&](std::function<void()> ok, std::function<void()>) {
         contentOk = ok;
     };
@@ -264,8 +261,7 @@ TEST(StartupMachine, ContentDoneBeforeOrAfterTheAnimation) {
 }
 
 TEST(StartupMachine, RelayGoesToTheLastRegisteredScreen) {
-    AppOptions o;
-    o.preferencesJson = R"({"primaryLanguage": "en"})";
+    AppOptions o{.preferencesJson = R"({"primaryLanguage": "en"})"};
     AppHarness h(o);
     auto& sm = ScreenManager::instance();
     ASSERT_TRUE(sm.hasProgressHandler());

@@ -81,8 +81,9 @@ TEST(SecondStringTable, KeysInOrderAndTheirForms) {
     ASSERT_EQ(keys.size(), 67u);
     EXPECT_EQ(t.asTable()->keys(), keys);
     for (const auto& k : keys) {
-        if (k != "luck_states" && k != "day_names" && k != "neterror_strings")
+        if (k != "luck_states" && k != "day_names" && k != "neterror_strings") {
             EXPECT_FALSE(t.get(k).asString().empty()) << k;
+        }
     }
 
     const Value net = t.get("neterror_strings");

@@ -36,12 +36,6 @@ std::vector<std::pair<double, double>> positions(const Curve& c) {
     return out;
 }
 
-size_t visibleDots(const Curve& c) {
-    size_t n = 0;
-    for (auto& p : c.ctrlPoints) n += p->dot->isVisible;
-    return n;
-}
-
 class CurveFactory : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -188,7 +182,9 @@ TEST_F(CurveFactory, AddingAndRemovingPoints) {
         c.op(*curve);
         EXPECT_EQ(positions(*curve), c.after);
         EXPECT_EQ(curve->getEdges().first->dot, curve->ctrlPoints.front()->dot);
-        if (c.after.size() >= 2) EXPECT_TRUE(std::dynamic_pointer_cast<engine::Line>(curve->line));
+        if (c.after.size() >= 2) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<engine::Line>(curve->line));
+        }
         curve->clean();
         EXPECT_EQ(layer->numChildren(), 0u) << "clean leaves nothing behind";
     }

@@ -142,7 +142,9 @@ TEST(Geometry, FitCurveFollowsABentStrokeWithinTheError) {
             for (auto& q : chain) best = std::min(best, p.sqDistance(q));
             EXPECT_LT(best, 2.5) << p.x << "," << p.y;
         }
-        if (stroke == &s) EXPECT_GT(out.size(), 3u) << "the S turn is split";
+        if (stroke == &s) {
+            EXPECT_GT(out.size(), 3u) << "the S turn is split";
+        }
         g->removeSelf();
     }
 }

@@ -63,7 +63,9 @@ TEST_F(AnalyticsTest, EventIdsPerBackend) {
     for (size_t i = base; i < events.size(); ++i) {
         std::string id = events[i]["event_id"];
         ids.insert(id);
-        if (id == "video:Wbk:12") EXPECT_EQ(events[i]["type"], "Wbk:12");
+        if (id == "video:Wbk:12") {
+            EXPECT_EQ(events[i]["type"], "Wbk:12");
+        }
     }
     EXPECT_EQ(ids, (std::multiset<std::string>{"video:Wbk:12", "video:Wbk:12/dl", "parents:x",
                                                "ask_response"}));
@@ -75,7 +77,9 @@ TEST_F(AnalyticsTest, EventIdsPerBackend) {
                                                 "ask_response"}));
     // Flurry gets the event's own keys, not the service's defaults.
     for (auto& c : calls())
-        if (c.client == "flurry" && c.op == "event") EXPECT_EQ(param(c, "deviceid"), "");
+        if (c.client == "flurry" && c.op == "event") {
+            EXPECT_EQ(param(c, "deviceid"), "");
+        }
     EXPECT_TRUE(p.get("deviceid").isNil());
     EXPECT_TRUE(engine::logcapture::contains(" unregistered event  = ask_response"));
 }

@@ -88,7 +88,9 @@ TEST_F(LoadSaveTest, ACrashMidSaveLeavesTheOldOrTheNewPair) {
         ASSERT_TRUE(loaded.isTable());
         double n = loaded.get("n").asNumber();
         EXPECT_TRUE(n == 1 || n == 2);
-        if (step >= 2) EXPECT_EQ(n, 2);  // the new pair was complete
+        if (step >= 2) {
+            EXPECT_EQ(n, 2);
+        }  // the new pair was complete
         // The load finished the interrupted save: the pair in place is whole.
         EXPECT_EQ(documents("HnetUsers"), engine::digest::md5Hex(documents("netUsers")));
         EXPECT_EQ(loadTableAndCheck("netUsers").get("n").asNumber(), n);

@@ -26,7 +26,9 @@ class CanvasStrokes : public testsupport::CanvasApp {
         engine::Value rec = entry("games.Quendor.canvas1");
         rec.set("dotsFilePath", "content/games/Quendor/canvas1/none.json");
         auto* c = openCanvas(rec);
-        if (c) EXPECT_FALSE(c->brush->settings.winTest);
+        if (c) {
+            EXPECT_FALSE(c->brush->settings.winTest);
+        }
         return c;
     }
     // n + 1 distinct points to and fro over the drawing area: n segments.

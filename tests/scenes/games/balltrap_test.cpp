@@ -101,7 +101,9 @@ TEST_F(BallTrapGame, TheThrowGoesAgainstThePullAtTwoAndAHalfAUnit) {
         EXPECT_NEAR(v.x, -2.5 * c.dx, 0.01);
         EXPECT_NEAR(v.y, -2.5 * c.dy, 0.01);
         h->advance(1100);  // the next ball
-        if (c.dx == 0 && c.dy == 0) EXPECT_GT(ball->image->y, p.y + 100) << "it drops";
+        if (c.dx == 0 && c.dy == 0) {
+            EXPECT_GT(ball->image->y, p.y + 100) << "it drops";
+        }
         ASSERT_EQ(g->balls.back() == ball, false) << "no next ball";
     }
 }

@@ -52,7 +52,7 @@ class FishingGame : public PhysicsGames {
                 h->advance(500);
                 continue;
             }
-            dragHook(g, {engine::display::contentWidth() / 2, f->image->y}, 60,
+            dragHook(g, {engine::display::contentWidth() / 2.0, f->image->y}, 60,
                      [&] { return g.hook->isFull; });
             if (g.hook->isFull) return g.hook->caught;
             // Held in its lane until a fish comes by.
@@ -240,7 +240,7 @@ TEST_F(FishingGame, LeavingMidCatchLeavesNothingActing) {
             h->advance(500);
             continue;
         }
-        dragHook(*g, {engine::display::contentWidth() / 2, f->image->y}, 60,
+        dragHook(*g, {engine::display::contentWidth() / 2.0, f->image->y}, 60,
                  [&] { return g->hook->isFull; });
         for (int i = 0; i < 600 && !g->hook->isFull; ++i) h->frames(1);
         if (g->hook->isFull) caught = g->hook->caught;

@@ -67,7 +67,9 @@ TEST_F(FirstWordSearch, TheGridSizeFollowsTheNumberOfItems) {
     };
     for (const engine::DisplayObject* o : {(engine::DisplayObject*)g->frame->HUDLayer.get(),
                                            (engine::DisplayObject*)g->frame->gameLayer.get()})
-        if (at(o) < long(kids.size())) EXPECT_LT(at(o), at(g->letters.front().get()));
+        if (at(o) < long(kids.size())) {
+            EXPECT_LT(at(o), at(g->letters.front().get()));
+        }
 }
 
 TEST_F(FirstWordSearch, SelectionsDuringTheCountdownDropsOffTheGridAndAWordCountedOnce) {

@@ -175,7 +175,9 @@ TEST_F(LetterTracing, AZoomedCardsRecordPlaysToOneWin) {
     h->advance(3000);
     EXPECT_EQ(wins(), 1u);
     for (auto& pic : s->stripLetters)
-        if (pic && pic->parent()) EXPECT_EQ(pic->alpha, 1);
+        if (pic && pic->parent()) {
+            EXPECT_EQ(pic->alpha, 1);
+        }
 }
 
 TEST_F(LetterTracing, AFingerLessThanTwentyPixelsFromTheTargetAdvancesIt) {
@@ -223,11 +225,12 @@ TEST_F(LetterTracing, StrokesJoinWithinSixPixelsAndANewLineStartsFromANearLastPo
         if (c.lines == 2) {
             auto second = s->playCurves.at(2);
             const double startX = second->x;
-            if (c.fromLastPoint)
+            if (c.fromLastPoint) {
                 EXPECT_LT(startX, 600.5)
                     << "the line begins at the first curve's last traced point";
-            else
+            } else {
                 EXPECT_NEAR(startX, x2, 0.5) << "a one-unit start at the new stroke";
+            }
         }
         pressBack();
     }

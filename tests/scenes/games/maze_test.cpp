@@ -117,7 +117,9 @@ TEST_F(MazeGame, EveryCarvingOpens48HedgesAndReachesAllCells) {
     // Opened hedges are drawn fully transparent, closed and border ones not.
     for (int k = 1; k <= Maze::nbHedges; ++k)
         for (auto* hd : {&m->VWallTable[k], &m->HWallTable[k]})
-            if (hd->opened) EXPECT_EQ(hd->picture->alpha, 0);
+            if (hd->opened) {
+                EXPECT_EQ(hd->picture->alpha, 0);
+            }
     EXPECT_EQ(m->borderHedges.size(), 28u);
     for (auto& b : m->borderHedges) EXPECT_EQ(b->alpha, 1);
 }

@@ -195,7 +195,9 @@ TEST_F(NinjaGame, PicturesMeetWallsFloorAndFingerButNotEachOtherAndHalvesNothing
         }
     h->advance(1200);
     for (auto& c : g->frame->activityLayer->children())
-        if (c->name == "half") EXPECT_GT(c->y, g->floor->y + 100);
+        if (c->name == "half") {
+            EXPECT_GT(c->y, g->floor->y + 100);
+        }
 }
 
 TEST_F(NinjaGame, AFallenPictureIsThrownBackTowardsTheMiddle) {

@@ -56,7 +56,9 @@ TEST(ParentsHome, TheMenuFollowsTheUserRecord) {
         ASSERT_TRUE(a.open("scenes.barrier.equation"));
         ASSERT_TRUE(a.open(kParentsHome));
         EXPECT_STREQ(home()->menuShown(), c.menu) << c.json;
-        if (std::string(c.menu) == "account") EXPECT_EQ(greeting(a), c.hello) << c.json;
+        if (std::string(c.menu) == "account") {
+            EXPECT_EQ(greeting(a), c.hello) << c.json;
+        }
         EXPECT_EQ(bool(a.h->find("parentsMenu_admin_panel ")), c.admin) << c.json;
     }
 

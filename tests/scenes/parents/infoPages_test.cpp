@@ -272,7 +272,9 @@ TEST(InfoPages, EntriesThatNameFilesBadlyOrNotAtAll) {
         p->buildPage(a.entry(c.layout));
         EXPECT_EQ(bool(a.h->find("badgeGrid")), c.grid) << c.layout;
         EXPECT_TRUE(a.h->logged(c.logLine)) << c.layout;
-        if (c.grid) EXPECT_EQ(a.children(a.h->find("badge_evil")), 2u) << "card and title only";
+        if (c.grid) {
+            EXPECT_EQ(a.children(a.h->find("badge_evil")), 2u) << "card and title only";
+        }
     }
     EXPECT_FALSE(a.h->find("badge_solo"));
 
