@@ -3,11 +3,12 @@ JOBS ?= $(shell nproc)
 BUILD := build/default
 SAN := build/sanitize
 FUZZ := build/fuzz
+CLANG := build/clang
 ARGS ?=
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 20
 
-.PHONY: setup build run test sanitize test-sanitize bench fuzz fuzz-build clean
+.PHONY: setup build run test sanitize test-sanitize clang-check bench fuzz fuzz-build clean
 
 setup:
 	@bash scripts/setup.sh
@@ -33,6 +34,15 @@ sanitize: setup $(SAN)/build.ninja
 test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN) -j $(JOBS) --output-on-failure --timeout 600
+
+# Every object of the tree compiled by the distribution's clang, warnings as
+# errors: no link and no generated assets, so it is quick and keeps the tree
+# compiling with a second compiler.
+$(CLANG)/build.ninja:
+	cmake --preset clang
+
+clang-check: setup $(CLANG)/build.ninja
+	cmake --build $(CLANG) -j $(JOBS) -- $$(ninja -C $(CLANG) -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
 
 # The fuzz targets under libFuzzer (clang), seeded from the normal build's
 # resources and generated assets, each run for FUZZ_SECONDS.

@@ -162,13 +162,12 @@ void ContentManager::fetchFile(const std::string& name, BaseDir base,
 }
 
 void ContentManager::initDownload(const std::string& name, BaseDir base) {
-    fetchFile(name, base, [this, name, base](const TransferEvent& e) {
+    fetchFile(name, base, [this, name](const TransferEvent& e) {
         if (phase_ == Phase::normal && downloadQueues_[name].isTable())
             retrievalListener(name, e);
         else
             initListener(name, e);
     });
-    (void)base;
 }
 
 void ContentManager::initListener(const std::string& name, const TransferEvent& e) {

@@ -335,7 +335,7 @@ void Puzzle::attachDrag(const std::shared_ptr<Piece>& piece) {
     piece->drag = drag(
         piece->group,
         {.began =
-             [this, weak](const engine::TouchEvent&) {
+             [weak](const engine::TouchEvent&) {
                  auto p = weak.lock();
                  if (!p) return;
                  p->group->parent()->toFront(p->group.get());
@@ -346,7 +346,7 @@ void Puzzle::attachDrag(const std::shared_ptr<Piece>& piece) {
                  p->markY = p->group->y;
              },
          .moved =
-             [this, weak](const engine::TouchEvent& e) {
+             [weak](const engine::TouchEvent& e) {
                  auto p = weak.lock();
                  if (!p) return;
                  const double W = display::contentWidth(), H = display::contentHeight();

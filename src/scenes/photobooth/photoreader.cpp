@@ -89,7 +89,7 @@ void PhotoReader::onCreate(const engine::SceneEvent& e) {
         photos_->insert(photo);
         photo->x = halfW();
         photo->y = photoY_;
-        show(photo);
+        showPhoto(photo);
     }
 
     std::weak_ptr<bool> alive = alive_;
@@ -140,7 +140,7 @@ void PhotoReader::onCreate(const engine::SceneEvent& e) {
     }
 }
 
-void PhotoReader::show(const std::shared_ptr<engine::Group>& photo) {
+void PhotoReader::showPhoto(const std::shared_ptr<engine::Group>& photo) {
     shown = photo;
     attachSwipe(photo);
 }
@@ -203,7 +203,7 @@ void PhotoReader::slide(int d) {
     next->x = halfW() - d * W;
     next->y = photoY_;
     next->alpha = 0;
-    show(next);
+    showPhoto(next);
     engine::TweenParams in;
     in.props = {{"x", halfW()}, {"alpha", 1}};
     in.time = kSlideMs;

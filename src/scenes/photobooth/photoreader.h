@@ -39,7 +39,7 @@ class PhotoReader : public app::ConfiguredScene {
     long maxID() const;
     void updateArrows();
     void slide(int direction);
-    void show(const std::shared_ptr<engine::Group>& photo);
+    void showPhoto(const std::shared_ptr<engine::Group>& photo);
     void attachSwipe(const std::shared_ptr<engine::Group>& photo);
     void leave();
     std::string folder_;

@@ -382,9 +382,10 @@ TEST_F(LetterTracing, TheTracedPartShowsWithStarsAlongItAndAFinishedLetterBursts
     ASSERT_GE(s->progress, 1);
     EXPECT_NE(h->find("letterStarBurst"), nullptr);
     h->advance(600);
-    if (s->stars)
+    if (s->stars) {
         for (size_t k = 0; k < s->stars->numChildren(); ++k)
             EXPECT_EQ(s->stars->child(k)->alpha, 0);
+    }
 }
 
 TEST_F(LetterTracing, OnEveryScreenShapeTheLettersPathRunsOverItsPicture) {

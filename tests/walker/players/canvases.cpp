@@ -83,7 +83,8 @@ void playStickers(walker::Play& p) {
     p.app.advance(1000);
     if (auto pic = p.app.find("stickers.item1"); pic && shown(*pic)) {
         const Point c = centre(*pic);
-        const Point to{engine::display::contentWidth() / 2, engine::display::contentHeight() / 2};
+        const Point to{engine::display::contentWidth() / 2.0,
+                       engine::display::contentHeight() / 2.0};
         trace(p, {c, to});
     }
     back(p, "stickers.back");
