@@ -32,8 +32,9 @@ void goSave(const Host& host, Options o) {
 namespace {
 
 void shoot(const Host& host, Options o) {
-    const engine::Bounds area = o.area.value_or(
-        engine::Bounds{0, 0, engine::display::contentWidth(), engine::display::contentHeight()});
+    const engine::Bounds area =
+        o.area.value_or(engine::Bounds{0.0, 0.0, double(engine::display::contentWidth()),
+                                       double(engine::display::contentHeight())});
     auto logo = engine::display::newImage(host.view, kLogo, engine::BaseDir::Resources);
     if (logo) {
         const double w = logo->width();

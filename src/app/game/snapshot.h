@@ -22,14 +22,14 @@ constexpr const char* kLogo = "Assets/loading/logo.png";
 constexpr const char* kShutter = "Assets/audio/photo.mp3";
 
 struct Options {
-    std::vector<engine::DisplayObjectRef> hide;   // hidden while the shot is taken
-    std::vector<engine::DisplayObjectRef> clear;  // made fully transparent meanwhile
+    std::vector<engine::DisplayObjectRef> hide{};   // hidden while the shot is taken
+    std::vector<engine::DisplayObjectRef> clear{};  // made fully transparent meanwhile
     // Writes the capture (of the content area, or of `area`); false when nothing
     // was written.
-    std::function<bool()> save;
+    std::function<bool()> save{};
     // The part of the screen the picture shows, whose bottom-right corner takes
     // the logo; the whole content area when absent.
-    std::optional<engine::Bounds> area;
+    std::optional<engine::Bounds> area{};
 };
 
 // What the snapshot needs of its screen: the view that takes the logo on top,

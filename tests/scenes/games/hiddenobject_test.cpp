@@ -76,9 +76,10 @@ class HiddenObjectGame : public PhysicsGames {
             asked.push_back(g.answer->text);
             // Every question shows a picture in its bubble and a caption that is a text.
             EXPECT_TRUE(g.frame->item) << g.answer->text;
-            if (g.frame->HUDQuestion)
+            if (g.frame->HUDQuestion) {
                 EXPECT_EQ(g.frame->HUDQuestion->text().find('&'), std::string::npos)
                     << g.frame->HUDQuestion->text();
+            }
             tapObject(*g.answer);
             h->advance(1100);
         }
