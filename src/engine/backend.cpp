@@ -332,8 +332,8 @@ const Drawn& wholeTexture(TexData& d) {
 }
 
 // The source scaled to w x h, made when that size is asked for again soon after.
-const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r,
-                        int w, int h, std::uint32_t tintKey) {
+const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r, int w,
+                        int h, std::uint32_t tintKey) {
     ScaleKey key{int(std::lround(r.xMin)),
                  int(std::lround(r.yMin)),
                  int(std::lround(r.width())),
@@ -547,6 +547,13 @@ class CairoBackend : public RenderBackend {
         return imageFilter_ != nullptr;
     }
 
+    bool setImageWobble(double amplitude, const PixelRect& within) override {
+        wobble_ = ComposeWobble{};
+        if (amplitude == 0 || !std::isfinite(amplitude) || !ownCompositors()) return false;
+        wobble_ = {amplitude, within.y0, within};
+        return true;
+    }
+
     void drawImage(const Texture& texIn, const Bounds& srcIn, const Bounds& dst, double alpha,
                    Color tint) override {
         if (srcIn.width() <= 0 || srcIn.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
@@ -719,7 +726,7 @@ class CairoBackend : public RenderBackend {
     void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
         if (paint.kind == Paint::Kind::None) return;
         if (nearestQuarterTurned(p, paint, box, alpha) ||
-            bakedTurned(p, paint, 0, box, alpha, false))
+            bakedTurned(p, paint, 0, box, alpha, false) || straightGradient(p, paint, box, alpha))
             return;
         addPath(p);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -870,16 +877,173 @@ class CairoBackend : public RenderBackend {
         return true;
     }
 
+    // A straight rectangle filled with a gradient down, up, left or right (a sky
+    // behind everything): each row (or column) is of one colour, worked out
+    // once by cairo along a strip and kept, then laid span by span, its edges
+    // covering part of their pixels. pixman works the gradient out per pixel,
+    // milliseconds a frame over a screen. False leaves it to cairo.
+    bool straightGradient(const Path& p, const Paint& paint, const Bounds& box, double alpha) {
+        if (paint.kind != Paint::Kind::Gradient || p.size() != 5 || p[0].kind != PathOp::Move ||
+            p[4].kind != PathOp::Close)
+            return false;
+        for (int i = 1; i < 4; ++i)
+            if (p[i].kind != PathOp::LineTo) return false;
+        // The corners in rectPath's order.
+        if (p[0].b != p[1].b || p[1].a != p[2].a || p[2].b != p[3].b || p[3].a != p[0].a)
+            return false;
+        const Matrix m = matrix();
+        if (m.b != 0 || m.c != 0) return false;
+        Bounds r;
+        for (int i = 0; i < 4; ++i) r.add(Point{p[i].a, p[i].b});
+        const Bounds dev = m.map(r);
+        if (!(dev.xMin > -1e6 && dev.yMin > -1e6 && dev.xMax < 1e6 && dev.yMax < 1e6)) return false;
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        if (t.clip.empty()) return true;
+        // In target pixels, edges within a hair of a pixel's on it.
+        auto snap = [](double v) { return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : v; };
+        const Bounds D{snap(dev.xMin + t.ox), snap(dev.yMin + t.oy), snap(dev.xMax + t.ox),
+                       snap(dev.yMax + t.oy)};
+        // Only what lies on the target.
+        const PixelRect R = PixelRect{int(std::floor(D.xMin)), int(std::floor(D.yMin)),
+                                      int(std::ceil(D.xMax)), int(std::ceil(D.yMax))}
+                                .intersected({0, 0, cairo_image_surface_get_width(t.surface),
+                                              cairo_image_surface_get_height(t.surface)});
+        if (R.empty()) return true;
+        const bool across = paint.direction == "left" || paint.direction == "right";
+        const std::uint32_t* strip = gradientStrip(paint, box, alpha, m, t, R, across);
+        if (!strip) return false;
+        // What part of a pixel the rectangle covers on its edges, as cairo's
+        // coverage of a box.
+        auto cover = [](double lo, double hi, int i) {
+            return std::clamp(std::min(hi, i + 1.0) - std::max(lo, double(i)), 0.0, 1.0);
+        };
+        const int wholeX0 = int(std::ceil(D.xMin)), wholeX1 = int(std::floor(D.xMax));
+        for (const PixelRect& c : t.clip) {
+            const PixelRect a = c.intersected(R);
+            for (int y = a.y0; y < a.y1; ++y) {
+                std::uint32_t* row = t.pixels + size_t(y) * t.stride;
+                const double rowCover = cover(D.yMin, D.yMax, y);
+                auto colour = [&](int x) { return across ? strip[x - R.x0] : strip[y - R.y0]; };
+                auto put = [&](int x, double k) {
+                    std::uint32_t s = colour(x);
+                    if (k < 1) s = scaledPixel(s, k);
+                    if (s) row[x] = (s >> 24) == 255 ? s : overPixel(s, row[x]);
+                };
+                const int x0 = std::max(a.x0, wholeX0), x1 = std::min(a.x1, wholeX1);
+                for (int x = a.x0; x < std::min(a.x1, x0); ++x)
+                    put(x, rowCover * cover(D.xMin, D.xMax, x));
+                for (int x = std::max(a.x0, x1); x < a.x1; ++x)
+                    put(x, rowCover * cover(D.xMin, D.xMax, x));
+                if (x0 >= x1) continue;
+                if (rowCover < 1) {
+                    for (int x = x0; x < x1; ++x) put(x, rowCover);
+                    continue;
+                }
+                if (!across) {
+                    const std::uint32_t s = strip[y - R.y0];
+                    if ((s >> 24) == 255)
+                        std::fill(row + x0, row + x1, s);
+                    else if (s)
+                        for (int x = x0; x < x1; ++x) row[x] = overPixel(s, row[x]);
+                    continue;
+                }
+                const std::uint32_t* from = strip + (x0 - R.x0);
+                for (int x = x0; x < x1; ++x, ++from) {
+                    const std::uint32_t s = *from;
+                    row[x] = (s >> 24) == 255 ? s : s ? overPixel(s, row[x]) : row[x];
+                }
+            }
+        }
+        cairo_surface_mark_dirty(t.surface);
+        return true;
+    }
+
+    // The colours along a straight gradient's rectangle R (target pixels): one a
+    // row, or one a column when across; the last few are kept.
+    const std::uint32_t* gradientStrip(const Paint& paint, const Bounds& box, double alpha,
+                                       const Matrix& m, const PixelTarget& t, const PixelRect& R,
+                                       bool across) {
+        std::string key;
+        auto add = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        for (const Color& c : {paint.color, paint.color2}) add(c.r), add(c.g), add(c.b), add(c.a);
+        add(alpha), add(box.xMin), add(box.yMin), add(box.xMax), add(box.yMax);
+        add(m.a), add(m.d), add(m.tx + t.ox), add(m.ty + t.oy);
+        add(R.x0), add(R.y0), add(R.x1), add(R.y1);
+        key += paint.direction;
+        for (auto& g : strips_)
+            if (g.key == key) {
+                g.used = ++stripClock_;
+                return g.pixels.data();
+            }
+        const int w = across ? R.width() : 1, h = across ? 1 : R.height();
+        Strip* slot = nullptr;
+        if (strips_.size() < 8) {
+            slot = &strips_.emplace_back();
+        } else {
+            slot =
+                &*std::min_element(strips_.begin(), strips_.end(),
+                                   [](const Strip& a, const Strip& b) { return a.used < b.used; });
+        }
+        slot->key = key;
+        slot->used = ++stripClock_;
+        slot->pixels.assign(size_t(w) * h, 0);
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+        if (stride != w * 4) return nullptr;
+        cairo_surface_t* s = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(slot->pixels.data()), CAIRO_FORMAT_ARGB32, w, h,
+            stride);
+        cairo_t* cr = cairo_create(s);
+        // The strip's pixel (0, 0) is R's corner: the same user space as the target's.
+        const Matrix sm = Matrix::translation(t.ox - R.x0, t.oy - R.y0) * m;
+        cairo_matrix_t cm = toCairo(sm);
+        cairo_set_matrix(cr, &cm);
+        std::swap(cr, cr_);
+        cairo_pattern_t* pat = nullptr;
+        const bool ok = setSource(paint, box, alpha, &pat) && pat;
+        if (ok) {
+            cairo_set_source(cr_, pat);
+            // The strip's whole length, one pixel across.
+            cairo_identity_matrix(cr_);
+            cairo_rectangle(cr_, 0, 0, w, h);
+            cairo_fill(cr_);
+        }
+        if (pat) cairo_pattern_destroy(pat);
+        std::swap(cr, cr_);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        if (!ok) {
+            slot->key.clear();
+            return nullptr;
+        }
+        return slot->pixels.data();
+    }
+
+    struct Strip {
+        std::string key;
+        std::uint64_t used = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<Strip> strips_;
+    std::uint64_t stripClock_ = 0;
+
     // Premultiplied pixels (rect of them) drawn turned by our compositor with
     // userFromSource (from the rectangle's corner); false leaves it to cairo.
     bool composeTurned(const ComposeSource& cs, const Matrix& userFromSource, ComposeColor color) {
         Matrix cm = matrix();
-        if (cm.b == 0 && cm.c == 0) return false;
+        const bool wobbles = wobble_.amplitude != 0;
+        if (cm.b == 0 && cm.c == 0 && !wobbles) return false;
         PixelTarget t;
         if (!pixelTarget(t)) return false;
         if (t.clip.empty()) return true;  // nothing of it shows
+        ComposeWobble w = wobble_;
+        // In the target's pixels (a layer's surface sits at an offset).
+        w.within = {w.within.x0 + int(t.ox), w.within.y0 + int(t.oy), w.within.x1 + int(t.ox),
+                    w.within.y1 + int(t.oy)};
+        w.originY += int(t.oy);
         composeTransformed(t.pixels, t.stride, cs,
-                           Matrix::translation(t.ox, t.oy) * cm * userFromSource, color, t.clip);
+                           Matrix::translation(t.ox, t.oy) * cm * userFromSource, color, t.clip,
+                           wobbles ? &w : nullptr);
         cairo_surface_mark_dirty(t.surface);
         return true;
     }
@@ -889,7 +1053,7 @@ class CairoBackend : public RenderBackend {
     bool composeTurned(TexData& d, const Bounds& src, ComposeColor color) {
         cairo_surface_t* base = d.surface;
         Matrix cm = matrix();
-        if (cm.b == 0 && cm.c == 0) return false;
+        if (cm.b == 0 && cm.c == 0 && wobble_.amplitude == 0) return false;
         // The same whole-pixel rectangle the sub-surfaces use.
         int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
         PixelRect rect{x, y, x + int(std::lround(src.width())), y + int(std::lround(src.height()))};
@@ -1210,6 +1374,7 @@ class CairoBackend : public RenderBackend {
     cairo_surface_t* surface_;
     cairo_t* cr_;
     const Filter* imageFilter_ = nullptr;
+    ComposeWobble wobble_;
 };
 
 }  // namespace
@@ -1231,6 +1396,46 @@ std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW,
 }  // namespace engine
 
 namespace engine {
+// The mean of each window [j - radius, j + radius] cut to the line, its sums
+// carried from one pixel to the next (a blurred layer every frame: the
+// window's length must not count). The division is a multiply by a reciprocal,
+// exact for sums of at most 255 a pixel over windows of up to 2047 pixels.
+void boxBlur(std::uint32_t* px, int w, int h, int stride, int radius) {
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    radius = std::min(radius, std::max(w, h));  // a longer window holds the same pixels
+    const int most = 2 * radius + 1;
+    const bool byInverse = most < 2048;
+    std::vector<std::uint64_t> inverse(byInverse ? size_t(most) + 1 : 0, 0);
+    for (int n = 1; byInverse && n <= most; ++n) inverse[size_t(n)] = ((1ull << 32) + n - 1) / n;
+    std::vector<std::uint32_t> tmp(size_t(std::max(w, h)));
+    auto pass = [&](int len, int count, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < len; ++j) tmp[j] = *at(i, j);
+            std::uint32_t sum[4] = {0, 0, 0, 0};
+            auto add = [&](std::uint32_t p, std::uint32_t sign) {
+                for (int c = 0; c < 4; ++c) sum[c] += sign * ((p >> (8 * c)) & 255);
+            };
+            for (int k = 0; k <= std::min(len - 1, radius); ++k) add(tmp[k], 1);
+            for (int j = 0; j < len; ++j) {
+                const int n = std::min(len - 1, j + radius) - std::max(0, j - radius) + 1;
+                std::uint32_t out = 0;
+                if (byInverse) {
+                    const std::uint64_t inv = inverse[size_t(n)];
+                    for (int c = 0; c < 4; ++c)
+                        out |= std::uint32_t((sum[c] * inv) >> 32) << (8 * c);
+                } else {
+                    for (int c = 0; c < 4; ++c) out |= (sum[c] / std::uint32_t(n)) << (8 * c);
+                }
+                *at(i, j) = out;
+                if (j + radius + 1 < len) add(tmp[j + radius + 1], 1);
+                if (j - radius >= 0) add(tmp[j - radius], std::uint32_t(-1));  // taken off
+            }
+        }
+    };
+    pass(w, h, [&](int y, int x) { return px + size_t(y) * stride + x; });
+    pass(h, w, [&](int x, int y) { return px + size_t(y) * stride + x; });
+}
+
 namespace {
 
 // Filters work on premultiplied pixels in place; intensities follow the names'
@@ -1267,28 +1472,9 @@ void colourPass(cairo_surface_t* s, Fn fn) {
 void boxBlur(cairo_surface_t* s, int radius) {
     if (radius <= 0) return;
     cairo_surface_flush(s);
-    auto* data = cairo_image_surface_get_data(s);
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int st = cairo_image_surface_get_stride(s);
-    std::vector<std::uint32_t> tmp(size_t(std::max(w, h)));
-    auto pass = [&](int len, int count, auto at) {
-        for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < len; ++j) tmp[j] = *at(i, j);
-            for (int j = 0; j < len; ++j) {
-                unsigned sum[4] = {0, 0, 0, 0};
-                int n = 0;
-                for (int k = std::max(0, j - radius); k <= std::min(len - 1, j + radius); ++k, ++n)
-                    for (int c = 0; c < 4; ++c) sum[c] += (tmp[k] >> (8 * c)) & 255;
-                std::uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) out |= (sum[c] / n) << (8 * c);
-                *at(i, j) = out;
-            }
-        }
-    };
-    pass(w, h,
-         [&](int y, int x) { return reinterpret_cast<std::uint32_t*>(data + size_t(y) * st) + x; });
-    pass(h, w,
-         [&](int x, int y) { return reinterpret_cast<std::uint32_t*>(data + size_t(y) * st) + x; });
+    engine::boxBlur(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
+                    cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                    cairo_image_surface_get_stride(s) / 4, radius);
     cairo_surface_mark_dirty(s);
 }
 
@@ -1347,7 +1533,7 @@ void builtinFilter(cairo_surface_t* s, const std::string& name, const Filter& f,
         int st = cairo_image_surface_get_stride(s);
         // Each row moves sideways as a whole; what it leaves is transparent.
         for (int y = 0; y < h; ++y) {
-            int dx = int(std::lround(amp * std::sin(y * 2 * M_PI / 64)));
+            int dx = wobbleShift(amp, y);
             if (dx == 0) continue;
             auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * st);
             int n = std::abs(dx);

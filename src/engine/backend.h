@@ -9,6 +9,7 @@
 
 #include "engine/display.h"
 #include "engine/geometry.h"
+#include "engine/region.h"
 
 namespace engine {
 
@@ -66,6 +67,12 @@ class RenderBackend {
     // rendered pixels on every frame. True when the backend does so for f:
     // images drawn until the next call (nullptr ends it) show the copy.
     virtual bool setImageFilter(const Filter* f) = 0;
+    // The wobble filter of an image folded into drawing it: its rows shift
+    // sideways as the filter shifts those of a layer of rectangle `within`
+    // (device pixels; the wobble counts rows from its top). True when the
+    // backend does so for the images drawn until the next call (amplitude 0
+    // ends it).
+    virtual bool setImageWobble(double amplitude, const PixelRect& within) = 0;
 
     // Lays what another backend of the same kind and size drew over this one,
     // pixel on pixel, through the current clip (a picture kept between frames).
@@ -88,6 +95,10 @@ std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW,
 // quarter-turned picture fill go through our own compositors (on by default);
 // off, cairo draws them all (tests compare the two).
 void setOwnCompositors(bool on);
+
+// The blur filter on premultiplied pixels: a box of 2 radius + 1 pixels across,
+// then down, cut at the edges.
+void boxBlur(std::uint32_t* pixels, int w, int h, int stridePixels, int radius);
 
 // Bytes held by copies of large pictures kept at the scaled size they are
 // drawn at frame after frame (freed with their textures).

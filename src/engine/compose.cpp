@@ -290,8 +290,13 @@ struct RowSpan {
 
 }  // namespace
 
+int wobbleShift(double amplitude, int row) {
+    return int(std::lround(amplitude * std::sin(row * 2 * M_PI / 64)));
+}
+
 void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
-                        const Matrix& m, ComposeColor color, const std::vector<PixelRect>& clip) {
+                        const Matrix& m, ComposeColor color, const std::vector<PixelRect>& clip,
+                        const ComposeWobble* wobble) {
     const int w = src.rect.width(), h = src.rect.height();
     if (w <= 0 || h <= 0 || m.det() == 0) return;
     auto q = [](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * 256 + 0.5); };
@@ -311,6 +316,12 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     if (!(db.xMin > -1e9 && db.yMin > -1e9 && db.xMax < 1e9 && db.yMax < 1e9)) return;
     PixelRect reach{int(std::floor(db.xMin)), int(std::floor(db.yMin)), int(std::ceil(db.xMax)),
                     int(std::ceil(db.yMax))};
+    const bool wobbles = wobble && wobble->amplitude != 0;
+    const int sway = wobbles ? int(std::ceil(std::abs(wobble->amplitude))) + 1 : 0;
+    if (wobbles) {
+        reach.x0 -= sway, reach.x1 += sway;
+        reach = reach.intersected(wobble->within);
+    }
     auto texel = [&](int i, int j) -> std::uint32_t {
         return unsigned(i) < unsigned(w) && unsigned(j) < unsigned(h) ? base[size_t(j) * stride + i]
                                                                       : 0;
@@ -361,7 +372,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     constexpr int kBlockW = 64, kBlockH = 16;
     auto blockEmpty = [&](const PixelRect& b) {
         if (!tiles) return false;
-        Bounds sb = inv.map({double(b.x0), double(b.y0), double(b.x1), double(b.y1)});
+        Bounds sb = inv.map({double(b.x0 - sway), double(b.y0), double(b.x1 + sway), double(b.y1)});
         int tx0 = int(std::floor(sb.xMin - 1)) + src.rect.x0,
             ty0 = int(std::floor(sb.yMin - 1)) + src.rect.y0;
         int tx1 = int(std::ceil(sb.xMax + 1)) + src.rect.x0,
@@ -387,9 +398,16 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 s = RowSpan{};
                 // Sample positions of the row's pixel centres, texel centres at whole numbers.
                 const double cy = by + r + 0.5;
-                s.u0 = inv.a * 0.5 + inv.c * cy + inv.tx - 0.5;
-                s.v0 = inv.b * 0.5 + inv.d * cy + inv.ty - 0.5;
-                double lo = whole.x0, hi = whole.x1 - 1;
+                double lo = whole.x0, hi = whole.x1 - 1, cx = 0.5;
+                if (wobbles) {
+                    // The row shows what lies dx to its left, within the rectangle.
+                    const int dx = wobbleShift(wobble->amplitude, by + r - wobble->originY);
+                    cx -= dx;
+                    lo = std::max(lo, double(wobble->within.x0 + dx));
+                    hi = std::min(hi, double(wobble->within.x1 - 1 + dx));
+                }
+                s.u0 = inv.a * cx + inv.c * cy + inv.tx - 0.5;
+                s.v0 = inv.b * cx + inv.d * cy + inv.ty - 0.5;
                 narrow(s.u0, inv.a, -1, w, lo, hi);
                 narrow(s.v0, inv.b, -1, h, lo, hi);
                 if (!(lo <= hi)) continue;  // narrowed to nothing (far values stay uncast)

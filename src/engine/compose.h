@@ -61,8 +61,18 @@ struct ComposeSource {
 struct ComposeColor {
     double alpha = 1, r = 1, g = 1, b = 1;
 };
+// The wobble filter folded in: each target row y is shifted sideways by
+// round(amplitude * sin((y - originY) * 2 pi / 64)) pixels, what it brings in
+// from outside `within` being transparent (as the filter does to a layer of that
+// rectangle).
+struct ComposeWobble {
+    double amplitude = 0;
+    int originY = 0;
+    PixelRect within;
+};
+int wobbleShift(double amplitude, int row);
 void composeTransformed(std::uint32_t* target, int targetStridePixels, const ComposeSource& src,
                         const Matrix& deviceFromSource, ComposeColor color,
-                        const std::vector<PixelRect>& clip);
+                        const std::vector<PixelRect>& clip, const ComposeWobble* wobble = nullptr);
 
 }  // namespace engine

@@ -25,6 +25,27 @@ bool isLayer(const DisplayObject& obj, bool group) {
     return obj.mask || obj.filter || (group && obj.blendMode != BlendMode::Normal);
 }
 
+// The amplitude of an image's wobble filter when that is all it has: its rows are
+// shifted as it is drawn, with no layer. 0 otherwise.
+double wobbleOf(const DisplayObject& obj, const Group* group) {
+    if (group || obj.mask || !obj.filter || obj.blendMode != BlendMode::Normal) return 0;
+    const auto* image = dynamic_cast<const Image*>(&obj);
+    if (!image || image->fill) return 0;
+    const std::string& n = obj.filter->name;
+    if (n != "filter.wobble" && n != "wobble") return 0;
+    auto it = obj.filter->params.find("amplitude");
+    return it == obj.filter->params.end() ? 10 : it->second;  // the filter's own default
+}
+
+// A picture whose filter may be shown from a filtered copy of its texture (when
+// the backend can for that filter): untinted, unmasked, plainly blended.
+bool mayShowFilteredCopy(const DisplayObject& obj) {
+    const auto* image = dynamic_cast<const Image*>(&obj);
+    const Color tint = obj.tint();
+    return obj.filter && !obj.mask && image && !image->fill && obj.blendMode == BlendMode::Normal &&
+           tint.r >= 1 && tint.g >= 1 && tint.b >= 1;
+}
+
 // A layer is kept no larger than the object on screen.
 void beginLayer(RenderBackend& be, const DisplayObject& obj, const Matrix& m) {
     be.save();
@@ -88,11 +109,7 @@ void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
     const auto* group = dynamic_cast<const Group*>(&obj);
     // A picture under a colour filter shows a filtered copy of its texture, made
     // once, rather than filtering its pixels on every frame.
-    const auto* image = dynamic_cast<const Image*>(&obj);
-    const Color tint = obj.tint();
-    const bool filteredImage = obj.filter && !obj.mask && image && !image->fill &&
-                               obj.blendMode == BlendMode::Normal && tint.r >= 1 && tint.g >= 1 &&
-                               tint.b >= 1 && be.setImageFilter(&*obj.filter);
+    const bool filteredImage = mayShowFilteredCopy(obj) && be.setImageFilter(&*obj.filter);
     if (filteredImage) {
         be.setMatrix(m);
         obj.drawContent(be, a);
@@ -129,6 +146,7 @@ struct Renderer::Node {
     PixelRect layer;   // a layer's extent (masks, filters, group blend modes)
     size_t end = 0;    // index after its children
     bool isLayer = false, hasFilter = false;
+    double wobble = 0;         // a wobbling image, drawn without its layer where the backend can
     std::uint64_t digest = 0;  // what it draws from, as recorded
     std::uint64_t since = 0;   // the frame since which it drew the same
     Kept* kept = nullptr;      // a keepsPixels group's picture
@@ -209,6 +227,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     n.alpha = parentAlpha * std::min(1.0, obj.alpha);
     n.isLayer = isLayer(obj, n.group);
     n.hasFilter = obj.filter.has_value();
+    n.wobble = wobbleOf(obj, n.group);
     LookDigest d;
     d.add(inherited);
     d.add(n.alpha);
@@ -284,8 +303,27 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
         // A group cut by the window is a plain one (keep() cuts nowhere else): it
         // is entered for what it holds on the window's side.
         const bool whole = i >= from && next <= to;
-        const bool layer = n.isLayer && whole;
-        if (layer) beginLayer(be, *n.obj, n.m);
+        bool layer = n.isLayer && whole;
+        // A wobbling image: as through its layer, clipped to it, its rows shifted
+        // within it as drawn.
+        const bool wobbled =
+            layer && !n.group && n.wobble != 0 && be.setImageWobble(n.wobble, n.layer);
+        if (wobbled) {
+            layer = false;
+            be.save();
+            be.setMatrix({});
+            be.clip(rectPath(
+                {double(n.layer.x0), double(n.layer.y0), double(n.layer.x1), double(n.layer.y1)}));
+        }
+        // A picture under a colour filter: from its filtered copy, as a full
+        // redraw shows it, with no layer a frame.
+        const bool filtered = layer && !wobbled && !n.group && mayShowFilteredCopy(*n.obj) &&
+                              be.setImageFilter(&*n.obj->filter);
+        if (filtered) layer = false;
+        if (layer) {
+            beginLayer(be, *n.obj, n.m);
+            ++stats_.layers;
+        }
         if (n.group) {
             bool clipped = false;
             if (auto clip = n.group->clipRect()) {
@@ -302,9 +340,14 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
             drawNodes(be, i + 1, next, everything, inner, to, pictures);
             if (clipped) be.restore();
         } else {
-            drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer);
+            drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer && !wobbled && !filtered);
         }
+        if (filtered) be.setImageFilter(nullptr);
         if (layer) endLayer(be, *n.obj, n.m);
+        if (wobbled) {
+            be.restore();
+            be.setImageWobble(0, {});
+        }
         i = next;
     }
 }

@@ -68,6 +68,7 @@ class Renderer {
         long long pixelsDrawn = 0;  // area of the rectangles drawn
         long long kept = 0;         // objects drawn into kept pictures (keepsPixels groups)
         long long keptDropped = 0;  // kept pictures drawn again from nothing
+        long long layers = 0;       // offscreen layers drawn (masks, filters, blends)
     };
     const Stats& stats() const { return stats_; }
     // Pictures kept for keepsPixels groups, and their bytes.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/texture.h"
 
@@ -205,5 +208,47 @@ TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
         });
         // The same texels, and the edge pixels covered in part within a few levels.
         expectClose(b, 4, 4, "a quarter turn of " + std::to_string(angle));
+    }
+}
+
+// The blur's carried sums give what summing every window gives: a radius below,
+// near and beyond the picture's sides, odd sizes, a stride wider than a row.
+TEST(BackendBlur, CarriedSumsMatchSummingEachWindow) {
+    auto reference = [](std::vector<std::uint32_t> px, int w, int h, int stride, int r) {
+        auto pass = [&](int len, int count, auto at) {
+            std::vector<std::uint32_t> line(static_cast<size_t>(len));
+            for (int i = 0; i < count; ++i) {
+                for (int j = 0; j < len; ++j) line[size_t(j)] = *at(i, j);
+                for (int j = 0; j < len; ++j) {
+                    unsigned sum[4] = {0, 0, 0, 0}, n = 0;
+                    for (int k = std::max(0, j - r); k <= std::min(len - 1, j + r); ++k, ++n)
+                        for (int c = 0; c < 4; ++c) sum[c] += (line[size_t(k)] >> (8 * c)) & 255;
+                    std::uint32_t out = 0;
+                    for (int c = 0; c < 4; ++c) out |= (sum[c] / n) << (8 * c);
+                    *at(i, j) = out;
+                }
+            }
+        };
+        pass(w, h, [&](int y, int x) { return &px[size_t(y) * stride + x]; });
+        pass(h, w, [&](int x, int y) { return &px[size_t(y) * stride + x]; });
+        return px;
+    };
+    std::uint32_t seed = 12345;
+    for (auto [w, h, r] :
+         {std::tuple{37, 23, 1}, {37, 23, 8}, {9, 31, 12}, {5, 4, 400}, {64, 3, 2}}) {
+        const int stride = w + 3;
+        std::vector<std::uint32_t> px(size_t(stride) * h);
+        for (auto& p : px) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t a = seed >> 24, c = (seed >> 8) & 0xffff;
+            // Premultiplied: no channel above the alpha.
+            p = a << 24 | ((c & 255) * a / 255) << 16 | ((c >> 8) * a / 255) << 8 | (a / 3);
+        }
+        const auto want = reference(px, w, h, stride, r);
+        boxBlur(px.data(), w, h, stride, r);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(px[size_t(y) * stride + x], want[size_t(y) * stride + x])
+                    << w << "x" << h << " radius " << r << " at " << x << "," << y;
     }
 }

@@ -258,6 +258,118 @@ std::shared_ptr<Mask> rampMask() {
 
 }  // namespace
 
+// A straight rectangle of a gradient over whole pixels is laid from one strip of
+// its colours: every direction, opaque or see-through, in a layer or not, drawn
+// whole or in part, it shows what cairo's gradient shows.
+TEST_F(RendererTest, AStraightGradientShowsWhatCairosGradientShows) {
+    for (const char* direction : {"down", "up", "left", "right"})
+        for (double see : {1.0, 0.5})
+            for (bool inLayer : {false, true})
+                for (double part : {0.0, 0.3}) {
+                    Renderer fast(400, 300);
+                    // Edges on whole pixels, or on part of them: 60 to 340 across,
+                    // 40 to 260 down, and beyond the right side.
+                    const Matrix toContent = fast.contentToPixel().inverse();
+                    const Point a = toContent.apply({60 + part, 40 - part}),
+                                b = toContent.apply({part ? 420.6 : 340, 260 + part});
+                    auto g = display::newGroup();
+                    auto sky = display::newRect(g.get(), (a.x + b.x) / 2, (a.y + b.y) / 2,
+                                                b.x - a.x, b.y - a.y);
+                    sky->setFillGradient({0.1, 0.5, 0.9, see}, {0.9, 0.8, 0.2, 1}, direction);
+                    if (inLayer) g->filter = Filter{"filter.brightness", {{"intensity", 0.1}}};
+                    auto dot = display::newCircle(nullptr, 300, 300, 30);
+                    dot->setFillColor({1, 0, 0, 1});
+                    fast.render();
+                    dot->x += 60;  // a part of it drawn again
+                    EXPECT_TRUE(fast.render());
+                    setOwnCompositors(false);
+                    Renderer plain(400, 300);
+                    plain.render();
+                    setOwnCompositors(true);
+                    const Apart d = apart(fast, plain);
+                    EXPECT_EQ(d.pixels, 0)
+                        << direction << " " << see << " " << inLayer << " " << part;
+                    EXPECT_LE(d.most, 2)
+                        << direction << " " << see << " " << inLayer << " " << part;
+                    g->removeSelf();
+                    dot->removeSelf();
+                }
+}
+
+// A picture under a colour filter is drawn from its filtered copy frame after
+// frame, with no layer, as a full redraw draws it: scaled, turned and
+// see-through at its edges.
+TEST_F(RendererTest, AColourFilteredPictureShowsWhatAFullRedrawShows) {
+    defineCompositeFilter("filter.greyer", {"filter.desaturate", "filter.brightness"});
+    auto tex = textures::create(120, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            tex->data()[size_t(y) * 120 + x] = (x < 10 || y < 10)      ? 0
+                                               : (x / 12 + y / 20) % 2 ? 0xff3070c0u
+                                                                       : 0x80604020u;
+    auto img = std::make_shared<Image>(tex, 330, 220);
+    img->x = 500, img->y = 400, img->rotation = 12;
+    display::stage().insert(img);
+    img->filter = Filter{"filter.greyer", {{"filter1.intensity", 1}, {"filter2.intensity", 0.4}}};
+    auto dot = display::newCircle(nullptr, 300, 300, 30);
+    dot->setFillColor({1, 0, 0, 1});
+    Renderer r(400, 300);
+    r.render();
+    dot->x += 40;
+    img->rotation = 14;  // drawn again
+    EXPECT_TRUE(r.render());
+    auto whole = newCairoBackend(400, 300);
+    r.drawWhole(*whole);
+    whole->finish();
+    int apartPixels = 0, most = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400 * 4; ++x) {
+            const int d = std::abs(int(r.backend().pixels()[size_t(y) * r.backend().stride() + x]) -
+                                   int(whole->pixels()[size_t(y) * whole->stride() + x]));
+            apartPixels += d > 1;
+            most = std::max(most, d);
+        }
+    EXPECT_EQ(apartPixels, 0);
+    EXPECT_LE(most, 1);
+    EXPECT_EQ(r.stats().layers, 0);  // no layer filtered a frame
+    // A filter that reads its neighbours still takes a layer.
+    img->filter = Filter{"filter.blur", {{"size", 3}}};
+    EXPECT_TRUE(r.render());
+    EXPECT_EQ(r.stats().layers, 1);
+}
+
+// The wobble of a picture is folded into drawing it: turned or not, faded or
+// not, it shows what the filter does to a layer of it (the backend's own path,
+// off with our compositors), and a frame that draws only part of it agrees.
+TEST_F(RendererTest, AWobblingPictureShowsWhatItsFilteredLayerShows) {
+    auto tex = textures::create(240, 160);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            tex->data()[size_t(y) * 240 + x] = (x / 12 + y / 40) % 2 ? 0xff3070c0u : 0xc0c0a040u;
+    auto img = std::make_shared<Image>(tex, 720, 480);
+    img->x = 520, img->y = 400;
+    display::stage().insert(img);
+    img->filter = Filter{"filter.wobble", {{"amplitude", 30}}};
+    auto dot = display::newCircle(nullptr, 300, 300, 30);
+    dot->setFillColor({1, 0, 0, 1});
+    for (double turn : {0.0, 17.0})
+        for (double alpha : {1.0, 0.6}) {
+            img->rotation = turn;
+            img->alpha = alpha;
+            Renderer straight(400, 300);
+            straight.render();
+            dot->x += 40;  // a part of it drawn again
+            EXPECT_TRUE(straight.render());
+            setOwnCompositors(false);
+            Renderer layered(400, 300);
+            layered.render();
+            setOwnCompositors(true);
+            const Apart d = apart(straight, layered);
+            EXPECT_LT(d.pixels, 3000) << turn << " " << alpha;  // edges resampled apart
+            EXPECT_LE(d.most, 40) << turn << " " << alpha;
+        }
+}
+
 // A group that keeps its pixels, changed in every way a screen can change it and
 // drawn in part, shows what drawing its objects plainly shows.
 TEST_F(RendererTest, AKeptGroupShowsWhatThePlainPathDrawsThroughEveryChange) {
