@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 #include <time.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -60,12 +65,16 @@ void runCase(benchmark::State& state, const Case& c) {
     const auto before = renderer.stats();
     int frame = 0;
     const double cpu0 = threadCpuMs();
+    // Under `valgrind --tool=callgrind --collect-atstart=no` only the measured
+    // frames are counted: instructions a frame, steady on a loaded machine.
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         if (c.eachFrame) c.eachFrame(ctx, frame);
         rt.frame();
         renderer.render();  // every frame; it draws what changed
         ++frame;
     }
+    CALLGRIND_TOGGLE_COLLECT;
     const double n = std::max(1, frame);
     state.counters["ms_per_frame"] = (threadCpuMs() - cpu0) / n;
     // How much was drawn: frames that changed something, and pixels per frame.
