@@ -146,10 +146,11 @@ struct Renderer::Node {
     PixelRect layer;   // a layer's extent (masks, filters, group blend modes)
     size_t end = 0;    // index after its children
     bool isLayer = false, hasFilter = false;
-    double wobble = 0;         // a wobbling image, drawn without its layer where the backend can
-    std::uint64_t digest = 0;  // what it draws from, as recorded
-    std::uint64_t since = 0;   // the frame since which it drew the same
-    Kept* kept = nullptr;      // a keepsPixels group's picture
+    double wobble = 0;          // a wobbling image, drawn without its layer where the backend can
+    bool steadyFilter = false;  // a picture whose filter stays as it is
+    std::uint64_t digest = 0;   // what it draws from, as recorded
+    std::uint64_t since = 0;    // the frame since which it drew the same
+    Kept* kept = nullptr;       // a keepsPixels group's picture
 };
 
 // What a keepsPixels group drew: the first `count` nodes of its subtree (in
@@ -270,6 +271,17 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         if (n.isLayer) b = b.intersected(n.layer);
         n.bounds = b;
         n.digest = d.value();
+        if (n.hasFilter && mayShowFilteredCopy(obj)) {
+            // A filter that changes from frame to frame (a tweened flash) is
+            // drawn through its layer, not a filtered copy of the picture a
+            // frame; going from one to the other draws the picture again.
+            LookDigest f;
+            addLayerState(f, obj);
+            Record& r = records_[obj.objectId()];
+            if (r.filter != f.value()) r.filter = f.value(), r.filterSince = frame_;
+            n.steadyFilter = frame_ - r.filterSince >= 2;
+            d.add(n.steadyFilter);
+        }
         n.since = note(obj, d.value(), n.isLayer ? n.layer : b);
     }
     n.end = nodes_.size();
@@ -315,10 +327,10 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
             be.clip(rectPath(
                 {double(n.layer.x0), double(n.layer.y0), double(n.layer.x1), double(n.layer.y1)}));
         }
-        // A picture under a colour filter: from its filtered copy, as a full
-        // redraw shows it, with no layer a frame.
-        const bool filtered = layer && !wobbled && !n.group && mayShowFilteredCopy(*n.obj) &&
-                              be.setImageFilter(&*n.obj->filter);
+        // A picture under a steady colour filter: from its filtered copy, as a
+        // full redraw shows it, with no layer a frame.
+        const bool filtered = layer && !wobbled && !n.group && n.steadyFilter &&
+                              mayShowFilteredCopy(*n.obj) && be.setImageFilter(&*n.obj->filter);
         if (filtered) layer = false;
         if (layer) {
             beginLayer(be, *n.obj, n.m);

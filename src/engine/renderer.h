@@ -83,6 +83,8 @@ class Renderer {
         PixelRect bounds;
         std::uint64_t frame = 0;
         std::uint64_t since = 0;  // the frame of its last change
+        // A filtered picture's filter, and the frame it last changed.
+        std::uint64_t filter = 0, filterSince = 0;
     };
     void survey(const DisplayObject& obj, const Matrix& parent, double parentAlpha,
                 std::uint64_t inherited);

@@ -296,8 +296,8 @@ TEST_F(RendererTest, AStraightGradientShowsWhatCairosGradientShows) {
                 }
 }
 
-// A picture under a colour filter is drawn from its filtered copy frame after
-// frame, with no layer, as a full redraw draws it: scaled, turned and
+// A picture under a steady colour filter is drawn from its filtered copy frame
+// after frame, with no layer, as a full redraw draws it: scaled, turned and
 // see-through at its edges.
 TEST_F(RendererTest, AColourFilteredPictureShowsWhatAFullRedrawShows) {
     defineCompositeFilter("filter.greyer", {"filter.desaturate", "filter.brightness"});
@@ -314,9 +314,14 @@ TEST_F(RendererTest, AColourFilteredPictureShowsWhatAFullRedrawShows) {
     auto dot = display::newCircle(nullptr, 300, 300, 30);
     dot->setFillColor({1, 0, 0, 1});
     Renderer r(400, 300);
-    r.render();
+    for (int i = 0; i < 3; ++i) {
+        dot->x += 20;
+        img->rotation += 1;  // drawn again
+        EXPECT_TRUE(r.render());
+    }
+    const long long layers = r.stats().layers;  // the first frames, before the filter is steady
     dot->x += 40;
-    img->rotation = 14;  // drawn again
+    img->rotation = 17;
     EXPECT_TRUE(r.render());
     auto whole = newCairoBackend(400, 300);
     r.drawWhole(*whole);
@@ -331,11 +336,21 @@ TEST_F(RendererTest, AColourFilteredPictureShowsWhatAFullRedrawShows) {
         }
     EXPECT_EQ(apartPixels, 0);
     EXPECT_LE(most, 1);
-    EXPECT_EQ(r.stats().layers, 0);  // no layer filtered a frame
-    // A filter that reads its neighbours still takes a layer.
+    EXPECT_EQ(r.stats().layers, layers);  // no layer filtered a frame
+    // A filter tweened from frame to frame takes its layer rather than a
+    // filtered copy of the picture every frame; so does one that reads its
+    // neighbours.
+    for (int i = 1; i <= 3; ++i) {
+        img->filter->params["filter2.intensity"] = 0.4 + 0.1 * i;
+        EXPECT_TRUE(r.render());
+    }
+    EXPECT_EQ(r.stats().layers, layers + 3);
     img->filter = Filter{"filter.blur", {{"size", 3}}};
-    EXPECT_TRUE(r.render());
-    EXPECT_EQ(r.stats().layers, 1);
+    for (int i = 0; i < 3; ++i) {
+        dot->x += 5;
+        EXPECT_TRUE(r.render());
+    }
+    EXPECT_EQ(r.stats().layers, layers + 6);
 }
 
 // The wobble of a picture is folded into drawing it: turned or not, faded or
