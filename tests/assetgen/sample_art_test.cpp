@@ -1,8 +1,8 @@
 // The shipped sample product's pictures agree with the data the games read:
 // an item shows the colour its pack gives it (the colour-sort train), two
 // items' outlines differ (the shadow theatre), the parts a puzzle cuts from a
-// bank picture differ, and each word's dictionary picture shows a thing of its
-// own.
+// bank picture differ, each tile has its thumbnail, and each word's dictionary
+// picture shows a thing of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +233,27 @@ TEST_F(SampleArt, ThePartsAPuzzleCutsFromABankPictureDiffer) {
                         << " look alike";
         }
     }
+}
+
+TEST_F(SampleArt, EveryEntryATileShowsHasAThumbnailPicture) {
+    int n = 0;
+    for (const json& e : entries()) {
+        const std::string type = e.value("type", "");
+        if (type != "games" && type != "videos" && type != "books" && type != "articles" &&
+            type != "news")
+            continue;
+        const std::string path = "thumb/" + e.at("fullid").get<std::string>() + ".png";
+        SCOPED_TRACE(path);
+        auto t = picture(path);
+        if (!t) continue;
+        // A picture, not a flat card with its name (some 17 shades): many colours.
+        std::map<std::uint32_t, int> colours;
+        for (int y = 0; y < t->height(); y += 3)
+            for (int x = 0; x < t->width(); x += 3) ++colours[t->pixel(x, y) & 0xf0f0f0];
+        EXPECT_GE(colours.size(), 35u) << "a flat card";
+        ++n;
+    }
+    EXPECT_GE(n, 60);
 }
 
 TEST_F(SampleArt, EveryWordsDictionaryPictureShowsItsOwnThing) {

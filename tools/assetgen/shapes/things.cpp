@@ -880,10 +880,38 @@ ASSETGEN_THING(kite);
 ASSETGEN_THING(snail);
 ASSETGEN_THING(sun);
 ASSETGEN_THING(tree);
-// A busy landscape, opaque: sky, sun, clouds, hills, trees and flowers.
-ASSETGEN_SHAPE("landscape", {.draw =
-                                 [](const assetgen::Canvas& c) {
-                                     assetgen::drawLandscape(c.cr, c.x, c.y, c.w, c.h, c.look.seed,
-                                                             true);
-                                 },
-                             .check = nullptr});
+// A busy landscape, opaque: sky, sun, clouds, hills, trees and flowers;
+// "landscape:house+cat+kite" sets those things in it, large, side by side.
+std::vector<std::string> thingsOf(const std::string& variant) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < variant.size();) {
+        const size_t plus = std::min(variant.find('+', at), variant.size());
+        out.push_back(variant.substr(at, plus - at));
+        at = plus + 1;
+    }
+    return out;
+}
+
+ASSETGEN_SHAPE("landscape",
+               {.draw =
+                    [](const assetgen::Canvas& c) {
+                        assetgen::drawLandscape(c.cr, c.x, c.y, c.w, c.h, c.look.seed, true);
+                        const auto things = thingsOf(c.look.variant);
+                        const double n = double(things.size());
+                        for (size_t i = 0; i < things.size(); ++i) {
+                            // Each in its share of the width, standing on the grass; the
+                            // middle one nearer, so larger.
+                            const double share = c.w / n, side = std::min(share * 0.7, c.h * 0.36);
+                            const double big = i == things.size() / 2 ? 1.15 : 1;
+                            const double x = c.x + share * (i + 0.5) - side * big / 2;
+                            const double y = c.y + c.h * 0.9 - side * big;
+                            assetgen::drawThing(c.cr, things[i], x, y, side * big, side * big);
+                        }
+                    },
+                .check = [](const std::string& v) -> std::string {
+                    for (const auto& t : thingsOf(v))
+                        if (!assetgen::isThing(t))
+                            return "a landscape's things are things of shapes/things.cpp, not \"" +
+                                   t + "\"";
+                    return "";
+                }});
