@@ -149,6 +149,10 @@ void writePuzzles(const std::string& tableText, const std::string& assetsRoot, i
 // Plain pictures (one flat placeholder per row).
 void writeImages(const std::string& tableText, const std::string& assetsRoot, int jobs);
 
+// A tune from its note table (the JSON of a sounds row's "music": key, mode,
+// bpm, a chord a bar, the melody in eighths) as mono 16-bit WAV (music.cpp).
+void writeMusic(const std::string& specJson, const std::string& wavPath);
+
 // Sounds, spoken words and videos through ffmpeg and espeak-ng.
 void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
                 const std::string& videosTable, const std::string& assetsRoot, int jobs);

@@ -361,6 +361,21 @@ void writeMedia(const std::string& soundsTable, const std::string& voicesTable,
     std::vector<Encode> encodes;
     for (const json& s : sounds.at("sounds")) {
         const std::string out = outPath(s.at("path").get<std::string>());
+        if (s.contains("music")) {
+            // A tune from its note table, synthesised to WAV first.
+            const std::string spec = s.at("music").dump();
+            if (isWav(out)) {
+                first.push_back([spec, out] {
+                    writeMusic(spec, out + ".tmp");
+                    std::filesystem::rename(out + ".tmp", out);
+                });
+                continue;
+            }
+            const std::string wav = out + ".wav";
+            first.push_back([spec, wav] { writeMusic(spec, wav); });
+            encodes.push_back({{"-i", wav}, mp3Tail(out), wav});
+            continue;
+        }
         // A ".wav" name gets plain 16-bit PCM, every other one MP3.
         encodes.push_back({{"-f", "lavfi", "-i", s.at("lavfi").get<std::string>()},
                            isWav(out) ? wavTail(out) : mp3Tail(out),
