@@ -65,6 +65,12 @@ void drawThing(cairo_t* cr, const std::string& name, double x, double y, double 
 void drawLandscape(cairo_t* cr, double x, double y, double w, double h, unsigned seed,
                    bool busy = true);
 
+// The buttons' pictograms of shapes/icons.cpp ("home", "sound", "games", ...)
+// in the square (x, y, u): `ink` the drawing, `shade` its details.
+bool isPictogram(const std::string& kind);
+void drawPictogram(cairo_t* cr, const std::string& kind, double x, double y, double u, Rgb ink,
+                   Rgb shade);
+
 // Small deterministic random numbers for scattered things.
 struct Lcg {
     unsigned s;

@@ -585,8 +585,9 @@ void drawBooth(cairo_t* cr, double x, double y, double w, double h, Rgb c,
 // One layer of a parallax landscape on transparency: a row of hills, trees,
 // houses, grass, flowers or clouds across the picture's width, standing on its
 // bottom edge (clouds float in its upper third). Wide pictures hold more.
+// `lit`: the houses' windows glow (the same houses with their lights on).
 void drawScenery(cairo_t* cr, double x, double y, double w, double h, const std::string& kind,
-                 unsigned seed) {
+                 unsigned seed, bool lit = false) {
     Lcg rnd{seed};
     const double line = lineFor(w, h);
     const double base = y + h;
@@ -625,8 +626,14 @@ void drawScenery(cairo_t* cr, double x, double y, double w, double h, const std:
             cairo_line_to(cr, cx + bw * 0.6, base - bh);
             cairo_close_path(cr);
             fillOutlined(cr, roof, darker(roof), line);
+            if (lit) {
+                // A warm glow around the window.
+                ellipse(cr, cx - bw * 0.19, base - bh * 0.625, bw * 0.24, bh * 0.3);
+                setRgb(cr, {1, 0.85, 0.3}, 0.45);
+                cairo_fill(cr);
+            }
             cairo_rectangle(cr, cx - bw * 0.3, base - bh * 0.75, bw * 0.22, bh * 0.25);
-            fillOutlined(cr, {0.98, 0.9, 0.45}, darker(wall), line);
+            fillOutlined(cr, lit ? Rgb{1, 0.8, 0.1} : Rgb{0.98, 0.9, 0.45}, darker(wall), line);
             cairo_rectangle(cr, cx + bw * 0.08, base - bh * 0.55, bw * 0.2, bh * 0.55);
             fillOutlined(cr, darker(wall, 0.6), darker(wall), line);
         }
@@ -1134,7 +1141,7 @@ void drawPicture(void* ctx, double x, double y, double w, double h, const std::s
             drawBubble(cr, x, y, w, h, c, text);
             break;
         case Shape::Scenery:
-            drawScenery(cr, x, y, w, h, look.variant, look.seed);
+            drawScenery(cr, x, y, w, h, look.variant, look.seed, look.light);
             break;
         case Shape::Frame:
             drawFrame(cr, x, y, w, h, c, look.variant);

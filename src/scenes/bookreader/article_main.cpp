@@ -167,6 +167,9 @@ void ArticleMain::moveCameraToPos(CameraTarget target) {
         engine::TweenParams p;
         p.props = {{"x", tx}, {"y", ty}};
         p.time = std::hypot(tx - layer->x, ty - layer->y) * c.moveCamTimeCoeff;
+        // The layer's helps stand above every layer and travel with it.
+        if (const auto& helps = g.layerArray[size_t(n - 1)].helps)
+            camera_.push_back(engine::tweenTo(helps, p));
         if (n == 1)
             p.onComplete = [this, alive] {
                 if (!alive.expired()) cameraArrived();

@@ -136,6 +136,7 @@ void MainDisplay::cleanGroup(PageGroup* g) {
         for (auto& [index, tile] : it->tiles)
             if (tile.object) tile.object->removeSelf();
         if (it->group) it->group->removeSelf();
+        if (it->helps) it->helps->removeSelf();
     }
     g->layerArray.clear();
     if (g->uiLayer) g->uiLayer->removeSelf();
@@ -407,7 +408,18 @@ DisplayObjectRef MainDisplay::showHelp(const InteractionRecord& it, PageGroup& g
             seq.count = std::min(kHelpFrames, sheet->frameCount());
             seq.time = kHelpTime;
             seq.loopCount = 0;
-            auto s = display::newSprite(layer->group.get(), sheet, {seq});
+            if (!layer->helps && g.uiLayer) {
+                // Over every layer, under the text band and the buttons.
+                layer->helps = display::newGroup(g.group.get());
+                layer->helps->name = "reader.helps" + std::to_string(it.layer);
+                const auto& kids = g.group->children();
+                const auto ui = std::find(kids.begin(), kids.end(), g.uiLayer);
+                g.group->insert(size_t(ui - kids.begin()), layer->helps);
+            }
+            engine::Group* parent = layer->helps ? layer->helps.get() : layer->group.get();
+            parent->x = layer->group->x;
+            parent->y = layer->group->y;
+            auto s = display::newSprite(parent, sheet, {seq});
             s->name = "reader.help";
             engine::Point p = placed(g, it.layer, *it.position);
             s->x = p.x;
@@ -447,6 +459,10 @@ void MainDisplay::parallaxMoveCorePct(double xPct, double yPct, PageGroup& g) {
     for (auto& l : g.layerArray) {
         l.group->x = std::clamp(l.startXPos + xPct * l.maxXMove, -l.maxXMove, l.maxXMove);
         l.group->y = std::clamp(l.startYPos + yPct * l.maxYMove, -l.maxYMove, l.maxYMove);
+        if (l.helps) {
+            l.helps->x = l.group->x;
+            l.helps->y = l.group->y;
+        }
     }
 }
 

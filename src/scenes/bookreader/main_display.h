@@ -66,6 +66,9 @@ struct LayerGroup {
     double maxXMove = 0, maxYMove = 0;           // the offset stays within +- these
     double startXPos = 0, startYPos = 0;         // where the current drag or tilt started
     int maxLine = 0, maxColumn = 0;              // article tiles
+    // The helps pointing into this layer: above every layer (a help is never
+    // hidden behind a nearer layer's trees), moved with this one.
+    std::shared_ptr<engine::Group> helps;
 };
 
 // One page (story) or the article: a display group with its layers, a UI

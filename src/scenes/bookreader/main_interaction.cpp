@@ -1,11 +1,16 @@
 #include "scenes/bookreader/main_interaction.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "app/Languages/translations.h"
 #include "corelib/coreutils.h"
 #include "corelib/net/netHooks.h"
+#include "corelib/tools/audioManager.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/recording.h"
 #include "engine/runtime.h"
@@ -24,6 +29,12 @@ bool hasEvent(const InteractionRecord& r, EventType t) {
     for (const auto& e : r.startevent)
         if (e.eventType == t) return true;
     return false;
+}
+
+// The language the activity is read in.
+std::string language() {
+    const auto& texts = app::translations();
+    return texts.getContextLanguage("books", texts.getLanguage("en"));
 }
 
 std::string formatG(double v) {
@@ -208,7 +219,7 @@ void MainInteraction::runEvents(InteractionRun& it) {
             case EventType::Audio: {
                 const auto& s =
                     e.sounds[size_t(engine::runtime().random(1, (long long)e.sounds.size()) - 1)];
-                say("sound " + s + " (no sound folder: not played)");
+                playSound(s);
                 break;
             }
             case EventType::NextPage:
@@ -220,9 +231,39 @@ void MainInteraction::runEvents(InteractionRun& it) {
     }
 }
 
+// An "audio" event's sound: "Sound/<language>/<name>.mp3" of the activity's
+// folder in the chosen language, else "Sound/<name>.mp3"; a name that is not a
+// plain word plays nothing.
+void MainInteraction::playSound(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+    if (!plain) {
+        say("sound \"" + name + "\" is no sound name: not played");
+        return;
+    }
+    const std::string folder = activityFolder_ + "/Sound/";
+    for (const std::string& path :
+         {folder + language() + "/" + name + ".mp3",
+          folder + name + ".mp3"}) {
+        if (!engine::files::exists(path, dir_)) continue;
+        say("sound " + name + ": " + path);
+        corelib::audioManager().preloadSound(path, dir_);
+        corelib::audioManager().play(path);
+        return;
+    }
+    say("sound " + name + " (no file in " + folder + ": not played)");
+}
+
 std::optional<CameraTarget> MainInteraction::checkTouchInteraction(double x, double y) {
     auto g = currentGroup_.lock();
     if (!armed_ || !g) return std::nullopt;
+    // The touch in the page's own units: the page is drawn scaled to the
+    // screen (1.17 at 1200x800), and its points are where the child sees them.
+    if (g->group && g->group->xScale > 0 && g->group->yScale > 0) {
+        x = (x - g->group->x) / g->group->xScale;
+        y = (y - g->group->y) / g->group->yScale;
+    }
     double best = constant_.maxDistToTouch;
     InteractionRun* candidate = nullptr;
     for (auto& it : list_) {

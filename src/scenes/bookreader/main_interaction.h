@@ -93,6 +93,7 @@ class MainInteraction {
     void resetForTests();
 
   private:
+    void playSound(const std::string& name);
     struct EventRun {
         EventRecord rec;
         size_t currentIdIndex = 1;

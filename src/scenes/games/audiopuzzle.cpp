@@ -210,8 +210,16 @@ void AudioPuzzle::build() {
             hit->alpha = 0;
             hit->isHitTestable = true;
         }
-        p->voice = inFolder("audio/" + id + "_fr.wav");
-        p->announcement = inFolder("audio/place_" + id + "_fr.wav");
+        // The voices in the chosen language where the entry has them, else its
+        // French recordings.
+        const auto& texts = app::translations();
+        const std::string lang = texts.getContextLanguage("games", texts.getLanguage("en"));
+        auto spoken = [&](const std::string& stem) {
+            const std::string own = inFolder("audio/" + stem + "_" + lang + ".wav");
+            return engine::files::exists(own, base) ? own : inFolder("audio/" + stem + "_fr.wav");
+        };
+        p->voice = spoken(id);
+        p->announcement = spoken("place_" + id);
         pieces.push_back(p);
     }
     for (auto& p : pieces) layer.toFront(p->piece.get());

@@ -3,6 +3,7 @@
 // help sprites, and media that is missing or refused.
 #include "scenes/bookreader/main_display.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/log.h"
@@ -256,8 +257,19 @@ TEST_F(DisplayCoreTest, HelpSpritesAndTheBlowPicture) {
     touch.position = engine::Point{100, 200};
     auto help = std::dynamic_pointer_cast<engine::Sprite>(mainDisplay().showHelp(touch, *group));
     ASSERT_TRUE(help);
-    EXPECT_EQ(help->parent(), group->layerArray.at(2).group.get());
+    // Over every layer (in front of a nearer layer's trees), moving with its own.
+    const auto& layer = group->layerArray.at(2);
+    ASSERT_TRUE(layer.helps);
+    EXPECT_EQ(help->parent(), layer.helps.get());
+    const auto& kids = group->group->children();
+    EXPECT_EQ(std::find(kids.begin(), kids.end(), layer.helps) - kids.begin(),
+              std::find(kids.begin(), kids.end(), group->uiLayer) - kids.begin() - 1);
     EXPECT_DOUBLE_EQ(help->x, 100 + (1024 - 1044) / 2.0);
+    mainDisplay().parallaxMoveCorePct(1, 1, *group);
+    EXPECT_NE(layer.group->x, 0);
+    EXPECT_EQ(layer.helps->x, layer.group->x);
+    EXPECT_EQ(layer.helps->y, layer.group->y);
+    mainDisplay().parallaxMoveCorePct(0, 0, *group);
     EXPECT_EQ(help->numFrames(), 31);
     EXPECT_TRUE(help->isPlaying());
     h->advance(3000 * 2.5);

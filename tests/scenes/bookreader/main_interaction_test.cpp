@@ -54,6 +54,11 @@ class InteractionTest : public readertest::ReaderFixture {
         picture(std::string(kStoryFolder) + "/Animation/dot.png", 20, 20);
         picture(std::string(kStoryFolder) + "/Icon/next.png", 68, 69);
     }
+    // A tap on the point (x, y) of the page as it is drawn (scaled to the window).
+    void tapPage(double x, double y) {
+        const auto& p = *story()->group(2)->group;
+        h->tap(p.x + x * p.xScale, p.y + y * p.yScale);
+    }
     // Which of the page's five animations show.
     std::string shown() {
         std::string out;
@@ -65,7 +70,7 @@ class InteractionTest : public readertest::ReaderFixture {
 };
 
 TEST_F(InteractionTest, TheNearestTouchPosWithinReachAnswersAndATouchTakesAll) {
-    // Layer 1 shows its pixels as they are; the page group's scale is not counted.
+    // Layer 1 shows its pixels as they are; a touch counts where the page is drawn.
     struct Case {
         std::string interactions;
         double x;
@@ -90,7 +95,7 @@ TEST_F(InteractionTest, TheNearestTouchPosWithinReachAnswersAndATouchTakesAll) {
         h->frames(1);
         engine::composer().removeScene(scenes::bookreader::StoryMain::kName);
         ASSERT_TRUE(openStory(storyOf({page(c.interactions)})));
-        h->tap(c.x, 200);
+        tapPage(c.x, 200);
         EXPECT_EQ(shown(), c.shown);
     }
 }
@@ -101,16 +106,16 @@ TEST_F(InteractionTest, AnimationEventsCycleRemoveAndKeep) {
                                         "," + touchPos(500, 100, anim("4")))})));
     std::vector<std::string> cycle;
     for (int i = 0; i < 3; ++i) {
-        h->tap(100, 100);
+        tapPage(100, 100);
         cycle.push_back(shown());
     }
     EXPECT_EQ(cycle, (std::vector<std::string>{"3", "5", "3"}));
-    h->tap(300, 100);
-    h->tap(300, 100);
+    tapPage(300, 100);
+    tapPage(300, 100);
     EXPECT_EQ(shown(), "123");  // showAll: the one launched before stays
-    h->tap(500, 100);
+    tapPage(500, 100);
     h->clearLog();
-    h->tap(500, 100);
+    tapPage(500, 100);
     EXPECT_TRUE(h->logged("anim is already launched"));
     EXPECT_EQ(shown(), "1234");
 }
@@ -120,22 +125,22 @@ TEST_F(InteractionTest, APopupLastsUntilATouchAnswersNothingOrAnotherInteraction
     ASSERT_TRUE(openStory(
         storyOf({page(touchPos(100, 100, popup) + "," + touchPos(300, 100, anim("2")) + "," +
                       touchPos(500, 100, anim("4", R"(, "ispopup": true)") + "," + anim("0")))})));
-    h->tap(100, 100);
+    tapPage(100, 100);
     EXPECT_EQ(shown(), "1");
     EXPECT_EQ(mainInteraction().popUp().interactionIndex, 1);
-    h->tap(100, 100);  // the same interaction: the popup stays
+    tapPage(100, 100);  // the same interaction: the popup stays
     EXPECT_EQ(shown(), "1");
-    h->tap(900, 300);  // nothing answers: closed
+    tapPage(900, 300);  // nothing answers: closed
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(mainInteraction().popUp().interactionIndex, -1);
-    h->tap(100, 100);
-    h->tap(300, 100);  // another interaction: closed before its events run
+    tapPage(100, 100);
+    tapPage(300, 100);  // another interaction: closed before its events run
     EXPECT_EQ(shown(), "2");
     // A chosen 0 forgets the popup just launched and leaves it on screen.
-    h->tap(500, 100);
+    tapPage(500, 100);
     EXPECT_EQ(shown(), "24");
     EXPECT_TRUE(mainInteraction().popUp().animIndex.empty());
-    h->tap(900, 300);
+    tapPage(900, 300);
     EXPECT_EQ(shown(), "24");
 }
 
@@ -145,7 +150,7 @@ TEST_F(InteractionTest, APageTurnForgetsThePopupOfThePageLeft) {
     ASSERT_TRUE(
         openStory(storyOf({page(touchPos(100, 100, anim("1", R"(, "ispopup": true)"))),
                            page(touchPos(900, 50, anim("2")), dots(R"(, "startevent": false)"))})));
-    h->tap(100, 100);
+    tapPage(100, 100);
     ASSERT_EQ(mainInteraction().popUp().animIndex, std::vector<int>{1});
     auto next = in(story()->group(2), "story.topRightIcon")->contentBounds();
     h->tap((next.xMin + next.xMax) / 2, (next.yMin + next.yMax) / 2);
@@ -153,7 +158,7 @@ TEST_F(InteractionTest, APageTurnForgetsThePopupOfThePageLeft) {
     ASSERT_EQ(story()->currentPage(), 2);
     EXPECT_EQ(shown(), "1");
     EXPECT_EQ(mainInteraction().popUp().interactionIndex, -1);
-    h->tap(600, 300);  // answers nothing: closes the popup, of which there is none now
+    tapPage(600, 300);  // answers nothing: closes the popup, of which there is none now
     EXPECT_EQ(shown(), "1");
 }
 
@@ -161,7 +166,7 @@ TEST_F(InteractionTest, ATouchPosOnALayerThatDoesNotExistStopsTheSearch) {
     ASSERT_TRUE(openStory(
         storyOf({page(touchPos(100, 100, anim("1"), 9) + "," +
                       R"({"interactiontype": "touch", "startevent": [)" + anim("2") + "]}")})));
-    h->tap(100, 100);
+    tapPage(100, 100);
     EXPECT_TRUE(h->logged("FATAL ERROR : no layer 9 for a touchPos interaction"));
     EXPECT_EQ(shown(), "");
 }
@@ -255,7 +260,7 @@ TEST_F(InteractionTest, SixQuickTapsWinAFirstMiniGameAndSevenALaterOne) {
     ASSERT_TRUE(openStory(storyOf({page(game), page(game)})));
     auto taps = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            h->tap(600, 300);
+            tapPage(600, 300);
             h->advance(400);  // each within 500 ms of the one before
         }
     };

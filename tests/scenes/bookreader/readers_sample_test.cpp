@@ -3,10 +3,13 @@
 // the home's plots, as the tilt screen, and leaves each again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
+#include "corelib/tools/audioManager.h"
 #include "corelib/tools/sheetinfo.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -18,6 +21,7 @@
 #include "scenes/bookreader/article_main.h"
 #include "scenes/bookreader/main_interaction.h"
 #include "scenes/bookreader/pageDescription.h"
+#include "scenes/bookreader/story_constant.h"
 #include "scenes/bookreader/story_main.h"
 #include "scenes/licences/activities.h"
 #include "scenes/licences/licenses2.h"
@@ -256,6 +260,55 @@ TEST_F(ReaderRoad, WithoutAMicrophoneATapDoesWhatTheBlowDoesOnTheStorysBlowPage)
               "The cloud drifts away. Touch the house, the star and the balloons.");
     EXPECT_FALSE(g->group->findByName("reader.blowHelp"));
     EXPECT_FALSE(mainInteraction().blowByTap()) << "one blow a page";
+}
+
+// What the first page asks the child to touch stands there before it is
+// touched, the helps pointing at it are drawn over every layer (none behind a
+// nearer layer's trees), and Quendor touched says hello or laughs from the
+// story's own sounds in the chosen language.
+TEST_F(ReaderRoad, TheStorysTargetsShowWithTheirHelpsInFrontAndQuendorSpeaks) {
+    app::contentManager().startContent("books.Quendor.story1");
+    ASSERT_TRUE(settledOn(StoryMain::kName));
+    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    ASSERT_TRUE(story);
+    ASSERT_TRUE(app_->runUntil([&] { return story->canPlay(); }, 5000));
+    auto g = story->group(2);
+    ASSERT_TRUE(g && g->uiLayer);
+    auto balloon = g->group->findByName("reader.anim.balloon_red.png");
+    ASSERT_TRUE(balloon) << "the red balloon to touch";
+    EXPECT_TRUE(balloon->isVisible);
+    auto quendor = g->group->findByName("reader.anim.quendor.png");
+    ASSERT_TRUE(quendor);
+
+    int helps = 0;
+    const auto& kids = g->group->children();
+    const auto ui = std::find(kids.begin(), kids.end(), g->uiLayer);
+    for (auto at = kids.begin() + 6; at < ui; ++at)
+        if (auto sub = std::dynamic_pointer_cast<engine::Group>(*at);
+            sub && sub->findByName("reader.help"))
+            ++helps;
+    EXPECT_EQ(helps, 2) << "the balloon's and Quendor's helps over the layers";
+    for (const auto& l : g->layerArray) EXPECT_FALSE(l.group->findByName("reader.help"));
+    // The first help rings the balloon where the child sees it.
+    auto centre = [](const engine::DisplayObjectRef& o) {
+        auto b = o->contentBounds();
+        return std::pair{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+    };
+    auto help = g->group->findByName("reader.help");
+    ASSERT_TRUE(help);
+    const auto [hx, hy] = centre(help);
+    const auto [bx, by] = centre(balloon);
+    EXPECT_LT(std::hypot(hx - bx, hy - by), 30) << hx << "," << hy << " vs " << bx << "," << by;
+
+    // The first touch is the page's own; the next one on Quendor is his.
+    tapCentre(quendor);
+    app_->advance(300);
+    tapCentre(quendor);
+    app_->advance(100);
+    const std::string folder = story_constant().storyFolder + "/Sound/en/";
+    auto& am = corelib::audioManager();
+    EXPECT_TRUE(am.isActive(folder + "hello.mp3") || am.isActive(folder + "laugh.mp3"))
+        << "Quendor is silent";
 }
 
 TEST_F(ReaderRoad, TheArticlesPlotAndTheArticleLeftByItsBackButtonOrTheBackKey) {

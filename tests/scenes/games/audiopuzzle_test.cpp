@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "app/Languages/translations.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "games_fixture.h"
@@ -285,5 +286,31 @@ TEST_F(AudioPuzzleGame, EntriesWithoutPiecesOrWithAnUnsafeIdOrFiles) {
         EXPECT_EQ(g->frame->endType, "win");
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The voices speak the chosen language: English with English chosen, French
+// with French; each file one of the sample's own.
+class AudioPuzzleVoices : public AudioPuzzleGame,
+                          public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AudioPuzzleVoices, ThePiecesSpeakTheChosenLanguage) {
+    const std::string lang = GetParam();
+    app::translations().setPrimaryLanguage(lang);
+    app::translations().setSecondaryLanguage(lang);
+    auto* g = openGame(entry(kSample));
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->pieces.empty());
+    for (const auto& p : g->pieces) {
+        for (const std::string& f : {p->voice, p->announcement}) {
+            EXPECT_TRUE(f.ends_with("_" + lang + ".wav")) << f;
+            EXPECT_TRUE(engine::files::exists(f, engine::BaseDir::Resources)) << f;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AudioPuzzleVoices, ::testing::Values("en", "fr"));
 
 }  // namespace

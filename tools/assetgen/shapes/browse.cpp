@@ -63,7 +63,9 @@ void drawIsland(cairo_t* cr, double x, double y, double w, double h, Rgb c,
 // A tab that slides in from the left edge: a long card with its mark in a
 // white disc at the right end, the part that shows while the tab is pushed
 // back; the left part stays free for the screen's own text.
-void drawTab(cairo_t* cr, double x, double y, double w, double h, Rgb c, const std::string& text) {
+// "tab:<pictogram>" draws that pictogram in the disc in place of a text.
+void drawTab(cairo_t* cr, double x, double y, double w, double h, Rgb c, const std::string& text,
+             const std::string& mark) {
     const double line = lineFor(w, h), r = h * 0.36;
     cairo_new_path(cr);
     roundedRect(cr, x + line, y + line, w - 2 * line, h - 2 * line, h * 0.25);
@@ -71,7 +73,11 @@ void drawTab(cairo_t* cr, double x, double y, double w, double h, Rgb c, const s
     const double cx = x + w - line - h * 0.5, cy = y + h / 2;
     ellipse(cr, cx, cy, r, r);
     fillOutlined(cr, kWhite, darker(c), line);
-    label(cr, text, cx, cy, r * 1.6, r * 0.8, darker(c, 0.6));
+    if (isPictogram(mark))
+        drawPictogram(cr, mark, cx - r * 0.62, cy - r * 0.62, r * 1.24, darker(c, 0.75),
+                      mix(c, kWhite, 0.3));
+    else
+        label(cr, text, cx, cy, r * 1.6, r * 0.8, darker(c, 0.6));
 }
 
 }  // namespace
@@ -83,6 +89,14 @@ ASSETGEN_SHAPE("bulb", {.draw = [](const assetgen::Canvas& c) {
 ASSETGEN_SHAPE("island", {.draw = [](const assetgen::Canvas& c) {
                    assetgen::drawIsland(c.cr, c.x, c.y, c.w, c.h, c.colour, c.label);
                }});
-ASSETGEN_SHAPE("tab", {.draw = [](const assetgen::Canvas& c) {
-                   assetgen::drawTab(c.cr, c.x, c.y, c.w, c.h, c.colour, c.label);
-               }});
+ASSETGEN_SHAPE("tab", {.draw =
+                           [](const assetgen::Canvas& c) {
+                               assetgen::drawTab(c.cr, c.x, c.y, c.w, c.h, c.colour, c.label,
+                                                 c.look.variant);
+                           },
+                       .check =
+                           [](const std::string& v) {
+                               return v.empty() || assetgen::isPictogram(v)
+                                          ? std::string()
+                                          : "a tab's mark is a pictogram, \"tab:brush\"";
+                           }});
