@@ -37,6 +37,7 @@ std::shared_ptr<engine::Rect> staticRect(engine::Group* layer, double x, double 
 }  // namespace
 
 void BallTrap::onCreate() {
+    tutorial = "balltrap";
     contentData.set("timer", false);
     contentData.set("showscore", true);
     // Its own gravity; the world goes when the scene hides.

@@ -10,6 +10,7 @@ namespace scenes {
 namespace display = engine::display;
 
 void ConnectDotsScene::underlay(engine::Group& layer) {
+    tutorial = "dots";
     sheet = display::newImage(&layer, std::string(app::ASSET_FOLDER) + "game/back_sheet.png",
                               engine::BaseDir::Resources);
     if (!sheet) {

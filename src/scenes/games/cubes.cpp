@@ -25,6 +25,7 @@ constexpr std::uint16_t kFishCategory = 4, kHookCategory = 2;
 }  // namespace
 
 void Cubes::onCreate() {
+    tutorial = "fishing";
     contentData.set("timer", false);
     contentData.set("showscore", false);
     // The hook swings back under gravity, whatever the scene before left.

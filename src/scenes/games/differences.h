@@ -9,6 +9,7 @@ namespace scenes {
 class DifferencesScene : public app::gameFactory::FactoryScene {
   public:
     static constexpr const char* kName = "scenes.games.differences";
+    DifferencesScene() { tutorial = "differences"; }
 };
 
 }  // namespace scenes

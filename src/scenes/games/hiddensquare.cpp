@@ -39,6 +39,7 @@ HiddenSquare::Layout HiddenSquare::layoutFor(double screenW, double screenH, dou
 }
 
 void HiddenSquare::onCreate() {
+    tutorial = "hiddensquare";
     winCount = 0;
     finished = false;
     licence = params.get("license").isString() ? params.get("license").asString()

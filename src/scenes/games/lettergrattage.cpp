@@ -140,6 +140,7 @@ void LetterGrattage::chooseWord() {
 }
 
 void LetterGrattage::onCreate() {
+    tutorial = "scratch";
     useLayout("games|lettergrattage");
     contentData.set("showscore", false);
     chooseWord();

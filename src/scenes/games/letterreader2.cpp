@@ -30,6 +30,7 @@ const std::vector<std::string> kKeys = {"AddPoint",      "RemovePoint", "AddCurv
 }  // namespace
 
 void LetterReader2::onCreate() {
+    tutorial = "letters";
     withButtons = !contentData.get("licence").truthy();
     Value table = letterCurves::readResourcesElseDocuments(dlog);
 

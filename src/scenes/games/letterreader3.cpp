@@ -33,6 +33,7 @@ const std::vector<std::string>& LetterReader3::letters() {
 // ---------------------------------------------------------------- creation
 
 void LetterReader3::onCreate() {
+    tutorial = "letters";
     // The editor's own settings, then the frame gets the record as its options.
     useBoardLayout();
     buildFrame();

@@ -28,6 +28,7 @@ const engine::Logger plog("PHOTOBOOTH");
 }  // namespace
 
 void PhotoBooth::onCreate() {
+    tutorial = "photobooth";
     backScene =
         params.get("type").asString() == "photobooth" ? "scenes.photobooth.home" : "scenes.endGame";
     frameCount = 0;

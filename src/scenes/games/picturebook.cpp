@@ -39,6 +39,7 @@ std::vector<Value> listOf(const Value& v) {
 // ---------------------------------------------------------------- creation
 
 void PictureBook::onCreate() {
+    tutorial = "picturebook";
     gameActive = false;
     _recording = _playing = false;
     leaving_ = false;

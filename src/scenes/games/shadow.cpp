@@ -74,6 +74,7 @@ engine::DisplayObjectRef Shadow::blackImage(engine::Group* parent, const std::st
 }
 
 void Shadow::onCreate() {
+    tutorial = "shadow";
     contentData.set("timer", false);
     contentData.set("showscore", true);
     items = entryItems();

@@ -70,6 +70,7 @@ std::string Shapes::colorPath(const std::string& color) const {
 }
 
 void Shapes::onCreate() {
+    tutorial = "train";
     contentData.set("timer", false);
     contentData.set("showscore", true);
 

@@ -34,6 +34,7 @@ const engine::Logger slog("STICKERS");
 }  // namespace
 
 void Stickers::onCreate() {
+    tutorial = "stickers";
     // A weightless world of the board's own (it adds no bodies), stopped with it.
     usePhysics(0, 0, WorldAtHide::stop);
     // Several fingers move, turn and resize a sticker while the board shows.

@@ -31,6 +31,7 @@ Kind kindOf(int code) {
 }  // namespace
 
 void SwipeMaze::onCreate() {
+    tutorial = "maze";
     const double W = display::contentWidth(), H = display::contentHeight();
     assetSize = std::min(std::floor((W - app::leftWallWidth - app::rightWallWidth) / size) * 0.9,
                          std::floor((H - app::groundHeight - app::topBarHeight) / size) * 0.9);

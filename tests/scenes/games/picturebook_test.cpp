@@ -114,7 +114,8 @@ TEST_F(PictureBookGame, AZoneSaysItsWordOnlyOnceThePageIsActiveAndTheFlagSaysItA
     ASSERT_TRUE(h->tapNamed("picturebook.flag_en"));
     EXPECT_EQ(b->currentLanguage, "fr");
     EXPECT_EQ(b->word->text(), "");
-    EXPECT_FALSE(anyVoicePlaying());
+    // No word is said (the game's own instructions may be).
+    EXPECT_FALSE(voicePlaying("house", "en") || voicePlaying("house", "fr"));
     ASSERT_TRUE(h->tapNamed("picturebook.flag_fr"));
     ASSERT_TRUE(h->tapNamed("picturebook.flag_es"));
     EXPECT_EQ(b->currentLanguage, "en");
