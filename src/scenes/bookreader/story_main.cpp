@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Languages/translations.h"
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/gravity.h"
+#include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -19,6 +22,32 @@ namespace {
 
 const engine::Logger llog("STORY MAIN");
 constexpr const char* kDescription = "magazine1.json";
+
+// The page texts in the chosen language: "texts_<language>.json" of the story's
+// folder, each page's chunks in a list ([["...", "..."], ...]), in place of the
+// description's own; a page it leaves out, or gives no list of texts, keeps its own.
+void useTextsOfLanguage(Description& d, const std::string& folder, engine::BaseDir dir) {
+    const auto& texts = app::translations();
+    const std::string lang = texts.getContextLanguage("books", texts.getLanguage("en"));
+    if (!app::safeComponent(lang)) return;
+    const std::string file = "texts_" + lang + ".json";
+    auto path = mediaPath(folder, "", file, false, llog.prefix());
+    if (!path || !engine::files::exists(*path, dir)) return;
+    auto text = engine::files::readFile(*path, dir);
+    std::string error;
+    const Value pages = text ? engine::parseJson(*text, &error) : Value();
+    if (!pages.isTable()) {
+        llog(*path + " is no list of page texts" + (error.empty() ? "" : ": " + error));
+        return;
+    }
+    for (size_t p = 1; p <= pages.size() && p <= d.pagesInfo.size(); ++p) {
+        const Value chunks = pages.at(p);
+        std::vector<std::string> out;
+        for (size_t i = 1; chunks.isTable() && i <= chunks.size(); ++i)
+            if (chunks.at(i).isString()) out.push_back(chunks.at(i).asString());
+        if (!out.empty()) d.pagesInfo[p - 1].textContent = std::move(out);
+    }
+}
 constexpr const char* kEndScene = "scenes.endGame";
 constexpr const char* kGravityName = "article";
 constexpr double kTiltDeadZone = 0.015, kTiltSpeed = 5;
@@ -62,6 +91,7 @@ void StoryMain::create(const engine::SceneEvent& e) {
                  " page records: " + std::to_string(maxPage_) + " pages");
         if (maxPage_ < 1) why = "the description has no page";
     }
+    if (magazineContent_) useTextsOfLanguage(*magazineContent_, c.storyFolder, c.storyDir);
     if (!magazineContent_ || maxPage_ < 1) {
         // Packs come from outside: a story that cannot be read leaves at once.
         llog("cannot show the story: " + why);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
@@ -309,6 +310,29 @@ TEST_F(ReaderRoad, TheStorysTargetsShowWithTheirHelpsInFrontAndQuendorSpeaks) {
     auto& am = corelib::audioManager();
     EXPECT_TRUE(am.isActive(folder + "hello.mp3") || am.isActive(folder + "laugh.mp3"))
         << "Quendor is silent";
+}
+
+// With French chosen the story reads its French texts and Quendor speaks French.
+TEST_F(ReaderRoad, InFrenchTheStoryReadsAndSpeaksFrench) {
+    app::translations().setPrimaryLanguage("fr");
+    app::translations().setSecondaryLanguage("fr");
+    app::contentManager().startContent("books.Quendor.story1");
+    ASSERT_TRUE(settledOn(StoryMain::kName));
+    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    ASSERT_TRUE(story);
+    ASSERT_TRUE(app_->runUntil([&] { return story->canPlay(); }, 5000));
+    auto g = story->group(2);
+    ASSERT_TRUE(g && g->text);
+    EXPECT_EQ(g->text->text(), "Quendor regarde le ciel de la nuit. Touche la page !");
+    auto quendor = g->group->findByName("reader.anim.quendor.png");
+    ASSERT_TRUE(quendor);
+    tapCentre(quendor);
+    app_->advance(300);
+    tapCentre(quendor);
+    app_->advance(100);
+    const std::string folder = story_constant().storyFolder + "/Sound/fr/";
+    auto& am = corelib::audioManager();
+    EXPECT_TRUE(am.isActive(folder + "hello.mp3") || am.isActive(folder + "laugh.mp3"));
 }
 
 TEST_F(ReaderRoad, TheArticlesPlotAndTheArticleLeftByItsBackButtonOrTheBackKey) {
