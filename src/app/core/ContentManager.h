@@ -168,6 +168,10 @@ class ContentManager {
     // Every picture of a downloaded entry's folder is whole (checked once per copy).
     bool picturesIntact(const std::string& path, double ts);
     void callFail(const std::string& message);
+    // A failed on-demand download: when every queued entry has a copy on the device,
+    // that copy plays (said once per entry) and the update waits; else the request fails.
+    void retrievalFailed(const std::string& message);
+    bool hasCopyOnDevice(const Value& entry);
     void startByType(const Value& entry);
 
     Phase phase_ = Phase::none;
@@ -189,6 +193,10 @@ class ContentManager {
     bool requestWaiting_ = false;
     // Entry folder -> (ts of the copy checked, whether its pictures are whole).
     std::map<std::string, std::pair<double, bool>> intact_;
+    // Full id -> when its update last failed; the copy on the device plays until
+    // the update is tried again, kCheckDelay later.
+    std::map<std::string, double> updateFailedAt_;
+    std::set<std::string> updateFailureSaid_;
 };
 
 ContentManager& contentManager();

@@ -87,8 +87,7 @@ void ContentManager::extractContentLocally(const std::string& name, BaseDir base
         // A refused or broken pack is a failed download of that pack.
         if (phase_ == Phase::normal && downloadQueues_[name].isTable()) {
             currentDownload_.clear();
-            failContentDownload();
-            callFail("Network error - download failed (bad archive)");
+            retrievalFailed("Network error - download failed (bad archive)");
             return;
         }
         if (++failCount_[name] > 3) {

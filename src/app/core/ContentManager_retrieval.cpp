@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/ContentManager_shared.h"
 
@@ -88,10 +89,19 @@ void ContentManager::addItemToRetrievalQueue(const Value& entry, bool force) {
         dequeue();
         return;
     }
-    if (!isCurrent(entry))
-        enqueue();
-    else
+    if (isCurrent(entry)) {
         dequeue();
+        return;
+    }
+    // An update that failed a short while ago is not asked for again at every visit.
+    auto failedAt = updateFailedAt_.find(fullid);
+    if (failedAt != updateFailedAt_.end() &&
+        contentServices().nowSeconds() - failedAt->second <= kCheckDelay &&
+        hasCopyOnDevice(entry)) {
+        dequeue();
+        return;
+    }
+    enqueue();
 }
 
 void ContentManager::startRetrievalQueue() {
@@ -164,8 +174,7 @@ void ContentManager::retrievalListener(const std::string& fullid, const Transfer
         // Slot and queue are free before the requester hears of it, so that it
         // may start another request from its failure callback.
         currentDownload_.clear();
-        failContentDownload();
-        callFail(message);
+        retrievalFailed(message);
     };
     if (e.isError) {
         if (e.refused) {
@@ -205,6 +214,42 @@ void ContentManager::retrievalListener(const std::string& fullid, const Transfer
             extractContentLocally(fullid, BaseDir::Temporary);
             return;
     }
+}
+
+bool ContentManager::hasCopyOnDevice(const Value& entry) {
+    Copy c = GetMostRecentData(withRoot(str(entry["path"])));
+    return c.data.isTable() && c.ts > 0;
+}
+
+void ContentManager::retrievalFailed(const std::string& message) {
+    std::vector<std::string> waiting;
+    bool allOnDevice = !queueOrder_.empty();
+    for (const auto& id : queueOrder_) {
+        Value e = downloadQueues_[id];
+        if (e["downloadStatus"].asNumber(0) != 0) continue;
+        waiting.push_back(id);
+        if (!hasCopyOnDevice(e)) allOnDevice = false;
+    }
+    failContentDownload();
+    if (!allOnDevice) {
+        callFail(message);
+        return;
+    }
+    llog("the update of " + joinIds(waiting) + " failed (" + message +
+         "); the copy on the device plays and the update is tried again later");
+    const double now = contentServices().nowSeconds();
+    bool said = true;
+    for (const auto& id : waiting) {
+        updateFailedAt_[id] = now;
+        said = !updateFailureSaid_.insert(id).second && said;
+    }
+    if (said || !contentServices().addPopup) {
+        contentRetrievalDone();
+        return;
+    }
+    contentServices().addPopup(
+        _t("update_failed_the_copy_on_the_device_plays"), [this] { contentRetrievalDone(); }, 600,
+        400);
 }
 
 void ContentManager::failContentDownload() {

@@ -18,8 +18,6 @@ using namespace contentmanager;
 
 namespace {
 
-constexpr double kCheckDelay = 1200;
-
 // The scheme of an address for a log line ("scheme \"file\""), or that it has none.
 std::string schemeOf(const std::string& url) {
     auto colon = url.find(':');

@@ -15,6 +15,9 @@ namespace app::contentmanager {
 
 inline const engine::Logger llog("CONTENT MGR");
 
+// Seconds between two checks for updates, and before a failed update is asked again.
+constexpr double kCheckDelay = 1200;
+
 inline Value tbl() { return Value(engine::Table::make()); }
 
 inline std::vector<std::string> split(const std::string& s, char sep) {

@@ -652,16 +652,27 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
             fn(entry.get("parameters"));
         }
     }
-    bool refused = false;  // the reply gives its reasons: codes or a message
+    // A status of 500 or above is the server's fault whatever its body says: its
+    // codes and message are logged, never taken as a refusal of this user.
+    const bool faulted = status >= 500;
+    // A refusal is a 4xx, or a reply that gives its reasons: codes or a message.
     if (auto codes = reply.get("error_codes").asTable()) {
-        for (auto& code : codes->items()) popup(netHooks().translate(text(code)));
-        if (codes->size() > 0 || codes->keyCount() > 0) r.isError = refused = true;
+        for (auto& code : codes->items()) {
+            if (faulted)
+                llog("error code from " + url + " (status " + std::to_string(int(status)) +
+                     "): " + text(code));
+            else
+                popup(netHooks().translate(text(code)));
+        }
+        if (!faulted && (codes->size() > 0 || codes->keyCount() > 0)) r.isError = true;
     }
     Value errorMsg = reply.get("error_msg");
     if (errorMsg.truthy()) {
         llog("error_msg: " + text(errorMsg));
-        netHooks().addDebugPopup(text(errorMsg));
-        r.isError = refused = true;
+        if (!faulted) {
+            netHooks().addDebugPopup(text(errorMsg));
+            r.isError = true;
+        }
     }
     if (auto dm = reply.get("debugMessages").asTable())
         if (corelib::debugUser())
@@ -675,8 +686,7 @@ NetworkManager::Reply NetworkManager::manageNetResponse(const Value& event) {
         r.user = user;
     }
     if (reply.get("response").truthy()) r.payload = reply.get("response");
-    // A server error that names no reason of its own is the server's fault, not a refusal.
-    if (status >= 500 && !refused) r.serverFault = true;
+    if (faulted) r.serverFault = true;
     return r;
 }
 

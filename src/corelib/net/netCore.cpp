@@ -351,6 +351,13 @@ NetCore::Reply NetCore::manageNetResponse(const Value& given) {
     for (auto& [key, list] : handlers) {
         Value v = decoded.get(key);
         if (v.isNil() || !v.truthy()) continue;
+        // A status of 500 or above is the server's fault: the reasons it gives are
+        // logged, never put before the child as a refusal.
+        if (status >= 500 && (key == "error_codes" || key == "error_msg")) {
+            llog("server fault " + std::to_string(static_cast<int>(status)) + " from " + url +
+                 ", " + key + ": " + engine::toJson(v));
+            continue;
+        }
         llog("calling callback for " + key);
         for (auto& h : list) h(v);
     }

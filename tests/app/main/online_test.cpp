@@ -161,19 +161,96 @@ TEST_F(OnlineApp, AStaleEntryIsFetchedBehindTheLoadingScreenAndItsSceneIsAskedFo
     EXPECT_EQ(asked.front(), "scenes.games.puzzle");
 }
 
-// A server that faults on every call after a first start: the saved user plays with
-// the content on the device, as when the server cannot be reached at all.
+// An installed game whose update cannot be fetched (the pack missing, or cut after
+// its headers) opens its copy on the device: said once, the update left for later
+// and tried again then.
+TEST_F(OnlineApp, AnInstalledGameWhoseUpdateFailsOpensTheCopyOnTheDevice) {
+    AppHarness h(onlineOptions(server().port(), data));
+    ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+    const std::string fullid = "games.83kt.puzzle1";
+    auto& svc = app::contentServices();
+    std::vector<std::string> asked;
+    svc.gotoScene = [&](const std::string& name, const engine::Value& p) {
+        asked.push_back(name);
+        EXPECT_EQ(p.get("data").get("fullid").asString(), fullid);
+        return true;
+    };
+    double now = 1e9;
+    svc.nowSeconds = [&] { return now; };
+    auto& pm = app::popupManager();
+    std::string failed;
+    auto open = [&] {
+        asked.clear();
+        failed.clear();
+        app::contentManager().startContent(fullid, nullptr,
+                                           [&](const engine::Value& m) { failed = m.asString(); });
+        return h.runUntil([&] { return !asked.empty() || !failed.empty() || pm.popupActive; },
+                          60000);
+    };
+
+    // The pack is missing: the copy on the device opens once the child has read why.
+    server().setFault("packs", devserver::Fault::httpStatus(404));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(failed, "");
+    ASSERT_TRUE(pm.popupActive);
+    EXPECT_EQ(pm.currentPopup.get("text").asString(),
+              app::_t("update_failed_the_copy_on_the_device_plays"));
+    EXPECT_TRUE(h.logged("the update of " + fullid + " failed"));
+    pm.showNextPopup();
+    ASSERT_TRUE(h.runUntil([&] { return !asked.empty(); }, 10000));
+    EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+    EXPECT_FALSE(
+        engine::files::exists("content/games/83kt/puzzle1/content.json", engine::BaseDir::Caches));
+
+    // Opened again soon after: at once, without asking the server or saying it again.
+    server().clearRequests();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+    EXPECT_FALSE(pm.popupActive);
+    EXPECT_EQ(server().requestCount("s3file"), 0u);
+
+    // Later the update is tried again; cut short, the copy on the device still opens
+    // and nothing is said twice.
+    now += 1201;
+    server().setFault("packs", devserver::Fault::dropConnection());
+    ASSERT_TRUE(open());
+    EXPECT_EQ(server().requestCount("s3file"), 1u);
+    EXPECT_FALSE(pm.popupActive);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+    EXPECT_EQ(failed, "");
+
+    // Once the server has it again, the update comes in.
+    now += 1201;
+    server().clearFaults();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+    EXPECT_TRUE(
+        engine::files::exists("content/games/83kt/puzzle1/content.json", engine::BaseDir::Caches));
+}
+
+// A server that faults on every call after a first start, its 500s carrying a JSON
+// error of their own: the saved user plays with the content on the device, as when
+// the server cannot be reached at all; the server's message is logged.
 TEST_F(OnlineApp, AServerFaultAtLoginLetsTheSavedUserInWithTheContentOnTheDevice) {
     {
         AppHarness h(onlineOptions(server().port(), data));
         ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
     }
-    server().setFault("*", devserver::Fault::httpStatus(500));
-    AppHarness h(onlineOptions(server().port(), data));
-    ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
-    EXPECT_GE(server().requestCount("startup"), 1u);
-    EXPECT_FALSE(app::popupManager().popupActive);
-    EXPECT_TRUE(h.logged("the saved user plays on without it"));
+    for (int status : {500, 503}) {
+        SCOPED_TRACE(status);
+        server().clearRequests();
+        devserver::Fault f = devserver::Fault::httpStatus(status);
+        f.withErrorMsg("database gone").addErrorCode("err_internal");
+        server().setFault("*", f);
+        AppHarness h(onlineOptions(server().port(), data));
+        ASSERT_TRUE(h.runUntil([&] { return homeAsked(h); }, 120000));
+        EXPECT_GE(server().requestCount("startup"), 1u);
+        EXPECT_FALSE(app::popupManager().popupActive)
+            << app::popupManager().currentPopup.get("text").asString();
+        EXPECT_TRUE(h.logged("the saved user plays on without it"));
+        EXPECT_TRUE(h.logged("error_msg: database gone"));
+    }
     EXPECT_TRUE(
         engine::files::exists("content/interface/Fimbo/all/content.json", engine::BaseDir::Caches));
 }

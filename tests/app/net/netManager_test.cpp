@@ -142,8 +142,9 @@ TEST_F(NetManagerTest, AReplyWithoutUserIdEndsTheLoginWithItsFailure) {
     EXPECT_EQ(login([](auto ok, auto f) { networkManager().connectWithDeviceId(ok, f); }), "fail");
 }
 
-// With a saved user, a server that faults at login is as one that cannot be reached:
-// the child plays on. A login the server refuses (its error codes) stays a failure,
+// With a saved user, a server that faults at login (any status of 500 or above,
+// whatever its body says) is as one that cannot be reached: the child plays on. A
+// login the server refuses (a 4xx, or a reply with codes or a message) stays a failure,
 // and without a saved user there is nobody to play as.
 TEST_F(NetManagerTest, AServerFaultAtLoginLetsTheSavedUserPlayButARefusalDoesNot) {
     auto& s = startServer();
@@ -160,8 +161,13 @@ TEST_F(NetManagerTest, AServerFaultAtLoginLetsTheSavedUserPlayButARefusalDoesNot
         {"not JSON", devserver::Fault::garbageBody(), true, "ok:"},
         {"empty body", devserver::Fault::emptyBody(), true, "ok:"},
         {"dropped", devserver::Fault::dropConnection(), true, "ok:"},
-        {"500 with a code", devserver::Fault::httpStatus(500).addErrorCode("banned"), true, "fail"},
+        {"500 with a code and a message",
+         devserver::Fault::httpStatus(500).addErrorCode("banned").withErrorMsg("db down"), true,
+         "ok:"},
         {"refused", devserver::Fault{}.addErrorCode("unknown_user"), true, "fail"},
+        {"refused by message", devserver::Fault{}.withErrorMsg("no such user"), true, "fail"},
+        {"403 with a message", devserver::Fault::httpStatus(403).withErrorMsg("gone"), true,
+         "fail"},
         {"500, first start", devserver::Fault::httpStatus(500), false, "fail"},
     };
     for (const Case& c : cases) {
