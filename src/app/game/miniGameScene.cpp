@@ -62,21 +62,47 @@ void MiniGameScene::create(const engine::SceneEvent& e) {
         mlog(sceneName() + " could not be built: " + ex.what());
         stopAll();
         // A game played from another screen than a tile goes back to what it
-        // showed (a word card's game to that card).
-        if (app::activityEnd::openReturnScene(contentData)) return;
-        if (!from.empty() && from != sceneName()) {
-            engine::GotoOptions o;
-            o.params = fromParams;
-            engine::composer().gotoScene(from, o);
+        // showed (a word card's game to that card), else to the scene shown, with
+        // its params. When that scene is itself a game going back to this one, or
+        // fails in turn, the home: two failing games never bounce for ever.
+        const std::string target = app::activityEnd::returnScene(contentData);
+        const std::string back = target.empty() ? from : target;
+        const bool bounce = back.empty() || back == sceneName() || sceneName() == returnTarget() ||
+                            back == lastFailed();
+        lastFailed() = sceneName();
+        if (bounce) {
+            mlog(sceneName() + ": the scene it came from cannot be shown again; the home");
+            returnTarget().clear();
+            engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
             return;
         }
-        engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
+        returnTarget() = back;
+        if (!target.empty()) {
+            app::activityEnd::openReturnScene(contentData);
+            return;
+        }
+        engine::GotoOptions o;
+        o.params = fromParams;
+        engine::composer().gotoScene(from, o);
     }
+}
+
+std::string& MiniGameScene::returnTarget() {
+    static std::string s;
+    return s;
+}
+
+std::string& MiniGameScene::lastFailed() {
+    static std::string s;
+    return s;
 }
 
 void MiniGameScene::show(const engine::SceneEvent& e) {
     if (!e.isDid() || failed_) return;
     shown_ = true;
+    // A game that builds and shows ends any return from a failed one.
+    returnTarget().clear();
+    lastFailed().clear();
     if (physics_ && (engine::physics::worldId() == world_ || engine::physics::worldId() == 0)) {
         const bool fresh = engine::physics::worldId() == 0;
         if (fresh) mlog(sceneName() + ": its world was gone; a new one starts");

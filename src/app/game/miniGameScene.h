@@ -274,6 +274,10 @@ class MiniGameScene : public engine::Scene {
     bool failed_ = false;
     bool nothingToPlay_ = false;
     void endWithNothingToPlay();
+    // While the app goes back from a game that could not be built: where to, and
+    // which game failed last (cleared when a game shows).
+    static std::string& returnTarget();
+    static std::string& lastFailed();
     bool layout_ = false;  // useLayout drew objects of the object builder
 };
 

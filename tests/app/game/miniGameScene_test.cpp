@@ -360,3 +360,48 @@ TEST_F(GameScene, ADragThatDeclinesATouchLeavesItToWhatLiesBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two games that can no longer be built, each going back to the other: the first
+// failure goes back to the game shown, with its params; when that one fails in turn,
+// the home, after a handful of attempts rather than for ever.
+TEST_F(GameScene, TwoGamesThatCannotBeBuiltNeverBounceForEver) {
+    const std::string other = "scenes.games.testgame.other";
+    engine::registerScene(other, [] { return std::make_unique<TestGame>(); });
+    Value shownParams = TestGame::params(entry());
+    shownParams.set("round", 3);
+    engine::composer().gotoScene(other, "fade", 300, shownParams);
+    h->advance(1000);
+    ASSERT_TRUE(settled(other));
+
+    // The game shown stays good: the one that fails goes back to it as it was.
+    int failures = 0;
+    TestGame::hostHook() = [&](TestGame& g) {
+        if (g.sceneName() != TestGame::kName) return;
+        ++failures;
+        throw std::runtime_error("its pack is empty");
+    };
+    engine::composer().gotoScene(TestGame::kName, "fade", 300, TestGame::params(entry()));
+    h->advance(1500);
+    EXPECT_EQ(failures, 1);
+    ASSERT_TRUE(settled(other));
+    EXPECT_EQ(engine::composer().currentParams().asTable(), shownParams.asTable());
+
+    // Now both fail: a few attempts, then the home.
+    failures = 0;
+    TestGame::hostHook() = [&](TestGame&) {
+        ++failures;
+        throw std::runtime_error("its pack is empty");
+    };
+    engine::composer().gotoScene(TestGame::kName, "fade", 300, TestGame::params(entry()));
+    h->advance(5000);
+    EXPECT_TRUE(settled(app::gameConfLoader().HOMESCREEN())) << engine::composer().currentName();
+    EXPECT_LE(failures, 3);
+    EXPECT_TRUE(h->logged("the scene it came from cannot be shown again; the home"));
+    TestGame::hostHook() = nullptr;
+    engine::composer().removeScene(other);
+    engine::unregisterScene(other);
+}
+
+}  // namespace
