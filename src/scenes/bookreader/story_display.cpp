@@ -99,40 +99,52 @@ void StoryDisplay::displayPage(const PageRecord& data, int page,
     const double bottom = H - c.buttonMarge - c.buttonHeight / 2;
     const double left = c.buttonMarge + c.buttonWidth / 2;
     const double right = W - c.buttonMarge - c.buttonWidth / 2;
-    addButton(*g, topLeftIcon_, "story.topLeftIcon", left, top, actions_.goToHome);
-    addButton(*g, topRightIcon_, "story.topRightIcon", right, top, actions_.swipeToNextPage);
+    addButton(*g, topLeftIcon_, "story.topLeftIcon", left, top, actions_.goToHome,
+              KitPicture{"Assets/common/home_button.png"});
+    addButton(*g, topRightIcon_, "story.topRightIcon", right, top, actions_.swipeToNextPage,
+              KitPicture{"Assets/common/back.png", true});
     addButton(*g, downLeftIcon_, "story.downLeftIcon", left, bottom,
               [] { engine::log("Nothing happened"); });
     addButton(*g, downRightIcon_, "story.downRightIcon", right, bottom,
-              actions_.swipeToPreviousPage);
+              actions_.swipeToPreviousPage, KitPicture{"Assets/common/back.png"});
 
     ui->xScale = ui->yScale = 1 / ratio;
 }
 
 void StoryDisplay::addButton(PageGroup& g, const std::optional<std::string>& icon,
                              const std::string& id, double x, double y,
-                             std::function<void()> onRelease) {
-    if (!icon) return;
+                             std::function<void()> onRelease, std::optional<KitPicture> kit) {
     const StoryConstant& c = story_constant();
-    auto picture = mediaPath(c.storyFolder, "Icon/", *icon, true, kTag);
-    if (!picture || !engine::files::exists(*picture, dir_)) {
-        say("no picture for the button " + id + ": " + *icon);
-        return;
-    }
     engine::widget::ButtonOptions o;
     o.id = id;
     o.x = x;
     o.y = y;
     o.width = c.buttonWidth;
     o.height = c.buttonHeight;
-    o.defaultFile = *picture;
-    auto light = mediaPath(c.storyFolder, "Icon/", lightIconName(*icon), true, kTag);
-    if (light && engine::files::exists(*light, dir_)) o.overFile = *light;
     o.baseDir = dir_;
+    std::optional<std::string> picture;
+    bool kitPicture = false;
+    if (icon) picture = mediaPath(c.storyFolder, "Icon/", *icon, true, kTag);
+    if (picture && engine::files::exists(*picture, dir_)) {
+        o.defaultFile = *picture;
+        auto light = mediaPath(c.storyFolder, "Icon/", lightIconName(*icon), true, kTag);
+        if (light && engine::files::exists(*light, dir_)) o.overFile = *light;
+    } else {
+        if (!kit) {
+            if (icon) say("no picture for the button " + id + ": " + *icon);
+            return;
+        }
+        say("no picture for the button " + id + ": " + icon.value_or("none named") +
+            "; the kit's is drawn");
+        o.defaultFile = kit->file;
+        o.baseDir = engine::BaseDir::Resources;
+        kitPicture = true;
+    }
     o.onRelease = [onRelease](const engine::widget::ButtonEvent&) {
         if (onRelease) onRelease();
     };
-    engine::widget::newButton(g.uiLayer.get(), o);
+    auto b = engine::widget::newButton(g.uiLayer.get(), o);
+    if (b && kitPicture && kit->mirrored) b->xScale = -1;
 }
 
 // Grows the text by whole sizes while it is less high than half the band, then

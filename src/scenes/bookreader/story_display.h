@@ -49,8 +49,15 @@ class StoryDisplay : public DisplayFacade {
     void parallaxReset(PageGroup& g) { mainDisplay().parallaxReset(g); }
 
   private:
+    // The kit's picture of a button whose own is missing or refused (mirrored: the
+    // back arrow pointing forward); none for a button that does nothing.
+    struct KitPicture {
+        std::string file;
+        bool mirrored = false;
+    };
     void addButton(PageGroup& g, const std::optional<std::string>& icon, const std::string& id,
-                   double x, double y, std::function<void()> onRelease);
+                   double x, double y, std::function<void()> onRelease,
+                   std::optional<KitPicture> kit = std::nullopt);
 
     std::string iconFolder_;
     Rgba backgroundColor_{1, 1, 1, 1}, textFrameColor_{0.6, 0.6, 0.6, 1}, textColor_{0, 0, 0, 1};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/gravity.h"
@@ -127,6 +128,8 @@ void StoryMain::show(const engine::SceneEvent& e) {
             engine::runtime().addEnterFrameListener([this, alive](const engine::FrameEvent& f) {
                 if (!alive.expired()) onTiltFrame(f.time);
             });
+    // The back key leaves as the home button does, whatever the buttons' pictures.
+    app::setBackButtonCallback(alive_, [this] { goToHome(); });
 }
 
 // Back on show after another reader set the shared engines up: they are set
@@ -154,6 +157,7 @@ void StoryMain::setUpEngines() {
 }
 
 void StoryMain::hide(const engine::SceneEvent& e) {
+    if (e.isWill()) app::clearBackButtonCallback(alive_);
     if (!e.isDid() || !magazineContent_) return;
     corelib::gravity::removeListener(kGravityName);
     engine::runtime().removeListener(tiltFrame_);
@@ -161,6 +165,7 @@ void StoryMain::hide(const engine::SceneEvent& e) {
 }
 
 void StoryMain::destroy(const engine::SceneEvent&) {
+    app::clearBackButtonCallback(alive_);
     auto& rt = engine::runtime();
     rt.input().removeListener(touchListener_);
     touchListener_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "app/Languages/translations.h"
@@ -27,6 +28,7 @@
 #include "scenes/licences/activities.h"
 #include "scenes/licences/licenses2.h"
 #include "support/appHarness.h"
+#include "support/damagedResources.h"
 #include "support/harness.h"
 
 namespace {
@@ -147,6 +149,7 @@ class ReaderRoad : public ::testing::Test {
         ends().clear();
         testsupport::AppOptions o;
         o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+        o.resources = resources_;
         app_ = std::make_unique<testsupport::AppHarness>(o);
         ASSERT_TRUE(app_->runUntil([&] { return onHome(); }, 120000));
         app_->advance(1500);
@@ -205,6 +208,7 @@ class ReaderRoad : public ::testing::Test {
         app_->frames(2);
     }
 
+    std::string resources_;  // empty: the build's
     std::unique_ptr<testsupport::AppHarness> app_;
     engine::SceneFactory saved_;
 };
@@ -408,5 +412,70 @@ TEST_F(ReaderRoad, AStoryLeftForAnArticleLeavesTheArticleItsInteractions) {
     }
     EXPECT_FALSE(article->playMiniGame());
 }
+
+// The sample story with its buttons' pictures missing, or named outside its folder:
+// the kit's pictures stand in, so the child can still turn the pages and leave, by
+// the home button or the back key.
+struct DamagedStory {
+    const char* what;
+    std::function<void(testsupport::DamagedResources&)> damage;
+    friend void PrintTo(const DamagedStory& d, std::ostream* os) { *os << d.what; }
+};
+
+class DamagedStoryRoad : public ReaderRoad, public ::testing::WithParamInterface<DamagedStory> {
+  protected:
+    void SetUp() override {
+        GetParam().damage(damaged_);
+        resources_ = damaged_.root();
+        ReaderRoad::SetUp();
+    }
+    testsupport::DamagedResources damaged_;
+};
+
+TEST_P(DamagedStoryRoad, TheKitsButtonsStandInAndTheBackKeyLeaves) {
+    app::contentManager().startContent("books.Quendor.story1");
+    ASSERT_TRUE(settledOn(StoryMain::kName));
+    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    ASSERT_TRUE(story && story->group(2));
+    auto page = story->group(2)->group;
+    for (const char* id : {"story.topLeftIcon", "story.topRightIcon", "story.downRightIcon"})
+        ASSERT_TRUE(page->findByName(id)) << id;
+    EXPECT_TRUE(app_->logged("; the kit's is drawn"));
+    // Next, by the stand-in arrow (once the first page's last text is shown).
+    for (int i = 0; i < 4 && story->currentPage() == 1; ++i) {
+        app_->runUntil([&] { return story->canPlay(); }, 5000);
+        tapCentre(story->group(2)->group->findByName("story.topRightIcon"));
+        app_->advance(100);
+    }
+    app_->runUntil([&] { return story->canPlay(); }, 5000);
+    EXPECT_EQ(story->currentPage(), 2);
+    // Out by the back key.
+    backKey();
+    ASSERT_TRUE(settledOn("scenes.endGame"));
+    ASSERT_EQ(ends().size(), 1u);
+    EXPECT_EQ(ends()[0]["endtype"].asString(), "back");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, DamagedStoryRoad,
+    ::testing::Values(DamagedStory{"missing",
+                                   [](testsupport::DamagedResources& d) {
+                                       for (const char* f :
+                                            {"home", "home_light", "next", "next_light", "previous",
+                                             "previous_light"})
+                                           d.remove(kStory + "/Icon/" + f + ".png");
+                                   }},
+                      DamagedStory{
+                          "refused",
+                          [](testsupport::DamagedResources& d) {
+                              std::string text = *d.original(kStory + "/magazine1.json");
+                              for (const char* icon : {"home.png", "next.png", "previous.png"}) {
+                                  const std::string from = std::string("\"") + icon + "\"";
+                                  text.replace(text.find(from), from.size(),
+                                               std::string("\"../../") + icon + "\"");
+                              }
+                              d.write(kStory + "/magazine1.json", text);
+                          }}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -234,16 +234,19 @@ TEST_F(StoryTest, WinningTheMiniGameRunsItsInteraction) {
     EXPECT_EQ(text(), "won");
 }
 
-TEST_F(StoryTest, WithoutATopRightIconThereIsNoNextButton) {
+// The home, next and previous buttons are always there, with the kit's picture when
+// theirs is not named, missing or refused; the corner button that does nothing is
+// left out without its picture.
+TEST_F(StoryTest, AButtonWithoutItsPictureIsDrawnWithTheKitsOne) {
     ASSERT_TRUE(openStory(storyJson({pageJson("\"a\""), pageJson("\"b\"")}, "",
                                     R"("topLeftIcon": "home.png", "downRightIcon": "missing.png",
                                        "downLeftIcon": "../../x.png")")));
     EXPECT_TRUE(in(current(), "story.topLeftIcon"));
-    EXPECT_FALSE(in(current(), "story.topRightIcon"));
-    // A picture that is missing, or a name refused, leaves the corner empty too.
-    EXPECT_FALSE(in(current(), "story.downRightIcon"));
+    EXPECT_TRUE(in(current(), "story.topRightIcon"));
+    EXPECT_TRUE(in(current(), "story.downRightIcon"));
     EXPECT_FALSE(in(current(), "story.downLeftIcon"));
     EXPECT_TRUE(h->logged("refused media name \"../../x.png\""));
+    EXPECT_TRUE(h->logged("no picture for the button story.downRightIcon: missing.png; the kit's"));
 }
 
 TEST_F(StoryTest, AStoryOfOnePageNeverTurns) {
