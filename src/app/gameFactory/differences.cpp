@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/game/contentNumbers.h"
 #include "engine/input.h"
 #include "engine/log.h"
 
@@ -22,14 +23,19 @@ void Differences::init(Value params) {
     circles.clear();
     won = false;
     const Value dots = parameters.get("dots");
+    const std::string entry = parameters.get("fullid").asString("the entry");
     for (size_t i = 1; i <= dots.size(); ++i) {
         Value d = dots.at(i);
-        if (!d.get("x").isNumber() || !d.get("y").isNumber() || !d.get("radius").isNumber()) {
-            dlog("spot " + std::to_string(i) + " has no x, y and radius, left out");
+        const std::string where = entry + " dots[" + std::to_string(i) + "]";
+        namespace cn = app::contentNumbers;
+        auto x = cn::coordinate(d.get("x"), {where, "x"});
+        auto y = cn::coordinate(d.get("y"), {where, "y"});
+        auto r = cn::size(d.get("radius"), {where, "radius"});
+        if (!x || !y || !r) {
+            dlog("spot " + std::to_string(i) + " has no usable x, y and radius, left out");
             continue;
         }
-        spots.push_back({d.get("x").asNumber(), d.get("y").asNumber(), d.get("radius").asNumber(),
-                         d.get("name"), nullptr, nullptr});
+        spots.push_back({*x, *y, *r, d.get("name"), nullptr, nullptr});
     }
 
     // The picture in a group of its own, by its top-left corner.

@@ -25,6 +25,7 @@ class Differences : public BaseGame {
   public:
     const char* engineName() const override { return "differences"; }
     void init(engine::Value params) override;
+    std::string nothingToPlay() const override { return spots.empty() ? "no usable spot" : ""; }
     void start() override { corestart(); }
     void stop() override { corestop(); }
     void destroy() override;

@@ -5,6 +5,7 @@
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/tools/questionsManager.h"
 #include "corelib/tools/Utilities.h"
 #include "corelib/ui/commonUi.h"
@@ -64,11 +65,16 @@ void HiddenObject::resetGame() {
     stopAll();
     currentQuestion = 1;
     if (!layersData.get("layers").isTable()) {
-        // Nothing to find: the frame alone, and its back button leaves.
         hlog("no readable layers.json in \"" + folder_ + "\"");
+        nothingToPlay("no layers to find");
         return;
     }
     drawWorld();
+    // Nothing findable is nothing to win.
+    if (maxQuestions < 1) {
+        nothingToPlay("no findable layer with its picture in \"" + folder_ + "/layers.json\"");
+        return;
+    }
     after(100, [this] {
         if (!frame) return;
         frame->startStarter([this] {
@@ -81,8 +87,10 @@ void HiddenObject::resetGame() {
 void HiddenObject::drawWorld() {
     auto& f = *frame;
     const auto& rr = *f.roundedRect;
-    const double pw = layersData.get("width").asNumber(0),
-                 ph = layersData.get("height").asNumber(0);
+    namespace cn = app::contentNumbers;
+    const std::string where = folder_ + "/layers.json";
+    const double pw = cn::sizeOr(layersData, "width", 0, where),
+                 ph = cn::sizeOr(layersData, "height", 0, where);
     if (pw <= 0 || ph <= 0) {
         hlog("layers.json gives no picture size");
         return;
@@ -108,16 +116,17 @@ void HiddenObject::drawWorld() {
         o->findable = rec.get("static").isBool() && !rec.get("static").asBool();
         const std::string path = (folder_.empty() ? "" : folder_ + "/") + file + ".png";
         o->picture = path;
-        const double w = rec.get("width").asNumber(0) * scale,
-                     h = rec.get("height").asNumber(0) * scale;
+        const std::string layer = where + " layer " + name;
+        const double w = cn::sizeOr(rec, "width", 0, layer) * scale,
+                     h = cn::sizeOr(rec, "height", 0, layer) * scale;
         if (engine::files::exists(path, app::contentDir()) && w > 0 && h > 0)
             o->object = display::newImageRect(f.activityLayer.get(), path, app::contentDir(), w, h);
         if (!o->object) {
             hlog("no picture \"" + path + "\" for the layer " + name);
         } else {
             o->object->name = "hiddenLayer_" + name;
-            o->object->x = topLeft.x + rec.get("x").asNumber(0) * scale;
-            o->object->y = topLeft.y + rec.get("y").asNumber(0) * scale;
+            o->object->x = topLeft.x + cn::coordinateOr(rec, "x", 0, layer) * scale;
+            o->object->y = topLeft.y + cn::coordinateOr(rec, "y", 0, layer) * scale;
             std::weak_ptr<LayerObject> weak = o;
             engine::onTap(o->object, [this, weak](const engine::TapEvent&) {
                 auto l = weak.lock();

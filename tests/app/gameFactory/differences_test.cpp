@@ -160,15 +160,26 @@ TEST_F(DifferencesTest, WithoutSpotsNothingCanBeTappedAndTheGameIsNeverWon) {
         EXPECT_EQ(wins, 0);
         leave();
     }
-    // Spots without numbers are left out.
+    // Spots without numbers, or with numbers out of every range, are left out, each
+    // with a line naming its field.
     Value bad(Table::make());
     bad.push(Value(Table::object({{"x", 45}, {"y", 45}})));
     bad.push(Value("spot"));
+    bad.push(Value(Table::object({{"x", 45}, {"y", 45}, {"radius", 1e300}})));
+    bad.push(Value(Table::object({{"x", 45}, {"y", 45}, {"radius", -20}})));
+    bad.push(Value(Table::object({{"x", std::nan("")}, {"y", 45}, {"radius", 20}})));
+    bad.push(Value(Table::object({{"x", 45}, {"y", "NaN"}, {"radius", 20}})));
     bad.push(Value(Table::object({{"x", 45}, {"y", 45}, {"radius", 20}})));
     auto* d = open(bad);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->spots.size(), 1u);
     EXPECT_TRUE(h->logged("left out"));
+    EXPECT_TRUE(h->logged("dots[3]: field \"radius\" (1e"));
+    EXPECT_TRUE(h->logged("dots[4]: field \"radius\""));
+    EXPECT_TRUE(h->logged("dots[5]: field \"x\""));
+    EXPECT_TRUE(h->logged("dots[6]: field \"y\" (string) is no coordinate"));
+    // Drawn in a bounded time: a frame goes by.
+    h->advance(100);
 }
 
 }  // namespace

@@ -144,19 +144,23 @@ TEST_F(HiddenObjectGame, QuestionsAreAsManyAsTheObjectsUpToSix) {
     for (const Case& c : {Case{{"apple", "ball", "cat", "duck", "egg", "fish", "hat", "kite"}, 6},
                           Case{{"apple", "ball", "cat", "duck"}, 4}, Case{{}, 0}}) {
         SCOPED_TRACE(c.names.size());
+        h->clearLog();
         auto* g = openGame(fixtureEntry(layers(c.names)));
+        if (c.questions == 0) {
+            // Nothing to find is nothing won: the game ends as back, saying why.
+            EXPECT_TRUE(h->logged("nothing to play (no findable layer"));
+            ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 20000));
+            EXPECT_EQ(endScreen()->endtype, "back");
+            continue;
+        }
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->maxQuestions, c.questions);
         EXPECT_EQ(g->frame->HUDScore->scoreText->text(), "0 / " + std::to_string(c.questions));
         toPlay();
-        if (c.questions == 0) {
-            EXPECT_EQ(g->frame->endType, "win") << "nothing to find wins at once";
-        } else {
-            const auto asked = playToTheEnd(*g);
-            EXPECT_EQ(int(asked.size()), c.questions);
-            EXPECT_EQ(int(std::set<std::string>(asked.begin(), asked.end()).size()), c.questions);
-            EXPECT_EQ(g->frame->endType, "win");
-        }
+        const auto asked = playToTheEnd(*g);
+        EXPECT_EQ(int(asked.size()), c.questions);
+        EXPECT_EQ(int(std::set<std::string>(asked.begin(), asked.end()).size()), c.questions);
+        EXPECT_EQ(g->frame->endType, "win");
         ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 20000));
     }
 }
@@ -231,18 +235,33 @@ TEST_F(HiddenObjectGame, LayersWhoseFileOrNameCannotBeAPathAreSkipped) {
     EXPECT_EQ(g->maxQuestions, 1);
 }
 
-TEST_F(HiddenObjectGame, WithoutAReadableLayerFileTheFrameStaysAndBackLeaves) {
+// Numbers out of range are refused where they are read, each with a line naming
+// the layer and the field: a size of 1e300 leaves the layer without its picture,
+// a position as text puts it at the corner.
+TEST_F(HiddenObjectGame, LayerNumbersOutOfRangeAreRefusedWithALine) {
+    auto* g = openGame(
+        fixtureEntry(R"({"width": 1000, "height": 500, "layers": [)"
+                     R"({"filename": "apple", "name": "ball", "x": "NaN", "y": 100, "width": 100,)"
+                     R"( "height": 100, "static": false},)"
+                     R"({"filename": "apple", "name": "cat", "x": 170, "y": 100, "width": 1e300,)"
+                     R"( "height": -4, "static": false}]})"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(h->logged("layer ball: field \"x\" (string) is no coordinate; refused"));
+    EXPECT_TRUE(h->logged("layer cat: field \"width\""));
+    EXPECT_TRUE(h->logged("layer cat: field \"height\""));
+    EXPECT_EQ(g->assetList.size(), 1u);
+    EXPECT_TRUE(g->assetList.count("ball"));
+    EXPECT_EQ(g->maxQuestions, 1);
+}
+
+TEST_F(HiddenObjectGame, WithoutAReadableLayerFileTheGameEndsAsBack) {
     for (const std::string& json : {std::string(), std::string("{\"layers\": [ broken")}) {
         SCOPED_TRACE(json);
         h->clearLog();
-        auto* g = openGame(fixtureEntry(json));
-        ASSERT_NE(g, nullptr);
+        openGame(fixtureEntry(json));
         EXPECT_TRUE(h->logged("[HIDDENOBJECT] no readable layers.json"));
-        EXPECT_TRUE(g->layers.empty());
-        h->advance(6000);
-        EXPECT_TRUE(g->frame->endType.empty());
-        pressBack();
-        ASSERT_NE(endScreen(), nullptr);
+        EXPECT_TRUE(h->logged("nothing to play (no layers to find)"));
+        ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 20000));
         EXPECT_EQ(endScreen()->endtype, "back");
     }
 }

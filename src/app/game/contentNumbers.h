@@ -1,0 +1,45 @@
+// Numbers an entry's data gives a game, range-checked where they are read: one
+// reader per kind of number. A value out of its range (1e300, an infinity, NaN,
+// a negative size, text) is refused with one line naming the entry and the field,
+// and the caller's fallback is used.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/value.h"
+
+namespace app::contentNumbers {
+
+// The widest coordinate, size and radius a game's data may give, in picture or
+// screen units: far past any screen, well short of what stalls the drawing.
+inline constexpr double kMaxCoordinate = 100000;
+inline constexpr double kMaxSize = 20000;
+// The longest duration, in milliseconds (an hour).
+inline constexpr double kMaxDuration = 3600000;
+
+// `where` names the entry and `field` the key, for the line said on refusal.
+struct Field {
+    std::string where, field;
+};
+
+// A position: finite, within +-kMaxCoordinate.
+std::optional<double> coordinate(const engine::Value& v, const Field& f);
+// A size or radius: finite, above 0, at most kMaxSize.
+std::optional<double> size(const engine::Value& v, const Field& f);
+// A count: a number in [lo, hi], cut towards zero.
+std::optional<int> count(const engine::Value& v, int lo, int hi, const Field& f);
+// A duration in ms: finite, in [0, kMaxDuration].
+std::optional<double> duration(const engine::Value& v, const Field& f);
+
+// The same, nothing said when the key is absent (nil), the fallback otherwise.
+double coordinateOr(const engine::Value& record, const std::string& key, double fallback,
+                    const std::string& where);
+double sizeOr(const engine::Value& record, const std::string& key, double fallback,
+              const std::string& where);
+int countOr(const engine::Value& record, const std::string& key, int lo, int hi, int fallback,
+            const std::string& where);
+double durationOr(const engine::Value& record, const std::string& key, double fallback,
+                  const std::string& where);
+
+}  // namespace app::contentNumbers
