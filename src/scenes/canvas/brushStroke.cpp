@@ -2,6 +2,7 @@
 
 #include "app/core/contentServices.h"
 #include "app/game/activityEnd.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/dotManager.h"
 #include "app/game/paintManager.h"
 #include "app/gameConf/gameConf.h"
@@ -265,10 +266,36 @@ engine::Value readDots(const engine::Value& record) {
         return engine::Value();
     }
     std::string error;
-    engine::Value dots = engine::parseJson(*text, &error);
-    auto t = dots.asTable();
+    engine::Value read = engine::parseJson(*text, &error);
+    // A list of points, or a record holding it under "dots"; a point is {x, y}
+    // or [x, y].
+    engine::Value list = read;
+    if (auto t = read.asTable(); t && t->keyCount() > 0 && read.get("dots").isTable())
+        list = read.get("dots");
+    auto t = list.asTable();
+    engine::Value dots(engine::Table::make());
+    size_t refused = 0;
+    if (t && t->keyCount() == 0) {
+        namespace cn = app::contentNumbers;
+        for (size_t i = 1; i <= t->size(); ++i) {
+            engine::Value p = list.at(i);
+            const bool pair = p.isTable() && p.asTable()->keyCount() == 0 && p.size() == 2;
+            engine::Value vx = pair ? p.at(1) : p.get("x"), vy = pair ? p.at(2) : p.get("y");
+            const std::string where = *file + " point " + std::to_string(i);
+            auto x = cn::coordinate(vx, {where, pair ? "1" : "x"});
+            auto y = x ? cn::coordinate(vy, {where, pair ? "2" : "y"}) : std::nullopt;
+            if (!x || !y) {
+                ++refused;
+                continue;
+            }
+            dots.push(engine::Value(engine::Table::object({{"x", *x}, {"y", *y}})));
+        }
+    }
+    if (refused)
+        llog("the dots file " + *file + ": " + std::to_string(refused) +
+             " points without a usable x and y left out");
     // An empty list would leave nothing to cover: the first stroke would win.
-    if (!t || t->keyCount() > 0 || t->size() == 0) {
+    if (dots.size() == 0) {
         llog("the dots file " + *file + " holds no list of points" +
              (error.empty() ? std::string() : ": " + error));
         return engine::Value();

@@ -117,7 +117,9 @@ std::string inFolder(const engine::Value& record, const std::string& name);
 std::optional<std::string> checkedFile(const engine::Value& record, const std::string& key,
                                        const std::string& fallback = "");
 // The dots file, `dotsFilePath` else `path`/`dotsFile` ("dots.json"), checked:
-// its list of points, or nil when it is missing, refused, not a list or empty.
+// a list of points, or a record holding it as "dots", each point {x, y} or
+// [x, y]; given as {x, y} records with coordinates in range (the others left
+// out with a line), or nil when it is missing, refused or holds no point.
 engine::Value readDots(const engine::Value& record);
 
 }  // namespace scenes::canvas

@@ -12,7 +12,9 @@
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/files.h"
 #include "engine/log.h"
+#include "engine/picture.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
 #include "engine/tween.h"
@@ -294,12 +296,36 @@ void Grattage::setupDots() {
 
     std::vector<Point> points;
     Value dots = readDots(record);
+    // Dots made over another picture than the one shown (a word's drawing mask)
+    // are placed in that picture's frame, fitted into the area and centred;
+    // otherwise they are in the shown picture's pixels from its top-left corner.
+    double ds = scale, ox = -areaWidth / 2, oy = -areaHeight / 2;
+    if (auto frameName = checkedFile(record, "dotsFrame")) {
+        const auto frameFile = std::optional<std::string>(inFolder(record, *frameName));
+        auto bytes = engine::files::readFile(*frameFile, recordDir(record));
+        const auto head = bytes ? engine::picture::read(*bytes) : engine::picture::Header{};
+        if (head.ok() && head.width > 0 && head.height > 0) {
+            ds = std::min(areaWidth / head.width, areaHeight / head.height);
+            ox = -double(head.width) * ds / 2;
+            oy = -double(head.height) * ds / 2;
+        } else {
+            llog("the dots frame " + *frameFile + " gives no size; the picture's is used");
+        }
+    }
+    size_t outside = 0;
     for (size_t i = 1; i <= dots.size(); ++i) {
         Value p = dots.at(i);
-        if (!p.get("x").isNumber() || !p.get("y").isNumber()) continue;
-        points.push_back({scale * p.get("x").asNumber() - areaWidth / 2,
-                          scale * p.get("y").asNumber() - areaHeight / 2});
+        const Point at{ox + ds * p.get("x").asNumber(), oy + ds * p.get("y").asNumber()};
+        // A dot off the picture could never be scratched: the game would not end.
+        if (std::abs(at.x) > areaWidth / 2 || std::abs(at.y) > areaHeight / 2) {
+            ++outside;
+            continue;
+        }
+        points.push_back(at);
     }
+    if (outside)
+        llog(record.get("fullid").asString("the entry") + ": " + std::to_string(outside) + " of " +
+             std::to_string(dots.size()) + " dots lie off the picture, left out");
     if (points.empty()) points = gridDots(areaWidth, areaHeight);
     app::dotManager::setLayer(maskLayer);
     app::dotManager::setDebugMode(false);

@@ -504,7 +504,11 @@ void Earth::play(const std::string& id, const Value& word) {
     record.set("path", folder);
     record.set("dir", engine::baseDirName(BaseDir::Resources));
     if (id == "colorier") record.set("dotsFilePath", dots + name + ".json");
-    if (id == "draw") record.set("dotsFilePath", dots + "outline_" + name + ".json");
+    if (id == "draw") {
+        // The outline was found over the word's drawing mask: its frame.
+        record.set("dotsFilePath", dots + "outline_" + name + ".json");
+        record.set("dotsFrame", "draw/masque_dessin.png");
+    }
     if (id == "ecrire")
         for (const char* key : {"wordBanner", "topWord", "itemSquare"}) record.set(key, true);
     corelib::analyticsManager().logEvent(id, Value(Table::make()), Value(name));

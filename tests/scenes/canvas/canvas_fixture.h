@@ -88,6 +88,7 @@ class CanvasApp : public MediaApp {
         rec.set("dotsFilePath", "content/dots/Fimbo/all/" +
                                     std::string(activity == "draw" ? "outline_" : "") + name +
                                     ".json");
+        if (activity == "draw") rec.set("dotsFrame", "draw/masque_dessin.png");
         return rec;
     }
 

@@ -69,8 +69,13 @@ TEST_F(ScratchCanvas, ABankPictureUnderSandFramedByFourStripsWithItsGrid) {
     EXPECT_TRUE(g->record.get("showReload").truthy());
     ASSERT_TRUE(g->restartBtn);
     EXPECT_NEAR(g->restartBtn->y, g->backBtn->y - g->backBtn->height() * g->backBtn->yScale, 1e-6);
-    // The sample's dots file is not a list of points: the grid stands in.
-    EXPECT_EQ(app::dotManager::dotCount(), Grattage::gridDots(g->areaWidth, g->areaHeight).size());
+    // The sample's dots file is a record holding its points as [x, y]: those on the
+    // picture are taken, those off it left out with a line.
+    EXPECT_GT(app::dotManager::dotCount(), 0u);
+    EXPECT_LT(app::dotManager::dotCount(), 77u);
+    EXPECT_NE(app::dotManager::dotCount(), Grattage::gridDots(g->areaWidth, g->areaHeight).size());
+    EXPECT_TRUE(app->logged("dots lie off the picture, left out"));
+    EXPECT_FALSE(app->logged("holds no list of points"));
     ASSERT_EQ(g->strips.size(), 4u);
     const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
     EXPECT_NEAR(g->scale, 0.95 * std::min(W / 960, H / 720), 1e-12);
@@ -229,8 +234,12 @@ TEST_F(ScratchCanvas, HostilePictureAndDotsNamesOpenNoFile) {
             EXPECT_FALSE(g->hasPicture);
         } else {
             ASSERT_TRUE(g->hasPicture);
-            EXPECT_EQ(app::dotManager::dotCount(),
-                      Grattage::gridDots(g->areaWidth, g->areaHeight).size());
+            // A refused dots file gives the grid; a refused backdrop keeps the entry's dots.
+            const auto grid = Grattage::gridDots(g->areaWidth, g->areaHeight).size();
+            if (std::string(k.key) == "bgTexture")
+                EXPECT_NE(app::dotManager::dotCount(), grid);
+            else
+                EXPECT_EQ(app::dotManager::dotCount(), grid);
             const auto border = engine::Paint::image(Grattage::kBorder).texture;
             for (const auto& s : g->strips) EXPECT_EQ(s->fill.texture, border);
         }
@@ -254,11 +263,14 @@ TEST_F(ScratchCanvas, TheWordPlanetsDrawingRecordTakesTheWordsOutlineDots) {
     ASSERT_TRUE(text);
     const engine::Value file = engine::parseJson(*text);
     ASSERT_GT(file.size(), 100u);
+    // Every dot lies on the picture, in the drawing mask's 800 by 600 frame fitted
+    // into the area.
     ASSERT_EQ(app::dotManager::dotCount(), file.size());
-    // In picture pixels at the scale of the area, from its top-left corner.
+    EXPECT_FALSE(app->logged("dots lie off the picture"));
+    const double s = std::min(g->areaWidth / 800, g->areaHeight / 600);
     const auto* first = app::dotManager::getCurrentDotSequence()[0];
-    EXPECT_NEAR(first->x, g->scale * file.at(1).get("x").asNumber() - g->areaWidth / 2, 1e-9);
-    EXPECT_NEAR(first->y, g->scale * file.at(1).get("y").asNumber() - g->areaHeight / 2, 1e-9);
+    EXPECT_NEAR(first->x, s * (file.at(1).get("x").asNumber() - 400), 1e-9);
+    EXPECT_NEAR(first->y, s * (file.at(1).get("y").asNumber() - 300), 1e-9);
 }
 
 }  // namespace

@@ -109,15 +109,14 @@ TEST_F(ColouringCanvas, TheSampleWithPotsHasItsMaskKeepsThePaintInsideAndIsWon) 
 // and a dots file with one point at (100, 100).
 class OwnDrawing : public ColouringCanvas {
   protected:
-    Value drawing(int maskW, int maskH) {
+    Value drawing(int maskW, int maskH, const std::string& dotsJson = R"([{"x": 100, "y": 100}])") {
         const std::string folder = "drawing" + std::to_string(maskW);
         engine::files::makeDir(folder, BaseDir::Documents);
         std::vector<std::uint32_t> px(size_t(maskW) * maskH, 0xffffffffu);
         const std::string mask =
             engine::files::path(folder + "/color_mask.png", BaseDir::Documents).value_or("");
         EXPECT_TRUE(engine::textures::savePixels(px.data(), maskW, maskH, maskW * 4, mask));
-        EXPECT_TRUE(engine::files::writeFile(folder + "/dots.json", R"([{"x": 100, "y": 100}])",
-                                             BaseDir::Documents));
+        EXPECT_TRUE(engine::files::writeFile(folder + "/dots.json", dotsJson, BaseDir::Documents));
         Value rec(Table::make());
         rec.set("path", folder);
         rec.set("dir", "DocumentsDirectory");
@@ -125,6 +124,39 @@ class OwnDrawing : public ColouringCanvas {
         return rec;
     }
 };
+
+// A dots file is a list of points or a record holding it as "dots"; a point is
+// {x, y} or [x, y]; points whose numbers are out of range are left out, said once
+// with the first refused field named.
+TEST_F(OwnDrawing, DotsFilesOfBothShapesAndPointsOutOfRange) {
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    struct Case {
+        const char* json;
+        size_t dots;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R"([{"x": 100, "y": 100}, [120, 130]])", 2, nullptr},
+        {R"({"dots": [[100, 100], [120, 130], [140, 150]]})", 3, nullptr},
+        {R"({"dots": [[1e300, 100], {"x": 100, "y": 1e300}, {"x": "7", "y": 1}, [5], [40, 50]]})",
+         1, "4 points without a usable x and y left out"},
+        {R"({"dots": [{"x": 1e300, "y": 1e300}]})", 0, "holds no list of points"},
+        {"42", 0, "holds no list of points"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.json);
+        app->clearLog();
+        auto* c = openCanvas(drawing(int(W), int(std::ceil(H)), k.json));
+        ASSERT_NE(c, nullptr);
+        if (k.dots == 0)
+            EXPECT_FALSE(c->brush->settings.winTest);  // nothing to cover: no win by colouring
+        else
+            EXPECT_EQ(app::dotManager::getCurrentDotSequence().size(), k.dots);
+        if (k.line) EXPECT_TRUE(app->logged(k.line)) << k.line;
+        if (k.dots == 1) EXPECT_TRUE(app->logged("point 1: field \"1\""));
+        park();
+    }
+}
 
 TEST_F(OwnDrawing, TheDotsScaleStopsAt111WhileTheMaskKeepsItsOwn) {
     const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
