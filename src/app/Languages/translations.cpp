@@ -1,5 +1,6 @@
 #include "app/Languages/translations.h"
 
+#include "app/core/contentServices.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/coreapp.h"
 #include "corelib/coreutils.h"
@@ -169,6 +170,12 @@ std::string Translations::getContextLanguage(const std::string& context,
 }
 
 std::string Translations::getItemAudioPath(const std::string& name) const {
+    // A name that could leave the voices' folder has no voice.
+    if (!safeComponent(name)) {
+        engine::log("[TRANSLATIONS] item name refused for a voice: \"" + name.substr(0, 60) +
+                    (name.size() > 60 ? "...\"" : "\""));
+        return "";
+    }
     return gameConf().get("contentPath").asString() + "/loc/common/" + getSecondaryLanguage() +
            "/" + name + ".mp3";
 }

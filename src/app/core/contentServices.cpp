@@ -107,14 +107,14 @@ std::string contentPath() {
 }
 
 bool safeComponent(std::string_view part) {
-    if (part.empty() || part.front() == '.') return false;
+    if (part.empty() || part.front() == '.' || part.size() > kMaxNameLength) return false;
     for (unsigned char c : part)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
     return part.find("..") == std::string_view::npos;
 }
 
 bool safePath(std::string_view path) {
-    if (path.empty()) return false;
+    if (path.empty() || path.size() > kMaxPathLength) return false;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);

@@ -89,10 +89,14 @@ engine::BaseDir userContentDir();
 // Configuration key `contentPath`, "content" by default.
 std::string contentPath();
 
-// One component of a path formed from outside data: not empty, no "/", "\\",
-// "..", NUL or control character, no leading ".".
+// The one check of every name from outside data that becomes part of a path (an
+// item, a sticker id's parts, a picture or voice file). One component: not empty,
+// at most kMaxNameLength bytes, no "/", "\\", "..", NUL or control character, no
+// leading ".".
+inline constexpr size_t kMaxNameLength = 128;
+inline constexpr size_t kMaxPathLength = 1024;
 bool safeComponent(std::string_view part);
-// A relative path made only of safe components.
+// A relative path of at most kMaxPathLength bytes made only of safe components.
 bool safePath(std::string_view path);
 
 }  // namespace app

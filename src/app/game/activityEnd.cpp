@@ -135,7 +135,11 @@ void winRoad(WinOptions o) {
         winAnimation::Options w;
         w.parent = p;
         Value won = payload.get("item_won");
-        if (won.isString() || won.isNumber()) w.item_won = won.asString();
+        if (won.isString() || won.isNumber())
+            w.item_won = won.asString();
+        else if (!won.isNil())
+            elog("the activityend reply's item_won is a " + std::string(won.typeName()) +
+                 ", not a sticker id: no sticker shown");
         Value data = o.contentData;
         auto beforeLeaving = o.beforeLeaving;
         w.onComplete = [data, beforeLeaving] {

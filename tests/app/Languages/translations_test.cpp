@@ -72,6 +72,10 @@ TEST_F(TranslationsTest, ContextsAndLanguageChoice) {
     EXPECT_EQ(t.getContextLanguage("interface", "none"), "none");
     EXPECT_EQ(t.getSecondaryLanguage(), "fr");
     EXPECT_EQ(t.getItemAudioPath("cat"), "content/loc/common/fr/cat.mp3");
+    // A name that could leave the voices' folder, or a name too long, has no voice.
+    for (const std::string& bad :
+         std::vector<std::string>{"a/b", "/etc/passwd", "../cat", "..", std::string(300, 'a')})
+        EXPECT_EQ(t.getItemAudioPath(bad), "") << bad;
     t.setContextLanguage("fr");
     EXPECT_EQ(t.getLanguage(), "fr");
 

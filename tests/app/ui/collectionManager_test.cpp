@@ -143,6 +143,13 @@ TEST_F(Collections, ContentCannotNameAPathOutsideItsPack) {
                           {"items.Quendor.pack1.a\x7f", false}}) {
         EXPECT_EQ(cm::parseStickerId(c.id).has_value(), c.ok) << c.id;
     }
+    // Names past the length limit are no names, in any part of the id.
+    for (size_t n : {size_t(128), size_t(129), size_t(300), size_t(100000)}) {
+        const std::string name(n, 'a');
+        SCOPED_TRACE(n);
+        EXPECT_EQ(cm::parseStickerId("items.Quendor.pack1." + name).has_value(), n <= 128);
+        EXPECT_EQ(cm::parseStickerId("items." + name + ".pack1.apple").has_value(), n <= 128);
+    }
 }
 
 TEST_F(Collections, TheWonStickersRowIsTheFirstThatListsItAndGreysItThoughOwned) {
