@@ -6,6 +6,7 @@
 #include "app/core/ContentManager.h"
 #include "app/game/dotManager.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/games/lettergrattage.h"
@@ -20,10 +21,15 @@ Scene* current() {
     return dynamic_cast<Scene*>(engine::composer().current());
 }
 
-// A touch along the line's unfilled dots, up to `share` of them, then lifted.
+// A touch along the line's unfilled dots, up to `share` of them, then lifted; a
+// letter the stroke table gives no dots is passed over.
 void scratch(app::TourContext& t, scenes::LetterGrattage& g, double share) {
     std::vector<engine::Point> pts;
     for (auto* d : app::dotManager::getCurrentDotSequence(true)) pts.push_back({d->x, d->y});
+    if (pts.empty()) {
+        engine::log("[TOUR] the letter has no dots to scratch");
+        return;
+    }
     const size_t n = std::max<size_t>(1, size_t(double(pts.size()) * share));
     auto& in = engine::runtime().input();
     for (size_t i = 0; i < n && i < pts.size(); ++i) {

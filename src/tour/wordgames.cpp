@@ -21,7 +21,10 @@ Scene* current() {
 }
 
 // A drag through the points, a few frames apart, as a finger would.
-void dragThrough(app::TourContext& t, const std::vector<engine::Point>& pts) {
+// The points are taken by value: the game may refill its own list while the
+// finger moves over it.
+void dragThrough(app::TourContext& t, const std::vector<engine::Point> pts) {
+    if (pts.empty()) return;
     auto& in = engine::runtime().input();
     in.touch(engine::TouchPhase::Began, 0, pts.front().x, pts.front().y);
     t.frames(40);
