@@ -405,3 +405,32 @@ TEST_F(GameScene, TwoGamesThatCannotBeBuiltNeverBounceForEver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The items drawn for an entry follow the runtime's clock, virtual in headless runs:
+// two runs that start alike give a game the same items, whatever the wall clock says.
+TEST(EntryItems, RunsThatStartAlikeDrawTheSameItems) {
+    auto draw = [](std::uint64_t seed) {
+        testsupport::AppOptions o;
+        o.seed = seed;
+        o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+        testsupport::AppHarness h(o);
+        EXPECT_TRUE(h.waitFor(app::gameConfLoader().HOMESCREEN(), 60000));
+        std::string ids;
+        for (int i = 0; i < 3; ++i) {
+            Value e =
+                engine::deepCopy(app::contentManager().getAvailableData("games.Quendor.memory5"));
+            e = app::contentManager().fillGame(e);
+            for (size_t k = 1; k <= e.get("items").size(); ++k)
+                ids += e.get("items").at(k).get("id").asString() + " ";
+            ids += "| ";
+        }
+        return ids;
+    };
+    const std::string first = draw(7);
+    EXPECT_EQ(draw(7), first);
+    EXPECT_NE(first.find("| "), std::string::npos);
+}
+
+}  // namespace
