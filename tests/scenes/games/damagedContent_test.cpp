@@ -1,0 +1,185 @@
+// Every game entry of the sample product, its data damaged case by case (lists
+// emptied, numbers huge, negative or NaN as text, records turned into numbers,
+// names climbing out with ".."), opened by the road a tile takes. Each variant
+// opens or is refused with a line, is never won, takes its frames in a bounded
+// time and lets the child out by its back control. One test per entry, so they
+// run side by side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/ContentManager.h"
+#include "app/gameConf/gameConf.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/value.h"
+#include "support/appHarness.h"
+#include "support/damagedResources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Table;
+using engine::Value;
+
+// The keys that make a record the entry it is: kept, so the entry still resolves.
+bool identityKey(const std::string& k) {
+    for (const char* id : {"type", "licence", "id", "fullid", "path", "ts", "gameEngine"})
+        if (k == id) return true;
+    return false;
+}
+
+// A copy of v with fn applied to every value under it (tables walked first).
+Value mapValues(const Value& v, const std::function<Value(const Value&)>& fn, bool top = true) {
+    if (auto t = v.asTable()) {
+        Value out(Table::make());
+        for (const auto& item : t->items()) out.push(mapValues(item, fn, false));
+        for (const auto& [k, item] : t->entries())
+            out.set(k, top && identityKey(k) ? item : mapValues(item, fn, false));
+        return fn(out);
+    }
+    return fn(v);
+}
+
+struct Damage {
+    const char* name;
+    std::function<Value(const Value&)> fn;
+};
+
+const std::vector<Damage>& damages() {
+    static const std::vector<Damage> d = {
+        {"lists emptied",
+         [](const Value& v) {
+             auto t = v.asTable();
+             return t && t->keyCount() == 0 && t->size() > 0 ? Value(Table::make()) : v;
+         }},
+        {"numbers huge", [](const Value& v) { return v.isNumber() ? Value(1e300) : v; }},
+        {"numbers negative",
+         [](const Value& v) { return v.isNumber() ? Value(-7 - std::abs(v.asNumber())) : v; }},
+        {"numbers NaN as text", [](const Value& v) { return v.isNumber() ? Value("NaN") : v; }},
+        {"records turned into 42",
+         [](const Value& v) {
+             auto t = v.asTable();
+             return t && t->keyCount() > 0 ? Value(42) : v;
+         }},
+        {"names with ..",
+         [](const Value& v) {
+             return v.isString() && !v.strRef().empty() ? Value("../../" + v.strRef()) : v;
+         }},
+    };
+    return d;
+}
+
+// The sample's game entries: "<licence>/<id>" of each folder with its content.json.
+std::vector<std::string> sampleEntries() {
+    std::vector<std::string> out;
+    const fs::path games = fs::path(KIDSAPP_TEST_RESOURCES) / "content/games";
+    for (const auto& l : fs::directory_iterator(games))
+        if (l.is_directory())
+            for (const auto& e : fs::directory_iterator(l.path()))
+                if (fs::exists(e.path() / "content.json"))
+                    out.push_back(l.path().filename().string() + "/" +
+                                  e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class DamagedContent : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
+    const std::string entry = GetParam();
+    const std::string licence = entry.substr(0, entry.find('/')),
+                      id = entry.substr(licence.size() + 1);
+    testsupport::DamagedResources res;
+    testsupport::AppOptions o;
+    o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
+    o.resources = res.root();
+    o.pixelWidth = 480;  // the logical screen stays; fewer pixels to draw
+    o.pixelHeight = 320;
+    testsupport::AppHarness h(o);
+    const std::string home = app::gameConfLoader().HOMESCREEN();
+    ASSERT_TRUE(h.runUntil([&] { return h.settled(home); }, 60000));
+    auto& sm = engine::composer();
+    int opened = 0, refused = 0;
+
+    {
+        const std::string folder = "content/games/" + licence + "/" + id;
+        const std::string fullid = "games." + licence + "." + id;
+        std::map<std::string, Value> jsons;
+        for (const auto& f : fs::directory_iterator(fs::path(KIDSAPP_TEST_RESOURCES) / folder))
+            if (f.path().extension() == ".json")
+                jsons[f.path().filename().string()] =
+                    engine::parseJson(*res.original(folder + "/" + f.path().filename().string()));
+        for (const Damage& d : damages()) {
+            SCOPED_TRACE(fullid + ": " + d.name);
+            for (const auto& [name, rec] : jsons)
+                res.write(folder + "/" + name, engine::toJson(mapValues(rec, d.fn)));
+            h.clearLog();
+            const auto started = std::chrono::steady_clock::now();
+            app::contentManager().startContent(fullid);
+            // Until a game shows, or the road gives up and stays or comes back.
+            std::string game;
+            bool won = false;
+            for (int i = 0; i < 240; ++i) {  // 4 s of frames
+                h.frames(1);
+                const std::string at = sm.currentName();
+                if (at == "scenes.endGame" && sm.currentParams()["endtype"].asString() == "win")
+                    won = true;
+                if (game.empty() && at != home && at != "scenes.endGame" &&
+                    at != "scenes.loadingScreen" && !sm.inTransition())
+                    game = at;
+            }
+            if (!game.empty()) {
+                ++opened;
+                h.frames(120);
+                // Out by the back control the child sees, else the back key.
+                const std::string own = game.substr(game.rfind('.') + 1) + ".back";
+                if (sm.currentName() == game && !h.tapNamed("backBtn") && !h.tapNamed(own)) {
+                    engine::runtime().dispatchKey({"down", "back"});
+                    engine::runtime().dispatchKey({"up", "back"});
+                }
+                for (int i = 0; i < 240 && sm.currentName() == game; ++i) {
+                    h.frames(1);
+                    if (sm.currentName() == "scenes.endGame" &&
+                        sm.currentParams()["endtype"].asString() == "win")
+                        won = true;
+                }
+                EXPECT_NE(sm.currentName(), game) << "the back control does not leave " << game;
+            } else {
+                ++refused;
+                EXPECT_TRUE(h.logged(fullid) || h.logged("could not be built") ||
+                            h.logged("nothing to play") || h.logged("refus"))
+                    << "refused without a line";
+            }
+            EXPECT_FALSE(won) << "a damaged entry counted as a win";
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            EXPECT_LT(seconds, 30) << "its frames took " << seconds << " s";
+            // Home again for the next variant.
+            sm.gotoScene(home);
+            h.runUntil([&] { return h.settled(home); }, 10000);
+        }
+        for (const auto& [name, rec] : jsons) res.write(folder + "/" + name, engine::toJson(rec));
+    }
+    RecordProperty("opened", opened);
+    RecordProperty("refused", refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, DamagedContent, ::testing::ValuesIn(sampleEntries()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
