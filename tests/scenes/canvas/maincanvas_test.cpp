@@ -152,8 +152,12 @@ TEST_F(OwnDrawing, DotsFilesOfBothShapesAndPointsOutOfRange) {
             EXPECT_FALSE(c->brush->settings.winTest);  // nothing to cover: no win by colouring
         else
             EXPECT_EQ(app::dotManager::getCurrentDotSequence().size(), k.dots);
-        if (k.line) EXPECT_TRUE(app->logged(k.line)) << k.line;
-        if (k.dots == 1) EXPECT_TRUE(app->logged("point 1: field \"1\""));
+        if (k.line) {
+            EXPECT_TRUE(app->logged(k.line)) << k.line;
+        }
+        if (k.dots == 1) {
+            EXPECT_TRUE(app->logged("point 1: field \"1\""));
+        }
         park();
     }
 }
