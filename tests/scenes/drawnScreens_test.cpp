@@ -170,7 +170,8 @@ class DrawnScreens : public testing::TestWithParam<Size> {
         return contrast({c.r, c.g, c.b}, ground(pixels(t.contentBounds(), false)));
     }
     Pixels screen() {
-        return pixels({0, 0, engine::display::contentWidth(), engine::display::contentHeight()});
+        return pixels({0, 0, double(engine::display::contentWidth()),
+                       double(engine::display::contentHeight())});
     }
 
     std::unique_ptr<AppHarness> app_;
