@@ -212,6 +212,16 @@ TEST_P(BenchScreen, TheWindowShowsWhatAFullRedrawShows) {
             if (isStill(c)) {
                 ctx.runUntil([] { return !engine::textures::decoding(); }, 10000);
                 ctx.frames(300);
+                // Copies at the drawn size are made in the background once a picture
+                // has been drawn steadily: the screen is at rest once none comes in.
+                for (int i = 0; i < 10; ++i) {
+                    const auto copies = engine::drawnSizeCopies();
+                    const auto late = engine::textures::lateArrivals();
+                    ctx.frames(500);
+                    if (engine::drawnSizeCopies() == copies &&
+                        engine::textures::lateArrivals() == late && !engine::textures::decoding())
+                        break;
+                }
                 const int before = screen.drawn;
                 ctx.frames(2000);
                 EXPECT_EQ(screen.drawn, before)
