@@ -4,6 +4,7 @@
 //   kidsapp_walker                  walk every road of every branch
 //   kidsapp_walker --branch NAME    only that branch ("default": conf/local.json's)
 //   kidsapp_walker --jobs N         child processes walking at once (default 6)
+//   kidsapp_walker --size WxH       the window's size in pixels (default 1200x800)
 //   kidsapp_walker --play FULLID    open one entry and let its player play it to the end
 //
 // Child processes (forked before any app starts) walk one screen or play one game
@@ -413,6 +414,11 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc)
             jobs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--size") && i + 1 < argc &&
+            std::sscanf(argv[++i], "%dx%d", &walker::gWidth, &walker::gHeight) != 2) {
+            std::fprintf(stderr, "--size wants WxH\n");
+            return 2;
+        }
     }
     if (!plays.empty()) {
         int rc = 0;

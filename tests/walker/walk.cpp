@@ -49,6 +49,8 @@ const char* kindName(Kind k) {
 
 testsupport::AppOptions sampleProduct(std::vector<std::string> branches) {
     testsupport::AppOptions o;
+    o.pixelWidth = gWidth;
+    o.pixelHeight = gHeight;
     branches.push_back("autoskip");
     o.branches = branches;
     o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";

@@ -69,6 +69,8 @@ class Walker {
     std::unique_ptr<Walk> walk_;
 };
 
+// The window's size in pixels every walk starts the app at (--size WxH).
+inline int gWidth = 1200, gHeight = 800;
 testsupport::AppOptions sampleProduct(std::vector<std::string> branches = {});
 // The end of a game's road: the end screen, or the all-games screen.
 bool onEndRoad(const std::string& scene);
