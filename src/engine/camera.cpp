@@ -1,5 +1,6 @@
 #include "engine/camera.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -320,16 +321,33 @@ void hook() {
     ensureFrameHook("camera", FramePhase::Network, [](double) { poll(); });
 }
 
+// The device inputs (video4linux2, lavfi) bring about seventy libraries of their
+// own: they are loaded when a camera first opens, not at every start. Kept loaded
+// for good, since the demuxer keeps pointers into their tables.
+bool registerDevices() {
+    static const bool ok = [] {
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto* reg =
+            lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
+        if (!reg) {
+            const char* why = dlerror();
+            llog("no camera: cannot load " + name + (why ? std::string(": ") + why : ""));
+            return false;
+        }
+        reg();
+        av_log_set_level(AV_LOG_FATAL);  // our own log line says why a camera failed
+        return true;
+    }();
+    return ok;
+}
+
 bool startCapture(int w, int h) {
     auto& c = cam();
     if (c.capture) return true;
     auto src = camera::source();
     if (!src) return false;
-    static std::once_flag devices;
-    std::call_once(devices, [] {
-        avdevice_register_all();
-        av_log_set_level(AV_LOG_FATAL);  // our own log line says why a camera failed
-    });
+    if (!registerDevices()) return false;
     w = std::clamp(w, 16, 1920);
     h = std::clamp(h, 16, 1920);
     c.capture = std::make_unique<Capture>(*src, w, h);
