@@ -137,6 +137,39 @@ void gather(const DisplayObjectRef& o, const std::string& id,
     }
 }
 
+// Whether a picture is drawn at the content point: one with clear parts (a round
+// planet in its square) hides nothing where it is clear.
+bool opaqueAt(const DisplayObject& o, double x, double y) {
+    auto* img = dynamic_cast<const engine::Image*>(&o);
+    if (!img || !img->texture() || img->sheet() || img->fill || img->path.any()) return true;
+    const engine::Texture& t = *img->texture();
+    const auto lb = o.localBounds();
+    if (lb.width() <= 0 || lb.height() <= 0 || t.width() <= 0 || t.height() <= 0) return true;
+    const auto p = o.contentToLocal(x, y);
+    const int px = std::clamp(int((p.x - lb.xMin) / lb.width() * t.width()), 0, t.width() - 1);
+    const int py = std::clamp(int((p.y - lb.yMin) / lb.height() * t.height()), 0, t.height() - 1);
+    return (t.pixel(px, py) >> 24) >= 128;
+}
+
+// What hides the object at the point: the top-most thing drawn there, unless
+// that is the object's own (null then, and `reached` set).
+const DisplayObject* coverAt(const DisplayObject& o, const DisplayObject* self, double x, double y,
+                             bool& reached) {
+    if (!o.isHitTestable && !(o.isVisible && o.alpha >= 0.01)) return nullptr;
+    if (auto* g = dynamic_cast<const engine::Group*>(&o)) {
+        if (g->clipRect() && !g->hitTest(x, y)) return nullptr;
+        const auto& kids = g->children();
+        for (auto it = kids.rbegin(); it != kids.rend() && !reached; ++it) {
+            if (within(it->get(), self) && (*it)->hitTest(x, y))
+                reached = true;
+            else if (auto* c = coverAt(**it, self, x, y, reached))
+                return c;
+        }
+        return nullptr;
+    }
+    return o.hitTest(x, y) && opaqueAt(o, x, y) ? &o : nullptr;
+}
+
 engine::Bounds contentArea() {
     engine::Bounds a;
     a.add(engine::Point{0, 0});
@@ -296,13 +329,12 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
                              y = y0 + (y1 - y0) * (j + 0.5) / grid;
                 if (!obj->hitTest(x, y)) continue;
                 ++c.points;
-                if (covers) {
-                    auto top = input.hitTest(x, y);
-                    if (top && !within(top.get(), obj.get())) {
+                if (covers)
+                    if (bool reached = false; auto* top = coverAt(*engine::display::stageRef(),
+                                                                  obj.get(), x, y, reached)) {
                         ++c.covered;
                         ++coverers[labelOf(*top)];
                     }
-                }
                 // Pressed only where it is the first to hear the tap (not a control inside it).
                 auto first = input.listenerAt(x, y);
                 if (first.get() != obj.get()) continue;

@@ -938,14 +938,28 @@ class Walk {
         app_->advance(4000);
         if (!sameScreen(screenKey(), baseKey(key))) return;
         const double screen = engine::display::contentWidth() * engine::display::contentHeight();
-        for (const auto& c : controls(5, true))
-            // A veil over the whole screen lies under its popup by design.
-            if (c.points > 0 && c.covered * 4 > c.points &&
-                c.bounds.width() * c.bounds.height() < 0.9 * screen)
-                finding(Kind::Overlap, key,
-                        "overlap: " + sceneOf(key) + ": " + c.id + " under " + c.coverer,
-                        std::to_string(c.covered) + " of " + std::to_string(c.points) +
-                            " points covered on " + key);
+        auto covered = [&] {
+            std::vector<Control> out;
+            for (auto& c : controls(5, true))
+                // A veil over the whole screen lies under its popup by design.
+                if (c.points > 0 && c.covered * 4 > c.points &&
+                    c.bounds.width() * c.bounds.height() < 0.9 * screen)
+                    out.push_back(std::move(c));
+            return out;
+        };
+        auto found = covered();
+        // A cover that goes by itself (a countdown the child waits out) is not the
+        // layout: what still covers a control a while later is.
+        if (!found.empty()) {
+            app_->advance(3000);
+            if (!sameScreen(screenKey(), baseKey(key))) return;
+            found = covered();
+        }
+        for (const auto& c : found)
+            finding(Kind::Overlap, key,
+                    "overlap: " + sceneOf(key) + ": " + c.id + " under " + c.coverer,
+                    std::to_string(c.covered) + " of " + std::to_string(c.points) +
+                        " points covered on " + key);
     }
 };
 
