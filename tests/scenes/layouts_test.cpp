@@ -11,13 +11,16 @@
 #include "app/core/ContentManager.h"
 #include "app/ui/collectionManager.h"
 #include "engine/display.h"
+#include "engine/input.h"
 #include "engine/renderer.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/album/collection.h"
 #include "scenes/games/audiopuzzle.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/puzzleanimation.h"
 #include "scenes/licences/activities.h"
+#include "scenes/licences/licenses2.h"
 #include "support/appHarness.h"
 
 namespace {
@@ -136,6 +139,56 @@ TEST_P(Screens, AllGamesButtonsClearTheHomeButtonAndTheCharacter) {
         expectOnScreen("gamesHomeButton");
         expectOnScreen("gamesCharacter");
     }
+}
+
+// Whether a touch or a look at the point meets `obj` (or a part of it) first.
+bool onTop(const engine::DisplayObjectRef& obj, double x, double y) {
+    for (auto o = engine::runtime().input().hitTest(x, y).get(); o; o = o->parent())
+        if (o == obj.get()) return true;
+    return false;
+}
+
+// The home: each plot in front shows whole with its label, the tapped sun lies
+// under none of the scrolling wheel, roller or clouds, and no balloon passes
+// over a plot; at 4:3 too, and after an arrow's step.
+TEST_P(Screens, HomePlotsShowWholeAndTheSunIsClear) {
+    ASSERT_TRUE(open("scenes.licences.licenses2"));
+    auto* home = current<scenes::home::Licenses2>();
+    ASSERT_TRUE(home && home->sunMoon && home->sun);
+    const double W = engine::display::contentWidth();
+    auto plotsWhole = [&] {
+        int shown = 0;
+        for (const auto& p : home->licencePlots) {
+            const Bounds b = p.group->child(0)->contentBounds();  // the plot and its label
+            const double mid = (b.xMin + b.xMax) / 2;
+            if (mid < 0 || mid > W) continue;
+            ++shown;
+            expectOnScreenBounds(b, p.data.get("id").asString());
+        }
+        EXPECT_GE(shown, 3);
+    };
+    plotsWhole();
+    const Bounds sun = home->sun->contentBounds();
+    const double cx = (sun.xMin + sun.xMax) / 2, cy = (sun.yMin + sun.yMax) / 2,
+                 r = sun.width() / 2;
+    for (double t = 0; t < 6.28; t += 0.785)
+        for (double f : {0.0, 0.4, 0.8})
+            EXPECT_TRUE(onTop(home->sunMoon, cx + f * r * std::cos(t), cy + f * r * std::sin(t)))
+                << "the sun is covered at " << f << ", " << t;
+    for (int frames = 0; frames < 8; ++frames, app_->advance(500))
+        for (const auto& b : home->balloons)
+            for (const auto& x : home->extraPlots) {
+                const Bounds bb = b->contentBounds(), xb = x.obj->contentBounds();
+                if (shared(bb, xb) == 0) continue;
+                const double mx = (std::max(bb.xMin, xb.xMin) + std::min(bb.xMax, xb.xMax)) / 2;
+                const double my = (std::max(bb.yMin, xb.yMin) + std::min(bb.yMax, xb.yMax)) / 2;
+                EXPECT_FALSE(onTop(b, mx, my))
+                    << "a balloon over " << x.record.get("id").asString();
+            }
+    ASSERT_TRUE(app_->tapNamed("home.arrowRight"));
+    app_->advance(4000);
+    EXPECT_NEAR(home->getCurrentLicence().second, 0, 1);
+    plotsWhole();
 }
 
 // Every parents' page: the home button stays in the side column, under its tabs,

@@ -141,13 +141,30 @@ void gather(const DisplayObjectRef& o, const std::string& id,
 // planet in its square) hides nothing where it is clear.
 bool opaqueAt(const DisplayObject& o, double x, double y) {
     auto* img = dynamic_cast<const engine::Image*>(&o);
-    if (!img || !img->texture() || img->sheet() || img->fill || img->path.any()) return true;
+    if (!img || !img->texture() || img->fill || img->path.any()) return true;
     const engine::Texture& t = *img->texture();
     const auto lb = o.localBounds();
     if (lb.width() <= 0 || lb.height() <= 0 || t.width() <= 0 || t.height() <= 0) return true;
+    // The part of the texture drawn and where: the whole, or a frame of a sheet
+    // (a character's animation, the home's wheel) within its full, trimmed size.
+    engine::Bounds src{0, 0, double(t.width()), double(t.height())}, dst = lb;
+    if (const auto& sheet = img->sheet()) {
+        const engine::SheetFrame* f = sheet->frame(img->frame());
+        if (!f || f->width <= 0 || f->height <= 0) return false;
+        const double rx = sheet->pixelRatioX(), ry = sheet->pixelRatioY();
+        src = {f->x * rx, f->y * ry, (f->x + f->width) * rx, (f->y + f->height) * ry};
+        const double sx = lb.width() / std::max(1, f->fullWidth());
+        const double sy = lb.height() / std::max(1, f->fullHeight());
+        const double ox = f->trimmed ? f->sourceX : 0, oy = f->trimmed ? f->sourceY : 0;
+        dst = {lb.xMin + ox * sx, lb.yMin + oy * sy, lb.xMin + (ox + f->width) * sx,
+               lb.yMin + (oy + f->height) * sy};
+    }
     const auto p = o.contentToLocal(x, y);
-    const int px = std::clamp(int((p.x - lb.xMin) / lb.width() * t.width()), 0, t.width() - 1);
-    const int py = std::clamp(int((p.y - lb.yMin) / lb.height() * t.height()), 0, t.height() - 1);
+    if (p.x < dst.xMin || p.x >= dst.xMax || p.y < dst.yMin || p.y >= dst.yMax) return false;
+    const int px =
+        std::clamp(int(src.xMin + (p.x - dst.xMin) / dst.width() * src.width()), 0, t.width() - 1);
+    const int py = std::clamp(int(src.yMin + (p.y - dst.yMin) / dst.height() * src.height()), 0,
+                              t.height() - 1);
     return (t.pixel(px, py) >> 24) >= 128;
 }
 

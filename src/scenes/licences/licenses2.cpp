@@ -76,12 +76,17 @@ engine::TweenParams tp(std::vector<engine::TweenProp> props, double time, double
 
 double Licenses2::frame = 0;
 
+namespace {
+// The screen width the ground's plots are spaced for.
+constexpr double kGroundWidth = 1200;
+}  // namespace
+
 double Licenses2::halfW() const { return display::contentWidth() / 2.0; }
 double Licenses2::halfH() const { return display::contentHeight() / 2.0; }
 
 double Licenses2::distanceToCentre(const engine::DisplayObject& layer,
                                    const engine::DisplayObject& obj) const {
-    return halfW() - (layer.x + obj.x);
+    return halfW() - (layer.x + layer.xScale * obj.x);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -169,9 +174,12 @@ void Licenses2::cleanAll() {
     clouds.clear();
     if (sideBar) sideBar->removeSelf();
     sideBar.reset();
-    for (auto* g : {skyGroup.get(), backLayer.get(), groundLayer.get(), overlay.get()})
+    for (auto* g : {skyGroup.get(), sunMoon.get(), backLayer.get(), balloonLayer.get(),
+                    groundLayer.get(), overlay.get()})
         if (g) g->removeSelf();
     skyGroup.reset();
+    sunMoon.reset();
+    balloonLayer.reset();
     backLayer.reset();
     groundLayer.reset();
     overlay.reset();
@@ -228,9 +236,17 @@ void Licenses2::drawScene() {
     backLayer = display::newGroup(view.get());
     backLayer->x = halfW();
     backLayer->y = halfH();
+    // The sun is tapped: it stands in front of the scrolling wheel and roller
+    // and the clouds, still fixed to the screen and behind the plots.
+    if (sunMoon) view->insert(sunMoon);
     groundLayer = display::newGroup(view.get());
     groundLayer->x = halfW();
-    groundLayer->y = halfH();
+    // The plots are laid out for a 3:2 screen: a narrower one (4:3) shows the
+    // three in front whole and their labels uncut by drawing the ground smaller,
+    // standing on the screen's bottom edge.
+    const double g = std::min(1.0, display::contentWidth() / kGroundWidth);
+    groundLayer->xScale = groundLayer->yScale = g;
+    groundLayer->y = display::contentHeight() - g * halfH();
     buildGround(int(licences.size()));
     buildBack();
     buildExtraPlots();
@@ -613,10 +629,18 @@ void Licenses2::buildOverlay() {
     };
     rightArrow = arrow("FLECHE_DROIT", true);
     leftArrow = arrow("FLECHE_GAUCHE", false);
+    // The balloons swing in the sky behind the plots, so that none passes over a
+    // plot's picture.
+    balloonLayer = display::newGroup(view.get());
+    balloonLayer->x = halfW();
+    balloonLayer->y = halfH();
+    const auto& layers = view->children();
+    const auto ground = std::find(layers.begin(), layers.end(), groundLayer);
+    view->insert(size_t(ground - layers.begin()), balloonLayer);
     const char* names[] = {"BALLON_QRDOP", "BALLON_JAUNE_PETIT", "BALLON_ORANGE"};
     const double xs[] = {0.2, 0.4, -0.5};
     for (int n = 0; n < 3; ++n) {
-        auto b = frameImage(overlay.get(), s1, names[n]);
+        auto b = frameImage(balloonLayer.get(), s1, names[n]);
         if (!b) continue;
         b->anchorY = 0.2;
         b->x = xs[n] * halfW();
@@ -979,7 +1003,7 @@ void Licenses2::step(int direction) {
     // centre), else from the plot nearest the centre; neighbours are one
     // plot width apart all round the ring.
     const double from = offsetNeeded != 0 ? offsetNeeded : getCurrentLicence().second;
-    offsetNeeded = plotCount > 1 ? from - direction * licenseWidth : from;
+    offsetNeeded = plotCount > 1 ? from - direction * licenseWidth * groundLayer->xScale : from;
     speed = 0;
 }
 

@@ -65,7 +65,7 @@ class Licenses2 : public engine::Scene {
     void redraw(const std::string& activity);
 
     // Read by tests and the tour.
-    std::shared_ptr<Group> skyGroup, backLayer, groundLayer, overlay;
+    std::shared_ptr<Group> skyGroup, backLayer, groundLayer, overlay, balloonLayer;
     std::vector<DisplayObjectRef> bgBits;
     std::vector<std::shared_ptr<Group>> backBits;
     std::vector<Plot> licencePlots;
