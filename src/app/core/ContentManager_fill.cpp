@@ -1,5 +1,6 @@
 // Completion by type: folders and full ids, a video's subtitles, a game's items
 // drawn from its item banks, the localisation texts, and item lookup.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -7,6 +8,7 @@
 #include "app/Languages/translations.h"
 #include "app/core/ContentManager.h"
 #include "app/core/ContentManager_shared.h"
+#include "app/game/contentNumbers.h"
 
 namespace app {
 
@@ -82,14 +84,17 @@ Value ContentManager::fillGame(const Value& entry) {
     }
     if (!entry["settings"].isTable()) entry.set("settings", tbl());
     Value settings = entry["settings"];
-    // Counts come from outside data: NaN, negative and huge values are clamped.
-    auto count = [](const Value& v, size_t most) {
-        const double d = v.asNumber();
-        if (!(d > 0)) return size_t(0);
-        return d >= double(most) ? most : size_t(d);
+    // Counts come from outside data: one refused (NaN, negative, huge, text) is
+    // as if not given, with a line; one above what the packs hold takes them all.
+    const std::string where = str(entry["fullid"]) + " settings";
+    auto count = [&](const char* key, size_t most) -> std::optional<size_t> {
+        if (settings[key].isNil()) return std::nullopt;
+        auto n = contentNumbers::count(settings[key], 0, 1000000, {where, key});
+        if (!n) return std::nullopt;
+        return std::min(size_t(*n), most);
     };
-    const size_t wanted =
-        settings["items"].isNumber() ? count(settings["items"], all.size()) : all.size();
+    const size_t wanted = count("items", all.size()).value_or(all.size());
+    const auto colourLimit = count("colorLimit", colourOrder.size());
     std::mt19937 rng(unsigned(std::floor(contentServices().nowSeconds())));
     auto pickOne = [&](std::vector<Value>& from) {
         std::uniform_int_distribution<size_t> d(0, from.size() - 1);
@@ -99,11 +104,11 @@ Value ContentManager::fillGame(const Value& entry) {
         return v;
     };
     Value picked = tbl();
-    if (!settings["colorLimit"].isNumber()) {
+    if (!colourLimit) {
         std::vector<Value> pool = all;
         while (picked.size() < wanted && !pool.empty()) picked.push(pickOne(pool));
     } else {
-        const size_t limit = count(settings["colorLimit"], colourOrder.size());
+        const size_t limit = *colourLimit;
         std::vector<std::string> kept = colourOrder;
         while (kept.size() > limit) {
             std::uniform_int_distribution<size_t> d(0, kept.size() - 1);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/game/contentNumbers.h"
 #include "engine/log.h"
 
 namespace app::basedots {
@@ -22,24 +23,26 @@ std::vector<Point> points(const Value& list, const std::string& where) {
         blog(where + " is not a list of points");
         return out;
     }
+    namespace cn = contentNumbers;
     for (size_t i = 1; i <= list.size(); ++i) {
         Value p = list.at(i);
-        if (!p.isTable() || !p.at(1).isNumber() || !p.at(2).isNumber()) {
+        const std::string at = where + " point " + std::to_string(i);
+        auto x = p.isTable() ? cn::coordinate(p.at(1), {at, "1"}) : std::nullopt;
+        auto y = x ? cn::coordinate(p.at(2), {at, "2"}) : std::nullopt;
+        if (!x || !y) {
             blog(where + ": point " + std::to_string(i) + " is not [x, y], left out");
             continue;
         }
-        out.push_back({p.at(1).asNumber(), p.at(2).asNumber()});
+        out.push_back({*x, *y});
     }
     return out;
 }
 
 engine::Color colour(const Value& v, engine::Color def, const std::string& where) {
     if (v.isNil()) return def;
-    if (!v.isTable() || !v.at(1).isNumber() || !v.at(2).isNumber() || !v.at(3).isNumber()) {
-        blog(where + " is not [r, g, b], default used");
-        return def;
-    }
-    return {v.at(1).asNumber(), v.at(2).asNumber(), v.at(3).asNumber(), v.at(4).asNumber(1)};
+    auto c = contentNumbers::colour(v, 1, {where, "color"});
+    if (!c) blog(where + " is not [r, g, b], default used");
+    return c.value_or(def);
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ std::vector<Sequence> read(const Value& basedots) {
         }
         s.fill = rec.get("fill").truthy();
         s.color = colour(rec.get("color"), s.color, where + " color");
-        s.strokewidth = rec.get("strokewidth").asNumber(0);
+        s.strokewidth = contentNumbers::lengthOr(rec, "strokewidth", 0, where);
         s.strokecolor = colour(rec.get("strokecolor"), s.strokecolor, where + " strokecolor");
         s.implicitPoints = points(rec.get("implicitPoints"), where + " implicitPoints");
         out.push_back(std::move(s));

@@ -38,6 +38,10 @@ std::optional<double> size(const Value& v, const Field& f) {
     return within(v, f, "size", 0, kMaxSize, true);
 }
 
+std::optional<double> length(const Value& v, const Field& f) {
+    return within(v, f, "length", 0, kMaxSize, false);
+}
+
 std::optional<int> count(const Value& v, int lo, int hi, const Field& f) {
     if (v.isNumber())
         if (auto n = engine::truncatedIn<int>(v.asNumber(), lo, hi)) return n;
@@ -47,6 +51,26 @@ std::optional<int> count(const Value& v, int lo, int hi, const Field& f) {
 
 std::optional<double> duration(const Value& v, const Field& f) {
     return within(v, f, "duration", 0, kMaxDuration, false);
+}
+
+std::optional<double> angle(const Value& v, const Field& f) {
+    return within(v, f, "angle", -kMaxAngle, kMaxAngle, false);
+}
+
+std::optional<double> scale(const Value& v, const Field& f) {
+    return within(v, f, "scale", 0, kMaxScale, true);
+}
+
+std::optional<double> share(const Value& v, const Field& f) {
+    return within(v, f, "share of a side", -kMaxShare, kMaxShare, false);
+}
+
+std::optional<double> fraction(const Value& v, const Field& f) {
+    return within(v, f, "fraction", 0, 1, false);
+}
+
+std::optional<double> channel(const Value& v, double hi, const Field& f) {
+    return within(v, f, "colour channel", 0, hi, false);
 }
 
 double coordinateOr(const Value& record, const std::string& key, double fallback,
@@ -75,6 +99,56 @@ double durationOr(const Value& record, const std::string& key, double fallback,
     Value v = record.get(key);
     if (v.isNil()) return fallback;
     return duration(v, {where, key}).value_or(fallback);
+}
+
+namespace {
+template <class Read>
+double readOr(const Value& record, const std::string& key, double fallback,
+              const std::string& where, Read read) {
+    Value v = record.get(key);
+    if (v.isNil()) return fallback;
+    return read(v, Field{where, key}).value_or(fallback);
+}
+}  // namespace
+
+double angleOr(const Value& record, const std::string& key, double fallback,
+               const std::string& where) {
+    return readOr(record, key, fallback, where, angle);
+}
+
+double scaleOr(const Value& record, const std::string& key, double fallback,
+               const std::string& where) {
+    return readOr(record, key, fallback, where, scale);
+}
+
+double lengthOr(const Value& record, const std::string& key, double fallback,
+                const std::string& where) {
+    return readOr(record, key, fallback, where, length);
+}
+
+double fractionOr(const Value& record, const std::string& key, double fallback,
+                  const std::string& where) {
+    return readOr(record, key, fallback, where, fraction);
+}
+
+double shareOr(const Value& record, const std::string& key, double fallback,
+               const std::string& where) {
+    return readOr(record, key, fallback, where, share);
+}
+
+std::optional<engine::Color> colour(const Value& v, double hi, const Field& f) {
+    auto t = v.asTable();
+    if (!t || t->keyCount() > 0 || t->size() < 3 || t->size() > 4) {
+        refuse(v, f, "colour");
+        return std::nullopt;
+    }
+    double c[4] = {0, 0, 0, hi};
+    for (size_t i = 1; i <= t->size(); ++i) {
+        auto x = channel(v.at(i), hi, {f.where, f.field + "[" + std::to_string(i) + "]"});
+        if (!x) return std::nullopt;
+        c[i - 1] = *x;
+    }
+    return engine::Color{c[0] / hi, c[1] / hi, c[2] / hi, c[3] / hi};
 }
 
 }  // namespace app::contentNumbers

@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/core/contentServices.h"
 #include "app/game/activityEnd.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
 #include "corelib/tools/sheetinfo.h"
@@ -155,14 +156,16 @@ void MainGame::build(Group* layer, Value d) {
     showscore = !(d.get("showscore").isBool() && !d.get("showscore").asBool());
     targetScore = d.get("targetScore");
     backgroundMusic = d.get("backgroundMusic");
-    leftWidth = d.get("leftWidth").asNumber(leftWallWidth);
-    rightWidth = d.get("rightWidth").asNumber(rightWallWidth);
-    topHeight = d.get("topHeight").asNumber(topBarHeight);
-    groundHeight = d.get("groundHeight").asNumber(app::groundHeight);
+    namespace cn = app::contentNumbers;
+    const std::string where = d.get("fullid").asString("the game's frame");
+    leftWidth = cn::lengthOr(d, "leftWidth", leftWallWidth, where);
+    rightWidth = cn::lengthOr(d, "rightWidth", rightWallWidth, where);
+    topHeight = cn::lengthOr(d, "topHeight", topBarHeight, where);
+    groundHeight = cn::lengthOr(d, "groundHeight", app::groundHeight, where);
     const double areaW = W() - rightWidth - leftWidth, areaH = H() - groundHeight - topHeight;
-    rect_width = d.get("rect_width").asNumber(areaW);
-    rect_height = d.get("rect_height").asNumber(areaH);
-    cornerRadius = d.get("corner_radius").asNumber(12);
+    rect_width = cn::sizeOr(d, "rect_width", areaW, where);
+    rect_height = cn::sizeOr(d, "rect_height", areaH, where);
+    cornerRadius = cn::lengthOr(d, "corner_radius", 12, where);
     backgroundOption = d.get("background").truthy();
     const bool wood = d.get("woodroundedrect").truthy();
 
@@ -260,8 +263,9 @@ void MainGame::build(Group* layer, Value d) {
         base->fill = roundedRect->fill;
         base->stroke = roundedRect->stroke;
         base->strokeWidth = roundedRect->strokeWidth;
-        const double rows = d.get("grid").get("rows").asNumber(6);
-        const double cols = d.get("grid").get("cols").asNumber(6);
+        const std::string where = d.get("fullid").asString("the game's frame") + " grid";
+        const double rows = app::contentNumbers::countOr(d.get("grid"), "rows", 1, 100, 6, where);
+        const double cols = app::contentNumbers::countOr(d.get("grid"), "cols", 1, 100, 6, where);
         if (rows > 0 && cols > 0) {
             const double cw = areaW / cols, ch = areaH / rows;
             for (int r = 1; r <= int(std::floor(rows)); ++r)
@@ -492,7 +496,12 @@ void MainGame::setScore(double score) {
 
 bool MainGame::checkTargetWin() {
     if (!HUDScore) throw std::logic_error("checkTargetWin needs the score display");
-    const double target = targetScore.isNumber() ? targetScore.asNumber() : 1000;
+    const double target =
+        targetScore.isNil()
+            ? 1000
+            : app::contentNumbers::count(targetScore, 0, 1000000000,
+                                         {data.get("fullid").asString("the game"), "targetScore"})
+                  .value_or(1000);
     if (HUDScore->score >= target) {
         endGame("win");
         return true;

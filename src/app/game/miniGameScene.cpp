@@ -250,6 +250,11 @@ void MiniGameScene::lost() {
 
 // ---------------------------------------------------------------- items
 
+std::string MiniGameScene::entryName() const {
+    const Value id = contentData.get("fullid");
+    return id.isString() && !id.strRef().empty() ? id.strRef() : sceneName();
+}
+
 std::vector<Value> MiniGameScene::entryItems() const {
     std::vector<Value> out;
     auto t = contentData.get("items").asTable();

@@ -105,6 +105,8 @@ class MiniGameScene : public engine::Scene {
     // ---- Entry ----
     engine::Value contentData;  // the entry (`data` of the params), changed in place
     engine::Value params;       // the scene params (`license`, `activity`, ...)
+    // The entry's full id (else the scene's name), naming it in lines about its data.
+    std::string entryName() const;
     // The entry's items (listed, then keyed), records only.
     std::vector<engine::Value> entryItems() const;
     // Where an item's file (its `img`, `audio`, ...) is found: the item's `dir`,

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "engine/log.h"
 
@@ -43,6 +44,12 @@ Value BaseGame::defaults(Value params) {
     fill(params, "onWin", logOnly("NO WIN CALLBACK DEFINED"));
     fill(params, "onLoose", logOnly("NO LOOSE CALLBACK DEFINED"));
     const bool full = params.get("format").asString() == "full";
+    // A size given is checked here once; one refused counts as not given.
+    namespace cn = app::contentNumbers;
+    const std::string where = params.get("fullid").asString("the game");
+    for (const char* key : {"width", "height"})
+        if (!params.get(key).isNil() && !cn::size(params.get(key), {where, key}))
+            params.set(key, Value());
     const bool givenW = params.get("width").isNumber(), givenH = params.get("height").isNumber();
 
     const std::string path = params.get("path").asString();
@@ -64,8 +71,8 @@ Value BaseGame::defaults(Value params) {
         glog("no picture " + pictureFile_ + " in " + engine::baseDirName(pictureDir()));
     if (pic) {
         pic->anchorX = pic->anchorY = 0.5;
-        pic->x = params.get("imageX").asNumber(0);
-        pic->y = params.get("imageY").asNumber(0);
+        pic->x = cn::coordinateOr(params, "imageX", 0, where);
+        pic->y = cn::coordinateOr(params, "imageY", 0, where);
         image = pic;
         picW_ = pic->width();
         picH_ = pic->height();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "engine/log.h"
 
 namespace scenes::bookreader {
@@ -14,20 +15,38 @@ namespace {
 
 void say(const std::string& tag, const std::string& line) { engine::log(tag + line); }
 
-std::optional<engine::Point> pointOf(const Value& v) {
+namespace cn = app::contentNumbers;
+
+// A number of the description through its range-checked reader; these files
+// may give numbers as text ("2000"). Nothing, and no line, when absent.
+template <class Read>
+std::optional<double> checked(const Value& v, const cn::Field& f, Read read) {
+    if (v.isNil()) return std::nullopt;
+    auto n = numberOf(v);
+    return read(n ? Value(*n) : v, f);
+}
+
+std::optional<engine::Point> pointOf(const Value& v, const std::string& where,
+                                     const std::string& key) {
     if (!v.isTable()) return std::nullopt;
-    auto x = numberOf(v.get("x")), y = numberOf(v.get("y"));
+    auto x = checked(v.get("x"), {where, key + ".x"}, cn::coordinate);
+    auto y = checked(v.get("y"), {where, key + ".y"}, cn::coordinate);
     if (!x || !y) return std::nullopt;
     return engine::Point{*x, *y};
 }
 
-std::optional<Rgba> colourOf(const Value& v) {
+std::optional<Rgba> colourOf(const Value& v, const std::string& where, const std::string& key) {
     if (!v.isTable()) return std::nullopt;
+    auto channel = [&](const char* c, double fallback) {
+        return checked(v.get(c), {where, key + "." + c},
+                       [](const Value& x, const cn::Field& f) { return cn::channel(x, 1, f); })
+            .value_or(fallback);
+    };
     Rgba c;
-    c.r = numberOf(v.get("r")).value_or(0);
-    c.g = numberOf(v.get("g")).value_or(0);
-    c.b = numberOf(v.get("b")).value_or(0);
-    c.a = numberOf(v.get("a")).value_or(1);
+    c.r = channel("r", 0);
+    c.g = channel("g", 0);
+    c.b = channel("b", 0);
+    c.a = channel("a", 1);
     return c;
 }
 
@@ -55,22 +74,24 @@ std::vector<Value> itemsOf(const Value& v) {
     return out;
 }
 
-AnimationRecord animationOf(const Value& v, size_t n, const std::string& tag) {
+AnimationRecord animationOf(const Value& v, size_t n, const std::string& tag,
+                            const std::string& source) {
     AnimationRecord a;
     const std::string where = "animation " + std::to_string(n);
+    const std::string at = source + " " + where;
     if (!v.isTable()) {
         say(tag, where + " is not a record, skipped");
         return a;
     }
     auto asset = textOf(v.get("asset"));
-    auto start = pointOf(v.get("startpos"));
-    auto time = numberOf(v.get("time"));
+    auto start = pointOf(v.get("startpos"), at, "startpos");
+    auto time = checked(v.get("time"), {at, "time"}, cn::duration);
     a.layer = layerOf(v.get("layer"));
     std::string lacks;
     if (!asset || asset->empty()) lacks += " asset";
     if (a.layer == 0) lacks += " layer";
     if (!start) lacks += " startpos";
-    if (!time || *time < 0) lacks += " time";
+    if (!time) lacks += " time";
     if (!lacks.empty()) {
         say(tag, where + " lacks" + lacks + ", skipped");
         return a;
@@ -78,11 +99,11 @@ AnimationRecord animationOf(const Value& v, size_t n, const std::string& tag) {
     a.valid = true;
     a.asset = *asset;
     a.startpos = *start;
-    a.endpos = pointOf(v.get("endpos")).value_or(a.startpos);
+    a.endpos = pointOf(v.get("endpos"), at, "endpos").value_or(a.startpos);
     a.time = *time;
-    a.timeanim = numberOf(v.get("timeanim")).value_or(a.time);
-    a.startalpha = numberOf(v.get("startalpha")).value_or(1);
-    a.endalpha = numberOf(v.get("endalpha")).value_or(a.startalpha);
+    a.timeanim = checked(v.get("timeanim"), {at, "timeanim"}, cn::duration).value_or(a.time);
+    a.startalpha = checked(v.get("startalpha"), {at, "startalpha"}, cn::fraction).value_or(1);
+    a.endalpha = checked(v.get("endalpha"), {at, "endalpha"}, cn::fraction).value_or(a.startalpha);
     Value se = v.get("startevent");
     a.startevent = !(se.isBool() && !se.asBool());
     a.show = flagOf(v.get("show"));
@@ -93,8 +114,8 @@ AnimationRecord animationOf(const Value& v, size_t n, const std::string& tag) {
     return a;
 }
 
-std::optional<EventRecord> eventOf(const Value& v, const std::string& where,
-                                   const std::string& tag) {
+std::optional<EventRecord> eventOf(const Value& v, const std::string& where, const std::string& tag,
+                                   const std::string& source) {
     if (!v.isTable()) {
         say(tag, where + " is not a record, skipped");
         return std::nullopt;
@@ -127,7 +148,7 @@ std::optional<EventRecord> eventOf(const Value& v, const std::string& where,
         e.eventType = EventType::NextPage;
     } else if (type == "movecamera") {
         e.eventType = EventType::MoveCamera;
-        auto p = pointOf(id);
+        auto p = pointOf(id, source + " " + where, "id");
         if (!p) {
             say(tag, where + " has no camera target, skipped");
             return std::nullopt;
@@ -140,7 +161,8 @@ std::optional<EventRecord> eventOf(const Value& v, const std::string& where,
     return e;
 }
 
-std::optional<InteractionRecord> interactionOf(const Value& v, size_t n, const std::string& tag) {
+std::optional<InteractionRecord> interactionOf(const Value& v, size_t n, const std::string& tag,
+                                               const std::string& source) {
     const std::string where = "interaction " + std::to_string(n);
     if (!v.isTable()) {
         say(tag, where + " is not a record, skipped");
@@ -161,7 +183,7 @@ std::optional<InteractionRecord> interactionOf(const Value& v, size_t n, const s
         return std::nullopt;
     }
     r.layer = layerOf(v.get("layer"));
-    r.position = pointOf(v.get("position"));
+    r.position = pointOf(v.get("position"), source + " " + where, "position");
     r.showhelp = flagOf(v.get("showhelp"));
     if (r.interactiontype == InteractionType::TouchPos && !r.position) {
         say(tag, where + " (touchPos) has no position, skipped");
@@ -181,12 +203,12 @@ std::optional<InteractionRecord> interactionOf(const Value& v, size_t n, const s
         return std::nullopt;
     }
     for (size_t i = 1; i <= events.size(); ++i)
-        if (auto e = eventOf(events.at(i), where + " event " + std::to_string(i), tag))
+        if (auto e = eventOf(events.at(i), where + " event " + std::to_string(i), tag, source))
             r.startevent.push_back(*e);
     return r;
 }
 
-PageRecord pageOf(const Value& v, size_t n, const std::string& tag) {
+PageRecord pageOf(const Value& v, size_t n, const std::string& tag, const std::string& source) {
     PageRecord p;
     if (!v.isTable()) {
         say(tag, "page " + std::to_string(n) + " is not a record: shown empty");
@@ -201,14 +223,17 @@ PageRecord pageOf(const Value& v, size_t n, const std::string& tag) {
     Value anims = v.get("animationList");
     if (anims.isTable()) {
         std::vector<AnimationRecord> list;
-        for (size_t i = 1; i <= anims.size(); ++i) list.push_back(animationOf(anims.at(i), i, tag));
+        const std::string page = source + " page " + std::to_string(n);
+        for (size_t i = 1; i <= anims.size(); ++i)
+            list.push_back(animationOf(anims.at(i), i, tag, page));
         p.animationList = std::move(list);
     }
     Value inter = v.get("interactionList");
     if (inter.isTable()) {
         std::vector<InteractionRecord> list;
         for (size_t i = 1; i <= inter.size(); ++i)
-            if (auto r = interactionOf(inter.at(i), i, tag)) list.push_back(std::move(*r));
+            if (auto r = interactionOf(inter.at(i), i, tag, source + " page " + std::to_string(n)))
+                list.push_back(std::move(*r));
         p.interactionList = std::move(list);
     }
     return p;
@@ -252,23 +277,30 @@ std::optional<double> numberOf(const Value& v) {
     return d;
 }
 
-std::optional<Description> parseDescription(const Value& json, const std::string& tag) {
+std::optional<Description> parseDescription(const Value& json, const std::string& tag,
+                                            const std::string& source) {
     if (!json.isTable() || json.asTable()->keyCount() == 0) return std::nullopt;
     Description d;
     Value main = json.get("mainInfo");
     if (!main.isTable()) say(tag, "the description has no mainInfo");
     d.mainInfo.number = textOf(main.get("number")).value_or("");
-    if (auto m = numberOf(main.get("maxPage")); m && *m >= 0 && *m < 1e6)
+    const std::string info = source + " mainInfo";
+    if (auto m =
+            checked(main.get("maxPage"), {info, "maxPage"}, [](const Value& x, const cn::Field& f) {
+                auto c = cn::count(x, 0, 999999, f);
+                return c ? std::optional<double>(*c) : std::nullopt;
+            }))
         d.mainInfo.maxPage = int(*m);
-    d.mainInfo.backgroundColor = colourOf(main.get("backgroundColor"));
-    d.mainInfo.textFrameColor = colourOf(main.get("textFrameColor"));
-    d.mainInfo.textColor = colourOf(main.get("textColor"));
+    d.mainInfo.backgroundColor = colourOf(main.get("backgroundColor"), info, "backgroundColor");
+    d.mainInfo.textFrameColor = colourOf(main.get("textFrameColor"), info, "textFrameColor");
+    d.mainInfo.textColor = colourOf(main.get("textColor"), info, "textColor");
     d.mainInfo.topLeftIcon = textOf(main.get("topLeftIcon"));
     d.mainInfo.topRightIcon = textOf(main.get("topRightIcon"));
     d.mainInfo.downLeftIcon = textOf(main.get("downLeftIcon"));
     d.mainInfo.downRightIcon = textOf(main.get("downRightIcon"));
     Value pages = json.get("pagesInfo");
-    for (size_t i = 1; i <= pages.size(); ++i) d.pagesInfo.push_back(pageOf(pages.at(i), i, tag));
+    for (size_t i = 1; i <= pages.size(); ++i)
+        d.pagesInfo.push_back(pageOf(pages.at(i), i, tag, source));
     return d;
 }
 
@@ -287,7 +319,7 @@ std::optional<Description> readDescription(const std::string& folder, const std:
     Value json = engine::parseJson(*text, &error);
     if (json.isNil())
         return fail(*path + " is not valid JSON" + (error.empty() ? "" : ": " + error));
-    auto d = parseDescription(json, tag);
+    auto d = parseDescription(json, tag, *path);
     if (!d) return fail(*path + " is not a description");
     return d;
 }

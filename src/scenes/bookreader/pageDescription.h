@@ -83,7 +83,9 @@ inline bool flagOf(const engine::Value& v) { return v.truthy(); }
 
 // The decoded description (any JSON value); what cannot be used is logged
 // through `tag` and left out. Nothing when it is not an object.
-std::optional<Description> parseDescription(const engine::Value& json, const std::string& tag);
+// `source` names the file in the lines about its numbers.
+std::optional<Description> parseDescription(const engine::Value& json, const std::string& tag,
+                                            const std::string& source = "the page description");
 // Reads and parses "<folder>/<file>" from the base folder. Nothing, with the
 // reason in `why`, when the folder is refused, the file is missing, is not
 // JSON or is not a description.

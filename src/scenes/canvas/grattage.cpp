@@ -7,6 +7,7 @@
 #include "app/core/imageManager.h"
 #include "app/core/refManager.h"
 #include "app/game/activityEnd.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/dotManager.h"
 #include "app/game/paintManager.h"
 #include "app/gameConf/gameConf.h"
@@ -109,8 +110,10 @@ bool Grattage::bankPicture(const Value& pic) {
         return false;
     }
     const BaseDir dir = app::baseDirOf(pic.get("dir")).value_or(app::contentDir());
-    const double w = pic.get("width").asNumber(), h = pic.get("height").asNumber();
-    if (!(w > 0) || !(h > 0) || !engine::files::exists(file, dir)) return false;
+    namespace cn = app::contentNumbers;
+    const std::string where = "the bank picture " + file;
+    const double w = cn::sizeOr(pic, "width", 0, where), h = cn::sizeOr(pic, "height", 0, where);
+    if (w <= 0 || h <= 0 || !engine::files::exists(file, dir)) return false;
     texture = file;
     textureDir = dir;
     textureWidth = w;

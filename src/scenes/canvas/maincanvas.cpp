@@ -9,6 +9,7 @@
 #include "app/core/refManager.h"
 #include "app/core/sceneManager.h"
 #include "app/game/activityEnd.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/dotManager.h"
 #include "app/game/paintManager.h"
 #include "app/game/snapshot.h"
@@ -56,13 +57,11 @@ double screenH() { return display::contentHeight(); }
 std::vector<Color> colorsOf(const Value& record) {
     std::vector<Color> out;
     Value list = record.get("colors");
+    const std::string where = record.get("fullid").asString("the entry");
     for (size_t i = 1; i <= list.size(); ++i) {
-        Value c = list.at(i);
-        if (c.size() < 3 || !c.at(1).isNumber() || !c.at(2).isNumber() || !c.at(3).isNumber()) {
-            llog("skipping colour " + engine::toJson(c) + ": not three numbers");
-            continue;
-        }
-        out.push_back(engine::rgb255(c.at(1).asNumber(), c.at(2).asNumber(), c.at(3).asNumber()));
+        auto c = app::contentNumbers::colour(list.at(i), 255,
+                                             {where, "colors[" + std::to_string(i) + "]"});
+        if (c) out.push_back({c->r, c->g, c->b, 1});
     }
     if (list.isTable() && list.size() > 0) {
         out.push_back(engine::rgb255(30, 30, 30));
@@ -115,8 +114,9 @@ void MainCanvas::build() {
     pulsing_ = -1;
     maskScale = 0;
 
-    toolsSize = record.get("toolsSize").isNumber() ? record.get("toolsSize").asNumber() : 0.2;
-    toolsSize = std::clamp(toolsSize, 0.0, 0.9);
+    toolsSize = std::min(app::contentNumbers::fractionOr(
+                             record, "toolsSize", 0.2, record.get("fullid").asString("the entry")),
+                         0.9);
     pots = record.get("pots").isBool() && record.get("pots").asBool();
     colors = colorsOf(record);
     app::paintManager::setFill(Color{colors[0].r, colors[0].g, colors[0].b, 1});

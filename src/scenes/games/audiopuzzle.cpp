@@ -7,6 +7,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
@@ -160,7 +161,9 @@ void AudioPuzzle::build() {
         auto p = std::make_shared<Piece>();
         p->id = ++k;
         p->name = id;
-        p->imgscale = rec.get("scale").asNumber(1);
+        namespace cn = app::contentNumbers;
+        const std::string where = entryName() + " piece " + id;
+        p->imgscale = cn::scaleOr(rec, "scale", 1, where);
         const std::string& file = l.file;
         const double w = l.w, h = l.h, s = p->imgscale;
         const int row = (k - 1) / cols + 1, col = (k - 1) % cols + 1;
@@ -168,8 +171,8 @@ void AudioPuzzle::build() {
         const double y = cellH * (row - 0.5) - 20;
         p->startx = trayX;
         p->starty = y;
-        p->targetx = rec.get("x").asNumber(0) * imgscale;
-        p->targety = rec.get("y").asNumber(0) * imgscale;
+        p->targetx = cn::coordinateOr(rec, "x", 0, where) * imgscale;
+        p->targety = cn::coordinateOr(rec, "y", 0, where) * imgscale;
 
         if (auto m = image(layer, inFolder(id + "_nb.png"), w * s, h * s)) {
             m->x = p->targetx;

@@ -7,6 +7,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/gameTools.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
@@ -27,12 +28,6 @@ namespace {
 const engine::Logger glog("GRID");
 
 long long rnd(long long n) { return app::gameTools::draw(n); }
-
-// Sizes from the entry are outside data: a grid of 1 to 20 cells a side.
-double clampSide(double v, double def) {
-    if (!std::isfinite(v) || v < 1) return def;
-    return std::min(v, 20.0);
-}
 
 }  // namespace
 
@@ -94,20 +89,21 @@ void Grid::chooseGridSize() {
         grid = Value(engine::Table::make());
         contentData.set("grid", grid);
     }
-    if (!grid.get("rows").isNumber()) grid.set("rows", 6);
-    if (!grid.get("cols").isNumber()) grid.set("cols", 9);
-    if (!contentData.get("maxItems").isNumber()) contentData.set("maxItems", 5);
-    rows = std::floor(clampSide(grid.get("rows").asNumber(), 6));
-    cols = clampSide(grid.get("cols").asNumber(), 9);  // a fraction of a column stays empty
-    if (rows != grid.get("rows").asNumber() || cols != grid.get("cols").asNumber()) {
-        glog("grid of " + grid.get("rows").asString() + " by " + grid.get("cols").asString() +
-             " played as " + std::to_string(int(rows)) + " by " + std::to_string(int(cols)));
-        // The frame's checkerboard follows the grid played.
-        grid.set("rows", rows);
-        grid.set("cols", cols);
-    }
-    const double m = contentData.get("maxItems").asNumber();
-    maxItems = std::isfinite(m) && m > 0 ? int(std::min(m, 100.0)) : 0;
+    // A grid of 1 to 20 cells a side, 6 by 9 when the entry gives none it can.
+    namespace cn = app::contentNumbers;
+    const std::string where = entryName() + " grid";
+    rows = cn::countOr(grid, "rows", 1, 20, 6, where);
+    cols = cn::countOr(grid, "cols", 1, 20, 9, where);
+    const Value givenRows = grid.get("rows"), givenCols = grid.get("cols");
+    if (givenRows.isNumber() && givenCols.isNumber() &&
+        (rows != givenRows.asNumber() || cols != givenCols.asNumber()))
+        glog(where + " of " + givenRows.asString() + " by " + givenCols.asString() + " played as " +
+             std::to_string(int(rows)) + " by " + std::to_string(int(cols)));
+    // The frame's checkerboard follows the grid played.
+    grid.set("rows", rows);
+    grid.set("cols", cols);
+    maxItems = cn::countOr(contentData, "maxItems", 0, 100, 5, entryName());
+    contentData.set("maxItems", maxItems);
 }
 
 bool Grid::takesWord(const std::string& word, size_t taken) const {

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/core/contentServices.h"
 #include "app/core/imageManager.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/gameTools.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
@@ -103,7 +104,11 @@ void HiddenSquare::nextImage() {
         slog("cannot show the picture \"" + rel + "\"");
         return;
     }
-    const double pw = picture.get("width").asNumber(4), ph = picture.get("height").asNumber(3);
+    namespace cn = app::contentNumbers;
+    const std::string where = entryName() + " item " + picture.get("id").asString();
+    double pw = cn::sizeOr(picture, "width", 0, where),
+           ph = cn::sizeOr(picture, "height", 0, where);
+    if (pw <= 0 || ph <= 0) pw = 4, ph = 3;
     layout = layoutFor(display::contentWidth(), display::contentHeight(), ph / pw);
     const engine::Paint wood =
         engine::Paint::image(std::string(app::ASSET_FOLDER) + "game/background.jpg");

@@ -5,6 +5,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
@@ -122,7 +123,10 @@ void Memory::createTile() {
 
     // The picture, inside the face and clear of the shadow.
     const double box = tileSize - a - b - 20;
-    const double iw = item.get("width").asNumber(0), ih = item.get("height").asNumber(0);
+    namespace cn = app::contentNumbers;
+    const std::string where = entryName() + " item " + item.get("id").asString();
+    const double iw = cn::sizeOr(item, "width", 0, where),
+                 ih = cn::sizeOr(item, "height", 0, where);
     const double picH = iw > 0 && ih > 0 ? box * ih / iw : box;
     const BaseDir base = engine::files::exists(tile->recto, BaseDir::Resources) ? BaseDir::Resources
                                                                                 : app::contentDir();

@@ -4,6 +4,7 @@
 
 #include "app/constants.h"
 #include "app/core/imageManager.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/log.h"
@@ -276,15 +277,10 @@ const engine::Logger& OrderPuzzle::log() const { return olog; }
 
 bool OrderPuzzle::prepare() {
     Value settings = contentData.get("settings");
-    Value cols = settings.get("columns");
-    if (cols.isNil()) cols = contentData.get("cols");
+    const char* key = settings.get("columns").isNil() ? "cols" : "columns";
+    Value cols = key == std::string("cols") ? contentData.get("cols") : settings.get("columns");
     n = 6;
-    if (!cols.isNil()) {
-        if (auto v = cols.isNumber() ? engine::wholeIn<int>(cols.asNumber(), 1, 64) : std::nullopt)
-            n = *v;
-        else
-            olog("columns out of range; 6 strips");
-    }
+    if (!cols.isNil()) n = app::contentNumbers::count(cols, 1, 64, {entryName(), key}).value_or(6);
     slices = n;
     for (int k = 1; k <= n; ++k) labels.push_back(std::to_string(k));
 

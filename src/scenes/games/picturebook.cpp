@@ -6,6 +6,7 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/tools/microphone.h"
 #include "corelib/coreutils.h"
 #include "corelib/tools/audioManager.h"
@@ -196,13 +197,19 @@ void PictureBook::addZone(const Value& rec) {
     zone->record = rec;
     zone->id =
         rec.get("id").isString() ? rec.get("id").asString() : corelib::tostring(rec.get("id"));
-    const auto pts = listOf(rec.get("points"));
-    if (!pts.empty()) {
+    namespace cn = app::contentNumbers;
+    const std::string where = entryName() + " zone " + zone->id;
+    std::vector<engine::Point> given;
+    for (const auto& p : listOf(rec.get("points"))) {
+        auto x = cn::coordinate(p.at(1), {where, "points"});
+        auto y = x ? cn::coordinate(p.at(2), {where, "points"}) : std::nullopt;
+        if (x && y) given.push_back({*x, *y});
+    }
+    if (!given.empty()) {
         double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX,
                maxY = -minX;
         std::vector<engine::Point> corners;
-        for (const auto& p : pts) {
-            const engine::Point c{p.at(1).asNumber(0), p.at(2).asNumber(0)};
+        for (const auto& c : given) {
             minX = std::min(minX, c.x);
             maxX = std::max(maxX, c.x);
             minY = std::min(minY, c.y);
@@ -212,10 +219,12 @@ void PictureBook::addZone(const Value& rec) {
         for (auto& c : corners) c = {(c.x - minX) * scale, (c.y - minY) * scale};
         zone->shape = display::newPolygon(layer, xOffset + (minX + (maxX - minX) / 2) * scale,
                                           (minY + (maxY - minY) / 2) * scale, corners);
-    } else if (rec.get("radius").isNumber()) {
-        zone->shape = display::newCircle(layer, xOffset + rec.get("x").asNumber(0) * scale,
-                                         rec.get("y").asNumber(0) * scale,
-                                         rec.get("radius").asNumber(0) * scale);
+    } else if (auto r = rec.get("radius").isNil()
+                            ? std::nullopt
+                            : cn::size(rec.get("radius"), {where, "radius"})) {
+        zone->shape =
+            display::newCircle(layer, xOffset + cn::coordinateOr(rec, "x", 0, where) * scale,
+                               cn::coordinateOr(rec, "y", 0, where) * scale, *r * scale);
     } else {
         plog("zone \"" + zone->id + "\" has neither points nor a radius");
         return;

@@ -6,11 +6,12 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
-#include "corelib/tools/sheetinfo.h"
 #include "app/tools/questionsManager.h"
 #include "corelib/tools/Utilities.h"
 #include "corelib/tools/anchors.h"
+#include "corelib/tools/sheetinfo.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/events.h"
 #include "engine/log.h"
@@ -70,8 +71,8 @@ std::string Runner::themeFile(const Value& entry) const {
     return folder + file;
 }
 
-double Runner::randomGap(const Value& info) const {
-    const double r = info.get("randGap").asNumber(0);
+double Runner::randomGap(const Key& key) const {
+    const double r = key.randGap;
     return r > 0 ? double(rnd(1, (long long)std::floor(std::max(1.0, r)))) : 0;
 }
 
@@ -170,8 +171,17 @@ void Runner::drawWorld() {
             L.keys.push_back(Key{name, rec.get("layerImageInfo"), rec.get("layerImageList"), {}});
             Key& key = L.keys.back();
             if (!key.info.isTable()) key.info = Value(Table::make());
+            namespace cn = app::contentNumbers;
+            const std::string where = entryName() + " " + themeName() + " " + name;
             const Value pos = key.info.get("position");
-            double x = pos.get("x").asNumber(0) * W;
+            key.x = cn::shareOr(pos, "x", 0, where) * W;
+            // A line's y is a share of the height; the question's, where the
+            // cards' room is measured from, is in pixels.
+            key.y = name == "question" ? cn::coordinateOr(pos, "y", 0, where)
+                                       : cn::shareOr(pos, "y", 0, where);
+            key.gap = cn::coordinateOr(key.info, "gap", 0, where);
+            key.randGap = cn::coordinateOr(key.info, "randGap", 0, where);
+            double x = key.x;
             if (name == "question") {
                 questionLayer = &L;
                 questionKey = &key;
@@ -179,7 +189,7 @@ void Runner::drawWorld() {
                 createCharacter(L);
                 continue;
             }
-            const double y = pos.get("y").asNumber(0) * H;
+            const double y = key.y * H;
             // Recycling draws only from the entries that gave a picture.
             Value usable(Table::make());
             for (const Value& entry : listOf(key.list)) {
@@ -190,7 +200,7 @@ void Runner::drawWorld() {
                     if (name == "ground" && decorHeight == -1)
                         decorHeight = groundLine(entry, *img, y);
                 }
-                x += key.info.get("gap").asNumber(0) + randomGap(key.info);
+                x += key.gap + randomGap(key);
             }
             key.list = usable;
         }
@@ -252,8 +262,9 @@ void Runner::createCharacter(Layer& layer) {
     character->play();
     characterLayer = layer.speed;
     addCharacterBody();
-    character->x +=
-        theme.get("character").get("position").get("x").asNumber(0) + app::leftWallWidth;
+    character->x += app::contentNumbers::coordinateOr(theme.get("character").get("position"), "x",
+                                                      0, entryName() + " " + themeName()) +
+                    app::leftWallWidth;
     character->y += (app::topBarHeight + decorHeight) / 2;
     characterX = character->x;
     characterLastY = character->y;
@@ -425,14 +436,14 @@ void Runner::scrollLayers(double dt) {
             DisplayObject& first = question ? *cards.front()->group : *key.images.front();
             if (L.group->x >= -(first.x + first.width())) continue;
             const DisplayObject& last = question ? *cards.back()->group : *key.images.back();
-            const double x = last.x + key.info.get("gap").asNumber(0) + randomGap(key.info);
+            const double x = last.x + key.gap + randomGap(key);
             if (question) {
                 nextQuestion(x);
                 // Not once the game is over: the win has its own voice.
                 if (frame && frame->endType.empty()) frame->showQuestion();
                 continue;
             }
-            const double y = key.info.get("position").get("y").asNumber(0) * H;
+            const double y = key.y * H;
             key.images.front()->removeSelf();
             key.images.pop_front();
             const auto list = listOf(key.list);

@@ -40,6 +40,10 @@ class Runner : public app::MiniGameScene {
         engine::Value info;                           // layerImageInfo
         engine::Value list;                           // layerImageList
         std::deque<engine::DisplayObjectRef> images;  // on display, in x order
+        // From info, checked once: the first picture's x (pixels), the line's
+        // y (a share of the height), the room after each picture and the most
+        // added at random (pixels).
+        double x = 0, y = 0, gap = 0, randGap = 0;
     };
     struct Layer {
         std::shared_ptr<engine::Group> group;
@@ -135,7 +139,7 @@ class Runner : public app::MiniGameScene {
     std::string folder;                       // the entry's `path`
     Key* questionKey = nullptr;
     Layer* questionLayer = nullptr;
-    double randomGap(const engine::Value& info) const;
+    double randomGap(const Key& key) const;
     std::shared_ptr<engine::ImageSheet> sheet_;
 
     void onDestroy() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "app/tools/questionsManager.h"
 #include "app/tools/tutoCursor.h"
@@ -61,8 +62,9 @@ BaseDir SmartRace::worldDir() const {
 }
 
 double SmartRace::groundLine(const Value& entry, const engine::DisplayObject& img, double y) const {
-    const Value h = entry.get("height");
-    return y - (h.isNumber() ? h.asNumber() : img.height());
+    const double h = app::contentNumbers::sizeOr(entry, "height", 0,
+                                                 entryName() + " " + themeName() + " ground");
+    return y - (h > 0 ? h : img.height());
 }
 
 void SmartRace::addCharacterBody() {
@@ -140,7 +142,7 @@ std::shared_ptr<Runner::Card> SmartRace::createTarget(const Value& item, int num
                                                       double x) {
     const double y = cardY(number, count);
     if (number == 1) {
-        const double qy = questionKey ? questionKey->info.get("position").get("y").asNumber(0) : 0;
+        const double qy = questionKey ? questionKey->y : 0;
         assetSize = std::min(assetSize, 2 * (y - qy));
     }
     const BaseDir series =

@@ -2,6 +2,7 @@
 
 #include "app/Languages/translations.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
 #include "engine/numbers.h"
@@ -69,12 +70,9 @@ bool WordPuzzle::prepare() {
     const int L = int(letters.size());
     n = L;
     const Value pieces = settings.get("pieces");
-    if (pieces.isNumber()) {
-        if (auto v = engine::wholeIn<int>(pieces.asNumber(), 1, 1000))
-            n = std::min(*v, L);  // no strip beyond the word
-        else
-            wlog("pieces out of range; one strip a letter");
-    }
+    if (!pieces.isNil())  // no strip beyond the word; one a letter when refused
+        if (auto v = app::contentNumbers::count(pieces, 1, 1000, {entryName(), "pieces"}))
+            n = std::min(*v, L);
     slices = L;
     labels = letters;
 

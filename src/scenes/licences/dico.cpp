@@ -5,6 +5,7 @@
 
 #include "app/constants.h"
 #include "app/core/WordManager.h"
+#include "app/game/contentNumbers.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -105,7 +106,8 @@ void Dico::drawScene(long position) {
         c.group = wordCard(page.get(), c.word, 0.01, false, llog);
         c.group->x = -w / 2 + s / 2 + k * s;
         cards.push_back(c);
-        const long id = long(c.word["id"].asNumber(double(i)));
+        const long id = app::contentNumbers::countOr(c.word, "id", 1, 1000000, int(i),
+                                                     "the word " + c.word["name"].asString());
         engine::onTap(c.group, [this, id](const engine::TapEvent&) {
             gotoWord(id);
             return true;

@@ -6,6 +6,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/WordManager.h"
 #include "app/core/tools.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/starUiEffect.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/audioManager.h"
@@ -288,9 +289,12 @@ void Earth::drawActivities() {
         Value word = words.at(i);
         Value size = word["size"], position = word["position"];
         if (!size.isTable() || !position.isTable()) continue;
-        const double w = size["width"].asNumber(0), h = size["height"].asNumber(0);
-        // Any number: one far out of an int's range is the middle layer.
-        const double layer = std::trunc(position["layer"].asNumber(1));
+        namespace cn = app::contentNumbers;
+        const std::string where = "the word " + word["name"].asString();
+        const double w = cn::sizeOr(size, "width", 0, where),
+                     h = cn::sizeOr(size, "height", 0, where);
+        // Back (0), middle (1) or front (2); the middle one when refused.
+        const int layer = cn::countOr(position, "layer", 0, 2, 1, where);
         Group* parent = layer == 0   ? activityObjectsGroupBack.get()
                         : layer == 2 ? activityObjectsGroupFront.get()
                                      : activityObjectsGroupMid.get();
@@ -304,14 +308,14 @@ void Earth::drawActivities() {
         }
         item.group->name = "earth.word." + word["name"].asString();
         item.word = word;
-        const double angle = position["angle"].asNumber(0);
-        auto p = polarToCartesian(h, angle, position["radius"].asNumber(0));
+        const double angle = cn::angleOr(position, "angle", 0, where);
+        auto p = polarToCartesian(h, angle, cn::coordinateOr(position, "radius", 0, where));
         item.group->x = p.x;
         item.group->y = p.y;
-        item.group->rotation = 90 + angle + position["rotation"].asNumber(0);
-        item.picture->xScale = item.picture->yScale = position["scale"].asNumber(1);
-        if (position["anchorX"].isNumber()) item.picture->anchorX = position["anchorX"].asNumber();
-        if (position["anchorY"].isNumber()) item.picture->anchorY = position["anchorY"].asNumber();
+        item.group->rotation = 90 + angle + cn::angleOr(position, "rotation", 0, where);
+        item.picture->xScale = item.picture->yScale = cn::scaleOr(position, "scale", 1, where);
+        item.picture->anchorX = cn::shareOr(position, "anchorX", item.picture->anchorX, where);
+        item.picture->anchorY = cn::shareOr(position, "anchorY", item.picture->anchorY, where);
         Value animation = word["animation"];
         if (animation.isTable()) {
             if (animation.at(1).isTable()) startItemAnimation(item.picture, animation.at(1), true);
@@ -336,15 +340,28 @@ void Earth::drawActivities() {
     llog("no word " + id + " on the planet");
 }
 
+namespace {
+// How far an animation step moves a key, through the reader of its kind.
+double stepAmount(const Value& step, const char* key) {
+    namespace cn = app::contentNumbers;
+    const std::string where = "a word's animation step";
+    const std::string_view k = key;
+    if (k == "rotation") return cn::angleOr(step, key, 0, where);
+    if (k == "xScale" || k == "yScale") return cn::shareOr(step, key, 0, where);
+    return cn::coordinateOr(step, key, 0, where);
+}
+}  // namespace
+
 void Earth::startItemAnimation(DisplayObjectRef target, Value step, bool first) {
-    const double delay = step["delay"].asNumber(0);
+    const double delay =
+        app::contentNumbers::durationOr(step, "delay", 0, "a word's animation step");
     if (!(delay > 0)) {
         llog("animation step without a delay left still");
         return;
     }
     engine::TweenParams p;
     for (const char* key : {"x", "y", "xScale", "yScale", "rotation"}) {
-        double amount = step[key].asNumber(0);
+        double amount = stepAmount(step, key);
         if (first && std::string_view(key) == "rotation") amount /= 2;
         if (amount != 0) p.props.push_back(engine::by(key, amount));
     }
@@ -361,10 +378,10 @@ void Earth::startItemAnimation(DisplayObjectRef target, Value step, bool first) 
 void Earth::backItemAnimation(DisplayObjectRef target, Value step) {
     engine::TweenParams p;
     for (const char* key : {"x", "y", "xScale", "yScale", "rotation"}) {
-        const double amount = step[key].asNumber(0);
+        const double amount = stepAmount(step, key);
         if (amount != 0) p.props.push_back(engine::by(key, -amount));
     }
-    p.time = step["delay"].asNumber(0);
+    p.time = app::contentNumbers::durationOr(step, "delay", 0, "a word's animation step");
     if (auto ease = engine::easing::byName(step["easing"].asString())) p.easing = ease;
     std::weak_ptr<engine::DisplayObject> weak = target;
     p.onComplete = guard([this, weak, step] {

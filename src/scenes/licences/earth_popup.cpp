@@ -7,6 +7,7 @@
 
 #include "app/core/Preferences.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/game/gameTools.h"
 #include "corelib/core/analyticsManager.h"
 #include "corelib/tools/audioManager.h"
@@ -114,7 +115,9 @@ void Earth::showPopUp(const Item& item, bool returningForm) {
     p.panel->name = "earth.popup.panel";
 
     Value size = item.word["size"];
-    const double w = size["width"].asNumber(0), h = size["height"].asNumber(0);
+    namespace cn = app::contentNumbers;
+    const std::string where = "the word " + item.word["name"].asString();
+    const double w = cn::sizeOr(size, "width", 0, where), h = cn::sizeOr(size, "height", 0, where);
     p.preview =
         resourcePicture(p.group.get(), item.word["dir"].asString() + "front.png", w, h, llog);
     if (p.preview && h > 0) {
@@ -453,7 +456,8 @@ void Earth::closePopUp() {
     deFreezeRotation();
     Value position = p.item.word["position"];
     if (p.item.picture)
-        p.item.picture->xScale = p.item.picture->yScale = position["scale"].asNumber(1);
+        p.item.picture->xScale = p.item.picture->yScale = app::contentNumbers::scaleOr(
+            position, "scale", 1, "the word " + p.item.word["name"].asString());
     engine::TweenParams t;
     t.props = {{"y", -display::contentHeight() / 2.0}};
     t.time = 600;

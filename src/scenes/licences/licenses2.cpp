@@ -7,6 +7,7 @@
 #include "app/core/ContentManager.h"
 #include "app/core/Preferences.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/tools/anchors.h"
 #include "corelib/tools/audioManager.h"
@@ -382,7 +383,7 @@ void Licenses2::buildExtraPlots() {
         x.group->insert(obj);
         obj->x = 0;
         obj->y = 0;
-        double scale = 0.8 * rec.get("scale").asNumber(1);
+        double scale = 0.8 * app::contentNumbers::scaleOr(rec, "scale", 1, "the plot " + id);
         obj->xScale = obj->yScale = scale;
         std::string shadowPath = app::contentPath() + "/interface/" + id + "/all/shadow.png";
         if (engine::files::exists(shadowPath, BaseDir::Resources)) {
@@ -433,7 +434,8 @@ void Licenses2::buildPlots(const Value& licences) {
             group->removeSelf();
             continue;
         }
-        double s = 2 * plot.get("scale").asNumber(0.4);
+        double s =
+            2 * app::contentNumbers::scaleOr(plot, "scale", 0.4, "the series " + id + " plot");
         pic->xScale = pic->yScale = s;
         Plot p;
         p.group = group;

@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "app/core/WordManager.h"
 #include "app/core/contentServices.h"
+#include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "engine/files.h"
 
@@ -156,10 +157,8 @@ void go(const std::string& scene, double crossFadeMs, Value params) {
 
 long positionParam(const Value& params, long def) {
     Value id = params["data"]["id"];
-    if (!id.isNumber()) return def;
-    const double v = id.asNumber();
-    if (!(v >= 1 && v <= 1e6)) return def;
-    return long(v);
+    if (id.isNil()) return def;
+    return app::contentNumbers::count(id, 1, 1000000, {"the word shown", "id"}).value_or(def);
 }
 
 }  // namespace scenes::words

@@ -535,15 +535,22 @@ TEST_F(CatalogueTest, GameItemSelection) {
               6u);
     g = game("", "{}");
     EXPECT_EQ(cm.checkContent("games.L.g")["items"].size(), 0u);
-    // Counts from outside data are clamped, never cast blindly.
+    // Counts from outside data are range-checked, never cast blindly: one refused
+    // is as if not given, with a line naming the entry and the field.
     struct Odd {
         const char* settings;
         size_t items;
-    } odd[] = {{R"({"items":-3})", 0},
-               {R"({"items":1e300})", 12},
-               {R"({"items":1e300,"colorLimit":1e300})", 6},
-               {R"({"items":4,"colorLimit":-2})", 0}};
-    for (const auto& o : odd)
+        std::string field;
+    } odd[] = {{R"({"items":-3})", 12, "items"},
+               {R"({"items":1e300})", 12, "items"},
+               {R"({"items":"NaN"})", 12, "items"},
+               {R"({"items":4,"colorLimit":1e300})", 4, "colorLimit"},
+               {R"({"items":4,"colorLimit":-2})", 4, "colorLimit"}};
+    for (const auto& o : odd) {
+        engine::logcapture::clear();
         EXPECT_EQ(game(R"("content":"items.L.p",)", o.settings)["items"].size(), o.items)
             << o.settings;
+        EXPECT_TRUE(engine::logcapture::contains("games.L.g settings: field \"" + o.field + "\""))
+            << o.settings;
+    }
 }

@@ -149,11 +149,11 @@ TEST_F(WordSearch, MoreWordsThanTheGridHoldsLeavesTheRestOutOfTheTarget) {
     EXPECT_TRUE(h->logged("no room left for \"OWL\""));
 }
 
-TEST_F(WordSearch, AGridSizeOutOfBoundsIsPlayedWithinThemAndLogged) {
+TEST_F(WordSearch, AGridSizeOutOfBoundsIsRefusedForTheDefaultAndLogged) {
     struct Case {
         double rows, cols, playedRows, playedCols;
     };
-    for (const Case& c : {Case{0, -3, 6, 9}, Case{1e9, 50, 20, 20}, Case{2.5, 3.7, 2, 3}}) {
+    for (const Case& c : {Case{0, -3, 6, 9}, Case{1e9, 50, 6, 9}, Case{2.5, 3.7, 2, 3}}) {
         SCOPED_TRACE(c.rows);
         Value e = entryOf({"owl"});
         Value grid(Table::make());
