@@ -726,7 +726,8 @@ class CairoBackend : public RenderBackend {
     void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
         if (paint.kind == Paint::Kind::None) return;
         if (nearestQuarterTurned(p, paint, box, alpha) ||
-            bakedTurned(p, paint, 0, box, alpha, false) || straightGradient(p, paint, box, alpha))
+            bakedTurned(p, paint, 0, box, alpha, false) || straightGradient(p, paint, box, alpha) ||
+            solidConvex(p, paint, alpha))
             return;
         addPath(p);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -874,6 +875,40 @@ class CairoBackend : public RenderBackend {
         t.surface = target;
         t.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
         t.stride = cairo_image_surface_get_stride(target) / 4;
+        return true;
+    }
+
+    // A convex polygon of one colour (a light ray's band, a confetti, a turned
+    // square) blended by our own rows of pixels (engine/compose.h); false
+    // leaves it to cairo (curves, concave outlines, layers of another kind).
+    bool solidConvex(const Path& p, const Paint& paint, double alpha) {
+        if (paint.kind != Paint::Kind::Solid || p.size() < 3 || p.size() > 64 ||
+            p[0].kind != PathOp::Move)
+            return false;
+        const Matrix m = matrix();
+        std::vector<Point> pts;
+        pts.reserve(p.size());
+        for (size_t i = 0; i < p.size(); ++i) {
+            const PathOp& op = p[i];
+            if (op.kind == PathOp::Close && i + 1 == p.size()) break;
+            if (op.kind == PathOp::Arc || op.kind == PathOp::Close ||
+                (op.kind == PathOp::Move && i > 0))
+                return false;
+            pts.push_back(m.apply({op.a, op.b}));
+        }
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        for (Point& q : pts) q.x += t.ox, q.y += t.oy;
+        // The colour premultiplied, as cairo takes it (16 bits a channel, then 8).
+        const double a = std::clamp(paint.color.a * alpha, 0.0, 1.0);
+        auto channel = [a](double v) {
+            return (std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a * 65535)) >> 8) & 255;
+        };
+        const std::uint32_t colour = channel(1) << 24 | channel(paint.color.r) << 16 |
+                                     channel(paint.color.g) << 8 | channel(paint.color.b);
+        if (t.clip.empty()) return true;
+        if (!fillConvex(t.pixels, t.stride, pts, colour, t.clip)) return false;
+        cairo_surface_mark_dirty(t.surface);
         return true;
     }
 

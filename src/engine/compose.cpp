@@ -455,3 +455,211 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
 }
 
 }  // namespace engine
+
+namespace engine {
+
+namespace {
+
+// c (premultiplied) times k / 255, rounded as pixman does.
+inline std::uint32_t timesCoverage(std::uint32_t c, std::uint32_t k) {
+    std::uint32_t rb = (c & 0xff00ff) * k + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((c >> 8) & 0xff00ff) * k + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+    return rb | ag;
+}
+
+// n pixels under one premultiplied colour, source over.
+void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
+    if (n <= 0 || !c) return;
+    if ((c >> 24) == 255) {
+        const __m128i all = _mm_set1_epi32(int(c));
+        for (; n >= 4; n -= 4, d += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), all);
+        for (; n > 0; --n) *d++ = c;
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+    for (; n >= 4; n -= 4, d += 4) {
+        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
+                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
+    }
+    for (; n > 0; --n, ++d) *d = overPixel(c, *d);
+}
+
+// One pixel covered by a fraction (0..1) of it.
+inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
+    const int k = int(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
+    if (k <= 0) return;
+    const std::uint32_t s = k >= 255 ? c : timesCoverage(c, std::uint32_t(k));
+    if (s) *d = (s >> 24) == 255 ? s : overPixel(s, *d);
+}
+
+// Of an edge crossing a row from x = a at its top to b at its bottom: the part
+// of the row's height, on average, that lies left of u and right of the edge.
+inline double rightOfEdgeUpTo(double a, double b, double u) {
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    if (u <= lo) return 0;
+    if (u >= hi) return u - (lo + hi) / 2;
+    return (u - lo) * (u - lo) / (2 * (hi - lo));
+}
+
+}  // namespace
+
+bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in,
+                std::uint32_t colour, const std::vector<PixelRect>& clip) {
+    std::vector<Point> p;
+    p.reserve(in.size());
+    for (const Point& q : in) {
+        if (!(std::abs(q.x) < 1e6 && std::abs(q.y) < 1e6)) return false;  // NaN too
+        if (p.empty() || q.x != p.back().x || q.y != p.back().y) p.push_back(q);
+    }
+    while (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+    const size_t n = p.size();
+    if (n < 3) return true;  // no area
+    if (n > 64) return false;
+    // Convex: every turn the same way, and once round the edges go down once
+    // and up once (a star turns one way too, but goes round more than once).
+    int turn = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int s = cross > 1e-9 ? 1 : cross < -1e-9 ? -1 : 0;
+        if (!s) continue;
+        if (turn && s != turn) return false;
+        turn = s;
+    }
+    if (!turn) return true;  // all on one line
+    int first = 0, last = 0, changes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dy = p[(i + 1) % n].y - p[i].y;
+        const int d = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+        if (!d) continue;
+        if (!first) first = d;
+        if (last && d != last) ++changes;
+        last = d;
+    }
+    if (last != first) ++changes;
+    if (changes > 2) return false;
+    if (!colour) return true;
+
+    double ymin = p[0].y, ymax = p[0].y;
+    for (const Point& q : p) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+    // The edges that are not level, from top to bottom.
+    struct Edge {
+        double y0, y1, x0, slope;
+    };
+    Edge edges[64];
+    int edgeCount = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Point a = p[i], b = p[(i + 1) % n];
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        edges[edgeCount++] = {a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y)};
+    }
+    // x where the outline crosses the line at y: lo, hi (false for none).
+    auto crossing = [&](double y, double& lo, double& hi) {
+        lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int i = 0; i < edgeCount; ++i) {
+            const Edge& e = edges[i];
+            if (e.y0 <= y && y < e.y1) {
+                const double x = e.x0 + (y - e.y0) * e.slope;
+                lo = std::min(lo, x), hi = std::max(hi, x);
+            }
+        }
+        return lo < hi;
+    };
+    auto vertexWithin = [&](double y0, double y1) {
+        for (const Point& q : p)
+            if (q.y > y0 && q.y < y1) return true;
+        return false;
+    };
+    constexpr int kLines = 16;
+    std::vector<double> acc;
+    for (const PixelRect& c : clip) {
+        const int y0 = std::max(c.y0, int(std::floor(ymin))),
+                  y1 = std::min(c.y1, int(std::ceil(ymax)));
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* row = target + size_t(y) * tstride;
+            const bool whole = y >= ymin && y + 1 <= ymax && !vertexWithin(y, y + 1);
+            double tl = 0, tr = 0, bl = 0, br = 0;
+            if (whole && crossing(y, tl, tr) && crossing(std::nextafter(y + 1.0, y), bl, br)) {
+                // Two edges cross the row from top to bottom: the pixels they
+                // pass take the area right of the left one and left of the
+                // right one, exactly; those between them are wholly inside.
+                // The bottom's crossing is taken just above the next row.
+                const double L0 = std::min(tl, bl), L1 = std::max(tl, bl);
+                const double R0 = std::min(tr, br), R1 = std::max(tr, br);
+                const int la = int(std::floor(L0)), lb = int(std::ceil(L1));
+                const int ra = int(std::floor(R0)), rb = int(std::ceil(R1));
+                if (lb <= ra) {
+                    for (int x = std::max(la, c.x0); x < std::min(lb, c.x1); ++x)
+                        blendCovered(row + x,
+                                     rightOfEdgeUpTo(tl, bl, x + 1) - rightOfEdgeUpTo(tl, bl, x),
+                                     colour);
+                    const int i0 = std::max(lb, c.x0), i1 = std::min(ra, c.x1);
+                    blendRun(row + i0, i1 - i0, colour);
+                    // Left of the right edge: 1 - (right of it), taken over [x, x + 1].
+                    for (int x = std::max(ra, c.x0); x < std::min(rb, c.x1); ++x)
+                        blendCovered(
+                            row + x,
+                            1 - (rightOfEdgeUpTo(tr, br, x + 1) - rightOfEdgeUpTo(tr, br, x)),
+                            colour);
+                    continue;
+                }
+            }
+            // A vertex, the top or the bottom in the row, or the edges close
+            // together: kLines lines across, each exact along its length.
+            double l[kLines], r[kLines];
+            bool all = true;
+            double minL = c.x1, maxL = c.x0, minR = c.x1, maxR = c.x0;
+            int lines = 0;
+            for (int s = 0; s < kLines; ++s) {
+                double lo = 0, hi = 0;
+                if (crossing(y + (s + 0.5) / kLines, lo, hi)) {
+                    lo = std::max(lo, double(c.x0)), hi = std::min(hi, double(c.x1));
+                }
+                if (!(lo < hi)) {
+                    l[s] = r[s] = 0;
+                    all = false;
+                    continue;
+                }
+                l[s] = lo, r[s] = hi;
+                minL = std::min(minL, lo), maxL = std::max(maxL, lo);
+                minR = std::min(minR, hi), maxR = std::max(maxR, hi);
+                ++lines;
+            }
+            if (!lines) continue;
+            const int A0 = int(std::floor(minL)), A1 = int(std::ceil(maxR));
+            int X0 = A1, X1 = A1;  // wholly covered by every line
+            if (all && std::ceil(maxL) < std::floor(minR))
+                X0 = int(std::ceil(maxL)), X1 = int(std::floor(minR));
+            acc.assign(size_t(A1 - A0), 0.0);
+            for (int s = 0; s < kLines; ++s) {
+                if (!(l[s] < r[s])) continue;
+                const int il = int(std::floor(l[s])), ir = int(std::ceil(r[s])) - 1;
+                if (il == ir) {
+                    acc[size_t(il - A0)] += r[s] - l[s];
+                    continue;
+                }
+                acc[size_t(il - A0)] += il + 1 - l[s];
+                acc[size_t(ir - A0)] += r[s] - ir;
+                for (int x = il + 1; x < std::min(ir, X0); ++x) acc[size_t(x - A0)] += 1;
+                for (int x = std::max(il + 1, X1); x < ir; ++x) acc[size_t(x - A0)] += 1;
+            }
+            for (int x = A0; x < A1; ++x) {
+                if (x == X0) {
+                    blendRun(row + X0, X1 - X0, colour);
+                    x = X1 - 1;
+                    continue;
+                }
+                blendCovered(row + x, acc[size_t(x - A0)] / kLines, colour);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -75,4 +75,14 @@ void composeTransformed(std::uint32_t* target, int targetStridePixels, const Com
                         const Matrix& deviceFromSource, ComposeColor color,
                         const std::vector<PixelRect>& clip, const ComposeWobble* wobble = nullptr);
 
+// A convex polygon (target pixels, in order either way round) filled with one
+// premultiplied colour, source over, inside clip: each pixel covered in part
+// takes its share of the colour (16 lines a pixel, each line exact across), the
+// pixels wholly inside a run of plain blending. cairo's rasteriser hands every
+// span of every row to pixman, which costs more per call than most spans cost
+// to blend (a hundred translucent light rays over a screen). False when the
+// points are not a convex polygon (nothing drawn).
+bool fillConvex(std::uint32_t* target, int targetStridePixels, const std::vector<Point>& points,
+                std::uint32_t colour, const std::vector<PixelRect>& clip);
+
 }  // namespace engine

@@ -211,6 +211,103 @@ TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
     }
 }
 
+// Convex polygons of one colour are blended by our own rows of pixels: the
+// same as cairo's within a few levels where they cover a pixel in part, edges
+// shared by two bands leave no seam, and what is not convex stays cairo's.
+TEST(BackendConvex, SolidPolygonsMatchCairo) {
+    auto poly = [](std::vector<Point> pts) { return polyPath(pts, true); };
+    // A light ray as the rays draw it: five bands, apex to tip.
+    std::vector<Path> ray;
+    for (int b = 0; b < 5; ++b) {
+        const double f0 = b / 5.0, f1 = (b + 1) / 5.0, w = 140, t = 31.4;
+        ray.push_back(poly({{f0 * w, -t * f0 / 2},
+                            {f1 * w, -t * f1 / 2},
+                            {f1 * w, t * f1 / 2},
+                            {f0 * w, t * f0 / 2}}));
+    }
+    struct Case {
+        const char* what;
+        std::vector<Path> paths;
+        Matrix m;
+        Color colour;
+        PixelRect clip;
+        bool ours;  // drawn by us, not by cairo
+    } cases[] = {
+        {"a ray's five translucent bands, turned",
+         ray,
+         Matrix::translation(12.3, 20.6) * Matrix::rotationDeg(31),
+         {1, 1, 1, 0.45},
+         {},
+         true},
+        {"a square turned, past the top left corner",
+         {rectPath({-30, -30, 30, 30})},
+         Matrix::translation(8.4, 5.7) * Matrix::rotationDeg(20),
+         {0.9, 0.1, 0.2, 1},
+         {},
+         true},
+        {"a sliver whose apex lies inside a pixel",
+         {poly({{10.3, 60.2}, {150.7, 58.1}, {150.7, 66.9}})},
+         Matrix{},
+         {0.1, 0.8, 0.3, 0.5},
+         {},
+         true},
+        {"a triangle within one pixel",
+         {poly({{40.2, 40.1}, {40.9, 40.3}, {40.5, 40.8}})},
+         Matrix{},
+         {0, 0, 0, 1},
+         {},
+         true},
+        {"a rectangle between pixels, upright",
+         {rectPath({20.25, 30.5, 90.75, 70.2})},
+         Matrix{},
+         {0.2, 0.3, 0.9, 0.7},
+         {},
+         true},
+        {"a turned square clipped to a box",
+         {rectPath({-40, -40, 40, 40})},
+         Matrix::translation(80.5, 60.5) * Matrix::rotationDeg(-55),
+         {1, 0.6, 0, 0.8},
+         {50, 30, 110, 95},
+         true},
+        {"an L, concave",
+         {poly({{20, 20}, {120, 20}, {120, 40}, {40, 40}, {40, 100}, {20, 100}})},
+         Matrix::translation(3.3, 2.1) * Matrix::rotationDeg(7),
+         {0.5, 0, 0.5, 1},
+         {},
+         false},
+        {"a star, each turn the same way",
+         {poly({{80, 10}, {110, 100}, {30, 45}, {130, 45}, {50, 100}})},
+         Matrix{},
+         {0, 0.4, 0.4, 0.9},
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](RenderBackend& be) {
+            if (!c.clip.empty())
+                be.clip(rectPath(
+                    {double(c.clip.x0), double(c.clip.y0), double(c.clip.x1), double(c.clip.y1)}));
+            be.setMatrix(c.m);
+            for (const Path& p : c.paths) be.fillPath(p, Paint::solid(c.colour), {}, 1);
+        };
+        auto b = both(draw);
+        if (!c.ours) {
+            EXPECT_EQ(b.fast, b.plain) << c.what;
+            continue;
+        }
+        EXPECT_NE(b.fast, frame([](RenderBackend&) {})) << c.what << " shows";
+        // cairo's coverage is its grid's (15 lines a pixel, 256 steps across).
+        expectClose(b, 8, 8, c.what);
+        if (c.clip.empty()) continue;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (x >= c.clip.x0 && x < c.clip.x1 && y >= c.clip.y0 && y < c.clip.y1) continue;
+                ASSERT_EQ(b.fast[size_t(y) * kW + x], b.plain[size_t(y) * kW + x])
+                    << c.what << " outside its clip at " << x << ", " << y;
+            }
+    }
+}
+
 // The blur's carried sums give what summing every window gives: a radius below,
 // near and beyond the picture's sides, odd sizes, a stride wider than a row.
 TEST(BackendBlur, CarriedSumsMatchSummingEachWindow) {
