@@ -512,8 +512,10 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
                 std::uint32_t colour, const std::vector<PixelRect>& clip) {
     std::vector<Point> p;
     p.reserve(in.size());
-    for (const Point& q : in) {
+    for (Point q : in) {
         if (!(std::abs(q.x) < 1e6 && std::abs(q.y) < 1e6)) return false;  // NaN too
+        // On cairo's grid of 256ths, as its paths are.
+        q = {std::round(q.x * 256) / 256, std::round(q.y * 256) / 256};
         if (p.empty() || q.x != p.back().x || q.y != p.back().y) p.push_back(q);
     }
     while (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
@@ -576,7 +578,7 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
             if (q.y > y0 && q.y < y1) return true;
         return false;
     };
-    constexpr int kLines = 16;
+    constexpr int kLines = 15;
     std::vector<double> acc;
     for (const PixelRect& c : clip) {
         const int y0 = std::max(c.y0, int(std::floor(ymin))),

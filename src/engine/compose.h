@@ -76,9 +76,11 @@ void composeTransformed(std::uint32_t* target, int targetStridePixels, const Com
                         const std::vector<PixelRect>& clip, const ComposeWobble* wobble = nullptr);
 
 // A convex polygon (target pixels, in order either way round) filled with one
-// premultiplied colour, source over, inside clip: each pixel covered in part
-// takes its share of the colour (16 lines a pixel, each line exact across), the
-// pixels wholly inside a run of plain blending. cairo's rasteriser hands every
+// premultiplied colour, source over, inside clip, its corners on cairo's grid of
+// 256ths: each pixel covered in part takes its share of the colour (exactly
+// where two edges cross a row from top to bottom, as cairo's full rows; else on
+// 15 lines a pixel, each exact across, as cairo's), the pixels wholly inside a
+// run of plain blending. cairo's rasteriser hands every
 // span of every row to pixman, which costs more per call than most spans cost
 // to blend (a hundred translucent light rays over a screen). False when the
 // points are not a convex polygon (nothing drawn).
