@@ -7,6 +7,7 @@
 #include "app/Languages/translations.h"
 #include "app/gameConf/gameConf.h"
 #include "corelib/net/netCore.h"
+#include "engine/texture.h"
 #include "sticker_fixture.h"
 
 namespace {
@@ -294,6 +295,28 @@ TEST_F(StickerReward, WithoutTheCollectionPlotThereIsNoAlbumButton) {
     ASSERT_TRUE(seq().row);
     tapNow(seq().imageWon);
     EXPECT_TRUE(seq().flown);
+}
+
+// A reward played to its end and closed keeps no picture: the second and third
+// visits leave exactly what the first left (the backdrop once stayed decoded
+// after every visit).
+TEST_F(StickerReward, EveryVisitLeavesThePicturesAsTheVisitBeforeDid) {
+    std::vector<size_t> bytes, live;
+    for (int visit = 0; visit < 3; ++visit) {
+        launch("items.Quendor.pack1.apple");
+        winMultiTap();
+        untilFlightReady();
+        tapNow(seq().imageWon);
+        ASSERT_TRUE(waitFor([this] { return completed == 1; }));
+        parent->removeSelf();
+        parent.reset();
+        h->frames(30);
+        bytes.push_back(engine::textures::memoryInUse());
+        live.push_back(engine::textures::liveCount());
+    }
+    EXPECT_EQ(bytes[2], bytes[1]);
+    EXPECT_EQ(live[2], live[1]);
+    EXPECT_LE(bytes[1], bytes[0]);
 }
 
 }  // namespace
