@@ -19,10 +19,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -133,8 +135,6 @@ bool writeAll(int fd, const std::string& text) {
 
 [[noreturn]] void workerLoop(int in, int out) {
     FILE* jobs = fdopen(in, "r");
-    std::string branch = "?";
-    std::unique_ptr<walker::Walker> walk;
     std::vector<std::array<std::string, 3>> ways;
     char* line = nullptr;
     size_t cap = 0;
@@ -151,21 +151,41 @@ bool writeAll(int fd, const std::string& text) {
             continue;
         }
         if (f.size() < 5) break;  // "Q": the walk is over
-        if (!walk || f[1] != branch) {
-            walk.reset();
-            branch = f[1];
-            walk = std::make_unique<walker::Walker>(branchList(branch));
+        // Each job in a process of its own, forked from this one, which never
+        // starts an app: no state a job leaves in the process (a cache, a
+        // singleton's draw) reaches the next, so a job walks the same whichever
+        // worker takes it after whatever it did before.
+        int report[2];
+        if (pipe(report) != 0) _exit(1);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) _exit(1);
+        if (child == 0) {
+            close(report[0]);
+            walker::Walker walk(branchList(f[1]));
+            const size_t known = std::min(ways.size(), size_t(std::stoul(f[4])));
+            for (size_t i = 0; i < known; ++i) walk.learn(ways[i][0], ways[i][1], ways[i][2]);
+            const walker::Road road = walker::parseRoad(f[3]);
+            Report r = f[0] == "P" ? walk.play(f[2], road) : walk.visit(f[2], road);
+            const bool sent = writeAll(report[1], r.serialise() + "END\n");
+            std::fflush(stdout);
+            _exit(sent ? 0 : 1);
         }
-        // The ways the job knows, whatever this worker was told since.
-        walk->forget();
-        const size_t known = std::min(ways.size(), size_t(std::stoul(f[4])));
-        for (size_t i = 0; i < known; ++i) walk->learn(ways[i][0], ways[i][1], ways[i][2]);
-        const walker::Road road = walker::parseRoad(f[3]);
-        Report r = f[0] == "P" ? walk->play(f[2], road) : walk->visit(f[2], road);
-        if (!writeAll(out, r.serialise() + "END\n")) _exit(1);
+        close(report[1]);
+        std::string text;
+        char buf[65536];
+        for (ssize_t n; (n = read(report[0], buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buf, size_t(n));
+        }
+        close(report[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // A job that died: this worker dies with it, and the walk says so.
+        if (text.size() < 4 || text.compare(text.size() - 4, 4, "END\n") != 0) _exit(1);
+        if (!writeAll(out, text)) _exit(1);
     }
-    walk.reset();
-    engine::shutdownPlatform();
     _exit(0);
 }
 
@@ -427,6 +447,15 @@ int main(int argc, char** argv) {
         return rc;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    walker::warmUp(branches);
+    if (std::getenv("WALKER_TRACE")) {
+        int threads = 0;
+        for (auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+            threads += !e.path().empty();
+        std::fprintf(stderr, "walker: warm-up %.1f s, %d threads after it\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                     threads);
+    }
     Report all = walkAll(branches, jobs);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -67,6 +67,19 @@ testsupport::AppOptions sampleProduct(std::vector<std::string> branches) {
     return o;
 }
 
+void warmUp(const std::vector<std::string>& branches) {
+    for (const auto& b : branches) {
+        auto app = std::make_unique<testsupport::AppHarness>(
+            sampleProduct(b.empty() ? std::vector<std::string>{} : std::vector<std::string>{b}));
+        if (app->waitFor(app::gameConfLoader().HOMESCREEN(), 120000)) {
+            app->advance(1500);
+            keepPictures();
+        }
+        app.reset();
+        corelib::commonUI::resetTilesForTests();
+    }
+}
+
 bool onEndRoad(const std::string& scene) {
     return scene == app::activityEnd::endSceneName() || scene == "scenes.licences.games";
 }

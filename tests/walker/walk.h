@@ -69,6 +69,11 @@ class Walker {
     std::unique_ptr<Walk> walk_;
 };
 
+// Starts the app of each branch once to its home and keeps the pictures it
+// showed: the processes forked after it find them decoded. The same for every
+// process, so no walk depends on which one takes it.
+void warmUp(const std::vector<std::string>& branches);
+
 // The window's size in pixels every walk starts the app at (--size WxH).
 inline int gWidth = 1200, gHeight = 800;
 testsupport::AppOptions sampleProduct(std::vector<std::string> branches = {});
