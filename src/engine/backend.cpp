@@ -882,7 +882,8 @@ class CairoBackend : public RenderBackend {
     // square) blended by our own rows of pixels (engine/compose.h); false
     // leaves it to cairo (curves, concave outlines, layers of another kind).
     bool solidConvex(const Path& p, const Paint& paint, double alpha) {
-        if (paint.kind != Paint::Kind::Solid || p.size() < 3 || p.size() > 64 ||
+        // Curves are left to cairo, which flattens them its own way.
+        if (paint.kind != Paint::Kind::Solid || p.size() < 3 || p.size() > 256 ||
             p[0].kind != PathOp::Move)
             return false;
         const Matrix m = matrix();
@@ -895,6 +896,14 @@ class CairoBackend : public RenderBackend {
                 (op.kind == PathOp::Move && i > 0))
                 return false;
             pts.push_back(m.apply({op.a, op.b}));
+        }
+        if (pts.size() == 4 && m.b == 0 && m.c == 0) {
+            // An upright rectangle: cairo lays boxes without spans.
+            const bool upright = (pts[0].x == pts[3].x && pts[1].x == pts[2].x &&
+                                  pts[0].y == pts[1].y && pts[2].y == pts[3].y) ||
+                                 (pts[0].y == pts[3].y && pts[1].y == pts[2].y &&
+                                  pts[0].x == pts[1].x && pts[2].x == pts[3].x);
+            if (upright) return false;
         }
         PixelTarget t;
         if (!pixelTarget(t)) return false;

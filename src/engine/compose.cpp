@@ -521,21 +521,12 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
     while (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
     const size_t n = p.size();
     if (n < 3) return true;  // no area
-    if (n > 64) return false;
-    // Convex: every turn the same way, and once round the edges go down once
-    // and up once (a star turns one way too, but goes round more than once).
-    int turn = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Point a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
-        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-        const int s = cross > 1e-9 ? 1 : cross < -1e-9 ? -1 : 0;
-        if (!s) continue;
-        if (turn && s != turn) return false;
-        turn = s;
-    }
-    if (!turn) return true;  // all on one line
+    // Once round, the outline goes down once and up once: every level line
+    // crosses it twice at most (a convex outline, an L; not a U, not a star).
     int first = 0, last = 0, changes = 0;
+    size_t top = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (p[i].y < p[top].y) top = i;
         const double dy = p[(i + 1) % n].y - p[i].y;
         const int d = dy > 0 ? 1 : dy < 0 ? -1 : 0;
         if (!d) continue;
@@ -543,55 +534,68 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
         if (last && d != last) ++changes;
         last = d;
     }
+    if (!first) return true;  // level: no area
     if (last != first) ++changes;
     if (changes > 2) return false;
     if (!colour) return true;
 
-    double ymin = p[0].y, ymax = p[0].y;
-    for (const Point& q : p) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
-    // The edges that are not level, from top to bottom.
+    // The two ways down from the top to the bottom, each edge from top to
+    // bottom; level edges left out.
     struct Edge {
         double y0, y1, x0, slope;
     };
-    Edge edges[64];
-    int edgeCount = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Point a = p[i], b = p[(i + 1) % n];
-        if (a.y == b.y) continue;
-        if (a.y > b.y) std::swap(a, b);
-        edges[edgeCount++] = {a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y)};
-    }
-    // x where the outline crosses the line at y: lo, hi (false for none).
-    auto crossing = [&](double y, double& lo, double& hi) {
-        lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (int i = 0; i < edgeCount; ++i) {
-            const Edge& e = edges[i];
-            if (e.y0 <= y && y < e.y1) {
-                const double x = e.x0 + (y - e.y0) * e.slope;
-                lo = std::min(lo, x), hi = std::max(hi, x);
-            }
+    struct Chain {
+        std::vector<Edge> edges;
+        size_t at = 0;
+        // The edge at y, going down only (false when none is).
+        const Edge* edgeAt(double y) {
+            while (at < edges.size() && edges[at].y1 <= y) ++at;
+            return at < edges.size() && edges[at].y0 <= y ? &edges[at] : nullptr;
         }
-        return lo < hi;
     };
-    auto vertexWithin = [&](double y0, double y1) {
-        for (const Point& q : p)
-            if (q.y > y0 && q.y < y1) return true;
-        return false;
+    Chain chains[2];
+    for (int c = 0; c < 2; ++c) {
+        const size_t step = c == 0 ? 1 : n - 1;
+        for (size_t i = top, k = 0; k < n; ++k) {
+            const size_t j = (i + step) % n;
+            if (p[j].y < p[i].y) break;
+            if (p[j].y > p[i].y)
+                chains[c].edges.push_back(
+                    {p[i].y, p[j].y, p[i].x, (p[j].x - p[i].x) / (p[j].y - p[i].y)});
+            i = j;
+        }
+    }
+    const double ymin = p[top].y;
+    double ymax = ymin;
+    for (const Point& q : p) ymax = std::max(ymax, q.y);
+    // x where the outline crosses the level line at y: lo, hi (false for none).
+    auto crossing = [&](double y, double& lo, double& hi) {
+        const Edge* a = chains[0].edgeAt(y);
+        const Edge* b = chains[1].edgeAt(y);
+        if (!a || !b) return false;
+        const double xa = a->x0 + (y - a->y0) * a->slope, xb = b->x0 + (y - b->y0) * b->slope;
+        lo = std::min(xa, xb), hi = std::max(xa, xb);
+        return lo < hi;
     };
     constexpr int kLines = 15;
     std::vector<double> acc;
     for (const PixelRect& c : clip) {
+        chains[0].at = chains[1].at = 0;
         const int y0 = std::max(c.y0, int(std::floor(ymin))),
                   y1 = std::min(c.y1, int(std::ceil(ymax)));
         for (int y = y0; y < y1; ++y) {
             std::uint32_t* row = target + size_t(y) * tstride;
-            const bool whole = y >= ymin && y + 1 <= ymax && !vertexWithin(y, y + 1);
+            const size_t at0 = chains[0].at, at1 = chains[1].at;
             double tl = 0, tr = 0, bl = 0, br = 0;
-            if (whole && crossing(y, tl, tr) && crossing(std::nextafter(y + 1.0, y), bl, br)) {
-                // Two edges cross the row from top to bottom: the pixels they
-                // pass take the area right of the left one and left of the
-                // right one, exactly; those between them are wholly inside.
-                // The bottom's crossing is taken just above the next row.
+            // One edge of each way down across the whole row (no corner in it).
+            const Edge* a = y >= ymin && y + 1 <= ymax ? chains[0].edgeAt(y) : nullptr;
+            const Edge* b = a ? chains[1].edgeAt(y) : nullptr;
+            if (a && b && a->y1 >= y + 1 && b->y1 >= y + 1 && crossing(y, tl, tr) &&
+                crossing(std::nextafter(y + 1.0, y), bl, br)) {
+                // The pixels the edges pass take the area right of the left one
+                // and left of the right one, exactly; those between them are
+                // wholly inside. The bottom's crossing is taken just above the
+                // next row.
                 const double L0 = std::min(tl, bl), L1 = std::max(tl, bl);
                 const double R0 = std::min(tr, br), R1 = std::max(tr, br);
                 const int la = int(std::floor(L0)), lb = int(std::ceil(L1));
@@ -612,17 +616,17 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
                     continue;
                 }
             }
-            // A vertex, the top or the bottom in the row, or the edges close
+            // A corner, the top or the bottom in the row, or the edges close
             // together: kLines lines across, each exact along its length.
+            chains[0].at = at0, chains[1].at = at1;
             double l[kLines], r[kLines];
             bool all = true;
             double minL = c.x1, maxL = c.x0, minR = c.x1, maxR = c.x0;
             int lines = 0;
             for (int s = 0; s < kLines; ++s) {
                 double lo = 0, hi = 0;
-                if (crossing(y + (s + 0.5) / kLines, lo, hi)) {
+                if (crossing(y + (s + 0.5) / kLines, lo, hi))
                     lo = std::max(lo, double(c.x0)), hi = std::min(hi, double(c.x1));
-                }
                 if (!(lo < hi)) {
                     l[s] = r[s] = 0;
                     all = false;

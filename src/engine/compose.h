@@ -75,15 +75,15 @@ void composeTransformed(std::uint32_t* target, int targetStridePixels, const Com
                         const Matrix& deviceFromSource, ComposeColor color,
                         const std::vector<PixelRect>& clip, const ComposeWobble* wobble = nullptr);
 
-// A convex polygon (target pixels, in order either way round) filled with one
-// premultiplied colour, source over, inside clip, its corners on cairo's grid of
-// 256ths: each pixel covered in part takes its share of the colour (exactly
-// where two edges cross a row from top to bottom, as cairo's full rows; else on
-// 15 lines a pixel, each exact across, as cairo's), the pixels wholly inside a
-// run of plain blending. cairo's rasteriser hands every
-// span of every row to pixman, which costs more per call than most spans cost
-// to blend (a hundred translucent light rays over a screen). False when the
-// points are not a convex polygon (nothing drawn).
+// A polygon (target pixels, either way round) that every level line crosses
+// twice at most (a convex one, an L) filled with one premultiplied colour,
+// source over, inside clip, its corners on cairo's grid of 256ths: each pixel
+// covered in part takes its share of the colour (exactly where two edges cross
+// a row from top to bottom, as cairo's full rows; else on 15 lines a pixel, each
+// exact across, as cairo's), the pixels wholly inside a run of plain blending.
+// cairo's rasteriser hands every span of every row to pixman, which costs more
+// per call than most spans cost to blend (a hundred translucent light rays over
+// a screen). False for other outlines (nothing drawn).
 bool fillConvex(std::uint32_t* target, int targetStridePixels, const std::vector<Point>& points,
                 std::uint32_t colour, const std::vector<PixelRect>& clip);
 

@@ -211,9 +211,10 @@ TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
     }
 }
 
-// Convex polygons of one colour are blended by our own rows of pixels: the
-// same as cairo's within a few levels where they cover a pixel in part, edges
-// shared by two bands leave no seam, and what is not convex stays cairo's.
+// Polygons of one colour that every row crosses twice at most (convex ones, an
+// L) are blended by our own rows of pixels: the same as cairo's within a few
+// levels where they cover a pixel in part, edges shared by two bands leave no
+// seam, and what rows cross more often stays cairo's.
 TEST(BackendConvex, SolidPolygonsMatchCairo) {
     auto poly = [](std::vector<Point> pts) { return polyPath(pts, true); };
     // A light ray as the rays draw it: five bands, apex to tip.
@@ -269,9 +270,22 @@ TEST(BackendConvex, SolidPolygonsMatchCairo) {
          {1, 0.6, 0, 0.8},
          {50, 30, 110, 95},
          true},
-        {"an L, concave",
+        {"an L, crossed twice by every row",
          {poly({{20, 20}, {120, 20}, {120, 40}, {40, 40}, {40, 100}, {20, 100}})},
          Matrix::translation(3.3, 2.1) * Matrix::rotationDeg(7),
+         {0.5, 0, 0.5, 1},
+         {},
+         true},
+        {"a U, crossed four times by some rows",
+         {poly({{20, 20},
+                {40, 20},
+                {40, 80},
+                {100, 80},
+                {100, 20},
+                {120, 20},
+                {120, 100},
+                {20, 100}})},
+         Matrix::translation(3.3, 2.1) * Matrix::rotationDeg(4),
          {0.5, 0, 0.5, 1},
          {},
          false},
