@@ -77,7 +77,12 @@ Value ContentManager::fillGame(const Value& entry) {
     };
     for (const auto& dep : deps) {
         Value got = getDatas(dep);
-        if (got.isTable() && got["items"].isTable())
+        if (!got.isTable() || got.asTable()->empty()) {
+            llog(str(entry["fullid"]) + ": field \"content\" (\"" + dep +
+                 "\") names no item pack on the device");
+            continue;
+        }
+        if (got["items"].isTable())
             takePack(got);
         else
             for (const auto& [k, pack] : members(got)) takePack(pack);

@@ -242,7 +242,8 @@ std::optional<std::string> checkedFile(const engine::Value& record, const std::s
         v = fallback;
     }
     if (!v.isString() || !app::safePath(v.strRef())) {
-        llog("refusing " + key + " " + engine::toJson(v) + ": not a plain path in its folder");
+        llog(record.get("fullid").asString("the entry") + ": field \"" + key + "\" (" +
+             engine::toJson(v) + ") is not a plain path in its folder; refused");
         return std::nullopt;
     }
     return v.strRef();

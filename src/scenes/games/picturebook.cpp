@@ -131,6 +131,7 @@ void PictureBook::layout() {
 
     for (const auto& z : listOf(contentData.get("settings").get("pieces")))
         if (z.isTable()) addZone(z);
+    if (zones.empty()) nothingToPlay(entryName() + ": settings \"pieces\" gives no zone to touch");
 
     // The recorder's buttons, play, rec and stop.
     const char* ids[] = {"play", "rec", "stop"};

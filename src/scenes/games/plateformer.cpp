@@ -65,7 +65,8 @@ std::string Runner::themeFile(const Value& entry) const {
     const std::string file = entry.get("file").asString("");
     // The name comes with the content: only a plain path below the game's folder.
     if (file.size() < 2 || file[0] != '/' || !app::safePath(std::string_view(file).substr(1))) {
-        say("theme picture refused: \"" + file + "\"");
+        say(entryName() + " " + themeName() + ": field \"file\" (\"" + file +
+            "\") is no plain path below the game's folder; picture refused");
         return "";
     }
     return folder + file;

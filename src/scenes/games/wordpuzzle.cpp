@@ -47,7 +47,7 @@ bool WordPuzzle::prepare() {
     const Value images = settings.get("images");
     const size_t count = images.isTable() ? images.size() : 0;
     if (count == 0) {
-        wlog("no word in the entry's images");
+        wlog(entryName() + ": no word in its settings \"images\"");
         return false;
     }
     record = images.at(size_t(engine::runtime().random(1, (long long)count)));
@@ -56,13 +56,14 @@ bool WordPuzzle::prepare() {
     english = record.get("en").asString();
     const std::string word = record.get(lang).asString();
     if (!record.isTable() || image.empty() || english.empty() || word.empty()) {
-        wlog("the word record lacks its image, its en or its " + lang + " word");
+        wlog(entryName() + ": the word record of \"images\" lacks its image, its en or its " +
+             lang + " word");
         return false;
     }
     // Both names come from content and become file names: checked first; a
     // refused one counts as a missing file.
     if (!app::safeComponent(image) || !app::safeComponent(english)) {
-        wlog("refused file names in the word record");
+        wlog(entryName() + ": refused file names in the word record of \"images\"");
         return false;
     }
     letters = lettersOf(word);

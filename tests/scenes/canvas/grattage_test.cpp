@@ -229,7 +229,7 @@ TEST_F(ScratchCanvas, HostilePictureAndDotsNamesOpenNoFile) {
         app->clearLog();
         auto* g = openGrattage(rec);
         ASSERT_NE(g, nullptr);
-        EXPECT_TRUE(app->logged("refusing"));
+        EXPECT_TRUE(app->logged("games.Tavi.grattagev22: field \"" + std::string(k.key) + "\""));
         if (std::string(k.key) == "textureFile") {
             EXPECT_FALSE(g->hasPicture);
         } else {

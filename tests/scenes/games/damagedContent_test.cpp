@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ bool identityKey(const std::string& k) {
     return false;
 }
 
+// Keys of an entry's content.json that no game reads there: the catalogue's
+// copy of them is the one the app uses (its title, order, languages, rights).
+bool catalogueKey(const std::string& k) {
+    for (const char* c : {"title", "start", "languages", "rights"})
+        if (k == c) return true;
+    return false;
+}
+
+// Keys of `settings` an engine does not read: a jigsaw's grid is its set's.
+std::set<std::string> unreadSettings(const std::string& engine) {
+    if (engine == "puzzle" || engine == "puzzleanimation") return {"columns", "lines", "pieces"};
+    return {};
+}
+
 // A copy of v with fn applied to every value under it (tables walked first).
 Value mapValues(const Value& v, const std::function<Value(const Value&)>& fn, bool top = true) {
     if (auto t = v.asTable()) {
@@ -48,6 +63,22 @@ Value mapValues(const Value& v, const std::function<Value(const Value&)>& fn, bo
         return fn(out);
     }
     return fn(v);
+}
+
+// The keys whose values differ between a record and its damaged copy (a list's
+// items count under the list's key).
+void changedKeys(const Value& a, const Value& b, const std::string& key, std::set<std::string>& out,
+                 bool top = false) {
+    auto ta = a.asTable(), tb = b.asTable();
+    if (ta && tb) {
+        for (size_t i = 1; i <= std::max(ta->size(), tb->size()); ++i)
+            changedKeys(ta->at(i), tb->at(i), key, out);
+        for (const auto& [k, item] : ta->entries())
+            if (!(top && key == "content.json" && catalogueKey(k)))
+                changedKeys(item, tb->get(k), k, out);
+        return;
+    }
+    if (engine::toJson(a) != engine::toJson(b)) out.insert(key);
 }
 
 struct Damage {
@@ -119,10 +150,24 @@ TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
             if (f.path().extension() == ".json")
                 jsons[f.path().filename().string()] =
                     engine::parseJson(*res.original(folder + "/" + f.path().filename().string()));
+        // What a sound open says anyway does not count as telling of damage.
+        std::set<std::string> sound;
+        h.clearLog();
+        app::contentManager().startContent(fullid);
+        h.frames(360);
+        sound.insert(h.logLines().begin(), h.logLines().end());
+        sm.gotoScene(home);
+        h.runUntil([&] { return h.settled(home); }, 10000);
         for (const Damage& d : damages()) {
             SCOPED_TRACE(fullid + ": " + d.name);
-            for (const auto& [name, rec] : jsons)
-                res.write(folder + "/" + name, engine::toJson(mapValues(rec, d.fn)));
+            std::set<std::string> changed;
+            for (const auto& [name, rec] : jsons) {
+                const Value damaged = mapValues(rec, d.fn);
+                changedKeys(rec, damaged, name, changed, true);
+                res.write(folder + "/" + name, engine::toJson(damaged));
+            }
+            for (const auto& k : unreadSettings(jsons["content.json"].get("gameEngine").asString()))
+                changed.erase(k);
             h.clearLog();
             const auto started = std::chrono::steady_clock::now();
             app::contentManager().startContent(fullid);
@@ -141,6 +186,24 @@ TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
             if (!game.empty()) {
                 ++opened;
                 h.frames(120);
+                // What the game absorbed it says: a line naming the entry or a
+                // damaged field.
+                const auto named = [&](const std::string& line) {
+                    if (sound.count(line)) return false;
+                    if (line.find(id) != std::string::npos) return true;
+                    for (const auto& k : changed)
+                        if (line.find('"' + k + '"') != std::string::npos) return true;
+                    return false;
+                };
+                const auto& lines = h.logLines();
+                std::string said, keys;
+                for (const auto& l : lines) said += "\n  " + l;
+                for (const auto& k : changed) keys += " \"" + k + "\"";
+                if (!changed.empty()) {
+                    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), named))
+                        << game << " opened without a line naming the entry or one of the "
+                        << " damaged fields" << keys << "; it said:" << said;
+                }
                 // Out by the back control the child sees, else the back key.
                 const std::string own = game.substr(game.rfind('.') + 1) + ".back";
                 if (sm.currentName() == game && !h.tapNamed("backBtn") && !h.tapNamed(own)) {

@@ -406,7 +406,8 @@ TEST_F(PlateformerGame, ThemePicturesAreReadOnlyFromBelowTheGamesFolder) {
         e.set("file", c.file);
         h->clearLog();
         EXPECT_EQ(g->themeFile(e), c.read);
-        EXPECT_EQ(h->logged("[PLATEFORMER] theme picture refused"), c.read.empty());
+        EXPECT_EQ(h->logged("is no plain path below the game's folder; picture refused"),
+                  c.read.empty());
     }
 }
 

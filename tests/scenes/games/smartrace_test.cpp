@@ -303,7 +303,7 @@ TEST_F(RaceGame, AThemePictureOutsideTheGamesFolderIsSkipped) {
         theme.get("layer").at(2).get("layerImage").get("houses").get("layerImageList").push(item);
     }));
     ASSERT_NE(g, nullptr);
-    EXPECT_TRUE(h->logged("[SMARTRACE] theme picture refused: \"/../x.png\""));
+    EXPECT_TRUE(h->logged("field \"file\" (\"/../x.png\") is no plain path"));
     auto* key = keyOf(*g, "houses");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->images.size(), 2u);

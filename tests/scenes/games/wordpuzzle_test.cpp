@@ -147,7 +147,7 @@ TEST_F(WordPuzzleGame, RecordsItCannotUseLeaveTheFrameWithoutStrips) {
     Value empty = entry("games.Plinks.wordpuzzle3");
     empty.set("settings", Table::make());
     for (const Case& c : {
-             Case{"no word at all", empty, "no word in the entry's images"},
+             Case{"no word at all", empty, "no word in its settings \"images\""},
              Case{"no image", withWord(word(nullptr, "cat", "fr", "chat")), "lacks"},
              Case{"no en", withWord(word("cat.png", nullptr, "fr", "chat")), "lacks"},
              Case{"no word in the language", withWord(word("cat.png", "cat", "en", "cat")),
