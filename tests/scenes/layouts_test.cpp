@@ -191,6 +191,17 @@ TEST_P(Screens, HomePlotsShowWholeAndTheSunIsClear) {
     plotsWhole();
 }
 
+// The workshop: its two kind balls stand under the back arrow, apart, on the screen.
+TEST_P(Screens, WorkshopKindBallsClearTheBackArrow) {
+    ASSERT_TRUE(open("scenes.workshop.workshop"));
+    for (const char* ball : {"workshop.context.books", "workshop.context.games"}) {
+        expectApart("workshop.back", ball);
+        expectOnScreen(ball);
+    }
+    expectApart("workshop.context.books", "workshop.context.games");
+    expectOnScreen("workshop.back");
+}
+
 // Every parents' page: the home button stays in the side column, under its tabs,
 // off the page's own column (title, rows, panels); the column's title clears the tabs.
 TEST_P(Screens, ParentsHomeButtonStaysInTheSideColumn) {

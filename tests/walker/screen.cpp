@@ -187,6 +187,16 @@ const DisplayObject* coverAt(const DisplayObject& o, const DisplayObject* self, 
     return o.hitTest(x, y) && opaqueAt(o, x, y) ? &o : nullptr;
 }
 
+// A mark drawn wholly on a control that hears nothing itself (the white centre
+// of the current page's dot) is part of the control's look: it hides nothing
+// beside it and a tap on it still reaches the control.
+bool marks(const DisplayObject& cover, const engine::Bounds& control) {
+    if (listens(&cover)) return false;
+    const auto m = cover.contentBounds();
+    return m.xMin >= control.xMin && m.yMin >= control.yMin && m.xMax <= control.xMax &&
+           m.yMax <= control.yMax;
+}
+
 engine::Bounds contentArea() {
     engine::Bounds a;
     a.add(engine::Point{0, 0});
@@ -346,12 +356,14 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
                              y = y0 + (y1 - y0) * (j + 0.5) / grid;
                 if (!obj->hitTest(x, y)) continue;
                 ++c.points;
-                if (covers)
-                    if (bool reached = false; auto* top = coverAt(*engine::display::stageRef(),
-                                                                  obj.get(), x, y, reached)) {
+                if (covers) {
+                    bool reached = false;
+                    auto* top = coverAt(*engine::display::stageRef(), obj.get(), x, y, reached);
+                    if (top && !marks(*top, b)) {
                         ++c.covered;
                         ++coverers[labelOf(*top)];
                     }
+                }
                 // Pressed only where it is the first to hear the tap (not a control inside it).
                 auto first = input.listenerAt(x, y);
                 if (first.get() != obj.get()) continue;

@@ -181,6 +181,13 @@ void Workshop::drawScene(std::string c) {
         buttons[0]->x += 0 - b.xMin;
         buttons[0]->y = (buttons[1] ? buttons[1]->y : (H - backH) / 2) - (h + 10);
     }
+    // Both stand under the back button, whatever the pictures' size.
+    const double below = (back ? back->contentBounds().yMax : 0) + 10;
+    const double top = std::min(buttons[0] ? buttons[0]->contentBounds().yMin : H,
+                                buttons[1] ? buttons[1]->contentBounds().yMin : H);
+    if (top < below)
+        for (auto& b : buttons)
+            if (b) b->y += below - top;
     for (int k = 0; k < 2; ++k) {
         if (!buttons[k]) continue;
         refs::store("activity" + std::to_string(k + 1), buttons[k], kRefs);
