@@ -17,6 +17,7 @@
 #include "app/ui/stickerWinScreen.h"
 #include "engine/display.h"
 #include "engine/scene.h"
+#include "scenes/bookreader/story_display.h"
 #include "scenes/bookreader/story_main.h"
 #include "scenes/games/grid.h"
 #include "support/appHarness.h"
@@ -294,6 +295,11 @@ TEST_P(DrawnScreens, TheStoryPageShowsNoStripOfItsNeighbours) {
     const auto nextBand = s->group(3)->group->findByName("story.band");
     ASSERT_TRUE(nextBand);
     EXPECT_GE(nextBand->contentBounds().xMin, W - 0.5);
+    // Its corner buttons stand only once it is the page read.
+    for (const char* b : {"story.topLeftIcon", "story.downRightIcon"}) {
+        EXPECT_TRUE(s->group(2)->group->findByName(b)->isVisible) << b;
+        EXPECT_FALSE(s->group(3)->group->findByName(b)->isVisible) << b;
+    }
     // The text band reaches both edges: its bottom corners show its own colour.
     const auto band = s->group(2)->group->findByName("story.band");
     ASSERT_TRUE(band);
@@ -307,6 +313,20 @@ TEST_P(DrawnScreens, TheStoryPageShowsNoStripOfItsNeighbours) {
         EXPECT_LT(contrast(edge, mid), 1.1)
             << "the band's edge at x " << x << " shows something else";
     }
+    // The page stands in the middle; where it is narrower than the screen (16:9)
+    // its margins on both sides show the band's colour, not white nor a slice of
+    // the next page.
+    const auto picture = s->group(2)->group->findByName("reader.picture1");
+    ASSERT_TRUE(picture);
+    const Bounds p = picture->contentBounds();
+    EXPECT_NEAR((p.xMin + p.xMax) / 2, W / 2, 1) << p.xMin << " .. " << p.xMax;
+    const double m = scenes::bookreader::StoryDisplay::pageLeft(W, H);
+    if (m > 4)
+        for (double x : {m / 2, W - m / 2})
+            for (double y : {H * 0.1, H * 0.6}) {
+                const Rgb side = ground(pixels({x - 2, y - 2, x + 2, y + 2}, false));
+                EXPECT_LT(contrast(side, mid), 1.1) << "the margin at " << x << ", " << y;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawnScreens, testing::ValuesIn(kSizes),

@@ -16,6 +16,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "scenes/album/collection.h"
+#include "scenes/articles/basearticle.h"
 #include "scenes/games/audiopuzzle.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/puzzleanimation.h"
@@ -200,6 +201,28 @@ TEST_P(Screens, WorkshopKindBallsClearTheBackArrow) {
     }
     expectApart("workshop.context.books", "workshop.context.games");
     expectOnScreen("workshop.back");
+}
+
+// The tilt picture: at any tilt, each of its layers still covers the screen, so
+// no edge of a nearer layer shows; the nearer ones still move more.
+TEST_P(Screens, TiltPictureLayersCoverTheScreenAtAnyTilt) {
+    ASSERT_TRUE(open("scenes.articles.basearticle"));
+    auto* a = current<scenes::articles::BaseArticle>();
+    ASSERT_TRUE(a);
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    for (double g : {0.1, 0.25, -0.4, 1.0}) {
+        engine::AccelerometerEvent e;
+        e.xGravity = g;
+        e.yGravity = -g;
+        engine::runtime().dispatchAccelerometer(e);
+        for (int i = 1; i <= 4; ++i) {
+            const Bounds b = a->layer(i).group->contentBounds();
+            EXPECT_TRUE(b.xMin <= 0.5 && b.yMin <= 0.5 && b.xMax >= W - 0.5 && b.yMax >= H - 0.5)
+                << "layer " << i << " at tilt " << g << ": " << describe(b);
+        }
+        EXPECT_GE(std::abs(a->layer(4).group->x), std::abs(a->layer(1).group->x));
+    }
+    EXPECT_GT(std::abs(a->layer(4).group->x), 10);
 }
 
 // Every parents' page: the home button stays in the side column, under its tabs,

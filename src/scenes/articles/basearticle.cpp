@@ -1,5 +1,6 @@
 #include "scenes/articles/basearticle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/constants.h"
@@ -45,6 +46,8 @@ void BaseArticle::create(const engine::SceneEvent&) {
         if (auto pic = display::newImage(l.group.get(), path)) {
             pic->x = 0;
             pic->y = 0;
+            l.reachX = std::max(0.0, (pic->width() - display::contentWidth()) / 2);
+            l.reachY = std::max(0.0, (pic->height() - display::contentHeight()) / 2);
         } else {
             llog("no picture " + path);
         }
@@ -106,8 +109,10 @@ void BaseArticle::onAccelerometer(const engine::AccelerometerEvent& e) {
     const double gx = sign * hundredths(e.yGravity), gy = sign * hundredths(e.xGravity);
     for (auto& l : layers_) {
         if (!l.group) continue;
-        l.group->x = l.startX + halfW() * gx * 5 / l.depth;
-        if (!l.lockY) l.group->y = l.startY + halfH() * gy * 5 / l.depth;
+        // A nearer layer moves more, yet never so far that its edge shows.
+        l.group->x = l.startX + std::clamp(halfW() * gx * 5 / l.depth, -l.reachX, l.reachX);
+        if (!l.lockY)
+            l.group->y = l.startY + std::clamp(halfH() * gy * 5 / l.depth, -l.reachY, l.reachY);
         for (auto& b : l.standing) b->rotation = gx * 90;
         for (auto& b : l.hanging) b->rotation = -gx * 90;
     }

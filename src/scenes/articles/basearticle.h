@@ -25,6 +25,8 @@ class BaseArticle : public engine::Scene {
         double startX = 0, startY = 0;
         double depth = 100;
         bool lockY = false;  // vertical movement locked
+        // How far the picture reaches past the screen on each side: the most it moves.
+        double reachX = 0, reachY = 0;
         // The test filling's bars: standing on the bottom edge, hanging from the top.
         std::vector<engine::DisplayObjectRef> standing, hanging;
     };

@@ -63,8 +63,9 @@ void StoryDisplay::displayPage(const PageRecord& data, int page,
     const double m = (W - kZoneWidth * ratio) / 2;
     if (m > 0) {
         for (double x : {m / 2, W - m / 2}) {
+            // In the band's colour: the page stands framed, with no white beside it.
             auto r = display::newRect(ui, x, H / 2, m, H);
-            r->setFillColor({1, 1, 1, 0.1});
+            r->setFillColor(colour(backgroundColor_));
             r->setStrokeColor({0, 0, 0, 0});
             r->name = "story.margin";
         }
@@ -108,7 +109,10 @@ void StoryDisplay::displayPage(const PageRecord& data, int page,
     addButton(*g, downRightIcon_, "story.downRightIcon", right, bottom,
               actions_.swipeToPreviousPage, KitPicture{"Assets/common/back.png"});
 
+    // The band and the buttons in screen units wherever the page stands: the page
+    // itself is shifted by its margin to the centre.
     ui->xScale = ui->yScale = 1 / ratio;
+    ui->x = -pageLeft(W, H) / ratio;
 }
 
 void StoryDisplay::addButton(PageGroup& g, const std::optional<std::string>& icon,
@@ -145,6 +149,15 @@ void StoryDisplay::addButton(PageGroup& g, const std::optional<std::string>& ico
     };
     auto b = engine::widget::newButton(g.uiLayer.get(), o);
     if (b && kitPicture && kit->mirrored) b->xScale = -1;
+}
+
+void StoryDisplay::showButtons(PageGroup& g, bool shown) {
+    if (!g.uiLayer) return;
+    for (const auto& c : g.uiLayer->children()) {
+        const std::string& n = c->name;
+        if (n.rfind("story.", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, "Icon") == 0)
+            c->isVisible = shown;
+    }
 }
 
 // Grows the text by whole sizes while it is less high than half the band, then

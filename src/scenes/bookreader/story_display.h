@@ -4,6 +4,7 @@
 // facade the interaction engine acts through.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,15 @@ class StoryDisplay : public DisplayFacade {
     static double bandHeight(double screenW, double screenH) {
         return screenH - 501 * pageRatio(screenW, screenH);
     }
+    // Where the page's left edge stands: a page narrower than the screen (16:9)
+    // is centred, with a margin on either side.
+    static double pageLeft(double screenW, double screenH) {
+        return std::max(0.0, (screenW - 1024 * pageRatio(screenW, screenH)) / 2);
+    }
+
+    // The corner buttons stand on the page being read only: a neighbour waiting
+    // off the screen shows none.
+    static void showButtons(PageGroup& g, bool shown);
 
     void cleanGroup(PageGroup* g) { mainDisplay().cleanGroup(g); }
     void launchAnimation(PageGroup& g, int animIndex) override;

@@ -232,6 +232,7 @@ double StoryMain::slideX() { return std::max(kSlideX, double(display::contentWid
 void StoryMain::showCurrentPage() {
     const double delay = story_constant().changePageDelay;
     const double dx = slideX();
+    const double x0 = StoryDisplay::pageLeft(display::contentWidth(), display::contentHeight());
     std::weak_ptr<bool> alive = alive_;
     auto slide = [&](const std::shared_ptr<PageGroup>& g, double x, bool incoming) {
         engine::TweenParams p;
@@ -246,10 +247,10 @@ void StoryMain::showCurrentPage() {
     slides_.clear();
     if (!lastPage_) {
         canPlay_ = true;
-        groups_[1]->group->x = 0;
+        groups_[1]->group->x = x0;
         storyDisplay_.displayPage(page(currentPage_), currentPage_, groups_[1]);
         if (currentPage_ < maxPage_) {
-            groups_[2]->group->x = dx;
+            groups_[2]->group->x = x0 + dx;
             storyDisplay_.displayPage(page(currentPage_ + 1), currentPage_ + 1, groups_[2]);
         }
     } else if (*lastPage_ == currentPage_ - 1) {
@@ -258,25 +259,31 @@ void StoryMain::showCurrentPage() {
         groups_[0] = groups_[1];
         groups_[1] = groups_[2];
         groups_[2] = std::make_shared<PageGroup>();
-        groups_[2]->group->x = dx;
+        groups_[2]->group->x = x0 + dx;
         view->insert(groups_[2]->group);
-        slide(groups_[0], -dx, false);
-        slide(groups_[1], 0, true);
+        slide(groups_[0], x0 - dx, false);
+        slide(groups_[1], x0, true);
     } else if (*lastPage_ == currentPage_ + 1) {
         storyDisplay_.cleanGroup(groups_[2].get());
         groups_[2]->group->removeSelf();
         groups_[2] = groups_[1];
         groups_[1] = groups_[0];
         groups_[0] = std::make_shared<PageGroup>();
-        groups_[0]->group->x = -dx;
+        groups_[0]->group->x = x0 - dx;
         view->insert(groups_[0]->group);
-        slide(groups_[2], dx, false);
-        slide(groups_[1], 0, true);
+        slide(groups_[2], x0 + dx, false);
+        slide(groups_[1], x0, true);
     }
     if (auto game = mainInteraction().createInteractionWithData(page(currentPage_), groups_[1]))
         startMiniGame(game);
     view->toFront(groups_[1]->group.get());
     lastPage_ = currentPage_;
+    markCurrentPage();
+}
+
+void StoryMain::markCurrentPage() {
+    for (size_t k = 0; k < groups_.size(); ++k)
+        if (groups_[k]) StoryDisplay::showButtons(*groups_[k], k == 1);
 }
 
 void StoryMain::slideEnded() {
@@ -284,6 +291,7 @@ void StoryMain::slideEnded() {
         storyDisplay_.displayPage(page(currentPage_ + 1), currentPage_ + 1, groups_[2]);
     if (currentPage_ > 1)
         storyDisplay_.displayPage(page(currentPage_ - 1), currentPage_ - 1, groups_[0]);
+    markCurrentPage();
     canPlay_ = true;
 }
 

@@ -61,6 +61,7 @@ class StoryMain : public engine::Scene {
     void retakeEngines();
     void showCurrentPage();
     void slideEnded();
+    void markCurrentPage();
     void startMiniGame(std::shared_ptr<engine::Group> game);
     void stopMiniGame();
     bool onTouch(const engine::TouchEvent& e);

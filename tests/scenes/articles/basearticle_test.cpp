@@ -95,13 +95,15 @@ TEST_F(BaseArticleTest, NearerLayersShiftMoreAndTheOrientationInvertsBoth) {
     tilt(0.2, 0.1);  // the screen's x follows the device's y gravity
     EXPECT_NEAR(s->layer(4).group->x, 26.675, 1e-9);
     EXPECT_NEAR(s->layer(1).group->x, 2.6675, 1e-9);
-    EXPECT_NEAR(s->layer(4).group->y, 400 * 0.2 * 5 / 10, 1e-9);
+    // 40 down would show its edge: the picture reaches 30 past the screen's.
+    EXPECT_NEAR(s->layer(4).group->y, 30, 1e-9);
+    EXPECT_NEAR(s->layer(3).group->y, 400 * 0.2 * 5 / 40, 1e-9);
     EXPECT_NEAR(s->marker()->x, 1067 / 2.0 * 1.1, 1e-9);
     EXPECT_NEAR(s->marker()->y, 400 * 1.2, 1e-9);
     orientation = "landscapeRight";
     tilt(0.2, 0.1);
     EXPECT_NEAR(s->layer(4).group->x, -26.675, 1e-9);
-    EXPECT_NEAR(s->layer(4).group->y, -40, 1e-9);
+    EXPECT_NEAR(s->layer(4).group->y, -30, 1e-9);
     EXPECT_NEAR(s->marker()->x, 1067 / 2.0 * 0.9, 1e-9);
 }
 
@@ -112,7 +114,7 @@ TEST_F(BaseArticleTest, TheTiltIsRoundedDownToHundredths) {
     for (const Case& c : {Case{-0.011, -0.02}, Case{0.019, 0.01}, Case{0.5, 0.5}, Case{-1, -1}}) {
         SCOPED_TRACE(c.gravity);
         tilt(0, c.gravity);
-        EXPECT_NEAR(s->layer(4).group->x, 1067 / 2.0 * c.rounded * 5 / 10, 1e-9);
+        EXPECT_NEAR(s->layer(1).group->x, 1067 / 2.0 * c.rounded * 5 / 100, 1e-9);
     }
 }
 
