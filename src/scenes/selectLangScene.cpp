@@ -24,6 +24,9 @@ namespace {
 using engine::Value;
 engine::Logger llog("LANGUAGE SELECTION");
 
+// The chosen flag of a row is drawn this much larger.
+constexpr double kChosenScale = 1.4;
+
 // The layout the screen falls back on: the shipped one. A first start must never
 // end on a blank screen or on one without a way on.
 const char* const kBuiltinLayout = R"({
@@ -140,7 +143,7 @@ class SelectLangScene : public app::ConfiguredScene {
         auto& flags = flags_[0];
         scaleFlag(flags, primary_.empty() ? lang : primary_, 1);
         primary_ = lang;
-        scaleFlag(flags, lang, 1.4);
+        scaleFlag(flags, lang, kChosenScale);
         app::translations().setPrimaryLanguage(lang);
         refreshTexts();
     }
@@ -150,7 +153,7 @@ class SelectLangScene : public app::ConfiguredScene {
         auto& flags = flags_[1];
         if (!secondary_.empty()) scaleFlag(flags, secondary_, 1);
         secondary_ = lang;
-        scaleFlag(flags, lang, 1.4);
+        scaleFlag(flags, lang, kChosenScale);
         app::translations().setSecondaryLanguage(lang);
     }
 
@@ -196,7 +199,9 @@ class SelectLangScene : public app::ConfiguredScene {
             std::string path = std::string(app::ASSET_FOLDER) + "settings/flag_" + code + ".png";
             auto flag = engine::display::newImage(group, path);
             if (!flag) continue;
-            flag->x = (flag->width() + 10) * double(k % 6);
+            // Far enough apart that the chosen flag, enlarged (kChosenScale), keeps 10
+            // units from its neighbours.
+            flag->x = (flag->width() * (1 + kChosenScale) / 2 + 10) * double(k % 6);
             flag->y = 0;
             flag->name = "flag" + std::to_string(row) + "_" + code;
             flags_[row - 1][code] = flag;

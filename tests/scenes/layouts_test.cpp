@@ -10,6 +10,7 @@
 
 #include "app/core/ContentManager.h"
 #include "app/ui/collectionManager.h"
+#include "corelib/ui/sideBar.h"
 #include "engine/display.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
@@ -17,6 +18,7 @@
 #include "engine/scene.h"
 #include "scenes/album/collection.h"
 #include "scenes/articles/basearticle.h"
+#include "scenes/canvas/maincanvas.h"
 #include "scenes/games/audiopuzzle.h"
 #include "scenes/games/connectdots.h"
 #include "scenes/games/puzzleanimation.h"
@@ -225,6 +227,49 @@ TEST_P(Screens, TiltPictureLayersCoverTheScreenAtAnyTilt) {
     EXPECT_GT(std::abs(a->layer(4).group->x), 10);
 }
 
+// The home's side bar: closed, its end shows on the screen with an arrow; a
+// tap there opens it, with every button wholly on the bar and on the screen.
+TEST_P(Screens, SideBarShowsItOpensAndHoldsItsButtons) {
+    ASSERT_TRUE(open("scenes.licences.licenses2"));
+    auto* home = current<scenes::home::Licenses2>();
+    ASSERT_TRUE(home && home->sideBar);
+    app_->advance(1000);
+    const auto hint = home->sideBar->findByName("sideBar.hint");
+    ASSERT_TRUE(hint);
+    const Bounds h = hint->contentBounds();
+    expectOnScreenBounds(h, "hint");
+    EXPECT_TRUE(onTop(hint, (h.xMin + h.xMax) / 2, (h.yMin + h.yMax) / 2));
+    app_->tap((h.xMin + h.xMax) / 2, (h.yMin + h.yMax) / 2);
+    app_->advance(600);
+    EXPECT_EQ(app_->currentScene(), "scenes.licences.licenses2");  // no plot under it opened
+    const Bounds bar = home->sideBar->child(0)->contentBounds();
+    expectOnScreenBounds(bar, "bar");
+    for (int k = 1; k <= 3; ++k) {
+        const Bounds b = corelib::sideBar::button(*home->sideBar, k)->contentBounds();
+        EXPECT_TRUE(within(b, bar)) << k << " " << describe(b) << " off the bar " << describe(bar);
+        EXPECT_GE(b.width(), 80) << k;
+    }
+}
+
+// The language screen: the chosen flag, enlarged, keeps clear of its neighbours.
+TEST_P(Screens, LanguageFlagsStayApartWhenChosen) {
+    ASSERT_TRUE(open("scenes.selectLangScene"));
+    for (const char* chosen : {"flag1_en", "flag1_fr", "flag2_fr"}) {
+        SCOPED_TRACE(chosen);
+        if (!app_->find(chosen)) continue;
+        ASSERT_TRUE(app_->tapNamed(chosen));
+        app_->advance(600);
+        for (const char* row : {"flag1_", "flag2_"})
+            for (const char* a : {"en", "fr"})
+                for (const char* b : {"en", "fr"}) {
+                    const std::string fa = std::string(row) + a, fb = std::string(row) + b;
+                    if (fa >= fb || !app_->find(fa) || !app_->find(fb)) continue;
+                    expectApart(fa, fb);
+                    expectOnScreen(fa);
+                }
+    }
+}
+
 // Every parents' page: the home button stays in the side column, under its tabs,
 // off the page's own column (title, rows, panels); the column's title clears the tabs.
 TEST_P(Screens, ParentsHomeButtonStaysInTheSideColumn) {
@@ -282,6 +327,11 @@ TEST_P(Screens, CanvasToolsClearTheSliderAndTheBackArrow) {
     ASSERT_TRUE(open("scenes.canvas.maincanvas", game("games.Quendor.canvas1")));
     expectApart("canvas.eraser", "backBtn");
     expectApart("canvas.slider", "backBtn");
+    expectOnScreen("canvas.eraser");  // at rest as when chosen
+    ASSERT_TRUE(app_->tapNamed("canvas.eraser"));
+    app_->advance(600);
+    expectOnScreen("canvas.eraser");
+    expectApart("canvas.eraser", "backBtn");
 }
 
 // The sticker board's back arrow stands in from the window's edges.
@@ -347,6 +397,14 @@ TEST_P(Screens, PaperCornerShowsBesideTheDrawing) {
     auto* dots = current<scenes::ConnectDotsScene>();
     ASSERT_TRUE(dots);
     expectFold(dots->sheet);
+    // The colouring canvas's sheet, its drawing on the sheet's drawing part.
+    auto& cm = app::contentManager();
+    engine::Value p(engine::Table::make());
+    p.set("data", cm.fillGame(engine::deepCopy(cm.getAvailableData("games.Quendor.canvas1"))));
+    ASSERT_TRUE(open(scenes::canvas::MainCanvas::kName, p));
+    auto* canvas = current<scenes::canvas::MainCanvas>();
+    ASSERT_TRUE(canvas);
+    expectFold(canvas->sheet);
 }
 
 // The audio puzzle: each piece and its name on its card of the tray, the tray

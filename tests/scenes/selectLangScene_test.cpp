@@ -61,11 +61,12 @@ TEST(SelectLangScene, PreselectsTheDeviceLanguageAndTapsSwitch) {
     EXPECT_EQ(textOf("text2"), "Choisissez la langue des activités");
     testsupport::keepShot("selectLang");
 
-    // Flags in the order of the configuration, (width + 10) apart.
+    // Flags in the order of the configuration, far enough apart that the chosen
+    // one, 1.4 times as large, keeps 10 from its neighbour (1.2 widths + 10).
     auto en = h.find("flag1_en"), fr = h.find("flag1_fr");
     ASSERT_TRUE(en && fr);
-    EXPECT_NEAR(en->x, (en->width() + 10) * 1, 1e-6);
-    EXPECT_NEAR(fr->x, (fr->width() + 10) * 2, 1e-6);
+    EXPECT_NEAR(en->x, (en->width() * 1.2 + 10) * 1, 1e-6);
+    EXPECT_NEAR(fr->x, (fr->width() * 1.2 + 10) * 2, 1e-6);
     // Everything the layout draws stays on the screen.
     for (const char* name : {"subtitle", "text1", "text2", "flags1", "flags2", "okBtn"}) {
         SCOPED_TRACE(name);

@@ -1,5 +1,7 @@
 #include "corelib/ui/sideBar.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "corelib/appHooks.h"
@@ -23,6 +25,9 @@ namespace {
 
 const engine::Logger slog("SIDEBAR");
 
+// A touch that moves less than this is a tap on the bar.
+constexpr double kTapMove = 10;
+
 struct State {
     std::weak_ptr<Group> bar;
     double in = 0, threshold = 0;
@@ -31,6 +36,8 @@ struct State {
     double dragStartX = 0;
     engine::TimerHandle timer;
     std::vector<DisplayObjectRef> buttons;
+    // The arrow on the end that shows: it points the way the bar goes when tapped.
+    std::weak_ptr<DisplayObject> hint;
     // The bar's width on screen now, with its buttons (one may reach past the picture).
     double W() const {
         auto b = bar.lock();
@@ -92,6 +99,7 @@ void slide(const std::shared_ptr<State>& s, bool toOpen) {
         if (!st) return;
         engine::setFocus(nullptr);
         st->tip = false;
+        if (auto h = st->hint.lock()) h->xScale = toOpen ? -1 : 1;
         if (toOpen)
             restartCountdown(st);
         else
@@ -146,7 +154,6 @@ std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
         auto on = picture(btn.get(), entry.get("on"));
         DisplayObjectRef off;
         if (entry.get("off").isTable()) off = picture(btn.get(), entry.get("off"));
-        btn->x = (double(k) - 2) * (entry.get("on").get("width").asNumber(100) + 25) - s->in;
         btn->y = 0;
         const std::string id = entry.get("id").asString();
         const Value cb = callbacks.get(id), checkCb = callbacks.get(id + "_check");
@@ -175,6 +182,31 @@ std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
         s->buttons.push_back(btn);
     }
 
+    // The buttons share the part of the bar left of the end that shows when it is
+    // closed, evenly spaced, each wholly on the picture (in the bar's own units).
+    const double tab = scale > 0 ? s->in / scale : s->in;
+    const double left = -img->width() / 2, right = img->width() / 2 - tab;
+    double total = 0;
+    for (auto& b : s->buttons) total += b->width();
+    const double gap = std::max(5.0, (right - left - total) / double(s->buttons.size() + 1));
+    double x = left + gap;
+    for (auto& b : s->buttons) {
+        b->x = x + b->width() / 2;
+        x += b->width() + gap;
+    }
+    // The closed bar says it opens: an arrow on its end, pointing out.
+    if (tab >= 20) {
+        const double h = std::min(img->height() * 0.3, tab * 0.6);
+        auto hint = engine::display::newPolygon(g.get(), img->width() / 2 - tab / 2, 0,
+                                                {{-h / 3, -h / 2}, {h / 3, 0}, {-h / 3, h / 2}});
+        hint->setFillColor({1, 1, 1, 0.9});
+        hint->name = "sideBar.hint";
+        s->hint = hint;
+    }
+
+    // A tap on the bar is the bar's (its touches open and close it): nothing under
+    // it, a plot of the home, hears it.
+    input.addTapListener(g, [](const engine::TapEvent&) { return true; });
     std::weak_ptr<State> ws = s;
     input.addTouchListener(g, [ws](const engine::TouchEvent& e) {
         auto st = ws.lock();
@@ -184,7 +216,12 @@ std::shared_ptr<Group> create(const Value& dataIn, const Value& callbacks) {
         if (e.phase == P::Ended || e.phase == P::Cancelled) {
             engine::setFocus(nullptr, e.id);
             st->dragging = false;
-            if (!st->tip) slide(st, bar->x >= st->in - st->W() / 4);
+            // A tap (the finger all but still) opens the closed bar and closes the
+            // open one; a drag released goes the way it went furthest.
+            const bool tapped =
+                std::abs(e.x - e.xStart) < kTapMove && std::abs(e.y - e.yStart) < kTapMove;
+            if (!st->tip)
+                slide(st, tapped ? bar->x < st->open() - 1 : bar->x >= st->in - st->W() / 4);
             return true;
         }
         if (st->tip) return true;

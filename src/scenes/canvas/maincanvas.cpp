@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/Languages/translations.h"
+#include "app/constants.h"
 #include "app/core/refManager.h"
 #include "app/core/sceneManager.h"
 #include "app/game/activityEnd.h"
@@ -165,12 +166,15 @@ void MainCanvas::buildBackground() {
     } else {
         s = std::min(screenW() * (1 - toolsSize) / 900, (screenH() - 100) / 650);
     }
-    portWidth = 800 * s;
-    portHeight = 600 * s;
-    portX = screenW() / 2 * (1 + toolsSize);
+    // The drawing takes the sheet's drawing part, beside its turned top-right corner.
+    const double sheetX = screenW() / 2 * (1 + toolsSize);
+    // On whole units: the drawing's kept pictures land on the screen's pixels.
+    portWidth = 2 * std::round(app::kSheetDrawingW * s / 2);
+    portHeight = 2 * std::round(app::kSheetDrawingH * s / 2);
+    portX = std::round(sheetX + app::kSheetDrawingDX * s);
     portY = screenH() / 2 - 50;
     if (sheet) {
-        sheet->x = portX;
+        sheet->x = sheetX;
         sheet->y = portY;
     }
 }
@@ -407,8 +411,9 @@ void MainCanvas::buildTools() {
         t.object = rubber;
         t.color = {1, 1, 1, 1};
         t.eraser = true;
+        // Wholly on the screen at rest too, its bottom 10 above the edge.
         t.rest = {kBackArrowRight + rubber->width() / 2 - hw,
-                  screenH() + 30 - rubber->height() / 2 - hh};
+                  screenH() - 10 - rubber->height() / 2 - hh};
         t.out = {t.rest.x, t.rest.y - 30};
         rubber->x = t.rest.x;
         rubber->y = t.rest.y;

@@ -99,12 +99,11 @@ TEST_F(SampleRecordsTest, SideBarRecordGivesTheThreeButtonsOfTheHomeScreens) {
     EXPECT_FALSE(corelib::sideBar::button(*bar, 4));
     EXPECT_LT(bar->contentBounds().xMin, 0);  // closed: mostly off the left edge
 
-    // The first button stands 20 past the 420-wide picture: with it the bar is 440
-    // wide, so it closes at 70 - 220 and opens at 220. Only the first placement
-    // goes by the picture alone (70 - 210).
+    // Every button stands on the 420-wide picture, so the bar is 420 wide: it
+    // closes at 70 - 210 and opens at 210, its left edge on the screen's.
     EXPECT_DOUBLE_EQ(bar->x, -140);
-    EXPECT_NEAR(corelib::sideBar::closedX(*bar), -150, 1e-9);
-    EXPECT_NEAR(corelib::sideBar::openX(*bar), 220, 1e-9);
+    EXPECT_NEAR(corelib::sideBar::closedX(*bar), -140, 1e-9);
+    EXPECT_NEAR(corelib::sideBar::openX(*bar), 210, 1e-9);
     auto drag = [&](double from, double to) {
         press(from, 200);
         for (int i = 1; i <= 4; ++i)
@@ -114,11 +113,11 @@ TEST_F(SampleRecordsTest, SideBarRecordGivesTheThreeButtonsOfTheHomeScreens) {
     };
     drag(40, 260);  // past the threshold: opens by itself
     advance(450);
-    EXPECT_NEAR(bar->x, 220, 1e-9);
-    EXPECT_NEAR(bar->contentBounds().xMin, -10, 1e-9);
+    EXPECT_NEAR(bar->x, 210, 1e-9);
+    EXPECT_NEAR(bar->contentBounds().xMin, 0, 1e-9);
     advance(10400);  // the countdown and the closing slide
-    EXPECT_NEAR(bar->x, -150, 1e-9);
-    EXPECT_NEAR(bar->contentBounds().xMax, 60, 1e-9);  // the picture's right end
+    EXPECT_NEAR(bar->x, -140, 1e-9);
+    EXPECT_NEAR(bar->contentBounds().xMax, 70, 1e-9);  // the picture's right end
     bar->removeSelf();
 }
 

@@ -148,11 +148,22 @@ TEST_F(SideBarTest, DragStartingOnAButtonDoesNotMoveTheBar) {
     EXPECT_DOUBLE_EQ(bar->x, 200);
 }
 
-TEST_F(SideBarTest, TapOnTheBarAloneDoesNothingAndRemovalIsSafe) {
+// The closed bar's end shows an arrow pointing out; a tap there opens the bar
+// (the arrow then points back) and a tap on the open bar's end closes it.
+TEST_F(SideBarTest, ATapOnTheBarsEndOpensOrClosesItAndRemovalIsSafe) {
     bar = sb::create(barConf(150));
+    auto hint = bar->findByName("sideBar.hint");
+    ASSERT_TRUE(hint);
+    auto hb = hint->contentBounds();
+    EXPECT_TRUE(hb.xMin >= 0 && hb.xMax <= 60) << hb.xMin << " .. " << hb.xMax;
     tap(30, 150);
     advance(450);
+    EXPECT_DOUBLE_EQ(bar->x, 200);
+    EXPECT_EQ(hint->xScale, -1);
+    tap(370, 150);
+    advance(450);
     EXPECT_DOUBLE_EQ(bar->x, -140);
+    EXPECT_EQ(hint->xScale, 1);
     drag(30, 230);
     release(230);
     advance(400);
@@ -161,6 +172,29 @@ TEST_F(SideBarTest, TapOnTheBarAloneDoesNothingAndRemovalIsSafe) {
     bar.reset();
     advance(11000);  // the countdown fires on nothing
     SUCCEED();
+}
+
+// Open, every button lies wholly on the bar's picture, left of the end that
+// shows when it is closed, evenly spaced.
+TEST_F(SideBarTest, TheButtonsStandOnTheBarLeftOfItsEnd) {
+    Value conf = barConf(150);
+    conf.set("scale", 0.8);
+    bar = sb::create(conf);
+    tap(20, 140);
+    advance(450);
+    const auto pic = bar->child(0)->contentBounds();
+    EXPECT_NEAR(pic.xMin, 0, 1e-6);
+    double lastRight = pic.xMin, lastGap = -1;
+    for (int k = 1; k <= 2; ++k) {
+        const auto b = sb::button(*bar, k)->contentBounds();
+        EXPECT_GE(b.xMin, pic.xMin) << k;
+        EXPECT_LE(b.xMax, pic.xMax - 60) << k;  // clear of the end that shows
+        if (lastGap >= 0) {
+            EXPECT_NEAR(b.xMin - lastRight, lastGap, 1e-6) << k;
+        }
+        lastGap = b.xMin - lastRight;
+        lastRight = b.xMax;
+    }
 }
 
 TEST_F(SideBarTest, ACancelledSlideLeavesTheBarDraggable) {
