@@ -188,12 +188,13 @@ TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
 
 // What each tile holds, one pixel to the right and below counted with it.
 TEST(Compose, TilesKnowWhatTheyHold) {
-    const int w = 64, h = 48;
+    constexpr int T = 1 << PictureTiles::kShift;  // a tile's side
+    const int w = 4 * T, h = 3 * T;
     std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 32; x < 48; ++x) px[size_t(y) * w + x] = 0;      // an empty tile...
-    for (int y = 0; y < h; ++y) px[size_t(y) * w + 16] = 0xff000000;  // a line
-    px[size_t(20) * w + 50] = 0xfe336699;                             // one pixel not quite opaque
+    for (int y = 0; y < T; ++y)
+        for (int x = 2 * T; x < 3 * T; ++x) px[size_t(y) * w + x] = 0;  // an empty tile...
+    for (int y = 0; y < h; ++y) px[size_t(y) * w + T] = 0xff000000;     // a line
+    px[size_t(T + 4) * w + 3 * T + 2] = 0xfe336699;  // one pixel not quite opaque
     const PictureTiles t(px.data(), w, h, w);
     struct Case {
         int x, y;
@@ -201,21 +202,21 @@ TEST(Compose, TilesKnowWhatTheyHold) {
         const char* what;
     } cases[] = {
         {5, 5, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
-        {20, 20, PictureTiles::kOpaque, "the line inside it"},
-        {40, 5, PictureTiles::kMixed, "empty, but the pixel below it is not"},
-        {5, 40, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
-        {50, 20, PictureTiles::kMixed, "one pixel see-through"},
+        {T + 4, T + 4, PictureTiles::kOpaque, "the line inside it"},
+        {2 * T + 5, 5, PictureTiles::kMixed, "empty, but the pixels after it are not"},
+        {5, 2 * T + 5, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
+        {3 * T + 2, T + 4, PictureTiles::kMixed, "one pixel see-through"},
         {-1, 5, PictureTiles::kMixed, "outside the picture"},
     };
     for (const auto& c : cases) EXPECT_EQ(t.kind(c.x, c.y), c.kind) << c.what;
     // Two tiles away from everything: one colour.
     std::vector<std::uint32_t> flat(size_t(w) * h, 0xff336699);
-    for (int y = 0; y < 17; ++y)
-        for (int x = 32; x < 49; ++x) flat[size_t(y) * w + x] = 0;
+    for (int y = 0; y < T + 1; ++y)
+        for (int x = 2 * T; x < 3 * T + 1; ++x) flat[size_t(y) * w + x] = 0;
     const PictureTiles f(flat.data(), w, h, w);
     EXPECT_EQ(f.kind(5, 5), PictureTiles::kUniform);
     EXPECT_EQ(f.colour(5, 5), 0xff336699u);
-    EXPECT_EQ(f.kind(40, 5), PictureTiles::kEmpty);
+    EXPECT_EQ(f.kind(2 * T + 5, 5), PictureTiles::kEmpty);
 }
 
 TEST(Compose, TintAndClipRectangles) {
