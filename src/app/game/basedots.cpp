@@ -38,10 +38,11 @@ std::vector<Point> points(const Value& list, const std::string& where) {
     return out;
 }
 
-engine::Color colour(const Value& v, engine::Color def, const std::string& where) {
+engine::Color colour(const Value& v, engine::Color def, const std::string& where,
+                     const std::string& key) {
     if (v.isNil()) return def;
-    auto c = contentNumbers::colour(v, 1, {where, "color"});
-    if (!c) blog(where + " is not [r, g, b], default used");
+    auto c = contentNumbers::colour(v, 1, {where, key});
+    if (!c) blog(where + " " + key + " is not [r, g, b], default used");
     return c.value_or(def);
 }
 
@@ -58,16 +59,16 @@ std::vector<Point> Sequence::shape() const {
     return out;
 }
 
-std::vector<Sequence> read(const Value& basedots) {
+std::vector<Sequence> read(const Value& basedots, const std::string& entry) {
     std::vector<Sequence> out;
     if (basedots.isNil()) return out;
     if (!basedots.isTable()) {
-        blog("basedots is not a list of sequences (" + std::string(basedots.typeName()) +
+        blog(entry + ": basedots is not a list of sequences (" + std::string(basedots.typeName()) +
              "), no dots");
         return out;
     }
     for (size_t i = 1; i <= basedots.size(); ++i) {
-        const std::string where = "sequence " + std::to_string(i);
+        const std::string where = entry + " basedots sequence " + std::to_string(i);
         Value rec = basedots.at(i);
         if (!rec.isTable()) {
             blog(where + " is not a record, left out");
@@ -80,9 +81,9 @@ std::vector<Sequence> read(const Value& basedots) {
             continue;
         }
         s.fill = rec.get("fill").truthy();
-        s.color = colour(rec.get("color"), s.color, where + " color");
+        s.color = colour(rec.get("color"), s.color, where, "color");
         s.strokewidth = contentNumbers::lengthOr(rec, "strokewidth", 0, where);
-        s.strokecolor = colour(rec.get("strokecolor"), s.strokecolor, where + " strokecolor");
+        s.strokecolor = colour(rec.get("strokecolor"), s.strokecolor, where, "strokecolor");
         s.implicitPoints = points(rec.get("implicitPoints"), where + " implicitPoints");
         out.push_back(std::move(s));
     }
@@ -90,7 +91,7 @@ std::vector<Sequence> read(const Value& basedots) {
 }
 
 std::vector<Sequence> ofEntry(const Value& entry) {
-    return read(entry.get("settings").get("basedots"));
+    return read(entry.get("settings").get("basedots"), entry.get("fullid").asString("the entry"));
 }
 
 }  // namespace app::basedots

@@ -18,6 +18,7 @@
 // no one could draw past) are dropped.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/display.h"
@@ -41,8 +42,9 @@ struct Sequence {
     std::vector<engine::Point> shape() const;
 };
 
-// The sequences of a `basedots` value (none for nil or an empty list).
-std::vector<Sequence> read(const engine::Value& basedots);
+// The sequences of a `basedots` value (none for nil or an empty list); `entry`
+// names it in the lines about what is left out.
+std::vector<Sequence> read(const engine::Value& basedots, const std::string& entry = "the entry");
 // The sequences of an entry: `basedots` of its `settings`.
 std::vector<Sequence> ofEntry(const engine::Value& entry);
 

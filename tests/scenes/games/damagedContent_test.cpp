@@ -1,9 +1,10 @@
 // Every game entry of the sample product, its data damaged case by case (lists
 // emptied, numbers huge, negative or NaN as text, records turned into numbers,
-// names climbing out with ".."), opened by the road a tile takes. Each variant
-// opens or is refused with a line, is never won, takes its frames in a bounded
-// time and lets the child out by its back control. One test per entry, so they
-// run side by side.
+// names climbing out with ".."; then each number alone made huge), opened by
+// the road a tile takes. Each variant opens or is refused with a line, says
+// what it absorbed in a line naming the entry or a damaged field when it opens,
+// is never won, takes its frames in a bounded time and lets the child out by its
+// back control. One test per entry, so they run side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,10 +48,46 @@ bool catalogueKey(const std::string& k) {
     return false;
 }
 
-// Keys of `settings` an engine does not read: a jigsaw's grid is its set's.
+// Keys of `settings` an engine does not read: a jigsaw's grid is its set's, a
+// spot-the-difference counts its spots.
 std::set<std::string> unreadSettings(const std::string& engine) {
     if (engine == "puzzle" || engine == "puzzleanimation") return {"columns", "lines", "pieces"};
+    if (engine == "differences") return {"differences"};
     return {};
+}
+
+// Every number's path in a record ("/settings/items", "/dots/*/x": a list's
+// items share one).
+void numberPaths(const Value& v, const std::string& at, std::set<std::string>& out) {
+    if (auto t = v.asTable()) {
+        for (const auto& item : t->items()) numberPaths(item, at + "/*", out);
+        for (const auto& [k, item] : t->entries()) numberPaths(item, at + "/" + k, out);
+    } else if (v.isNumber()) {
+        out.insert(at);
+    }
+}
+
+// A copy of v with the numbers at path made 1e300.
+Value hugeAt(const Value& v, const std::string& at, const std::string& path) {
+    if (auto t = v.asTable()) {
+        Value out(Table::make());
+        for (const auto& item : t->items()) out.push(hugeAt(item, at + "/*", path));
+        for (const auto& [k, item] : t->entries()) out.set(k, hugeAt(item, at + "/" + k, path));
+        return out;
+    }
+    return v.isNumber() && at == path ? Value(1e300) : v;
+}
+
+// Numbers no reader takes: the catalogue's keys and the entry's own (its `ts`),
+// the settings an engine does not read, and a sheet frame's trimmed size (its
+// full size is `sourceSize`).
+bool unreadNumber(const std::string& file, const std::string& path, const std::string& engine) {
+    const std::string top = path.substr(1, path.find('/', 1) - 1);
+    if (file == "content.json" && (catalogueKey(top) || top == "ts")) return true;
+    if (file == "content.json" && path.rfind("/settings/", 0) == 0 &&
+        unreadSettings(engine).count(path.substr(10)))
+        return true;
+    return path == "/frames/*/spriteSourceSize/w" || path == "/frames/*/spriteSourceSize/h";
 }
 
 // A copy of v with fn applied to every value under it (tables walked first).
@@ -158,16 +195,42 @@ TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
         sound.insert(h.logLines().begin(), h.logLines().end());
         sm.gotoScene(home);
         h.runUntil([&] { return h.settled(home); }, 10000);
-        for (const Damage& d : damages()) {
-            SCOPED_TRACE(fullid + ": " + d.name);
+        // The six damages over every file at once, then each number alone
+        // made huge, so that no reader hides behind another's line.
+        struct Variant {
+            std::string name;
+            std::map<std::string, Value> files;
             std::set<std::string> changed;
+        };
+        std::vector<Variant> variants;
+        const std::string engineName = jsons["content.json"].get("gameEngine").asString();
+        for (const Damage& d : damages()) {
+            Variant v{d.name, {}, {}};
             for (const auto& [name, rec] : jsons) {
-                const Value damaged = mapValues(rec, d.fn);
-                changedKeys(rec, damaged, name, changed, true);
-                res.write(folder + "/" + name, engine::toJson(damaged));
+                v.files[name] = mapValues(rec, d.fn);
+                changedKeys(rec, v.files[name], name, v.changed, true);
             }
-            for (const auto& k : unreadSettings(jsons["content.json"].get("gameEngine").asString()))
-                changed.erase(k);
+            for (const auto& k : unreadSettings(engineName)) v.changed.erase(k);
+            variants.push_back(std::move(v));
+        }
+        for (const auto& [name, rec] : jsons) {
+            std::set<std::string> paths;
+            numberPaths(rec, "", paths);
+            for (const auto& path : paths) {
+                std::string key = path;  // the last name on the path, not a list's "*"
+                while (key.size() > 2 && key.ends_with("/*")) key.resize(key.size() - 2);
+                key = key.substr(key.rfind('/') + 1);
+                if (unreadNumber(name, path, engineName)) continue;
+                Variant v{path + " of " + name + " huge", jsons, {key}};
+                v.files[name] = hugeAt(rec, "", path);
+                variants.push_back(std::move(v));
+            }
+        }
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(fullid + ": " + variant.name);
+            const std::set<std::string>& changed = variant.changed;
+            for (const auto& [name, rec] : variant.files)
+                res.write(folder + "/" + name, engine::toJson(rec));
             h.clearLog();
             const auto started = std::chrono::steady_clock::now();
             app::contentManager().startContent(fullid);
