@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BenchScreen,
 
 // The tour in parts, each its own test: a whole tour checked frame by frame
 // outlasts a test's time under the sanitizers.
-constexpr int kTourParts = 6;
+constexpr int kTourParts = 12;
 class TourPart : public ::testing::TestWithParam<int> {};
 
 TEST_P(TourPart, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
