@@ -1,7 +1,9 @@
 // Tour stops of the browsing screens: the news viewer (with its text panel
 // down), the all-games screen, the older home, the magazine list, the cover
-// and its contents page.
+// and its contents page; the home's side bar, open, and the language screen.
 #include "app/core/ContentManager.h"
+#include "app/gameConf/gameConf.h"
+#include "engine/display.h"
 #include "engine/scene.h"
 #include "tour/tour.h"
 
@@ -59,6 +61,23 @@ KIDSAPP_TOUR_STOP("40-browse.6-magtoc", [](app::TourContext& t) {
     if (!t.open("scenes.licences.magtoc")) return;
     t.frames(500);
     t.shot("magtoc.png");
+});
+
+KIDSAPP_TOUR_STOP("40-browse.7-sidebar", [](app::TourContext& t) {
+    Value p(Table::make());
+    p.set("activity", "none");
+    if (!t.open(app::gameConfLoader().HOMESCREEN(), p)) return;
+    t.frames(1500);
+    if (!t.tapNamed("sideBar.hint")) return t.fail("no arrow on the side bar");
+    t.frames(800);
+    t.shot("home_sidebar.png");
+});
+
+KIDSAPP_TOUR_STOP("40-browse.8-language", [](app::TourContext& t) {
+    // The chosen language's flag shows enlarged as the screen opens.
+    if (!t.open("scenes.selectLangScene")) return;
+    t.frames(800);
+    t.shot("language.png");
 });
 
 }  // namespace
