@@ -590,12 +590,16 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
             // One edge of each way down across the whole row (no corner in it).
             const Edge* a = y >= ymin && y + 1 <= ymax ? chains[0].edgeAt(y) : nullptr;
             const Edge* b = a ? chains[1].edgeAt(y) : nullptr;
-            if (a && b && a->y1 >= y + 1 && b->y1 >= y + 1 && crossing(y, tl, tr) &&
-                crossing(std::nextafter(y + 1.0, y), bl, br)) {
+            if (a && b && a->y1 >= y + 1 && b->y1 >= y + 1) {
+                // Where each crosses the row's top and bottom, the left one first.
+                const double ta = a->x0 + (y - a->y0) * a->slope, ba = ta + a->slope;
+                const double tb = b->x0 + (y - b->y0) * b->slope, bb = tb + b->slope;
+                const bool aLeft = ta + ba <= tb + bb;
+                tl = aLeft ? ta : tb, bl = aLeft ? ba : bb;
+                tr = aLeft ? tb : ta, br = aLeft ? bb : ba;
                 // The pixels the edges pass take the area right of the left one
                 // and left of the right one, exactly; those between them are
-                // wholly inside. The bottom's crossing is taken just above the
-                // next row.
+                // wholly inside.
                 const double L0 = std::min(tl, bl), L1 = std::max(tl, bl);
                 const double R0 = std::min(tr, br), R1 = std::max(tr, br);
                 const int la = int(std::floor(L0)), lb = int(std::ceil(L1));
