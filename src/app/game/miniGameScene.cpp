@@ -511,6 +511,9 @@ void MiniGameScene::Drag::release() {
 void MiniGameScene::Drag::stop() {
     release();
     stopped_ = true;
+    // No longer listening either: what it was on is no control any more.
+    if (listener_) engine::runtime().input().removeListener(listener_);
+    listener_ = 0;
 }
 
 std::shared_ptr<MiniGameScene::Drag> MiniGameScene::drag(const engine::DisplayObjectRef& obj,
@@ -522,7 +525,7 @@ std::shared_ptr<MiniGameScene::Drag> MiniGameScene::drag(const engine::DisplayOb
     if (!obj) return d;
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<Drag> weak = d;
-    engine::onTouch(obj, [this, alive, weak](const engine::TouchEvent& e) {
+    d->listener_ = engine::onTouch(obj, [this, alive, weak](const engine::TouchEvent& e) {
         auto a = alive.lock();
         auto d = weak.lock();
         if (!a || !*a || !d || d->stopped_) return false;

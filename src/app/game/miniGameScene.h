@@ -216,6 +216,7 @@ class MiniGameScene : public engine::Scene {
         DragHandlers handlers_;
         std::int64_t touch_ = -1;
         bool stopped_ = false;
+        engine::ListenerId listener_ = 0;
     };
     // obj takes the touches that begin on it while the scene is shown, one finger
     // at a time: at "began" it gets that touch's focus, so every later event of

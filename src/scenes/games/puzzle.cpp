@@ -1,5 +1,6 @@
 #include "scenes/games/puzzle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -176,35 +177,119 @@ void Puzzle::computeDestinations() {
         destinations.push_back({kLeftBand + (j - 1) * playW / (nbPieces - h), kTopBand / 3});
 }
 
-void Puzzle::aimScatter(Piece& p, Point destination) {
-    // The piece's cell centre goes to the destination, moved just enough that the
-    // whole piece, shadow included, stays on the screen; in the left band the
-    // destination's x is where the piece's left edge goes.
-    const engine::Bounds b = p.group->contentBounds();
-    const double W = display::contentWidth(), H = display::contentHeight();
-    const bool leftBand = destination.y >= kTopBand;
-    if (leftBand) destination.x += p.fakeX - b.xMin + kScatterMargin;
-    auto fit = [](double want, double lo, double hi) {
-        return lo <= hi ? std::clamp(want, lo, hi) : (lo + hi) / 2;
-    };
-    double left = kScatterMargin, top = kScatterMargin;
-    // Nor may it cover the back button: a top-band piece keeps right of it, a
-    // left-band one below it.
-    if (auto back = app::MainGame::currentBackButton(); back && back->isOnStage()) {
-        const engine::Bounds k = back->contentBounds();
-        if (leftBand)
-            top = std::max(top, k.yMax + kScatterMargin);
-        else
-            left = std::max(left, k.xMax + kScatterMargin);
+namespace {
+
+double sharedArea(const engine::Bounds& a, const engine::Bounds& b) {
+    const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+    const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+bool Puzzle::spread(const std::vector<Reach>& reach, const std::vector<Point>& prefer,
+                    const std::function<bool(size_t, const engine::Bounds&)>& allowed,
+                    const std::function<double(const engine::Bounds&)>& penalty,
+                    std::vector<Point>& out) const {
+    const double W = display::contentWidth(), H = display::contentHeight(), m = kScatterMargin;
+    const double step = std::max(4.0, std::min(W, H) / 48);
+    const size_t n = reach.size();
+    out.assign(n, Point{});
+    std::vector<engine::Bounds> boxes(n);
+    std::vector<double> area(n), covered(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        area[i] =
+            std::max(1.0, (reach[i].left + reach[i].right) * (reach[i].top + reach[i].bottom));
+    bool all = true;
+    for (size_t i = 0; i < n; ++i) {
+        const Reach& r = reach[i];
+        const double x0 = m + r.left, x1 = W - m - r.right, y0 = m + r.top, y1 = H - m - r.bottom;
+        bool found = false, fits = false;
+        double best = 0;
+        Point chosen = prefer[i];
+        for (double y = y0; y <= std::max(y0, y1); y += step)
+            for (double x = x0; x <= std::max(x0, x1); x += step) {
+                const engine::Bounds b = r.at({x, y});
+                if (!allowed(i, b)) continue;
+                // Piece i lies over the earlier ones and under none yet.
+                double over = 0, worst = 0;
+                for (size_t j = 0; j < i; ++j) {
+                    const double s = sharedArea(b, boxes[j]);
+                    over += s;
+                    worst = std::max(worst, (covered[j] + s) / area[j]);
+                }
+                const bool ok = worst <= kMostCovered;
+                const double d = std::hypot(x - prefer[i].x, y - prefer[i].y);
+                const double cost = over + penalty(b) + 0.01 * d * d;
+                if (!found || (ok && !fits) || (ok == fits && cost < best)) {
+                    found = true;
+                    fits = ok;
+                    best = cost;
+                    chosen = {x, y};
+                }
+            }
+        all = all && fits;
+        out[i] = chosen;
+        boxes[i] = r.at(chosen);
+        for (size_t j = 0; j < i; ++j) covered[j] += sharedArea(boxes[i], boxes[j]);
     }
-    // A top-band piece lies mostly right of the left band, whatever its tabs.
-    if (!leftBand) left = std::max(left, kLeftBand - (b.xMax - b.xMin) / 2 + 1);
-    const double x =
-        fit(destination.x, p.fakeX - b.xMin + left, W - kScatterMargin - (b.xMax - p.fakeX));
-    const double y =
-        fit(destination.y, p.fakeY - b.yMin + top, H - kScatterMargin - (b.yMax - p.fakeY));
-    p.translationX = x - p.fakeX;
-    p.translationY = y - p.fakeY;
+    return all;
+}
+
+void Puzzle::aimScatter() {
+    // Each piece's cell centre goes to a place in its band (the left band's
+    // destination x is where the piece's left edge goes): the left-band pieces
+    // reach into the left band below the back button, the top-band ones into the
+    // top band right of it; both may lie over the board's edge, the less the better.
+    const double W = display::contentWidth(), H = display::contentHeight(), m = kScatterMargin;
+    engine::Bounds back{0, 0, 0, 0};
+    if (auto b = app::MainGame::currentBackButton(); b && b->isOnStage()) back = b->contentBounds();
+    std::vector<bool> leftBand;
+    for (auto& p : pieceArray) leftBand.push_back(p->destination.y >= kTopBand);
+    const engine::Bounds picture{centreX - ratio * iWidth / 2, centreY - ratio * iHeight / 2,
+                                 centreX + ratio * iWidth / 2, centreY + ratio * iHeight / 2};
+    auto allowed = [&](size_t i, const engine::Bounds& b) {
+        const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+        const bool inLeft = cy > kTopBand && b.xMin < kLeftBand;
+        if (leftBand[i]) return inLeft && b.yMin >= back.yMax + m;
+        return !inLeft && cx > kLeftBand && b.yMin < kTopBand && b.xMin >= back.xMax + m;
+    };
+    auto penalty = [&](const engine::Bounds& b) { return 0.5 * sharedArea(b, picture); };
+    // The pieces at the picture's size when the bands hold them so, else smaller.
+    const double factors[] = {1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.45, 0.4};
+    std::vector<Point> at;
+    double f = 1;
+    for (double tried : factors) {
+        f = tried;
+        std::vector<Reach> reach;
+        std::vector<Point> prefer;
+        for (auto& p : pieceArray) {
+            sizePiece(*p, f);
+            const engine::Bounds b = p->group->contentBounds();
+            reach.push_back(
+                {p->fakeX - b.xMin, b.xMax - p->fakeX, p->fakeY - b.yMin, b.yMax - p->fakeY});
+            const bool left = p->destination.y >= kTopBand;
+            prefer.push_back(left
+                                 ? Point{p->destination.x + reach.back().left + m, p->destination.y}
+                                 : p->destination);
+        }
+        if (spread(reach, prefer, allowed, penalty, at)) break;
+        if (tried == factors[std::size(factors) - 1])
+            log()("the scatter leaves a piece covered more than it should at " +
+                  std::to_string(int(W)) + "x" + std::to_string(int(H)));
+    }
+    for (size_t i = 0; i < pieceArray.size(); ++i) {
+        Piece& p = *pieceArray[i];
+        sizePiece(p, 1);  // whole until the scatter
+        p.scatterScale = f;
+        p.translationX = at[i].x - p.fakeX;
+        p.translationY = at[i].y - p.fakeY;
+    }
+}
+
+void Puzzle::sizePiece(Piece& p, double s) {
+    for (auto* o : {p.outline.get(), p.shadow.get()})
+        if (o) o->xScale = o->yScale = s;
 }
 
 void Puzzle::addPieces() {
@@ -259,9 +344,9 @@ void Puzzle::addPieces() {
         if (!p->group) continue;
         drawOutline(*p, scale);
         p->rest = restOf(*p);
-        aimScatter(*p, p->destination);
         attachDrag(p);
     }
+    aimScatter();
 }
 
 void Puzzle::drawOutline(Piece& p, double s) {
@@ -339,6 +424,10 @@ void Puzzle::attachDrag(const std::shared_ptr<Piece>& piece) {
                  auto p = weak.lock();
                  if (!p) return;
                  p->group->parent()->toFront(p->group.get());
+                 // A piece waiting smaller grows to its size about its centre.
+                 engine::runtime().tweens().cancel(p->outline.get());
+                 engine::runtime().tweens().cancel(p->shadow.get());
+                 sizePiece(*p, 1);
                  p->outline->x = p->basex - 20;
                  p->outline->y = p->basey - 20;
                  p->isFocus = true;
@@ -383,11 +472,18 @@ void Puzzle::movePieces() {
     for (auto& p : pieceArray) {
         ++k;
         if (!p->group) continue;
+        const double delay = k * 100.0;
         tween(p->group,
               {.props = {engine::by("x", p->translationX), engine::by("y", p->translationY)},
                .time = 700,
-               .delay = k * 100.0,
+               .delay = delay,
                .easing = engine::easing::outQuad});
+        if (p->scatterScale != 1)
+            for (auto& o : {p->outline, p->shadow})
+                tween(o, {.props = {{"xScale", p->scatterScale}, {"yScale", p->scatterScale}},
+                          .time = 700,
+                          .delay = delay,
+                          .easing = engine::easing::outQuad});
     }
 }
 

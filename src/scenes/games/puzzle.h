@@ -1,6 +1,7 @@
 // The jigsaw "scenes.games.puzzle": a picture cut into pieces by the masks of a
 // puzzle set. The pieces are first shown assembled, fly apart to the left and
-// top bands when the countdown ends, and the child drags each back; a piece
+// top bands when the countdown ends (none hiding another, smaller when the
+// bands cannot hold them whole), and the child drags each back; a piece
 // released near its place snaps in with a sound, a star burst and a flash.
 // With every piece in, the pieces flash white and vanish, the picture fades in
 // and the game is won.
@@ -9,6 +10,7 @@
 // builds its pieces with the same module.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ class Puzzle : public app::MiniGameScene {
     static constexpr double maxDist = 50;                     // the snap tolerance, exclusive
     static constexpr double kLeftBand = 250, kTopBand = 200;  // the scatter's bands
     static constexpr double kScatterMargin = 4;  // a scattered piece stays this far inside
+    // Of a scattered piece, the most the pieces over it may cover: the child sees
+    // and takes each one.
+    static constexpr double kMostCovered = 0.2;
 
     struct Piece {
         std::shared_ptr<engine::Group> group;
@@ -38,6 +43,9 @@ class Puzzle : public app::MiniGameScene {
         double fakeX = 0, fakeY = 0;  // the centre of its cell on the screen
         engine::Point destination;    // its scatter place in a band
         double translationX = 0, translationY = 0;
+        // Its scale while it waits scattered (outline and shadow, each about its
+        // centre): below 1 when the bands cannot hold every piece whole; taken, it grows.
+        double scatterScale = 1;
         engine::Point rest;  // where the group stands when the piece is in its place
         bool isFocus = false;
         double markX = 0, markY = 0;
@@ -87,12 +95,31 @@ class Puzzle : public app::MiniGameScene {
     virtual const engine::Logger& log() const;
 
     void addPieces();
+    // Shows the piece at `s` times its size, about its centre.
+    static void sizePiece(Piece& p, double s);
     void drawOutline(Piece& p, double scale);
     void flashToBack(Piece& p);
 
+    // How far a piece reaches from its point each way.
+    struct Reach {
+        double left = 0, right = 0, top = 0, bottom = 0;
+        engine::Bounds at(engine::Point p) const {
+            return {p.x - left, p.y - top, p.x + right, p.y + bottom};
+        }
+    };
+    // A point for each piece (later ones drawn over earlier ones), wholly on the
+    // screen, taken among the places `allowed` lets it have, where the pieces over
+    // each cover at most kMostCovered of it; among those the one that leans most
+    // to its `prefer`red point and has the least `penalty`. False when some piece
+    // found no such place (it then takes the least covered one).
+    bool spread(const std::vector<Reach>& reach, const std::vector<engine::Point>& prefer,
+                const std::function<bool(size_t, const engine::Bounds&)>& allowed,
+                const std::function<double(const engine::Bounds&)>& penalty,
+                std::vector<engine::Point>& out) const;
+
   private:
     void computeDestinations();
-    void aimScatter(Piece& p, engine::Point destination);
+    void aimScatter();
     void attachDrag(const std::shared_ptr<Piece>& p);
 };
 

@@ -88,17 +88,60 @@ void PuzzleAnimation::movePieces() {
     };
     for (int nb : pieceNBs)
         if (auto p = byNumber(nb)) p->group->parent()->toFront(p->group.get());
+    // Thrown to places of their own, turned, in the order they are drawn: each
+    // wholly on the screen, clear of the back button, and none hiding another
+    // (smaller than on the picture when the screen cannot hold them so).
     const double W = display::contentWidth(), H = display::contentHeight();
-    for (int k = 1; k <= nbPieces; ++k) {
-        auto p = byNumber(k);
-        if (!p) continue;
-        const double x = 100 + double(rnd(1, (long long)(W - 200)));
-        const double y = 100 + double(rnd(1, (long long)(H - 200)));
-        const double turn = -90 + double(rnd(1, 180));
-        tween(p->group, {.props = {{"x", x}, {"y", y}, {"rotation", turn}},
+    engine::Bounds back{0, 0, 0, 0};
+    if (auto b = frame->HUDLayer ? frame->HUDLayer->findByName("backBtn") : nullptr)
+        back = b->contentBounds();
+    std::vector<std::shared_ptr<Piece>> thrown;
+    std::vector<engine::Point> prefer;
+    std::vector<double> turns;
+    for (int nb : pieceNBs)
+        if (auto p = byNumber(nb)) {
+            thrown.push_back(p);
+            prefer.push_back({100 + double(rnd(1, (long long)(W - 200))),
+                              100 + double(rnd(1, (long long)(H - 200)))});
+            turns.push_back(-90 + double(rnd(1, 180)));
+        }
+    auto allowed = [&](size_t, const engine::Bounds& b) {
+        const double w = std::min(b.xMax, back.xMax + kScatterMargin) - std::max(b.xMin, back.xMin),
+                     h = std::min(b.yMax, back.yMax + kScatterMargin) - std::max(b.yMin, back.yMin);
+        return w <= 0 || h <= 0;
+    };
+    std::vector<engine::Point> at;
+    double f = 1;
+    for (double tried : {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 0.5, 0.45, 0.4, 0.35, 0.3}) {
+        f = tried;
+        std::vector<Reach> reach;
+        for (size_t i = 0; i < thrown.size(); ++i) {
+            Piece& p = *thrown[i];
+            const double was = p.group->rotation;
+            p.group->rotation = turns[i];
+            sizePiece(p, f);
+            const engine::Bounds b = p.group->contentBounds();
+            reach.push_back({p.group->x - b.xMin, b.xMax - p.group->x, p.group->y - b.yMin,
+                             b.yMax - p.group->y});
+            p.group->rotation = was;
+            sizePiece(p, 1);
+        }
+        if (spread(
+                reach, prefer, allowed, [](const engine::Bounds&) { return 0.0; }, at))
+            break;
+    }
+    for (size_t i = 0; i < thrown.size(); ++i) {
+        auto& p = thrown[i];
+        const double delay = double(p->nb) * 100;
+        tween(p->group, {.props = {{"x", at[i].x}, {"y", at[i].y}, {"rotation", turns[i]}},
                          .time = 700,
-                         .delay = k * 100.0,
+                         .delay = delay,
                          .easing = engine::easing::outQuad});
+        for (auto& o : {p->outline, p->shadow})
+            tween(o, {.props = {{"xScale", f}, {"yScale", f}},
+                      .time = 700,
+                      .delay = delay,
+                      .easing = engine::easing::outQuad});
     }
     after(3000, [this] { flyHome(0); });
 }
@@ -114,12 +157,21 @@ void PuzzleAnimation::flyHome(size_t index) {
     if (!p) return flyHome(index + 1);
     const engine::Point home = homeOf(*p);
     std::weak_ptr<Piece> weak = p;
+    for (auto& o : {p->outline, p->shadow})
+        tween(o, {.props = {{"xScale", 1}, {"yScale", 1}},
+                  .time = 3000,
+                  .delay = 400,
+                  .easing = engine::easing::outQuad});
     tween(p->group, {.props = {{"x", home.x}, {"y", home.y}, {"rotation", 0}},
                      .time = 3000,
                      .delay = 400,
                      .easing = engine::easing::outQuad,
                      .onComplete = [this, weak, index] {
-                         if (auto q = weak.lock()) q->shadow->alpha = 0;
+                         // Home, it is part of the picture: no longer taken.
+                         if (auto q = weak.lock()) {
+                             q->shadow->alpha = 0;
+                             if (q->drag) q->drag->stop();
+                         }
                          ++flightsDone;
                          flyHome(index + 1);
                      }});

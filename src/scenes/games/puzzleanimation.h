@@ -1,6 +1,7 @@
 // The animated jigsaw "scenes.games.puzzleanimation": the jigsaw's self-playing
 // twin. A fixed picture is cut into the 16 pieces of "set4", thrown to random
-// places and turns when the countdown ends, then flown home one after another,
+// places and turns when the countdown ends (each in sight, smaller as the
+// screen needs), then flown home one after another,
 // corners first; when the last has landed the whole picture shows for a while
 // and the show ends ("done", the end screen's suggestions). Nothing is won; the
 // back button leaves at any time.

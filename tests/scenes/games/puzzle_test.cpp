@@ -109,6 +109,31 @@ class PuzzleGame : public PhysicsGames {
         return false;
     }
 
+    // No scattered piece is covered by the pieces drawn over it by more than a
+    // quarter of it: the child sees and takes each one.
+    static void expectEachSeen(const Puzzle& p) {
+        std::vector<std::pair<size_t, engine::Bounds>> drawn;  // by place in the layer
+        for (auto& piece : p.pieceArray) {
+            const auto& kids = piece->group->parent()->children();
+            const size_t z =
+                size_t(std::find(kids.begin(), kids.end(), piece->group) - kids.begin());
+            drawn.push_back({z, piece->group->contentBounds()});
+        }
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const auto& [z, b] = drawn[i];
+            double covered = 0;
+            for (const auto& [zo, o] : drawn) {
+                if (zo <= z) continue;
+                const double w = std::min(b.xMax, o.xMax) - std::max(b.xMin, o.xMin);
+                const double h = std::min(b.yMax, o.yMax) - std::max(b.yMin, o.yMin);
+                if (w > 0 && h > 0) covered += w * h;
+            }
+            EXPECT_LE(covered, 0.25 * b.width() * b.height())
+                << "piece " << p.pieceArray[i]->nb << " covered "
+                << covered / (b.width() * b.height());
+        }
+    }
+
     static Value withSet(Value e, Value set) {
         e.set("set", set);
         return e;
@@ -201,6 +226,7 @@ TEST_F(PuzzleGame, EveryScatteredPieceLiesWhollyOnTheScreenInItsBandClearOfTheBa
                 }
             }
             EXPECT_EQ(left, p->nbPieces / 2);
+            expectEachSeen(*p);
         }
     }
 }

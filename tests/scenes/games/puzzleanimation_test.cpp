@@ -115,33 +115,52 @@ TEST_F(PuzzleAnimationGame, TheEntrysPictureAndSetHaveNoEffectAndThePilesAtTheCe
     EXPECT_EQ(engine::composer().currentParams()["endtype"].asString(), "back");
 }
 
-TEST_F(PuzzleAnimationGame, TheScatterStaysInsideTheScreenWithTurnsUpToAQuarter) {
-    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
-    for (int run = 0; run < 3; ++run) {
+// Each thrown piece lies wholly on the screen, clear of the back button, and
+// the pieces over it (drawn later) cover at most a quarter of it: the child sees
+// every piece.
+TEST_F(PuzzleAnimationGame, TheScatterShowsEveryPieceWhollyOnTheScreenWithTurnsUpToAQuarter) {
+    const std::pair<int, int> sizes[] = {{1200, 800}, {1200, 800}, {1024, 768}, {1920, 1080}};
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(std::to_string(sizes[run].first) + "x" + std::to_string(sizes[run].second));
         if (run) {
-            engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN());
-            h->frames(2);
+            testsupport::AppOptions o;
+            o.pixelWidth = sizes[run].first;
+            o.pixelHeight = sizes[run].second;
+            startApp(o);
         }
         auto* p = openShow();
         ASSERT_NE(p, nullptr);
         toScattered(*p);
+        const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+        auto back = p->frame->HUDLayer->findByName("backBtn");
+        ASSERT_NE(back, nullptr);
+        const auto k = back->contentBounds();
+        auto& layer = *p->frame->activityLayer;
+        auto z = [&](const PuzzleAnimation::Piece& piece) {
+            for (size_t i = 0; i < layer.numChildren(); ++i)
+                if (layer.child(i) == piece.group) return i;
+            return size_t(0);
+        };
+        auto shared = [](const engine::Bounds& a, const engine::Bounds& b) {
+            const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            return w > 0 && h > 0 ? w * h : 0.0;
+        };
         for (auto& piece : p->pieceArray) {
-            EXPECT_GE(piece->group->x, 101);
-            EXPECT_LE(piece->group->x, W - 100);
-            EXPECT_GE(piece->group->y, 101);
-            EXPECT_LE(piece->group->y, H - 100);
+            SCOPED_TRACE(piece->nb);
+            const auto b = piece->group->contentBounds();
+            EXPECT_TRUE(b.xMin >= 0 && b.yMin >= 0 && b.xMax <= W && b.yMax <= H);
+            EXPECT_EQ(shared(b, k), 0) << "over the back button";
+            double covered = 0;
+            for (auto& other : p->pieceArray)
+                if (z(*other) > z(*piece)) covered += shared(b, other->group->contentBounds());
+            EXPECT_LE(covered, 0.25 * b.width() * b.height());
             EXPECT_GE(piece->group->rotation, -89);
             EXPECT_LE(piece->group->rotation, 90);
             EXPECT_EQ(piece->group->rotation, std::round(piece->group->rotation));
         }
         // The last of the order lies in front, the first at the back.
-        auto& layer = *p->frame->activityLayer;
-        size_t at7 = 0, at1 = 0;
-        for (size_t k = 0; k < layer.numChildren(); ++k) {
-            if (layer.child(k) == p->pieceArray[6]->group) at7 = k;
-            if (layer.child(k) == p->pieceArray[0]->group) at1 = k;
-        }
-        EXPECT_GT(at7, at1);
+        EXPECT_GT(z(*p->pieceArray[6]), z(*p->pieceArray[0]));
     }
 }
 
