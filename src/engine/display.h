@@ -138,6 +138,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     std::optional<Filter> filter;
     // Hit testing takes objects whose alpha is 0 or that are hidden only when set.
     bool isHitTestable = false;
+    // When set, where in its bounds it is hit (a content point): a thing partly
+    // behind another that takes no touch where it is hidden.
+    std::function<bool(double cx, double cy)> hitArea;
 
     // Own size in local units before scaling (groups: the size of their children's bounds).
     virtual double width() const { return width_; }

@@ -127,6 +127,7 @@ Point DisplayObject::contentToLocal(double cx, double cy) const {
 }
 
 bool DisplayObject::hitTest(double cx, double cy) const {
+    if (hitArea && !hitArea(cx, cy)) return false;
     Point p = contentToLocal(cx, cy);
     return localBounds().contains(p);
 }

@@ -21,8 +21,10 @@
 #include "scenes/canvas/maincanvas.h"
 #include "scenes/games/audiopuzzle.h"
 #include "scenes/games/connectdots.h"
+#include "scenes/games/letterreader2.h"
 #include "scenes/games/puzzleanimation.h"
 #include "scenes/licences/activities.h"
+#include "scenes/licences/earth.h"
 #include "scenes/licences/licenses2.h"
 #include "support/appHarness.h"
 
@@ -485,6 +487,95 @@ TEST_P(Screens, AnimatedJigsawWholeClearsTheBackButton) {
         expectOnScreenBounds(b);
     }
     EXPECT_EQ(pieces, p->nbPieces);
+}
+
+// The maze's hedges are drawn on its board: a finger on a hedge moves on the board.
+TEST_P(Screens, MazeHedgesAreOnTheBoardTheFingerMovesOn) {
+    ASSERT_TRUE(start("games.Tillow.maze4", "scenes.games.maze"));
+    app_->advance(2000);
+    auto board = app_->find("mazeBoard");
+    ASSERT_TRUE(board);
+    std::vector<engine::DisplayObjectRef> hedges;
+    collect(board, "", hedges);
+    int tried = 0;
+    for (const auto& o : hedges) {
+        if (o == board || !o->isVisible) continue;
+        const Bounds b = o->contentBounds();
+        const double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+        if (!within(b, {0, 0, double(engine::display::contentWidth()),
+                        double(engine::display::contentHeight())}))
+            continue;
+        ++tried;
+        EXPECT_EQ(engine::runtime().input().listenerAt(x, y), board)
+            << "a touch at " << x << "," << y << " on a hedge goes elsewhere";
+    }
+    EXPECT_GT(tried, 10);
+}
+
+// The letter editor's handles lie over the curves they shape, every curve's.
+TEST_P(Screens, LetterEditorHandlesLieOverTheCurves) {
+    ASSERT_TRUE(open(scenes::LetterReader2::kName));
+    auto* s = current<scenes::LetterReader2>();
+    ASSERT_TRUE(s && s->editor);
+    ASSERT_FALSE(s->editor->curves.empty());
+    const auto& layer = *s->frame->activityLayer;
+    auto z = [&](const engine::DisplayObject* o) {
+        for (size_t i = 0; i < layer.numChildren(); ++i)
+            if (layer.child(i).get() == o) return long(i);
+        return -1L;
+    };
+    long lowestHandle = long(layer.numChildren()), highestLine = -1;
+    for (const auto& c : s->editor->curves) {
+        for (const auto& p : c->ctrlPoints) lowestHandle = std::min(lowestHandle, z(p->dot.get()));
+        highestLine = std::max(highestLine, z(c->line.get()));
+        for (const auto& l : c->ctrlLines) highestLine = std::max(highestLine, z(l.get()));
+    }
+    EXPECT_GT(lowestHandle, highestLine);
+}
+
+// The word planet: what lies behind the planet (clouds, the far and middle
+// words) takes no touch where the planet hides it, and stays tappable where it
+// shows; the popup's card hears touches on its picture as on the rest of it.
+TEST_P(Screens, WordPlanetHidesNothingThatTakesATouch) {
+    using scenes::words::Earth;
+    ASSERT_TRUE(open(Earth::kName, engine::Value(engine::Table::make())));
+    auto* e = current<Earth>();
+    ASSERT_TRUE(e);
+    ASSERT_GT(e->planetRadius, 0.3 * e->W);
+    const engine::Point c = e->earthGroup->localToContent(0, 0);
+    auto& input = engine::runtime().input();
+    std::vector<engine::DisplayObjectRef> behind;
+    for (const auto& o : e->clouds) behind.push_back(o.obj);
+    for (const auto& i : e->itemTable)
+        if (i.group->parent() != e->activityObjectsGroupFront.get()) behind.push_back(i.picture);
+    ASSERT_FALSE(behind.empty());
+    int hidden = 0;
+    for (const auto& o : behind) {
+        const Bounds b = o->contentBounds();
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j) {
+                const double x = b.xMin + (b.xMax - b.xMin) * (i + 0.5) / 9,
+                             y = b.yMin + (b.yMax - b.yMin) * (j + 0.5) / 9;
+                if (std::hypot(x - c.x, y - c.y) > e->planetRadius - 1) continue;
+                ++hidden;
+                EXPECT_NE(input.listenerAt(x, y), o)
+                    << o->name << " takes a touch at " << x << "," << y << " behind the planet";
+            }
+    }
+    EXPECT_GT(hidden, 0) << "nothing lies behind the planet";
+    // The word standing on top shows, and a tap on it opens its card.
+    const Earth::Item* top = nullptr;
+    for (const auto& i : e->itemTable)
+        if (i.word["name"].asString() == "apple") top = &i;
+    ASSERT_TRUE(top);
+    const Bounds t = top->picture->contentBounds();
+    const double tx = (t.xMin + t.xMax) / 2, ty = t.yMin + 0.25 * (t.yMax - t.yMin);
+    EXPECT_EQ(input.listenerAt(tx, ty), top->picture);
+    app_->tap(tx, ty);
+    ASSERT_TRUE(app_->runUntil([e] { return e->popup && e->popup->preview; }, 5000));
+    app_->advance(2000);
+    const Bounds pv = e->popup->preview->contentBounds();
+    EXPECT_EQ(input.listenerAt((pv.xMin + pv.xMax) / 2, (pv.yMin + pv.yMax) / 2), e->popup->group);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Screens, testing::ValuesIn(kSizes),

@@ -961,12 +961,17 @@ class Walk {
             return out;
         };
         auto found = covered();
-        // A cover that goes by itself (a countdown the child waits out) is not the
-        // layout: what still covers a control a while later is.
+        // A cover that goes by itself (a countdown the child waits out, a piece
+        // flying past) is not the layout: what covers a control at two looks a
+        // while apart is.
         if (!found.empty()) {
+            std::set<std::string> before;
+            for (const auto& c : found) before.insert(c.id + "\n" + c.coverer);
             app_->advance(3000);
             if (!sameScreen(screenKey(), baseKey(key))) return;
             found = covered();
+            std::erase_if(found,
+                          [&](const Control& c) { return !before.count(c.id + "\n" + c.coverer); });
         }
         for (const auto& c : found)
             finding(Kind::Overlap, key,

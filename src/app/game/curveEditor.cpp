@@ -82,6 +82,8 @@ void CurveEditor::buildCurves(bool allPoints) {
         curves.push_back(curveFactory::setupCurve(shifted(rec, d), true, layer()));
     }
     currentCurveIndex = curves.size();
+    // Every handle over every curve: a later curve's line hides no earlier handle.
+    for (auto& c : curves) c->raisePoints();
     for (size_t i = 0; i < curves.size(); ++i) {
         if (!editing) {
             curves[i]->editable = false;

@@ -74,6 +74,11 @@ void Curve::redrawLines(std::optional<bool> force) {
     ctrlLines.push_back(display::newLine(parent(), {at(n - 1), at(n - 2)}));
 }
 
+void Curve::raisePoints() {
+    for (auto& p : ctrlPoints)
+        if (p->dot && p->dot->parent()) p->dot->parent()->toFront(p->dot.get());
+}
+
 void Curve::redrawBezier() {
     length = 0;
     if (line) line->removeSelf();
@@ -107,6 +112,7 @@ void Curve::redrawBezier() {
         line = polyline;
     }
     redrawLines();
+    raisePoints();
 }
 
 void Curve::addPoint(double x, double y, int position) {

@@ -61,6 +61,8 @@ class Curve : public std::enable_shared_from_this<Curve> {
     // Force unset: redrawn only when shown; false: removed; true: drawn with
     // more than two points, else removed.
     void redrawLines(std::optional<bool> force = std::nullopt);
+    // Its handles in front of what its layer holds (the curves' lines).
+    void raisePoints();
     void redrawBezier();
     // position (from 1) above 0: inserted there, else appended.
     void addPoint(double x, double y, int position = 0);

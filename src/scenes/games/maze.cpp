@@ -39,7 +39,9 @@ void Maze::onCreate() {
     originY = halfH - boardH / 2 + ph / 2;
 
     // The board grows about the screen centre: its group sits there.
+    // The board, floor and hedges, is what the finger moves on.
     boardGroup = display::newGroup(f.activityLayer.get());
+    boardGroup->name = "mazeBoard";
     boardGroup->x = halfW;
     boardGroup->y = halfH;
     boardGroup->xScale = boardGroup->yScale = 0.1;
@@ -49,7 +51,7 @@ void Maze::onCreate() {
                     boardH, {0.55, 0.8, 0.45, 1});
     board->x = 50;
     board->y = 0;
-    board->name = "mazeBoard";
+    board->name = "mazeFloor";
 
     auto hedgePicture = [&](double x, double y, double length, bool upright) {
         auto h = picture(boardGroup.get(), "Assets/game/haie.png", BaseDir::Resources, length,
@@ -100,8 +102,8 @@ void Maze::onCreate() {
     currentPlayerCase = startingCell;
     updatePositionLimites(startingCell);
 
-    boardListener_ =
-        engine::onTouch(board, [this](const engine::TouchEvent& e) { return onBoardTouch(e); });
+    boardListener_ = engine::onTouch(
+        boardGroup, [this](const engine::TouchEvent& e) { return onBoardTouch(e); });
 
     tween(
         boardGroup,

@@ -1,5 +1,6 @@
 #include "scenes/licences/earth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -191,10 +192,10 @@ void Earth::create(const engine::SceneEvent& e) {
 void Earth::drawScene() {
     drawBg();
     drawPlanet();
+    drawLogo();  // over every layer all the same: they all exist by now
     drawMoon();
     drawClouds();
     drawActivities();
-    drawLogo();
     createOvni();
     drawSideBar();
 }
@@ -280,7 +281,21 @@ void Earth::drawPlanet() {
         auto img = resourcePicture(group, path, 0, 0, llog);
         if (!img) continue;
         img->xScale = img->yScale = kPlanetScale;
+        if (auto* pic = dynamic_cast<engine::Image*>(img.get()))
+            for (const engine::Point& q : pic->traceOutline())
+                planetRadius = std::max(planetRadius, kPlanetScale * std::hypot(q.x, q.y));
     }
+}
+
+std::function<bool(double, double)> Earth::offPlanet() const {
+    std::weak_ptr<Group> planet = earthGroup;
+    const double r = planetRadius;
+    return [planet, r](double x, double y) {
+        auto g = planet.lock();
+        if (!g) return true;
+        const engine::Point c = g->localToContent(0, 0);
+        return std::hypot(x - c.x, y - c.y) > r;
+    };
 }
 
 void Earth::drawActivities() {
@@ -307,6 +322,7 @@ void Earth::drawActivities() {
             continue;
         }
         item.group->name = "earth.word." + word["name"].asString();
+        if (parent != activityObjectsGroupFront.get()) item.picture->hitArea = offPlanet();
         item.word = word;
         const double angle = cn::angleOr(position, "angle", 0, where);
         auto p = polarToCartesian(h, angle, cn::coordinateOr(position, "radius", 0, where));

@@ -113,7 +113,8 @@ class Earth : public engine::Scene {
     };
 
     // Read by tests and the tour.
-    double W = 0;  // the planet unit
+    double W = 0;             // the planet unit
+    double planetRadius = 0;  // of its drawn disc, bushes included, in content units
     std::shared_ptr<Group> backgroundGroup, cloudGroup, farCloudLayerGroup, midCloudLayerGroup,
         frontCloudLayerGroup, planetGroup, ovniGroup, earthGroup, moonGroup,
         activityObjectsGroupBack, earthBackGroup, activityObjectsGroupMid, earthFrontGroup,
@@ -141,6 +142,8 @@ class Earth : public engine::Scene {
     void drawScene();
     void drawBg();
     void drawPlanet();
+    // For what lies behind the planet: hit only off the planet's disc.
+    std::function<bool(double, double)> offPlanet() const;
     void drawMoon();
     void drawClouds();
     void drawActivities();

@@ -128,7 +128,9 @@ void Earth::showPopUp(const Item& item, bool returningForm) {
     }
     drawLetters(p, item.word);
     makeButtons(p);
-    engine::onTouch(p.panel, [this](const engine::TouchEvent& e) { return onPanelTouch(e); });
+    // The whole card hears the touches (the buttons drawn on it told apart by
+    // where they fall): its picture and word are on it, not over it.
+    engine::onTouch(p.group, [this](const engine::TouchEvent& e) { return onPanelTouch(e); });
 
     std::weak_ptr<bool> open = p.alive;
     auto spoken = guard([this, open] {
@@ -218,7 +220,7 @@ bool Earth::onPanelTouch(const engine::TouchEvent& e) {
     auto local = p.group->contentToLocal(e.x, e.y);
     switch (e.phase) {
         case TouchPhase::Began:
-            engine::setFocus(p.panel, e.id);
+            engine::setFocus(p.group, e.id);
             for (auto& b : p.buttons)
                 if (hits(b, local.x, local.y)) {
                     b.selected = true;

@@ -220,6 +220,12 @@ void Earth::drawClouds() {
             }
             o.obj->name = std::string(planet ? "earth.planet" : "earth.cloud") +
                           std::to_string(list.size() + 1);
+            // The sky lies behind the planet and the logo: where they hide a cloud,
+            // the cloud takes no touch.
+            o.obj->hitArea = [off = offPlanet(), logo = std::weak_ptr(logo)](double x, double y) {
+                auto l = logo.lock();
+                return off(x, y) && !(l && l->isVisible && l->hitTest(x, y));
+            };
             list.push_back(o);
             const size_t index = list.size() - 1;
             std::vector<SkyObject>* owner = &list;

@@ -39,6 +39,7 @@ void playPuzzle(walker::Play& p) {
     if (!g) return;
     p.app.advance(1000);  // the last pieces' flight to the bands
     int drags = 0;
+    bool waited = false;
     for (int round = 0; round < 20 && !ended(p) && !g->finished; ++round) {
         bool moved = false;
         for (auto& piece : std::vector(g->pieceArray)) {
@@ -53,9 +54,16 @@ void playPuzzle(walker::Play& p) {
             moved = true;
         }
         if (!moved) {
+            // A piece just set in its place flashes over the others a moment.
+            if (!waited) {
+                waited = true;
+                p.app.advance(1300);
+                continue;
+            }
             p.note("puzzle: a loose piece cannot be reached");
             return;
         }
+        waited = false;
     }
     p.note("puzzle: " + std::to_string(drags) + " drags");
 }
