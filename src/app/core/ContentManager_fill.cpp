@@ -87,7 +87,12 @@ Value ContentManager::fillGame(const Value& entry) {
         else
             for (const auto& [k, pack] : members(got)) takePack(pack);
     }
-    if (!entry["settings"].isTable()) entry.set("settings", tbl());
+    if (!entry["settings"].isTable()) {
+        if (!entry["settings"].isNil())
+            llog(str(entry["fullid"]) + ": field \"settings\" is a " +
+                 entry["settings"].typeName() + ", not a record; none used");
+        entry.set("settings", tbl());
+    }
     Value settings = entry["settings"];
     // Counts come from outside data: one refused (NaN, negative, huge, text) is
     // as if not given, with a line; one above what the packs hold takes them all.

@@ -64,10 +64,11 @@ std::vector<Color> colorsOf(const Value& record) {
                                              {where, "colors[" + std::to_string(i) + "]"});
         if (c) out.push_back({c->r, c->g, c->b, 1});
     }
-    if (list.isTable() && list.size() > 0) {
+    if (!out.empty()) {
         out.push_back(engine::rgb255(30, 30, 30));
         return out;
     }
+    if (!list.isNil()) llog(where + ": field \"colors\" gives no usable colour; the built-in ones");
     return {std::begin(kBuiltIn), std::end(kBuiltIn)};
 }
 

@@ -151,6 +151,7 @@ void Runner::drawWorld() {
     sceneLayer = display::newGroup(frame->activityLayer.get());
     sceneLayer->name = "runnerWorld";
     const auto layerList = listOf(theme.get("layer"));
+    if (layerList.empty()) log(entryName() + " " + themeName() + ": no \"layer\" to draw");
     layers.reserve(layerList.size());
     const double W = display::contentWidth(), H = display::contentHeight();
     for (size_t i = 0; i < layerList.size(); ++i) {
@@ -160,7 +161,11 @@ void Runner::drawWorld() {
         L.group = display::newGroup(sceneLayer.get());
         L.group->name = "runnerLayer" + std::to_string(i + 1);
         auto images = layerList[i].get("layerImage").asTable();
-        if (!images) continue;
+        if (!images) {
+            log(entryName() + " " + themeName() + ": layer " + std::to_string(i + 1) +
+                " has no \"layerImage\" record; left empty");
+            continue;
+        }
         // The ground line must be known before the cards and the character.
         std::vector<std::pair<std::string, Value>> keys;
         for (const auto& [k, v] : images->entries())
@@ -263,9 +268,12 @@ void Runner::createCharacter(Layer& layer) {
     character->play();
     characterLayer = layer.speed;
     addCharacterBody();
-    character->x += app::contentNumbers::coordinateOr(theme.get("character").get("position"), "x",
-                                                      0, entryName() + " " + themeName()) +
-                    app::leftWallWidth;
+    const Value position = theme.get("character").get("position");
+    if (!theme.get("character").isNil() && !position.isTable())
+        say(entryName() + " " + themeName() + ": the \"character\" gives no \"position\" record");
+    character->x +=
+        app::contentNumbers::coordinateOr(position, "x", 0, entryName() + " " + themeName()) +
+        app::leftWallWidth;
     character->y += (app::topBarHeight + decorHeight) / 2;
     characterX = character->x;
     characterLastY = character->y;

@@ -1,6 +1,6 @@
 // Every game entry of the sample product, its data damaged case by case (lists
 // emptied, numbers huge, negative or NaN as text, records turned into numbers,
-// names climbing out with ".."; then each number alone made huge), opened by
+// names climbing out with ".."; then each number, list and record alone), opened by
 // the road a tile takes. Each variant opens or is refused with a line, says
 // what it absorbed in a line naming the entry or a damaged field when it opens,
 // is never won, takes its frames in a bounded time and lets the child out by its
@@ -67,6 +67,26 @@ void numberPaths(const Value& v, const std::string& at, std::set<std::string>& o
     }
 }
 
+// The paths of the lists and records in a record, three names deep at most.
+void tablePaths(const Value& v, const std::string& at, std::set<std::string>& out) {
+    auto t = v.asTable();
+    if (!t || std::count(at.begin(), at.end(), '/') > 3) return;
+    if (!at.empty() && !t->empty()) out.insert(at);  // an empty one has nothing to lose
+    for (const auto& item : t->items()) tablePaths(item, at + "/*", out);
+    for (const auto& [k, item] : t->entries()) tablePaths(item, at + "/" + k, out);
+}
+
+// A copy of v with the lists at path emptied and the records there made 42.
+Value brokenAt(const Value& v, const std::string& at, const std::string& path) {
+    auto t = v.asTable();
+    if (!t) return v;
+    if (at == path) return t->keyCount() == 0 ? Value(Table::make()) : Value(42);
+    Value out(Table::make());
+    for (const auto& item : t->items()) out.push(brokenAt(item, at + "/*", path));
+    for (const auto& [k, item] : t->entries()) out.set(k, brokenAt(item, at + "/" + k, path));
+    return out;
+}
+
 // A copy of v with the numbers at path made 1e300.
 Value hugeAt(const Value& v, const std::string& at, const std::string& path) {
     if (auto t = v.asTable()) {
@@ -81,6 +101,12 @@ Value hugeAt(const Value& v, const std::string& at, const std::string& path) {
 // Numbers no reader takes: the catalogue's keys and the entry's own (its `ts`),
 // the settings an engine does not read, and a sheet frame's trimmed size (its
 // full size is `sourceSize`).
+bool unreadRecord(const std::string& file, const std::string& path, const std::string& engine) {
+    const std::string top = path.substr(1, path.find('/', 1) - 1);
+    if (file == "content.json" && catalogueKey(top)) return true;
+    return engine == "differences" && path == "/dots/*/name";  // a spot's name is not read
+}
+
 bool unreadNumber(const std::string& file, const std::string& path, const std::string& engine) {
     const std::string top = path.substr(1, path.find('/', 1) - 1);
     if (file == "content.json" && (catalogueKey(top) || top == "ts")) return true;
@@ -196,7 +222,8 @@ TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
         sm.gotoScene(home);
         h.runUntil([&] { return h.settled(home); }, 10000);
         // The six damages over every file at once, then each number alone
-        // made huge, so that no reader hides behind another's line.
+        // made huge and each list alone emptied or record made 42, so that no
+        // reader hides behind another's line.
         struct Variant {
             std::string name;
             std::map<std::string, Value> files;
@@ -223,6 +250,17 @@ TEST_P(DamagedContent, EachVariantOpensOrIsRefusedNeverWinsAndLetsTheChildOut) {
                 if (unreadNumber(name, path, engineName)) continue;
                 Variant v{path + " of " + name + " huge", jsons, {key}};
                 v.files[name] = hugeAt(rec, "", path);
+                variants.push_back(std::move(v));
+            }
+            paths.clear();
+            tablePaths(rec, "", paths);
+            for (const auto& path : paths) {
+                if (unreadRecord(name, path, engineName)) continue;
+                std::string key = path;
+                while (key.size() > 2 && key.ends_with("/*")) key.resize(key.size() - 2);
+                key = key.substr(key.rfind('/') + 1);
+                Variant v{path + " of " + name + " emptied or made 42", jsons, {key}};
+                v.files[name] = brokenAt(rec, "", path);
                 variants.push_back(std::move(v));
             }
         }
