@@ -39,6 +39,9 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "support/appHarness.h"
+#ifdef KIDSAPP_WALKER_ONLINE
+#include "support/localService.h"
+#endif
 #include "walker/player.h"
 #include "walker/walk.h"
 
@@ -53,6 +56,9 @@ constexpr bool kLayoutFails = false;
 
 const std::vector<std::string> kBranches = {"",      "oldhome",    "magazine",  "magcover",
                                             "words", "keypadgate", "swipegate", "devtools"};
+// Branches only started: what differs is what they pass through on the way to
+// the home (the intro video in place of the splash).
+const std::vector<std::string> kStartOnly = {"introvideo"};
 
 std::vector<std::string> branchList(const std::string& b) {
     return b.empty() ? std::vector<std::string>{} : std::vector<std::string>{b};
@@ -166,7 +172,9 @@ bool writeAll(int fd, const std::string& text) {
             const size_t known = std::min(ways.size(), size_t(std::stoul(f[4])));
             for (size_t i = 0; i < known; ++i) walk.learn(ways[i][0], ways[i][1], ways[i][2]);
             const walker::Road road = walker::parseRoad(f[3]);
-            Report r = f[0] == "P" ? walk.play(f[2], road) : walk.visit(f[2], road);
+            Report r = f[0] == "P"   ? walk.play(f[2], road)
+                       : f[0] == "S" ? walk.start()
+                                     : walk.visit(f[2], road);
             const bool sent = writeAll(report[1], r.serialise() + "END\n");
             std::fflush(stdout);
             _exit(sent ? 0 : 1);
@@ -219,6 +227,18 @@ void stop(Worker& w) {
     w.pid = -1;
 }
 
+// What the admin walk takes on: the parents' area, its gates and the admin
+// menu; the rest is the same as the default branch's.
+bool inAdminWalk(const std::string& key) {
+    for (const char* area : {"scenes.parents.", "scenes.barrier.", "scenes.admin."})
+        if (key.rfind(area, 0) == 0) return true;
+    return false;
+}
+// The editors the admin menu opens: authoring screens without an end, opened
+// (and so reached) but not walked control by control.
+bool adminEditor(const std::string& key) { return key.rfind("scenes.games.letterreader", 0) == 0; }
+std::string adminKey(const std::string& key) { return "admin|" + key; }
+
 std::string tagged(const std::string& branch, const std::string& key) {
     return branch.empty() ? key : "[" + branch + "] " + key;
 }
@@ -228,11 +248,13 @@ std::string tagged(const std::string& branch, const std::string& key) {
 // another). Reports are taken in the order of the jobs, each as soon as those
 // before it are in, and a worker takes the next job at once: the walk is the same
 // whichever worker finishes first, and no worker waits for a slow one.
-Report walkAll(const std::vector<std::string>& branches, int jobs) {
+Report walkAll(const std::vector<std::string>& branches, const std::vector<std::string>& startOnly,
+               int jobs) {
     std::vector<Job> all;  // every job handed out so far, in order
     std::set<std::string> screens, games;
     std::vector<std::array<std::string, 3>> ways;  // learned by the jobs taken in
     for (const auto& b : branches) all.push_back({'V', b, "", {}, 0});
+    for (const auto& b : startOnly) all.push_back({'S', b, "", {}, 0});
     std::vector<Worker> workers(size_t(std::max(1, jobs)));
     for (auto& w : workers)
         if (!spawn(w)) return {};
@@ -247,22 +269,40 @@ Report walkAll(const std::vector<std::string>& branches, int jobs) {
             Report r = std::move(*results[taken]);
             results[taken].reset();
             const Job j = all[taken];
-            ways.insert(ways.end(), r.ways.begin(), r.ways.end());
-            auto handOut = [&](char kind, const std::string& key, const walker::Road& road) {
-                all.push_back({kind, j.branch, key, road, ways.size()});
+            // The admin walk's ways are its own: its screens show another menu.
+            const bool admin = j.branch == walker::kAdminBranch;
+            if (!admin) ways.insert(ways.end(), r.ways.begin(), r.ways.end());
+            auto handOut = [&](char kind, const std::string& branch, const std::string& key,
+                               const walker::Road& road) {
+                all.push_back({kind, branch, key, road, ways.size()});
                 results.emplace_back();
                 waiting.push_back(all.size() - 1);
             };
-            for (const auto& [key, road] : r.handed)
-                if (screens.insert(key).second) handOut('V', key, road);
-            for (const auto& [id, road] : r.plays)
-                if (games.insert(id).second) handOut('P', id, road);
+            for (const auto& [key, road] : r.handed) {
+                if (admin) {
+                    if (inAdminWalk(key) && screens.insert(adminKey(key)).second)
+                        handOut('V', j.branch, key, road);
+                    else if (adminEditor(key))
+                        merged.screens[tagged(j.branch, key)];
+                    continue;
+                }
+                if (screens.insert(key).second) handOut('V', j.branch, key, road);
+                // The admin walk starts at the parents' home, by the road found to it.
+                if (walker::gServicePort && j.branch.empty() &&
+                    key.rfind("scenes.parents.home", 0) == 0 &&
+                    screens.insert(adminKey(key)).second)
+                    handOut('V', walker::kAdminBranch, key, road);
+            }
+            for (const auto& [id, road] : r.plays) {
+                if (admin) continue;  // its games are the default branch's
+                if (games.insert(id).second) handOut('P', j.branch, id, road);
+            }
             r.handed.clear();
             r.plays.clear();
             r.ways.clear();
             std::map<std::string, Report::Screen> named;
             for (auto& [k, sc] : r.screens) {
-                screens.insert(k);  // a home, walked under no key of its own
+                screens.insert(admin ? adminKey(k) : k);  // a home, walked under no key of its own
                 named[tagged(j.branch, k)] = sc;
             }
             r.screens = named;
@@ -272,15 +312,8 @@ Report walkAll(const std::vector<std::string>& branches, int jobs) {
     while (taken < all.size()) {
         for (auto& w : workers) {
             if (w.busy || waiting.empty()) continue;
-            // A job of the branch the worker has open, when one comes soon.
-            auto pick = waiting.begin();
-            for (auto it = waiting.begin(); it != waiting.end() && it - waiting.begin() < 8; ++it)
-                if (all[*it].branch == w.job.branch) {
-                    pick = it;
-                    break;
-                }
-            w.job_ = *pick;
-            waiting.erase(pick);
+            w.job_ = waiting.front();
+            waiting.pop_front();
             w.job = all[w.job_];
             std::string line;
             for (; w.waysSent < ways.size(); ++w.waysSent) {
@@ -392,18 +425,36 @@ int summarise(Report& all, bool whole, double seconds) {
             }
         }
     for (const auto& n : all.notes) std::printf("note: %s\n", n.c_str());
-    // Registered scenes no road reached (none of them fails the walk: some are
-    // reached only from an outside link or a tool).
-    std::set<std::string> reached;
+    // Every registered scene is walked, passed through on the way, or has the
+    // reason it has no road in the list; a whole walk fails on any other, and on
+    // a listed one that is reached (the list only shrinks).
+    std::set<std::string> reached(all.passed.begin(), all.passed.end());
     for (const auto& [key, s] : all.screens) {
         std::string k = key.rfind("[", 0) == 0 ? key.substr(key.find("] ") + 2) : key;
         reached.insert(k.substr(0, k.find_first_of("[({<")));
     }
+    if (!all.passed.empty()) {
+        std::string passed;
+        for (const auto& p : all.passed) passed += (passed.empty() ? "" : ", ") + p;
+        std::printf("walker: %zu screens passed through: %s\n", all.passed.size(), passed.c_str());
+    }
     std::string never;
-    int unreached = 0;
-    for (const auto& scene : engine::registeredScenes())
-        if (!reached.count(scene)) never += (unreached++ ? ", " : "") + scene;
-    if (unreached) std::printf("walker: %d scenes never reached: %s\n", unreached, never.c_str());
+    int unreached = 0, listedReached = 0;
+    for (const auto& scene : engine::registeredScenes()) {
+        const char* why = walker::unreachedReason(scene);
+        if (reached.count(scene) && why && whole) {
+            ++listedReached;
+            std::printf("walker: %s is reached: remove its reason from the list\n", scene.c_str());
+        } else if (!reached.count(scene) && why) {
+            std::printf("walker: no road to %s: %s\n", scene.c_str(), why);
+        } else if (!reached.count(scene)) {
+            never += (unreached++ ? ", " : "") + scene;
+        }
+    }
+    if (unreached)
+        std::printf("walker: %d scenes never reached%s: %s\n", unreached, whole ? " (NEW)" : "",
+                    never.c_str());
+    const bool unwalked = whole && (unreached || listedReached);
     std::printf(
         "walker: %d overlaps, %d outside the screen (warnings), %d entries not opened, %d "
         "games without a player, %d games without an end, %d known, %d new, %d mended, %.1f s\n",
@@ -414,7 +465,7 @@ int summarise(Report& all, bool whole, double seconds) {
         "successes\n",
         all.screens.size(), all.taps, all.opened.size(), count[Kind::DeadEnd], count[Kind::Trap],
         count[Kind::FalseSuccess]);
-    return unexpected || mended ? 1 : 0;
+    return unexpected || mended || unwalked ? 1 : 0;
 }
 
 }  // namespace
@@ -447,7 +498,23 @@ int main(int argc, char** argv) {
         return rc;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    walker::warmUp(branches);
+#ifdef KIDSAPP_WALKER_ONLINE
+    // The local web service of the admin walk, served by threads of this process
+    // (on a port it owns) for the whole walk; the workers forked after it reach it.
+    if (!oneBranch || branches.front() == walker::kAdminBranch) {
+        auto& service = testsupport::localService();
+        if (service.running()) {
+            walker::gServicePort = service.port();
+            walker::gAdminLogin = {service.options().adminEmail, service.options().adminPassword};
+        } else {
+            std::printf("walker: the local web service did not start: no admin walk\n");
+        }
+    }
+#endif
+    std::vector<std::string> started = oneBranch ? std::vector<std::string>{} : kStartOnly;
+    std::vector<std::string> warm = branches;
+    warm.insert(warm.end(), started.begin(), started.end());
+    walker::warmUp(warm);
     if (std::getenv("WALKER_TRACE")) {
         int threads = 0;
         for (auto& e : std::filesystem::directory_iterator("/proc/self/task"))
@@ -456,7 +523,7 @@ int main(int argc, char** argv) {
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                      threads);
     }
-    Report all = walkAll(branches, jobs);
+    Report all = walkAll(branches, started, jobs);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     int rc = summarise(all, !oneBranch, seconds);

@@ -44,6 +44,28 @@ bool endsByItself(const std::string& scene) {
     return false;
 }
 
+const char* unreachedReason(const std::string& scene) {
+    struct Reason {
+        const char* scene;
+        const char* why;
+    };
+    static const Reason table[] = {
+        {"scenes.demo", "the engine's own sample scene: only the engine's tests open it"},
+        {"scripts.game.gameScene",
+         "the runner game with sums: no screen of the app opens it and no catalogue entry names "
+         "it (its tests open it)"},
+        {"scenes.settings.settingsMenu",
+         "its only entry is the settings button of the older header bar, which no other screen "
+         "draws"},
+        {"scenes.loadingScreen",
+         "shown only while a pack or a video comes from the web service: the offline sample has "
+         "every pack on the device"},
+    };
+    for (const auto& r : table)
+        if (scene == r.scene) return r.why;
+    return nullptr;
+}
+
 bool hasNoEnd(const std::string& scene) {
     // Free play: the child leaves when done.
     static const char* const table[] = {
@@ -171,9 +193,10 @@ std::string textFor(const engine::DisplayObject& obj) {
     if (!f) return "";
     std::string hint = f->placeholder;
     for (auto& c : hint) c = char(std::tolower((unsigned char)c));
-    if (f->isSecure || hint.find("pass") != std::string::npos) return "walker-Pass7";
+    if (f->isSecure || hint.find("pass") != std::string::npos)
+        return gLogin.password.empty() ? "walker-Pass7" : gLogin.password;
     if (f->inputType == engine::native::InputType::Email || hint.find("mail") != std::string::npos)
-        return "walker@example.org";
+        return gLogin.email.empty() ? "walker@example.org" : gLogin.email;
     if (f->inputType == engine::native::InputType::Number ||
         f->inputType == engine::native::InputType::Decimal ||
         f->inputType == engine::native::InputType::Phone)

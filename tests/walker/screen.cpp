@@ -1,9 +1,12 @@
 // Reading a screen as a person sees it: what can be pressed, where, what covers it.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "app/gameConf/gameConf.h"
+#include "corelib/net/coreUser.h"
 #include "engine/input.h"
 #include "engine/nativeui.h"
 #include "engine/runtime.h"
@@ -205,6 +208,26 @@ engine::Bounds contentArea() {
     return a;
 }
 
+// The popup on top: the overlay's last shown child, else something of the
+// scene's own over the whole screen that takes the touches (its veil).
+const DisplayObject* topObject() {
+    auto& sm = engine::composer();
+    const DisplayObject* top = nullptr;
+    for (auto& c : sm.overlayLayer()->children())
+        if (shown(c.get()) && !dynamic_cast<engine::native::TextField*>(c.get())) top = c.get();
+    if (top) return top;
+    const auto area = contentArea();
+    auto veil = engine::runtime().input().listenerAt(area.width() * 0.03, area.height() * 0.97);
+    if (!veil) return nullptr;
+    auto b = veil->contentBounds();
+    const double covered = (std::min(b.xMax, area.xMax) - std::max(b.xMin, area.xMin)) *
+                           (std::min(b.yMax, area.yMax) - std::max(b.yMin, area.yMin));
+    if (covered >= 0.9 * area.width() * area.height() && labelOf(*veil) != sm.currentName() &&
+        !dynamic_cast<engine::Group*>(veil.get()))
+        return veil.get();  // held by the scene's tree
+    return nullptr;
+}
+
 }  // namespace
 
 std::string screenKey() {
@@ -216,6 +239,9 @@ std::string screenKey() {
         engine::Value v = p.isTable() ? p.get(k) : engine::Value();
         if (v.isString() && !v.strRef().empty()) args += (args.empty() ? "" : "/") + v.strRef();
     }
+    // Logged in with an account (the admin walk): the screens show its menus.
+    if (corelib::coreUser().isExplicitLogin())
+        args += (args.empty() ? "" : "/") + std::string("account");
     if (!args.empty()) key += "[" + args + "]";
     // The activity a screen was opened on (the series' tab), apart from the home's,
     // which only says where to scroll to.
@@ -223,26 +249,12 @@ std::string screenKey() {
     if (activity.isString() && !activity.strRef().empty() &&
         sm.currentName() != app::gameConfLoader().HOMESCREEN())
         key += "(" + activity.strRef() + ")";
-    std::string top;
-    for (auto& c : sm.overlayLayer()->children())
-        if (shown(c.get()) && !dynamic_cast<engine::native::TextField*>(c.get())) top = labelOf(*c);
-    // A popup of the scene's own: something over the whole screen that takes the
-    // touches (its veil), other than the scene itself.
-    const auto area = contentArea();
-    if (top.empty())
-        if (auto veil =
-                engine::runtime().input().listenerAt(area.width() * 0.03, area.height() * 0.97)) {
-            auto b = veil->contentBounds();
-            const double covered = (std::min(b.xMax, area.xMax) - std::max(b.xMin, area.xMin)) *
-                                   (std::min(b.yMax, area.yMax) - std::max(b.yMin, area.yMin));
-            const std::string label = labelOf(*veil);
-            if (covered >= 0.9 * area.width() * area.height() && label != sm.currentName() &&
-                !dynamic_cast<engine::Group*>(veil.get()))
-                top = label;
-        }
-    if (!top.empty()) key += "{" + top + "}";
+    const DisplayObject* popup = topObject();
+    if (popup) key += "{" + labelOf(*popup) + "}";
     return key;
 }
+
+const void* topPopup() { return topObject(); }
 
 void keepPictures() {
     // Pictures of the resources do not change: held here, the cache hands them to
@@ -448,6 +460,66 @@ std::vector<std::pair<std::string, bool>> placement() {
                        w * h >= 0.75 * b.width() * b.height()});
     }
     return out;
+}
+
+std::vector<Scroll> scrollsFor(const std::set<std::string>& ids) {
+    std::vector<std::pair<DisplayObjectRef, std::string>> found;
+    gather(engine::display::stageRef(), "", found);
+    const auto area = contentArea();
+    std::vector<Scroll> out;
+    std::map<std::string, int> ranks;
+    std::set<const DisplayObject*> holders;
+    auto add = [&](Scroll s) {
+        for (const auto& o : out)
+            if (o.dx == s.dx && o.dy == s.dy && std::abs(o.x - s.x) < 1 && std::abs(o.y - s.y) < 1)
+                return;
+        out.push_back(s);
+    };
+    for (auto& [obj, path] : found) {
+        const std::string label = labelOf(*obj);
+        const int rank = ++ranks[label];
+        if (!ids.count(rank == 1 ? label : label + "~" + std::to_string(rank))) continue;
+        const auto b = obj->contentBounds();
+        // The list: the nearest holder a part of which shows on the screen.
+        const DisplayObject* holder = obj->parent();
+        engine::Bounds seen;
+        for (; holder && holder->parent(); holder = holder->parent()) {
+            const auto hb = holder->contentBounds();
+            const double x0 = std::max(hb.xMin, area.xMin), x1 = std::min(hb.xMax, area.xMax);
+            const double y0 = std::max(hb.yMin, area.yMin), y1 = std::min(hb.yMax, area.yMax);
+            if (x1 - x0 >= 40 && y1 - y0 >= 40) {
+                seen = {x0, y0, x1, y1};
+                break;
+            }
+        }
+        if (!holder || !holder->parent() || !holders.insert(holder).second) continue;
+        const double x = (seen.xMin + seen.xMax) / 2, y = (seen.yMin + seen.yMax) / 2;
+        // Along the side it lies off, both ways: back to the start of the list too.
+        if (b.xMin < area.xMin || b.xMax > area.xMax) {
+            const double d = std::min(seen.width() * 0.6, area.width() * 0.4);
+            add({x + d / 2, y, -d, 0});
+            add({x - d / 2, y, d, 0});
+        }
+        if (b.yMin < area.yMin || b.yMax > area.yMax) {
+            const double d = std::min(seen.height() * 0.6, area.height() * 0.4);
+            add({x, y + d / 2, 0, -d});
+            add({x, y - d / 2, 0, d});
+        }
+    }
+    return out;
+}
+
+std::string scrollKey(const Scroll& s) {
+    return "drag " + std::to_string(int(s.dx)) + " " + std::to_string(int(s.dy)) + " " +
+           std::to_string(int(s.x)) + " " + std::to_string(int(s.y));
+}
+
+std::optional<Scroll> parseScroll(const std::string& key) {
+    Scroll s;
+    if (key.rfind("drag ", 0) != 0 ||
+        std::sscanf(key.c_str() + 5, "%lf %lf %lf %lf", &s.dx, &s.dy, &s.x, &s.y) != 4)
+        return std::nullopt;
+    return s;
 }
 
 std::vector<std::string> shownTexts() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/nativeui.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "support/addresses.h"
 #include "walker/player.h"
 
 namespace walker {
@@ -51,18 +53,29 @@ testsupport::AppOptions sampleProduct(std::vector<std::string> branches) {
     testsupport::AppOptions o;
     o.pixelWidth = gWidth;
     o.pixelHeight = gHeight;
+    // The admin walk: the online branch against the local web service, where
+    // the parent logs in with the admin account.
+    const auto admin = std::find(branches.begin(), branches.end(), kAdminBranch);
+    const bool online = admin != branches.end();
+    if (online) {
+        branches.erase(admin);
+        branches.insert(branches.begin(), "online");
+    }
+    gLogin = online ? gAdminLogin : Login{};
     branches.push_back("autoskip");
     o.branches = branches;
     o.preferencesJson = R"({"primaryLanguage": "en", "secondaryLanguage": "en"})";
     // The device's photo library holds a picture, as a parent's does: what a form
     // asks to pick (a book's cover) can be picked.
-    o.beforeStart = [] {
+    o.beforeStart = [online] {
         std::ifstream in(std::string(KIDSAPP_TEST_RESOURCES) + "/thumb/books.Quendor.story1.png",
                          std::ios::binary);
         const std::string png{std::istreambuf_iterator<char>(in), {}};
         engine::files::makeDir(engine::photos::kFolder, engine::BaseDir::Documents);
         engine::files::writeFile(std::string(engine::photos::kFolder) + "/photo_000001.png", png,
                                  engine::BaseDir::Documents);
+        if (online)
+            app::gameConfLoader().setSettings(testsupport::localServiceSettings(gServicePort));
     };
     return o;
 }
@@ -131,6 +144,7 @@ void Report::merge(const Report& o) {
     for (const auto& f : o.findings) add(f);
     opened.insert(o.opened.begin(), o.opened.end());
     expected.insert(o.expected.begin(), o.expected.end());
+    passed.insert(o.passed.begin(), o.passed.end());
     taps += o.taps;
     notes.insert(notes.end(), o.notes.begin(), o.notes.end());
     handed.insert(handed.end(), o.handed.begin(), o.handed.end());
@@ -185,6 +199,7 @@ std::string Report::serialise() const {
         o << "F\t" << int(f.kind) << '\t' << clean(f.key) << '\t' << clean(f.detail) << '\n';
     for (const auto& e : opened) o << "O\t" << clean(e) << '\n';
     for (const auto& e : expected) o << "X\t" << clean(e) << '\n';
+    for (const auto& e : passed) o << "PT\t" << clean(e) << '\n';
     o << "T\t" << taps << '\n';
     for (const auto& n : notes) o << "N\t" << clean(n) << '\n';
     for (const auto& [k, r] : handed) o << "H\t" << clean(k) << '\t' << serialiseRoad(r) << '\n';
@@ -206,6 +221,7 @@ Report Report::parse(const std::string& text) {
         if (t == "F" && f.size() >= 4) r.add({Kind(std::stoi(f[1])), f[2], f[3]});
         if (t == "O" && f.size() >= 2) r.opened.insert(f[1]);
         if (t == "X" && f.size() >= 2) r.expected.insert(f[1]);
+        if (t == "PT" && f.size() >= 2) r.passed.insert(f[1]);
         if (t == "T" && f.size() >= 2) r.taps += std::stoi(f[1]);
         if (t == "N" && f.size() >= 2) r.notes.push_back(f[1]);
         if (t == "H" && f.size() >= 3) r.handed.push_back({f[1], parseRoad(f[2])});
@@ -258,6 +274,11 @@ class Walk {
         learned_ = base_;
         if (!app_) return firstStart();
         return restart();
+    }
+
+    Report startOne() {
+        begin();
+        return std::move(rep_);
     }
 
     Report visitOne(const std::string& key, const Road& road) {
@@ -370,7 +391,16 @@ class Walk {
         app_ = std::make_unique<testsupport::AppHarness>(sampleProduct(branches_));
         at_.clear();
         const std::string home = app::gameConfLoader().HOMESCREEN();
-        if (!app_->waitFor(home, 120000)) return false;
+        if (!app_->runUntil(
+                [&] {
+                    passing();
+                    return testsupport::AppHarness::settled(home);
+                },
+                120000))
+            return false;
+        // What the start-up opened before the home (the splash, or the intro video).
+        for (const auto& r : app_->sceneRequests())
+            if (endsByItself(r.name)) rep_.passed.insert(r.name);
         app_->advance(1500);
         corelib::commonUI::resetTilesForTests();
         settle();
@@ -393,6 +423,14 @@ class Walk {
         }
     }
 
+    // The scene shown now, when it is one of those a walk passes through.
+    // (A screen shown only while the next one fades in is passed through too.)
+    void passing() {
+        auto& sm = engine::composer();
+        for (const std::string& s : {sm.currentName(), sm.previousName()})
+            if (endsByItself(s)) rep_.passed.insert(s);
+    }
+
     void enqueue(const std::string& key, const Road& road) {
         if (handedKeys_.insert(key).second) rep_.handed.push_back({key, road});
     }
@@ -407,6 +445,7 @@ class Walk {
         std::string last;
         app_->runUntil(
             [&] {
+                passing();
                 const double now = rt.now();
                 if (now - start < minMs) return false;
                 auto& sm = engine::composer();
@@ -453,6 +492,10 @@ class Walk {
         }
         if (s.play) {
             play();
+            return true;
+        }
+        if (auto sc = parseScroll(s.id)) {
+            scroll(*sc);
             return true;
         }
         auto c = control(s.id);
@@ -511,7 +554,8 @@ class Walk {
 
     bool replay(const Road& road) {
         for (const auto& s : road) {
-            trace("  replays " + s.label);
+            trace("  replays " + s.label +
+                  (s.pagers.empty() ? "" : " (" + std::to_string(s.pagers.size()) + " pagers)"));
             if (!perform(s)) return false;
             settle();
         }
@@ -640,7 +684,9 @@ class Walk {
         const std::string where = baseKey(t.key);
         Road r = t.road;
         r.insert(r.end(), local.begin(), local.end());
-        if (travel(where)) return true;
+        // What was typed on the screen is typed again: a way learned comes back to
+        // empty fields.
+        if (local.empty() && travel(where)) return true;
         std::set<std::string> tried;
         for (int presses = 0; presses < 2; ++presses) {
             const std::string here = screenKey();
@@ -686,6 +732,13 @@ class Walk {
         app_->drag(way);
     }
 
+    // A list dragged as a finger scrolls it.
+    void scroll(const Scroll& sc) {
+        std::vector<engine::Point> way;
+        for (int i = 0; i <= 12; ++i) way.push_back({sc.x + sc.dx * i / 12, sc.y + sc.dy * i / 12});
+        app_->drag(way);
+    }
+
     // What sticks out of an edge of the screen (a side bar's handle) is pulled in.
     // Not what a scrolled world holds (a plot at the edge of its page).
     static std::optional<engine::Point> pullFor(const Control& c) {
@@ -714,32 +767,71 @@ class Walk {
         return "pull " + std::to_string(int(dx)) + " " + std::to_string(int(dy)) + " " + id;
     }
 
+    // One move of a pager: a tap, a pull or a drag of a list; false when its
+    // control is not there.
+    bool turnPager(const std::string& pk) {
+        if (auto sc = parseScroll(pk)) {
+            scroll(*sc);
+            return true;
+        }
+        double dx = 0, dy = 0;
+        std::string pid = pk;
+        if (pk.rfind("pull ", 0) == 0) {
+            std::istringstream in(pk.substr(5));
+            in >> dx >> dy;
+            std::getline(in >> std::ws, pid);
+        }
+        auto p = control(pid);
+        if (!p) return false;
+        if (dx != 0 || dy != 0)
+            pull(*p, dx, dy);
+        else
+            app_->tap(p->at.x, p->at.y);
+        return true;
+    }
+
+    // The pages turned (a tab, an arrow) one at a time, and after each the lists
+    // on it dragged both ways, until the control shows.
     std::optional<Control> seek(const std::string& id, const std::vector<std::string>& pagers) {
         const std::string where = screenKey();
-        for (const auto& pk : pagers) {
+        std::vector<std::string> pages, lists;
+        for (const auto& pk : pagers) (parseScroll(pk) ? lists : pages).push_back(pk);
+        bool gone = false;
+        int budget = 48;  // moves in all: a person gives up too
+        // Moves the pager while it changes what shows; `inner` after each move.
+        auto turn = [&](const std::string& pk,
+                        const std::function<std::optional<Control>()>& inner) {
             std::set<std::string> before = keysOf(controls());
-            double dx = 0, dy = 0;
-            std::string pid = pk;
-            if (pk.rfind("pull ", 0) == 0) {
-                std::istringstream in(pk.substr(5));
-                in >> dx >> dy;
-                std::getline(in >> std::ws, pid);
-            }
-            for (int turn = 0; turn < 12; ++turn) {
-                auto p = control(pid);
-                if (!p) break;
-                if (dx != 0 || dy != 0)
-                    pull(*p, dx, dy);
-                else
-                    app_->tap(p->at.x, p->at.y);
+            for (int n = 0; n < 12 && budget > 0; ++n, --budget) {
+                trace("    seeks " + id + " by " + pk);
+                if (!turnPager(pk)) break;
                 settle();
-                if (!sameScreen(screenKey(), where)) return std::nullopt;
+                if (!sameScreen(screenKey(), where)) {
+                    gone = true;
+                    return std::optional<Control>();
+                }
                 if (auto c = control(id)) return c;
+                if (auto c = inner()) return c;
+                if (gone) return std::optional<Control>();
                 auto now = keysOf(controls());
                 if (now == before) break;
                 before = now;
             }
+            return std::optional<Control>();
+        };
+        auto scrollLists = [&]() -> std::optional<Control> {
+            for (const auto& pk : lists) {
+                if (auto c = turn(pk, [] { return std::optional<Control>(); })) return c;
+                if (gone) break;
+            }
+            return std::nullopt;
+        };
+        for (const auto& pk : pages) {
+            if (gone) break;
+            if (auto c = turn(pk, scrollLists)) return c;
         }
+        if (!gone)
+            if (auto c = scrollLists()) return c;
         return std::nullopt;
     }
 
@@ -772,7 +864,7 @@ class Walk {
         std::map<std::string, int> turns;
         std::deque<std::string> todo;
         bool away = false;
-        int restartsLeft = 3;
+        int restartsLeft = 8;
         bool cut = false;  // a control of the screen left untried
         const bool gate = isGate(scene);
         if (gate) todo.push_back("solve");
@@ -822,117 +914,173 @@ class Walk {
             finding(Kind::DeadEnd, t.key, "dead end: " + sceneOf(t.key) + ": left for no scene",
                     "left alone, " + t.key + " went to " + app_->currentScene());
         for (const auto& k : scan(controls())) todo.push_back(k);
-        while (!todo.empty()) {
-            const std::string k = todo.front();
-            todo.pop_front();
-            if (!sameScreen(screenKey(), where) && !back(local)) {
-                note("lost " + t.key + " while walking it");
-                cut = true;
-                break;
+        // The lists holding a control off the screen are dragged first: every move
+        // after that finds its control again by them.
+        auto dragsFor = [&] {
+            std::set<std::string> off;
+            if (churns) return std::vector<std::string>();
+            if (sameScreen(screenKey(), where))
+                for (const auto& id : placed.first)
+                    if (!placed.second.count(id)) off.insert(id);
+            std::vector<std::string> keys;
+            for (const auto& sc : scrollsFor(off))
+                if (!seenAfter.count(scrollKey(sc))) {
+                    keys.push_back(scrollKey(sc));
+                    seenAfter[keys.back()] = local;
+                }
+            return keys;
+        };
+        // (Where arrows or tabs turn the pages, they are tried first.)
+        {
+            const auto cs = controls();
+            if (std::none_of(cs.begin(), cs.end(), [](const Control& c) { return c.pager; })) {
+                const auto drags = dragsFor();
+                todo.insert(todo.begin(), drags.begin(), drags.end());
             }
-            Step s;
-            auto cs = controls();
-            if (k == "solve") {
-                s.from = where;
-                s.solve = true;
-                s.label = "the answer";
-            } else {
-                // "pull DX DY id": the control dragged in from its edge.
-                std::string id = k;
-                double dx = 0, dy = 0;
-                if (k.rfind("pull ", 0) == 0) {
-                    std::istringstream in(k.substr(5));
-                    in >> dx >> dy;
-                    std::getline(in >> std::ws, id);
+        }
+        // Once every control shown was tried, the lists holding one that never
+        // came onto the screen are dragged, as a person scrolls them, and what
+        // they bring into view is walked too.
+        bool stop = false, scrolled = false;
+        for (;;) {
+            while (!todo.empty()) {
+                const std::string k = todo.front();
+                todo.pop_front();
+                if (!sameScreen(screenKey(), where) && !back(local)) {
+                    note("lost " + t.key + " while walking it");
+                    cut = stop = true;
+                    break;
                 }
-                std::optional<Control> c;
-                if (auto* now = byKey(cs, id)) c = *now;
-                if (!c) c = seek(id, pagers);
-                if (!c) c = waitFor(id);
-                // From the start again, a few times a screen: some controls go for good.
-                if (!c && restartsLeft > 0 && (--restartsLeft, back(seenAfter[k], true))) {
-                    c = control(id);
+                Step s;
+                auto cs = controls();
+                if (k == "solve") {
+                    s.from = where;
+                    s.solve = true;
+                    s.label = "the answer";
+                } else if (auto sc = parseScroll(k)) {
+                    s.from = where;
+                    s.id = s.label = k;
+                    s.x = sc->x;
+                    s.y = sc->y;
+                    s.dx = sc->dx;
+                    s.dy = sc->dy;
+                    s.pagers = pagers;
+                } else {
+                    // "pull DX DY id": the control dragged in from its edge.
+                    std::string id = k;
+                    double dx = 0, dy = 0;
+                    if (k.rfind("pull ", 0) == 0) {
+                        std::istringstream in(k.substr(5));
+                        in >> dx >> dy;
+                        std::getline(in >> std::ws, id);
+                    }
+                    std::optional<Control> c;
+                    if (auto* now = byKey(cs, id)) c = *now;
+                    // A page turner is tapped again only while it shows: what it opened can
+                    // cover it (a chooser over the screen).
+                    if (!c && turns.count(k)) continue;
                     if (!c) c = seek(id, pagers);
+                    if (!c) c = waitFor(id);
+                    // From the start again, a few times a screen: some controls go for good.
+                    if (!c && restartsLeft > 0 && (--restartsLeft, back(seenAfter[k], true))) {
+                        c = control(id);
+                        if (!c) c = seek(id, pagers);
+                    }
+                    if (!c) {
+                        note("lost " + k + " on " + t.key);
+                        cut = true;
+                        continue;
+                    }
+                    cs = controls();
+                    s = stepFor(*c);
+                    s.pagers = pagers;
+                    if (dx != 0 || dy != 0) {
+                        s.dx = dx;
+                        s.dy = dy;
+                        s.label = "pull " + s.label;
+                    }
                 }
-                if (!c) {
-                    note("lost " + k + " on " + t.key);
-                    cut = true;
+                const auto before = keysOf(cs);
+                const void* popupBefore = topPopup();
+                Outcome o = press(s);
+                ++rep_.screens[t.key].taps;
+                ++rep_.taps;
+                const std::string tapName = sceneOf(t.key) + " > " + (s.solve ? s.label : s.id);
+                for (const auto& f : o.failures) {
+                    const std::string reason = f.substr(0, f.find(": "));
+                    finding(Kind::DeadEnd, t.key, "dead end: " + tapName + ": " + reason,
+                            "on " + t.key + ": " + f.substr(f.find(": ") + 2));
+                }
+                for (const auto& what : o.falseClaims)
+                    finding(Kind::FalseSuccess, t.key, "false success: " + tapName + ": " + what,
+                            "on " + t.key + " the screen says so, yet it did not happen (now " +
+                                o.key + ")");
+                for (const auto& id : o.started)
+                    if (o.failures.empty() && !sameScreen(o.key, where) &&
+                        baseKey(o.key) != homeKey_)
+                        rep_.opened.insert(id);
+                if (sameScreen(o.key, where)) {
+                    // A popup closed onto another of the same kind (two messages of one
+                    // failure): its button is tapped again, as a person does.
+                    if (where.find('{') != std::string::npos && topPopup() &&
+                        topPopup() != popupBefore && ++turns[k] < 6) {
+                        todo.push_front(k);
+                        continue;
+                    }
+                    auto after = controls();
+                    // A page turned or a list scrolled: tapped again while it shows more,
+                    // and again whenever what it showed is wanted (not part of a road).
+                    // What drifts into reach by itself (clouds) is no page.
+                    int more = 0;
+                    for (const auto& c : after) more += !before.count(controlKey(c));
+                    const auto fresh = scan(after);
+                    auto self = std::find_if(cs.begin(), cs.end(), [&](const Control& x) {
+                        return controlKey(x) == s.id;
+                    });
+                    const bool pager = (self != cs.end() && self->pager) || s.dx != 0 || s.dy != 0;
+                    if (k != "solve" && ((more >= 3 && !churns) || (more > 0 && pager))) {
+                        if (std::find(pagers.begin(), pagers.end(), k) == pagers.end())
+                            pagers.push_back(k);
+                        // Again while it shows more: the pages first, what they showed after
+                        // (found again by the pages). What a pull shows is tapped at once,
+                        // before the drawer closes.
+                        if (++turns[k] < 12) todo.push_front(k);
+                        if (s.dx != 0 || s.dy != 0)
+                            todo.insert(todo.begin(), fresh.begin(), fresh.end());
+                        else
+                            todo.insert(todo.end(), fresh.begin(), fresh.end());
+                    } else if (typed_) {
+                        // What was typed stays part of the road (a form filled in); other
+                        // moves that stay on the screen are left out of it.
+                        local.push_back(s);
+                        todo.insert(todo.end(), fresh.begin(), fresh.end());
+                    } else {
+                        todo.insert(todo.end(), fresh.begin(), fresh.end());
+                    }
                     continue;
                 }
-                cs = controls();
-                s = stepFor(*c);
-                s.pagers = pagers;
-                if (dx != 0 || dy != 0) {
-                    s.dx = dx;
-                    s.dy = dy;
-                    s.label = "pull " + s.label;
+                if (!engine::isSceneRegistered(o.scene))
+                    finding(Kind::DeadEnd, t.key, "dead end: " + tapName + ": no such scene",
+                            "on " + t.key + ": " + o.scene);
+                else if (leadsAway(where, o.key) && o.failures.empty())
+                    away = true;
+                Road r = t.road;
+                r.insert(r.end(), local.begin(), local.end());
+                Road to = r;
+                to.push_back(s);
+                enqueue(o.key, to);
+                if (isGameScene(o.scene) && o.failures.empty())
+                    rep_.plays.push_back({gameId(), to});
+                if (!comeBack(t, local)) {
+                    note("could not come back to " + t.key);
+                    cut = stop = true;
+                    break;
                 }
             }
-            const auto before = keysOf(cs);
-            Outcome o = press(s);
-            ++rep_.screens[t.key].taps;
-            ++rep_.taps;
-            const std::string tapName = sceneOf(t.key) + " > " + (s.solve ? s.label : s.id);
-            for (const auto& f : o.failures) {
-                const std::string reason = f.substr(0, f.find(": "));
-                finding(Kind::DeadEnd, t.key, "dead end: " + tapName + ": " + reason,
-                        "on " + t.key + ": " + f.substr(f.find(": ") + 2));
-            }
-            for (const auto& what : o.falseClaims)
-                finding(Kind::FalseSuccess, t.key, "false success: " + tapName + ": " + what,
-                        "on " + t.key + " the screen says so, yet it did not happen (now " + o.key +
-                            ")");
-            for (const auto& id : o.started)
-                if (o.failures.empty() && !sameScreen(o.key, where) && baseKey(o.key) != homeKey_)
-                    rep_.opened.insert(id);
-            if (sameScreen(o.key, where)) {
-                auto after = controls();
-                // A page turned or a list scrolled: tapped again while it shows more,
-                // and again whenever what it showed is wanted (not part of a road).
-                // What drifts into reach by itself (clouds) is no page.
-                int more = 0;
-                for (const auto& c : after) more += !before.count(controlKey(c));
-                const auto fresh = scan(after);
-                auto self = std::find_if(cs.begin(), cs.end(),
-                                         [&](const Control& x) { return controlKey(x) == s.id; });
-                const bool pager = (self != cs.end() && self->pager) || s.dx != 0 || s.dy != 0;
-                if (k != "solve" && ((more >= 3 && !churns) || (more > 0 && pager))) {
-                    if (std::find(pagers.begin(), pagers.end(), k) == pagers.end())
-                        pagers.push_back(k);
-                    // Again while it shows more: the pages first, what they showed after
-                    // (found again by the pages). What a pull shows is tapped at once,
-                    // before the drawer closes.
-                    if (++turns[k] < 12) todo.push_front(k);
-                    if (s.dx != 0 || s.dy != 0)
-                        todo.insert(todo.begin(), fresh.begin(), fresh.end());
-                    else
-                        todo.insert(todo.end(), fresh.begin(), fresh.end());
-                } else if (typed_) {
-                    // What was typed stays part of the road (a form filled in); other
-                    // moves that stay on the screen are left out of it.
-                    local.push_back(s);
-                    todo.insert(todo.end(), fresh.begin(), fresh.end());
-                } else {
-                    todo.insert(todo.end(), fresh.begin(), fresh.end());
-                }
-                continue;
-            }
-            if (!engine::isSceneRegistered(o.scene))
-                finding(Kind::DeadEnd, t.key, "dead end: " + tapName + ": no such scene",
-                        "on " + t.key + ": " + o.scene);
-            else if (leadsAway(where, o.key) && o.failures.empty())
-                away = true;
-            Road r = t.road;
-            r.insert(r.end(), local.begin(), local.end());
-            Road to = r;
-            to.push_back(s);
-            enqueue(o.key, to);
-            if (isGameScene(o.scene) && o.failures.empty()) rep_.plays.push_back({gameId(), to});
-            if (!comeBack(t, local)) {
-                note("could not come back to " + t.key);
-                cut = true;
-                break;
-            }
+            if (stop || scrolled) break;
+            scrolled = true;
+            for (const auto& k : dragsFor()) todo.push_back(k);
+            if (todo.empty()) break;
         }
         // The home is where the ways back lead.
         if (!away && !cut && !goesByItself && !endsByItself(scene) &&
@@ -988,6 +1136,7 @@ Report Walker::visit(const std::string& key, const Road& road) {
     return walk_->visitOne(key, road);
 }
 Report Walker::play(const std::string& id, const Road& road) { return walk_->playOne(id, road); }
+Report Walker::start() { return walk_->startOne(); }
 void Walker::learn(const std::string& from, const std::string& control, const std::string& to) {
     walk_->learn(from, control, to);
 }

@@ -31,6 +31,9 @@ struct Report {
     std::map<std::string, Screen> screens;  // by screen key
     std::vector<Finding> findings;
     std::set<std::string> opened, expected;  // catalogue entries
+    // Screens passed through on the way (the splash at a start, a loading screen
+    // while a pack comes in), never walked themselves.
+    std::set<std::string> passed;
     int taps = 0;
     std::vector<std::string> notes;  // roads lost, games played
     // Screens reached (key and road) and games opened (entry and road), for the
@@ -59,6 +62,8 @@ class Walker {
     // Taps every control of the screen at the end of the road (the home: no road).
     // The report hands over the screens and games it led to.
     Report visit(const std::string& key, const Road& road);
+    // Only starts the app to its home: the screens passed through on the way.
+    Report start();
     // Lets the player play the game at the end of the road, and hands over its end screen.
     Report play(const std::string& id, const Road& road);
     // Ways other walks learned, for coming back without a new start.
@@ -73,6 +78,13 @@ class Walker {
 // showed: the processes forked after it find them decoded. The same for every
 // process, so no walk depends on which one takes it.
 void warmUp(const std::vector<std::string>& branches);
+
+// The walk of the parents' area by an admin account of the web service (the
+// admin menu shows to admin users only): the online branch against the local
+// web service on this port, the admin's e-mail and password typed in its forms.
+inline constexpr const char* kAdminBranch = "admin";
+inline int gServicePort = 0;
+inline Login gAdminLogin;
 
 // The window's size in pixels every walk starts the app at (--size WxH).
 inline int gWidth = 1200, gHeight = 800;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ using Road = std::vector<Step>;
 // The screen as the walker tells screens apart: the scene, the params that change
 // what it shows (a licence, a tab) and the popup on top, if any.
 std::string screenKey();
+// The popup on top that screenKey() names (nullptr when none): another popup
+// of the same name is another object.
+const void* topPopup();
 // The key without the activity it was opened on: the same screen with another tab
 // shown (a tab button changes what it shows, not how it was opened).
 std::string loose(const std::string& key);
@@ -64,6 +68,18 @@ std::string labelAt(double x, double y);
 // Every listening object shown, by control id, and whether three quarters of it lie
 // on the screen (a walk of the screen tells the ones never brought onto it).
 std::vector<std::pair<std::string, bool>> placement();
+// A drag across a list that scrolls: from a point on its visible part, by (dx, dy).
+struct Scroll {
+    double x = 0, y = 0, dx = 0, dy = 0;
+};
+// The drags a person would make to bring these controls (ids of placement())
+// into view: for each list that holds one of them off the screen, a drag each
+// way along the side it lies off.
+std::vector<Scroll> scrollsFor(const std::set<std::string>& ids);
+// The text of a scroll pager: "drag DX DY X Y".
+std::string scrollKey(const Scroll& s);
+std::optional<Scroll> parseScroll(const std::string& key);
+
 // The texts shown on screen, visible ones only.
 std::vector<std::string> shownTexts();
 bool textShown(const std::string& text);
@@ -76,6 +92,9 @@ struct LogPattern {
 const std::vector<LogPattern>& failurePatterns();
 // Screens that end by themselves: a tap is not needed to leave them.
 bool endsByItself(const std::string& scene);
+// Why a registered scene has no road a person takes on the sample product (a
+// base or a tool of the app); nullptr for a screen the walk must reach.
+const char* unreachedReason(const std::string& scene);
 // Game scenes that have no end to play to (free play): opened, not played.
 bool hasNoEnd(const std::string& scene);
 // The controls of a parental gate that the answer replaces (digits, keys).
@@ -93,6 +112,11 @@ struct Claim {
 const std::vector<Claim>& claims();
 // The picture files of the documents folder, with their sizes and times.
 std::string picturesWritten(const std::string& dataDir);
+// The account typed into the login forms (none: made-up words).
+struct Login {
+    std::string email, password;
+};
+inline Login gLogin;
 // What to type into a field.
 std::string textFor(const engine::DisplayObject& field);
 

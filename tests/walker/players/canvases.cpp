@@ -3,6 +3,7 @@
 // sticker board.
 #include <algorithm>
 
+#include "engine/nativeui.h"
 #include "scenes/canvas/grattage.h"
 #include "scenes/canvas/maincanvas.h"
 #include "scenes/games/photobooth.h"
@@ -67,12 +68,21 @@ void playScratch(walker::Play& p) {
 }
 WALKER_PLAYER("scenes.canvas.grattage", playScratch);
 
-// No end: moves the character a little, then leaves by the back button.
+// No end: moves the character a little, takes a photo (the album then has one
+// to show), then leaves by the back button.
 void playPhotoBooth(walker::Play& p) {
     p.app.advance(1000);
     if (auto ch = p.app.find("photobooth.character"); ch && shown(*ch)) {
         const Point c = centre(*ch);
         drag(p, c, {c.x + 80, c.y + 40}, 6);
+    }
+    if (auto cam = p.app.find("photobooth.cameraButton"); cam && tapVisible(p, cam)) {
+        if (advanceUntil(
+                p, [] { return engine::native::alertOpen(); }, 5000)) {
+            p.app.tapNamed("alertButton1");
+            p.app.advance(500);
+            p.note("photo booth: a photo taken");
+        }
     }
     back(p, "photobooth.back");
 }
