@@ -5,6 +5,7 @@
 //   kidsapp_walker --branch NAME    only that branch ("default": conf/local.json's)
 //   kidsapp_walker --jobs N         child processes walking at once (default 6)
 //   kidsapp_walker --size WxH       the window's size in pixels (default 1200x800)
+//   kidsapp_walker --layouts        check layouts only (not that every screen is reached)
 //   kidsapp_walker --play FULLID    open one entry and let its player play it to the end
 //
 // Child processes (forked before any app starts) walk one screen or play one game
@@ -50,9 +51,13 @@ namespace {
 using walker::Kind;
 using walker::Report;
 
-// Overlaps and controls off the screen are warnings until the layout is mended;
-// true makes them fail like the rest.
-constexpr bool kLayoutFails = false;
+// A control off the screen is a warning until every list it can lie in is
+// walked by scrolling; an overlap fails like the rest.
+constexpr bool kOutsideFails = false;
+
+// --layouts: a walk at another window size checks the layouts there; which
+// screens a road reaches is the default walk's to check.
+bool gLayoutsOnly = false;
 
 const std::vector<std::string> kBranches = {"",      "oldhome",    "magazine",  "magcover",
                                             "words", "keypadgate", "swipegate", "devtools"};
@@ -385,7 +390,7 @@ Known readKnown() {
     return k;
 }
 
-bool fails(Kind k) { return kLayoutFails || (k != Kind::Overlap && k != Kind::Outside); }
+bool fails(Kind k) { return kOutsideFails || k != Kind::Outside; }
 
 int summarise(Report& all, bool whole, double seconds) {
     for (const auto& id : all.expected)
@@ -452,9 +457,9 @@ int summarise(Report& all, bool whole, double seconds) {
         }
     }
     if (unreached)
-        std::printf("walker: %d scenes never reached%s: %s\n", unreached, whole ? " (NEW)" : "",
-                    never.c_str());
-    const bool unwalked = whole && (unreached || listedReached);
+        std::printf("walker: %d scenes never reached%s: %s\n", unreached,
+                    whole && !gLayoutsOnly ? " (NEW)" : "", never.c_str());
+    const bool unwalked = whole && !gLayoutsOnly && (unreached || listedReached);
     std::printf(
         "walker: %d overlaps, %d outside the screen (warnings), %d entries not opened, %d "
         "games without a player, %d games without an end, %d known, %d new, %d mended, %.1f s\n",
@@ -485,6 +490,7 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc)
             jobs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--layouts")) gLayoutsOnly = true;
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc &&
             std::sscanf(argv[++i], "%dx%d", &walker::gWidth, &walker::gHeight) != 2) {
             std::fprintf(stderr, "--size wants WxH\n");
