@@ -73,43 +73,37 @@ std::optional<double> channel(const Value& v, double hi, const Field& f) {
     return within(v, f, "colour channel", 0, hi, false);
 }
 
-double coordinateOr(const Value& record, const std::string& key, double fallback,
-                    const std::string& where) {
-    Value v = record.get(key);
-    if (v.isNil()) return fallback;
-    return coordinate(v, {where, key}).value_or(fallback);
-}
-
-double sizeOr(const Value& record, const std::string& key, double fallback,
-              const std::string& where) {
-    Value v = record.get(key);
-    if (v.isNil()) return fallback;
-    return size(v, {where, key}).value_or(fallback);
-}
-
-int countOr(const Value& record, const std::string& key, int lo, int hi, int fallback,
-            const std::string& where) {
-    Value v = record.get(key);
-    if (v.isNil()) return fallback;
-    return count(v, lo, hi, {where, key}).value_or(fallback);
-}
-
-double durationOr(const Value& record, const std::string& key, double fallback,
-                  const std::string& where) {
-    Value v = record.get(key);
-    if (v.isNil()) return fallback;
-    return duration(v, {where, key}).value_or(fallback);
-}
-
 namespace {
-template <class Read>
-double readOr(const Value& record, const std::string& key, double fallback,
-              const std::string& where, Read read) {
+// The key's number read by `read`; the fallback, and nothing said, when it is absent.
+template <class T, class Read>
+T readOr(const Value& record, const std::string& key, T fallback, const std::string& where,
+         Read read) {
     Value v = record.get(key);
     if (v.isNil()) return fallback;
     return read(v, Field{where, key}).value_or(fallback);
 }
 }  // namespace
+
+double coordinateOr(const Value& record, const std::string& key, double fallback,
+                    const std::string& where) {
+    return readOr(record, key, fallback, where, coordinate);
+}
+
+double sizeOr(const Value& record, const std::string& key, double fallback,
+              const std::string& where) {
+    return readOr(record, key, fallback, where, size);
+}
+
+int countOr(const Value& record, const std::string& key, int lo, int hi, int fallback,
+            const std::string& where) {
+    return readOr(record, key, fallback, where,
+                  [lo, hi](const Value& v, const Field& f) { return count(v, lo, hi, f); });
+}
+
+double durationOr(const Value& record, const std::string& key, double fallback,
+                  const std::string& where) {
+    return readOr(record, key, fallback, where, duration);
+}
 
 double angleOr(const Value& record, const std::string& key, double fallback,
                const std::string& where) {
