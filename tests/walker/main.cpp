@@ -1,5 +1,6 @@
 // The road walker: the whole app on the sample product, headless on the virtual
 // clock, driven as a person does, failing on every dead end, trap and false success.
+// CTest runs it as RoadWalker (1200x800) and RoadWalker_1024x768, RoadWalker_1920x1080.
 //
 //   kidsapp_walker                  walk every road of every branch
 //   kidsapp_walker --branch NAME    only that branch ("default": conf/local.json's)

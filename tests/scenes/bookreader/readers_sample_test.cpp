@@ -161,6 +161,12 @@ class ReaderRoad : public ::testing::Test {
         else
             engine::unregisterScene("scenes.endGame");
     }
+    // The sample story opened as the books plot opens it; null when it did not.
+    StoryMain* openStory() {
+        app::contentManager().startContent("books.Quendor.story1");
+        if (!settledOn(StoryMain::kName)) return nullptr;
+        return dynamic_cast<StoryMain*>(engine::composer().current());
+    }
     struct End : engine::Scene {
         void show(const engine::SceneEvent& e) override {
             if (e.isWill()) ends().push_back(e.params);
@@ -237,9 +243,7 @@ TEST_F(ReaderRoad, FromTheBooksPlotToTheStoryAndOutByItsTopLeftButton) {
 }
 
 TEST_F(ReaderRoad, WithoutAMicrophoneATapDoesWhatTheBlowDoesOnTheStorysBlowPage) {
-    app::contentManager().startContent("books.Quendor.story1");
-    ASSERT_TRUE(settledOn(StoryMain::kName));
-    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    auto* story = openStory();
     ASSERT_TRUE(story);
     // The corner button turns the page once the first page's last text is shown.
     for (int i = 0; i < 4 && story->currentPage() == 1; ++i) {
@@ -272,9 +276,7 @@ TEST_F(ReaderRoad, WithoutAMicrophoneATapDoesWhatTheBlowDoesOnTheStorysBlowPage)
 // nearer layer's trees), and Quendor touched says hello or laughs from the
 // story's own sounds in the chosen language.
 TEST_F(ReaderRoad, TheStorysTargetsShowWithTheirHelpsInFrontAndQuendorSpeaks) {
-    app::contentManager().startContent("books.Quendor.story1");
-    ASSERT_TRUE(settledOn(StoryMain::kName));
-    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    auto* story = openStory();
     ASSERT_TRUE(story);
     ASSERT_TRUE(app_->runUntil([&] { return story->canPlay(); }, 5000));
     auto g = story->group(2);
@@ -320,9 +322,7 @@ TEST_F(ReaderRoad, TheStorysTargetsShowWithTheirHelpsInFrontAndQuendorSpeaks) {
 TEST_F(ReaderRoad, InFrenchTheStoryReadsAndSpeaksFrench) {
     app::translations().setPrimaryLanguage("fr");
     app::translations().setSecondaryLanguage("fr");
-    app::contentManager().startContent("books.Quendor.story1");
-    ASSERT_TRUE(settledOn(StoryMain::kName));
-    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    auto* story = openStory();
     ASSERT_TRUE(story);
     ASSERT_TRUE(app_->runUntil([&] { return story->canPlay(); }, 5000));
     auto g = story->group(2);
@@ -433,9 +433,7 @@ class DamagedStoryRoad : public ReaderRoad, public ::testing::WithParamInterface
 };
 
 TEST_P(DamagedStoryRoad, TheKitsButtonsStandInAndTheBackKeyLeaves) {
-    app::contentManager().startContent("books.Quendor.story1");
-    ASSERT_TRUE(settledOn(StoryMain::kName));
-    auto* story = dynamic_cast<StoryMain*>(engine::composer().current());
+    auto* story = openStory();
     ASSERT_TRUE(story && story->group(2));
     auto page = story->group(2)->group;
     for (const char* id : {"story.topLeftIcon", "story.topRightIcon", "story.downRightIcon"})
