@@ -133,6 +133,8 @@ bool Read::touched(const std::shared_ptr<Token>& p, const engine::TouchEvent& e)
     auto& o = *p->obj;
     switch (e.phase) {
         case engine::TouchPhase::Began:
+            // Nothing moves while the countdown shows: play begins at its end.
+            if (!frame || !frame->canPlay) return false;
             p->dragging = true;
             p->startPos = engine::Point{o.x, o.y};
             return true;

@@ -1,7 +1,7 @@
 // The reading game "scenes.games.read": up to five short words on blue labels
 // and the pictures of the same items, in two columns each in its own random
 // order; the child drags a label onto its picture (or a picture onto its
-// label). A matched pair leaves the board and scores; an empty board wins; an
+// label) once the countdown is over. A matched pair leaves the board and scores; an empty board wins; an
 // entry without a short word leaves nothing to play.
 #pragma once
 

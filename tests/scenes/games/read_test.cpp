@@ -1,7 +1,7 @@
 // The reading game: the words taken, the two columns in their own orders,
-// drops that nudge, match or only touch at an edge, a word shared by two
-// items with one success sound, the win with the entry's items intact, and an
-// entry without a short word.
+// nothing moving during the countdown, drops that nudge, match or only touch at an edge, a word
+// shared by two items with one success sound, the win with the entry's items intact, and an entry
+// without a short word.
 #include "scenes/games/read.h"
 
 #include "app/game/activityEnd.h"
@@ -24,6 +24,12 @@ class ReadingGame : public PhysicsGames {
         return withItemIds(entry("games.Fimbo.read5"), "content/items/Fimbo/reading/", ids);
     }
     Read* openRead(const Value& e) { return open<Read>(Read::kName, e); }
+    // Opened and its countdown waited out: nothing moves before.
+    Read* openPlaying(const Value& e) {
+        auto* r = openRead(e);
+        if (r && !h->runUntil([r] { return r->frame->canPlay; }, 8000)) return nullptr;
+        return r;
+    }
 
     static std::shared_ptr<Read::Token> token(Read& r, const std::string& id,
                                               const std::string& kind, int nth = 0) {
@@ -78,7 +84,7 @@ TEST_F(ReadingGame, ShortWordsOnlyFiveAtMostInColumnsOfTheirOwn) {
 
 TEST_F(ReadingGame, ALabelOnALabelOnlyNudgesAndAnEdgeContactDoesNotMatch) {
     drawOnes();
-    auto* r = openRead(entryOf({"mouse", "bear", "pig"}));
+    auto* r = openPlaying(entryOf({"mouse", "bear", "pig"}));
     ASSERT_NE(r, nullptr);
     // Columns from the top: PIG, MOUSE, BEAR.
     auto pig = token(*r, "PIG", "txt"), mouse = token(*r, "MOUSE", "txt");
@@ -106,7 +112,7 @@ TEST_F(ReadingGame, EitherPartnerDroppedOnTheOtherMatches) {
     for (std::string kind : {"txt", "img"}) {
         SCOPED_TRACE(kind);
         drawOnes();
-        auto* r = openRead(entryOf({"mouse", "pig"}));
+        auto* r = openPlaying(entryOf({"mouse", "pig"}));
         ASSERT_NE(r, nullptr);
         auto moved = token(*r, "PIG", kind),
              target = token(*r, "PIG", kind == "txt" ? "img" : "txt");
@@ -119,7 +125,7 @@ TEST_F(ReadingGame, EitherPartnerDroppedOnTheOtherMatches) {
 
 TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrysItems) {
     drawOnes();
-    auto* r = openRead(entryOf({"bear", "pig", "teddy"}));
+    auto* r = openPlaying(entryOf({"bear", "pig", "teddy"}));
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->words, (std::vector<std::string>{"BEAR", "PIG", "BEAR"}));
     EXPECT_EQ(score(*r), "0 / 3");
@@ -145,6 +151,27 @@ TEST_F(ReadingGame, AWordOfTwoItemsGoesWithAllFourObjectsAndTheWinKeepsTheEntrys
     EXPECT_EQ(app::activityEnd::reportItems(r->contentData).size(), 3u);
     ASSERT_TRUE(h->runUntil([] { return settled(scenes::EndGame::kName); }, 15000));
     EXPECT_EQ(endScreen()->endtype, "win");
+}
+
+TEST_F(ReadingGame, NothingMovesWhileTheCountdownShows) {
+    drawOnes();
+    auto* r = openRead(entryOf({"mouse", "pig"}));
+    ASSERT_NE(r, nullptr);
+    auto pic = token(*r, "PIG", "img"), label = token(*r, "PIG", "txt");
+    const auto picAt = at(*pic), labelAt = at(*label);
+    // The countdown starts a second after the scene is shown and shows for four.
+    for (double wait : {0.0, 2500.0}) {
+        h->advance(wait);
+        ASSERT_FALSE(r->frame->canPlay);
+        dropAt(*pic, labelAt);
+        EXPECT_EQ(at(*pic).x, picAt.x) << "after " << wait;
+        EXPECT_EQ(at(*pic).y, picAt.y) << "after " << wait;
+        EXPECT_EQ(r->objects.size(), 4u);
+    }
+    ASSERT_TRUE(h->runUntil([r] { return r->frame->canPlay; }, 8000));
+    dropAt(*pic, labelAt);
+    EXPECT_EQ(r->objects.size(), 2u);
+    EXPECT_EQ(score(*r), "1 / 2");
 }
 
 TEST_F(ReadingGame, AnEntryWithoutAShortWordEndsAsBack) {
