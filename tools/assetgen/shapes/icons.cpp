@@ -3,7 +3,8 @@
 //   "icon:<kind>"  a round button in its colour with a white pictogram: home
 //                  (a house), sound (a speaker), mute (a speaker crossed out),
 //                  parents (a grown-up and a child), lang (a globe), games
-//                  (a die), videos (a screen playing), brush, grow (a sprout)
+//                  (a die), videos (a screen playing), brush, grow (a sprout),
+//                  book (an open book: the picture dictionary)
 //   "ring"         a bright ring, clear inside, that points at what lies under
 //                  it (the readers' "touch here" help)
 #include <cairo.h>
@@ -18,7 +19,7 @@ namespace assetgen {
 namespace {
 
 const char* const kIcons[] = {"home",  "sound",  "mute",  "parents", "lang",
-                              "games", "videos", "brush", "grow"};
+                              "games", "videos", "brush", "grow",    "book"};
 
 // The speaker's body and cone, facing right, within the unit box of (x, y, s).
 void speaker(cairo_t* cr, double x, double y, double s) {
@@ -123,6 +124,25 @@ void drawPictogram(cairo_t* cr, const std::string& kind, double x, double y, dou
             cairo_line_to(cr, x + (0.5 + half) * u, y + py * u);
         }
         cairo_stroke(cr);
+    } else if (kind == "book") {
+        // An open book seen from above: two pages and lines of writing.
+        for (double side : {-1.0, 1.0}) {
+            cairo_move_to(cr, x + 0.5 * u, y + 0.22 * u);
+            cairo_curve_to(cr, x + (0.5 + side * 0.2) * u, y + 0.1 * u, x + (0.5 + side * 0.38) * u,
+                           y + 0.12 * u, x + (0.5 + side * 0.5) * u, y + 0.16 * u);
+            cairo_line_to(cr, x + (0.5 + side * 0.5) * u, y + 0.84 * u);
+            cairo_curve_to(cr, x + (0.5 + side * 0.38) * u, y + 0.8 * u, x + (0.5 + side * 0.2) * u,
+                           y + 0.78 * u, x + 0.5 * u, y + 0.9 * u);
+            cairo_close_path(cr);
+            setRgb(cr, ink);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, 0.05 * u);
+            setRgb(cr, shade);
+            for (double row : {0.34, 0.48, 0.62})
+                cairo_move_to(cr, x + (0.5 + side * 0.12) * u, y + row * u),
+                    cairo_line_to(cr, x + (0.5 + side * 0.4) * u, y + (row - 0.02) * u);
+            cairo_stroke(cr);
+        }
     } else if (kind == "games") {
         // A die showing five.
         roundedRect(cr, x + 0.06 * u, y + 0.06 * u, 0.88 * u, 0.88 * u, 0.18 * u);
@@ -188,7 +208,7 @@ namespace {
 std::string checkIcon(const std::string& variant) {
     return isPictogram(variant) ? ""
                                 : "an icon is \"icon:home\", sound, mute, parents, lang, games, "
-                                  "videos, brush or grow";
+                                  "videos, brush, grow or book";
 }
 
 // A yellow ring with a white edge inside and out, so that it shows on a light
