@@ -1,8 +1,10 @@
 #include "tour/tour.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "app/core/ContentManager.h"
 #include "app/gameConf/gameConf.h"
@@ -20,6 +22,47 @@ namespace app {
 namespace {
 
 engine::Logger tlog("TOUR");
+
+// Past this share of one colour a picture is a blank screen to a child.
+constexpr double kFlatShare = 0.9;
+
+bool shown(const engine::DisplayObject* o) {
+    for (; o; o = o->parent())
+        if (!o->isVisible || o->alpha < 0.01) return false;
+    return true;
+}
+
+// Cut on purpose: by a clipping container, or by the screen's edge in a list or
+// carousel taller or wider than the screen that a drag moves.
+bool cutOnPurpose(const engine::DisplayObject* o) {
+    const double w = engine::display::contentWidth(), h = engine::display::contentHeight();
+    for (const engine::Group* g = o->parent(); g; g = g->parent()) {
+        if (g->clipRect()) return true;
+        const auto b = g->contentBounds();
+        const bool dragged =
+            engine::runtime().input().hasListeners(g) || g->hasEventListener("touch");
+        if (dragged && (b.width() > w + 1 || b.height() > h + 1)) return true;
+    }
+    return false;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t\n") == std::string::npos; }
+
+// Texts the screen's edge cuts: partly on it, partly off. A text wholly off the
+// screen (a page a pager brings in) is not seen.
+void cutTexts(const engine::Group& g, std::vector<std::string>& out) {
+    for (const auto& c : g.children()) {
+        if (!c || !c->isVisible || c->alpha < 0.01) continue;
+        if (auto* t = dynamic_cast<const engine::Text*>(c.get()); t && !blank(t->text())) {
+            const auto b = t->contentBounds();
+            const double w = engine::display::contentWidth(), h = engine::display::contentHeight();
+            const bool on = b.xMax > 0 && b.yMax > 0 && b.xMin < w && b.yMin < h;
+            const bool whole = b.xMin >= -1 && b.yMin >= -1 && b.xMax <= w + 1 && b.yMax <= h + 1;
+            if (on && !whole && shown(t) && !cutOnPurpose(t)) out.push_back(t->text());
+        }
+        if (auto* sub = dynamic_cast<const engine::Group*>(c.get())) cutTexts(*sub, out);
+    }
+}
 
 std::map<std::string, TourStop>& stops() {
     static std::map<std::string, TourStop> table;
@@ -101,6 +144,27 @@ void TourContext::shot(const std::string& file) {
         tlog("wrote " + path);
     else
         fail("cannot write " + path);
+    look(file);
+}
+
+void TourContext::look(const std::string& file) {
+    std::unordered_map<int, int> bins;
+    int samples = 0;
+    for (int y = 2; y < renderer_.pixelHeight(); y += 4)
+        for (int x = 2; x < renderer_.pixelWidth(); x += 4, ++samples) {
+            const auto c = renderer_.pixel(x, y);
+            ++bins[int(c.r * 7.99) * 64 + int(c.g * 7.99) * 8 + int(c.b * 7.99)];
+        }
+    int most = 0;
+    for (const auto& [bin, count] : bins) most = std::max(most, count);
+    if (samples && most > kFlatShare * samples) {
+        char pct[16];
+        std::snprintf(pct, sizeof pct, "%.0f", 100.0 * most / samples);
+        fail(file + ": the screen is mostly one flat colour (" + pct + " %)");
+    }
+    std::vector<std::string> cut;
+    cutTexts(engine::display::stage(), cut);
+    for (const auto& text : cut) fail(file + ": the screen's edge cuts the text \"" + text + "\"");
 }
 
 void TourContext::fail(const std::string& why) {

@@ -40,8 +40,11 @@ class TourContext {
     bool tapObject(const engine::DisplayObjectRef& obj);
     bool tapNamed(const std::string& name);
     void tapAt(double x, double y);
-    // Draws the screen and writes <dir>/<file>; a failure is counted.
+    // Draws the screen and writes <dir>/<file>, then looks at it as a child
+    // would (look()); a failure is counted.
     void shot(const std::string& file);
+    // Fails a screen mostly of one flat colour and a text the screen's edge cuts.
+    void look(const std::string& file);
     // A problem worth the exit code (logged).
     void fail(const std::string& why);
     int failures() const { return failures_; }

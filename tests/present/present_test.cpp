@@ -18,6 +18,7 @@
 #include "app/main/appMain.h"
 #include "benchApp.h"
 #include "engine/backend.h"
+#include "engine/input.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -263,3 +264,45 @@ TEST_P(TourPart, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, TourPart, ::testing::Range(0, kTourParts));
+
+// The tour's look at each picture: what a child would call a blank screen, and
+// words the screen's edge cuts (a list larger than the screen that a drag
+// scrolls may cut them).
+TEST(TourLook, FailsABlankScreenAndATextTheEdgeCuts) {
+    const std::string dataDir = benchapp::freshDataDir(false);
+    ASSERT_FALSE(dataDir.empty());
+    benchapp::resetApp(dataDir, kW, kH);
+    {
+        namespace display = engine::display;
+        const double w = display::contentWidth(), h = display::contentHeight();
+        engine::Renderer renderer(kW, kH);
+        app::TourContext t(dataDir, renderer);
+        auto layer = display::newGroup(&display::stage());
+        auto veil = display::newRect(layer.get(), w / 2, h / 2, w, h);
+        veil->setFillColor({0.2, 0.6, 0.9, 1});
+        renderer.render();
+        t.look("blank.png");
+        EXPECT_EQ(t.failures(), 1) << "a screen of one colour";
+
+        auto stripes = display::newRect(layer.get(), w / 2, h / 2, w / 2, h);
+        stripes->setFillColor({0.9, 0.8, 0.1, 1});
+        engine::TextOptions o;
+        o.text = "Read & Write";
+        o.fontSize = 40;
+        auto cut = display::newText(layer.get(), o, 10, h / 3);
+        renderer.render();
+        t.look("cut.png");
+        EXPECT_EQ(t.failures(), 2) << "a text half off the left edge";
+
+        // The same text in a list taller than the screen that a finger drags.
+        auto list = display::newGroup(layer.get());
+        list->insert(cut);
+        display::newRect(list.get(), w / 2, h, 100, 2 * h + 200)->alpha = 0.5;
+        engine::onTouch(list, [](const engine::TouchEvent&) { return true; });
+        renderer.render();
+        t.look("list.png");
+        EXPECT_EQ(t.failures(), 2) << "a scrolled list's edge is not a fault";
+        layer->removeSelf();
+    }
+    benchapp::tearDown(dataDir);
+}

@@ -255,6 +255,8 @@ void Games::drawScene(const std::string& category) {
         auto label = display::newText(button.get(), o, 30, 0);
         label->anchorX = 0;
         label->setFillColor({1, 1, 1, 1});
+        // A closed button shows only its disc: its name would be cut by the edge.
+        label->isVisible = cat == category;
         button->xScale = button->yScale = 0.5;
         button->x = cat == category ? 0 : -135;
         button->y = top + kCategoryStep * n + 50;

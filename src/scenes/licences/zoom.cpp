@@ -80,6 +80,7 @@ void Zoom::drawScene(long position) {
         Space = W / 2 + cardWidth / 4;
         if (position > 1) thumb0 = getThumbFromId(position - 1, W / 2 - Space);
         if (position < nbWords) thumb2 = getThumbFromId(position + 1, W / 2 + Space);
+        showControls();
     }
     header = app::vodui::addHeader(view.get(), "zoom");
 }
@@ -145,17 +146,20 @@ std::shared_ptr<Group> Zoom::getThumb(const engine::Value& word, double x) {
                         {"picto_" + word["engine"].asString() + ".png", "play", 107, 0},
                         {"picto_bibliothequezoom_telecharger.png", "download", 107, 117}};
     const double bx = kFrameW / 8;
+    // The waiting cards at the sides show their picture only (showControls).
+    auto controls = display::newGroup(card.get());
+    controls->name = "zoom.controls";
     for (const auto& r : rows) {
-        auto button = picture(card.get(), folder + r.file, 101, r.h, llog);
+        auto button = picture(controls.get(), folder + r.file, 101, r.h, llog);
         if (!button) {
-            auto box = display::newRect(card.get(), 0, 0, 101, r.h);
+            auto box = display::newRect(controls.get(), 0, 0, 101, r.h);
             box->alpha = 0.01;
             button = box;
         }
         button->x = bx;
         button->y = r.y;
         button->name = "zoom." + r.key;
-        auto text = label(card.get(), app::_t(r.key), 25);
+        auto text = label(controls.get(), app::_t(r.key), 25);
         text->anchorX = 0;
         text->x = bx + 101.0 / 2 + 10;
         text->y = r.y;
@@ -226,7 +230,15 @@ void Zoom::slide(const std::shared_ptr<Group>& card, double x, bool removeAfter)
     engine::tweenTo(card, t);
 }
 
+void Zoom::showControls() {
+    for (const auto& card : {thumb0, thumb, thumb2})
+        if (card)
+            for (const char* name : {"zoom.controls", "zoom.heart"})
+                if (auto c = card->findByName(name)) c->isVisible = card == thumb;
+}
+
 void Zoom::TransitionBack() {
+    showControls();
     const double cx = display::contentWidth() / 2.0;
     slide(thumb0, cx - Space, false);
     slide(thumb, cx, false);

@@ -28,6 +28,8 @@ class Zoom : public engine::Scene {
     void gotoPage(long position);
     void nextPage() { gotoPage(currentWord + 1); }
     void previousPage() { gotoPage(currentWord - 1); }
+    // Only the card in the middle shows its buttons and heart.
+    void showControls();
     void TransitionBack();
 
     // Read by tests and the tour.
