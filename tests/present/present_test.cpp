@@ -19,6 +19,7 @@
 #include "benchApp.h"
 #include "engine/backend.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -256,7 +257,15 @@ TEST_P(TourPart, TheWindowShowsWhatAFullRedrawShowsAtEveryStop) {
         ASSERT_TRUE(screen.opened()) << screen.error();
         app::runEntryPoint();
         rt.dispatchSystem(engine::SystemEventType::Start);
-        EXPECT_EQ(app::runTour(dataDir + "/tour", screen.renderer(), GetParam(), kTourParts), 0);
+        const int failed =
+            app::runTour(dataDir + "/tour", screen.renderer(), GetParam(), kTourParts);
+        std::string why;
+        for (const auto& line : engine::logcapture::lines())
+            if (line.find("[TOUR]") != std::string::npos &&
+                line.find("[TOUR] wrote ") == std::string::npos &&
+                line.find("[TOUR] stop ") == std::string::npos)
+                why += line + "\n";
+        EXPECT_EQ(failed, 0) << why;
         EXPECT_EQ(screen.wrong, 0) << screen.firstWrong << " (" << screen.wrong
                                    << " frames wrong of " << screen.frames << ")";
     }
