@@ -52,9 +52,9 @@ namespace {
 using walker::Kind;
 using walker::Report;
 
-// A control off the screen is a warning until every list it can lie in is
-// walked by scrolling; an overlap fails like the rest.
-constexpr bool kOutsideFails = false;
+// A control never brought onto the screen (neither while its screen is walked
+// nor when sought at the end) fails like an overlap and the rest.
+constexpr bool kOutsideFails = true;
 
 // --layouts: a walk at another window size checks the layouts there; which
 // screens a road reaches is the default walk's to check.

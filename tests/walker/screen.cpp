@@ -435,16 +435,46 @@ std::optional<Control> control(const std::string& id) {
     return found.front();
 }
 
+// The ids of placement(), in tree order: its label, or where several share it
+// (the buttons of each word card) the label within its nearest named holder, so
+// that an id follows its holder however the holders are ordered; ~N tells the
+// Nth of one holder apart.
+static std::vector<std::string> placedIds(
+    const std::vector<std::pair<DisplayObjectRef, std::string>>& found) {
+    std::map<std::string, int> uses, ranks;
+    std::vector<std::string> labels;
+    for (auto& [obj, path] : found) labels.push_back(labelOf(*obj));
+    for (const auto& l : labels) ++uses[l];
+    std::vector<std::string> out;
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::string id = labels[i];
+        if (uses[id] > 1)
+            for (const DisplayObject* p = found[i].first->parent(); p; p = p->parent())
+                if (!p->name.empty()) {
+                    if (p->name.rfind("scenes.", 0) != 0 && labels[i].rfind(p->name, 0) != 0)
+                        id = p->name + "/" + id;
+                    break;
+                }
+        const int rank = ++ranks[id];
+        out.push_back(rank == 1 ? id : id + "~" + std::to_string(rank));
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, bool>> placement() {
     std::vector<std::pair<DisplayObjectRef, std::string>> found;
     gather(engine::display::stageRef(), "", found);
+    const auto ids = placedIds(found);
     const auto area = contentArea();
     std::vector<std::pair<std::string, bool>> out;
-    std::map<std::string, int> ranks;
-    for (auto& [obj, path] : found) {
-        const std::string label = labelOf(*obj);
-        const int rank = ++ranks[label];
-        if (!shown(obj.get())) continue;
+    // Under a popup only what it shows (or what is drawn over it) is placed: what
+    // lies beneath belongs to the screen, judged where the screen is walked.
+    const DisplayObject* popup = topObject();
+    bool above = popup == nullptr;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto& obj = found[i].first;
+        above = above || within(obj.get(), popup);
+        if (!above || !shown(obj.get())) continue;
         auto b = obj->contentBounds();
         if (b.empty() || b.width() < 4 || b.height() < 4) continue;
         // A world or a backdrop larger than the screen is not placed on it, nor is
@@ -456,8 +486,7 @@ std::vector<std::pair<std::string, bool>> placement() {
         if (boxed) continue;
         const double w = std::max(0.0, std::min(b.xMax, area.xMax) - std::max(b.xMin, area.xMin));
         const double h = std::max(0.0, std::min(b.yMax, area.yMax) - std::max(b.yMin, area.yMin));
-        out.push_back({rank == 1 ? label : label + "~" + std::to_string(rank),
-                       w * h >= 0.75 * b.width() * b.height()});
+        out.push_back({ids[i], w * h >= 0.75 * b.width() * b.height()});
     }
     return out;
 }
@@ -467,18 +496,17 @@ std::vector<Scroll> scrollsFor(const std::set<std::string>& ids) {
     gather(engine::display::stageRef(), "", found);
     const auto area = contentArea();
     std::vector<Scroll> out;
-    std::map<std::string, int> ranks;
     std::set<const DisplayObject*> holders;
+    const auto placed = placedIds(found);
     auto add = [&](Scroll s) {
         for (const auto& o : out)
             if (o.dx == s.dx && o.dy == s.dy && std::abs(o.x - s.x) < 1 && std::abs(o.y - s.y) < 1)
                 return;
         out.push_back(s);
     };
-    for (auto& [obj, path] : found) {
-        const std::string label = labelOf(*obj);
-        const int rank = ++ranks[label];
-        if (!ids.count(rank == 1 ? label : label + "~" + std::to_string(rank))) continue;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto& obj = found[i].first;
+        if (!ids.count(placed[i])) continue;
         const auto b = obj->contentBounds();
         // The list: the nearest holder a part of which shows on the screen.
         const DisplayObject* holder = obj->parent();

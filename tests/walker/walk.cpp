@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -793,46 +794,73 @@ class Walk {
     // The pages turned (a tab, an arrow) one at a time, and after each the lists
     // on it dragged both ways, until the control shows.
     std::optional<Control> seek(const std::string& id, const std::vector<std::string>& pagers) {
+        std::optional<Control> found;
+        pageThrough(pagers, "seeks " + id, 12, 48, {}, [&] { return bool(found = control(id)); });
+        return found;
+    }
+
+    // Turns the pages and drags the lists as seek does, `done` asked after each
+    // move, at most `perPager` moves of one pager and `budget` in all (a person
+    // gives up too); `more` adds the lists to drag on each page. False when the
+    // moves left the screen.
+    bool pageThrough(const std::vector<std::string>& pagers, const std::string& what, int perPager,
+                     int budget, const std::function<std::vector<std::string>()>& more,
+                     const std::function<bool()>& done) {
         const std::string where = screenKey();
         std::vector<std::string> pages, lists;
         for (const auto& pk : pagers) (parseScroll(pk) ? lists : pages).push_back(pk);
-        bool gone = false;
-        int budget = 48;  // moves in all: a person gives up too
+        bool gone = false, hit = false;
         // Moves the pager while it changes what shows; `inner` after each move.
-        auto turn = [&](const std::string& pk,
-                        const std::function<std::optional<Control>()>& inner) {
-            std::set<std::string> before = keysOf(controls());
-            for (int n = 0; n < 12 && budget > 0; ++n, --budget) {
-                trace("    seeks " + id + " by " + pk);
+        // Gone from the screen, an arrow is tapped again where it was: each page
+        // may draw its own, the same to a person.
+        auto turn = [&](const std::string& pager, const std::function<void()>& inner) {
+            std::string pk = pager;
+            std::optional<engine::Point> spot;
+            const bool plain = !parseScroll(pk) && pk.rfind("pull ", 0) != 0;
+            auto cs = controls();
+            std::set<std::string> before = keysOf(cs);
+            for (int n = 0; n < perPager && budget > 0 && !hit && !gone; ++n, --budget) {
+                if (plain) {
+                    const Control* c = byKey(cs, pk);
+                    if (!c && spot)
+                        for (const auto& o : cs)
+                            if (o.pager && std::hypot(o.at.x - spot->x, o.at.y - spot->y) < 8)
+                                c = &o;
+                    if (!c) break;
+                    pk = controlKey(*c);
+                    spot = c->at;
+                }
+                trace("    " + what + " by " + pk);
                 if (!turnPager(pk)) break;
                 settle();
                 if (!sameScreen(screenKey(), where)) {
                     gone = true;
-                    return std::optional<Control>();
+                    break;
                 }
-                if (auto c = control(id)) return c;
-                if (auto c = inner()) return c;
-                if (gone) return std::optional<Control>();
-                auto now = keysOf(controls());
+                if ((hit = done())) break;
+                inner();
+                cs = controls();
+                auto now = keysOf(cs);
                 if (now == before) break;
                 before = now;
             }
-            return std::optional<Control>();
         };
-        auto scrollLists = [&]() -> std::optional<Control> {
-            for (const auto& pk : lists) {
-                if (auto c = turn(pk, [] { return std::optional<Control>(); })) return c;
-                if (gone) break;
+        auto scrollLists = [&] {
+            std::vector<std::string> all = lists;
+            if (more)
+                for (const auto& k : more())
+                    if (std::find(all.begin(), all.end(), k) == all.end()) all.push_back(k);
+            for (const auto& pk : all) {
+                if (hit || gone) break;
+                turn(pk, [] {});
             }
-            return std::nullopt;
         };
         for (const auto& pk : pages) {
-            if (gone) break;
-            if (auto c = turn(pk, scrollLists)) return c;
+            if (hit || gone) break;
+            turn(pk, scrollLists);
         }
-        if (!gone)
-            if (auto c = scrollLists()) return c;
-        return std::nullopt;
+        if (!hit && !gone) scrollLists();
+        return !gone;
     }
 
     void visit(const Target& t) {
@@ -870,13 +898,17 @@ class Walk {
         if (gate) todo.push_back("solve");
         // Controls shown during the walk of the screen, and those once on it.
         std::pair<std::set<std::string>, std::set<std::string>> placed;
+        // For each control placed, the move after which it was first (none: as the
+        // screen opened).
+        std::map<std::string, std::string> shownBy;
+        std::string lastMove;
         // The controls not seen before, each a tap to make (and a pull for what
         // sticks out of an edge), in the order shown.
         auto scan = [&](const std::vector<Control>& cs) {
             std::vector<std::string> fresh;
             if (sameScreen(screenKey(), where))
                 for (const auto& [id, on] : placement()) {
-                    placed.first.insert(id);
+                    if (placed.first.insert(id).second) shownBy[id] = lastMove;
                     if (on) placed.second.insert(id);
                 }
             for (const auto& c : cs) {
@@ -1002,6 +1034,7 @@ class Walk {
                 }
                 const auto before = keysOf(cs);
                 const void* popupBefore = topPopup();
+                lastMove = k;
                 Outcome o = press(s);
                 ++rep_.screens[t.key].taps;
                 ++rep_.taps;
@@ -1087,11 +1120,85 @@ class Walk {
             scene != app::gameConfLoader().HOMESCREEN())
             finding(Kind::Trap, t.key, "trap: " + loose(where) + ": no control leads away",
                     std::to_string(seenAfter.size()) + " controls tapped on " + t.key);
-        // Shown yet never brought onto the screen, whatever was tapped.
+        // Shown yet never brought onto the screen, whatever was tapped, nor when
+        // sought at the end.
+        std::set<std::string> off;
         for (const auto& id : placed.first)
-            if (!placed.second.count(id))
-                finding(Kind::Outside, t.key, "outside: " + sceneOf(t.key) + ": " + id,
-                        "never on the screen while " + t.key + " was walked");
+            if (!placed.second.count(id)) off.insert(id);
+        if (!off.empty()) bringOn(off, where, pagers, churns, shownBy, [&] { return back(local); });
+        for (const auto& id : off)
+            finding(Kind::Outside, t.key, "outside: " + sceneOf(t.key) + ": " + id,
+                    "never on the screen while " + t.key + " was walked");
+    }
+
+    // The longest a thing that moves by itself (a cloud round the word planet)
+    // takes to come round.
+    static constexpr double kComeRoundMs = 180000;
+
+    // What was shown yet never on the screen, brought on as a person would: the
+    // move that first showed it made again (the moon that brings the night's
+    // planets), a wait where things move by themselves (a cloud coming round),
+    // then the pages turned and the lists holding it dragged each way. What
+    // comes on leaves `off`.
+    void bringOn(std::set<std::string>& off, const std::string& where,
+                 const std::vector<std::string>& pagers, bool churns,
+                 const std::map<std::string, std::string>& shownBy,
+                 const std::function<bool()>& again) {
+        auto here = [&] {
+            return sameScreen(screenKey(), where) || (again() && sameScreen(screenKey(), where));
+        };
+        std::vector<std::string> moves;
+        for (const auto& id : off) {
+            auto it = shownBy.find(id);
+            const std::string m = it == shownBy.end() ? "" : it->second;
+            if (std::find(moves.begin(), moves.end(), m) == moves.end()) moves.push_back(m);
+        }
+        std::stable_partition(moves.begin(), moves.end(),
+                              [](const std::string& m) { return m.empty(); });
+        for (const auto& m : moves) {
+            // The ones that move shows, sought until they are on.
+            std::set<std::string> want;
+            for (const auto& id : off) {
+                auto it = shownBy.find(id);
+                if ((it == shownBy.end() ? "" : it->second) == m) want.insert(id);
+            }
+            if (want.empty() || !here()) continue;
+            auto look = [&] {
+                if (!sameScreen(screenKey(), where)) return false;
+                for (const auto& [id, on] : placement())
+                    if (on) {
+                        off.erase(id);
+                        want.erase(id);
+                    }
+                return want.empty();
+            };
+            trace("  brings on " + std::to_string(want.size()) + " after " +
+                  (m.empty() ? "the start" : m));
+            // Made again only where what it showed is gone (the night over).
+            bool shown = false;
+            for (const auto& [id, on] : placement()) shown = shown || want.count(id);
+            if (!m.empty() && !shown) {
+                if (!turnPager(m)) continue;
+                settle();
+                if (!sameScreen(screenKey(), where)) continue;
+            }
+            if (look()) continue;
+            if (churns) {
+                for (double waited = 0; waited < kComeRoundMs; waited += 500) {
+                    app_->advance(500);
+                    if (!sameScreen(screenKey(), where) || look()) break;
+                }
+                if (want.empty() || !here()) continue;
+            }
+            auto lists = [&] {
+                std::vector<std::string> keys;
+                for (const auto& sc : scrollsFor(want)) keys.push_back(scrollKey(sc));
+                return keys;
+            };
+            // The lists holding them first, then the pages with their lists.
+            if (pageThrough({}, "brings on", 40, 80, lists, look) && !want.empty() && here())
+                pageThrough(pagers, "brings on", 40, 120, lists, look);
+        }
     }
 
     void layoutChecks(const std::string& key) {

@@ -65,8 +65,10 @@ std::vector<Control> controls(int grid = 3, bool covers = false);
 std::optional<Control> control(const std::string& id);
 // The label of what a tap at the point would press ("" when nothing).
 std::string labelAt(double x, double y);
-// Every listening object shown, by control id, and whether three quarters of it lie
-// on the screen (a walk of the screen tells the ones never brought onto it).
+// Every listening object shown (under a popup, the popup's own), by its label (one
+// that several share within its nearest named holder, so that it follows the
+// holder), and whether three quarters of it lie on the screen (a walk of the
+// screen tells the ones never brought onto it).
 std::vector<std::pair<std::string, bool>> placement();
 // A drag across a list that scrolls: from a point on its visible part, by (dx, dy).
 struct Scroll {
