@@ -1,6 +1,7 @@
 #include "engine/backend.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,14 @@ std::uint32_t scaledPixel(std::uint32_t p, double k) {
     std::uint32_t out = 0;
     for (int c = 0; c < 32; c += 8) out |= ((((p >> c) & 255) * q) >> 8) << c;
     return out;
+}
+
+// n pixels of one colour, four at a time (the compiler leaves such a loop
+// scalar at -O2: a full-screen sky costs several instructions a pixel).
+void fillPixels(std::uint32_t* d, int n, std::uint32_t c) {
+    const __m128i v = _mm_set1_epi32(int(c));
+    for (; n >= 4; n -= 4, d += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+    for (; n > 0; --n) *d++ = c;
 }
 
 struct TexData {
@@ -547,7 +556,7 @@ class CairoBackend : public RenderBackend {
     bool setImageWobble(double amplitude, const PixelRect& within) override {
         wobble_ = ComposeWobble{};
         if (amplitude == 0 || !std::isfinite(amplitude) || !ownCompositors()) return false;
-        wobble_ = {amplitude, within.y0, within};
+        wobble_ = {amplitude, within.y0, within, wobblePeriod_};
         return true;
     }
 
@@ -785,6 +794,9 @@ class CairoBackend : public RenderBackend {
         cairo_restore(cr_);
     }
 
+    void drawDoubled(const RenderBackend& half, const PixelRect& area) override;
+    std::vector<std::uint32_t> doubleRow_;
+
     void beginLayer() override { cairo_push_group(cr_); }
     void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
                   const Filter* filter) override {
@@ -984,7 +996,7 @@ class CairoBackend : public RenderBackend {
                 if (!across) {
                     const std::uint32_t s = strip[y - R.y0];
                     if ((s >> 24) == 255)
-                        std::fill(row + x0, row + x1, s);
+                        fillPixels(row + x0, x1 - x0, s);
                     else if (s)
                         for (int x = x0; x < x1; ++x) row[x] = overPixel(s, row[x]);
                     continue;
@@ -1416,7 +1428,246 @@ class CairoBackend : public RenderBackend {
     cairo_t* cr_;
     const Filter* imageFilter_ = nullptr;
     ComposeWobble wobble_;
+
+  public:
+    int wobblePeriod_ = 64;  // rows a wobble's wave takes on this surface
+    cairo_surface_t* surface() const { return surface_; }
 };
+
+// What HalfBackend draws for a full backend: its pixel k covers the full one's
+// 2 (k - 1) and 2 (k - 1) + 1, a pixel of margin on every side for scaling up.
+constexpr int kHalfPad = 1;
+inline int toHalfPixel(int v) { return (v >> 1) + kHalfPad; }
+Matrix halfFromFull() { return {0.5, 0, 0, 0.5, double(kHalfPad), double(kHalfPad)}; }
+
+class HalfBackend : public RenderBackend {
+  public:
+    HalfBackend(int fullW, int fullH)
+        : fullW_(fullW),
+          fullH_(fullH),
+          inner_((fullW + 1) / 2 + 2 * kHalfPad + 1, (fullH + 1) / 2 + 2 * kHalfPad + 1) {
+        inner_.wobblePeriod_ = 32;
+    }
+    int fullWidth() const { return fullW_; }
+    int fullHeight() const { return fullH_; }
+    CairoBackend& inner() { return inner_; }
+    const CairoBackend& inner() const { return inner_; }
+
+    int pixelWidth() const override { return inner_.pixelWidth(); }
+    int pixelHeight() const override { return inner_.pixelHeight(); }
+    const std::uint8_t* pixels() const override { return inner_.pixels(); }
+    int stride() const override { return inner_.stride(); }
+    void finish() override { inner_.finish(); }
+    void clear(Color c) override { inner_.clear(c); }
+    void fillClip(Color c) override { inner_.fillClip(c); }
+    void save() override { inner_.save(); }
+    void restore() override { inner_.restore(); }
+    void setMatrix(const Matrix& m) override { inner_.setMatrix(halfFromFull() * m); }
+    Matrix matrix() const override { return halfFromFull().inverse() * inner_.matrix(); }
+    // The renderer's clips are rectangles of whole pixels of the full surface:
+    // widened to whole pixels here, so that our compositors still take them.
+    void clip(const Path& p) override {
+        const Matrix m = inner_.matrix();
+        if (m.b == 0 && m.c == 0 && p.size() == 5 && p[0].kind == PathOp::Move &&
+            p[4].kind == PathOp::Close) {
+            Bounds r;
+            for (int i = 0; i < 4; ++i) r.add(Point{p[i].a, p[i].b});
+            const Bounds d = m.map(r);
+            inner_.setMatrix({});
+            inner_.clip(rectPath(
+                {std::floor(d.xMin), std::floor(d.yMin), std::ceil(d.xMax), std::ceil(d.yMax)}));
+            inner_.setMatrix(m);
+            return;
+        }
+        inner_.clip(p);
+    }
+    void setBlend(BlendMode b) override { inner_.setBlend(b); }
+    void drawImage(const Texture& tex, const Bounds& src, const Bounds& dst, double alpha,
+                   Color tint) override {
+        inner_.drawImage(tex, src, dst, alpha, tint);
+    }
+    void drawImageQuad(const Texture& tex, const Bounds& src, const Point c[4], double alpha,
+                       Color tint) override {
+        inner_.drawImageQuad(tex, src, c, alpha, tint);
+    }
+    void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
+        inner_.fillPath(p, paint, box, alpha);
+    }
+    void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
+                    double alpha) override {
+        inner_.strokePath(p, paint, width, box, alpha);
+    }
+    void fillMask(const Texture& mask, const Bounds& dst, const Paint& paint, const Bounds& box,
+                  double alpha) override {
+        inner_.fillMask(mask, dst, paint, box, alpha);
+    }
+    bool setImageFilter(const Filter* f) override { return inner_.setImageFilter(f); }
+    // Rows of the full surface: the wave's amplitude and rows halve.
+    bool setImageWobble(double amplitude, const PixelRect& within) override {
+        return inner_.setImageWobble(amplitude / 2,
+                                     {toHalfPixel(within.x0), toHalfPixel(within.y0),
+                                      toHalfPixel(within.x1 + 1), toHalfPixel(within.y1 + 1)});
+    }
+    void drawSurface(const RenderBackend& from) override { inner_.drawSurface(from); }
+    void drawDoubled(const RenderBackend& half, const PixelRect& area) override {
+        inner_.drawDoubled(half, area);
+    }
+    void beginLayer() override { inner_.beginLayer(); }
+    void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
+                  const Filter* filter) override {
+        inner_.endLayer(mode, mask, halfFromFull() * maskMatrix, filter);
+    }
+
+  private:
+    int fullW_, fullH_;
+    CairoBackend inner_;
+};
+
+// pavgb: (a + b + 1) / 2 for each byte.
+inline __m128i avg(__m128i a, __m128i b) { return _mm_avg_epu8(a, b); }
+// About three quarters of a and one of b (within a level, rounding up).
+inline __m128i nearFar(__m128i a, __m128i b) { return avg(a, avg(a, b)); }
+inline std::uint32_t nearFar(std::uint32_t a, std::uint32_t b) {
+    return std::uint32_t(
+        _mm_cvtsi128_si32(nearFar(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)))));
+}
+
+// Four premultiplied pixels over four: copied when all are opaque, skipped
+// when all are transparent.
+inline void over4(std::uint32_t* d, __m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(s, 24);
+    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+    if (opaque == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), s);
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) return;
+    const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    auto two = [&](__m128i px, __m128i dst) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xff), 0xff);
+        __m128i m = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)), c128);
+        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+        return _mm_add_epi16(px, m);
+    };
+    const __m128i lo = two(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(dd, zero));
+    const __m128i hi = two(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(dd, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+
+// Eight: copied when all are opaque.
+inline void over8(std::uint32_t* d, __m128i lo, __m128i hi) {
+    const __m128i alpha = _mm_srli_epi32(_mm_and_si128(lo, hi), 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), hi);
+        return;
+    }
+    over4(d, lo);
+    over4(d + 4, hi);
+}
+
+// The half backend's pixels scaled up twice over target rectangle c (target
+// pixels; ox, oy: the target's device offset). Each target pixel takes about
+// 3/4 of its nearest half pixel and 1/4 of the next one across, then down.
+// The edge of `area` (device pixels) repeats outwards: half pixels not wholly
+// inside it take the nearest one that is, so that the rows and columns along
+// its border keep what lies there rather than fading into what lies under.
+void doubleOver(std::uint32_t* target, int tstride, int ox, int oy, const std::uint32_t* half,
+                int hstride, int hw, int hh, const PixelRect& area, const PixelRect& c,
+                std::vector<std::uint32_t>& rowV) {
+    if (c.empty()) return;
+    const int dx0 = c.x0 - ox, dx1 = c.x1 - ox;
+    // Half pixels read: the nearest of every column and one on either side, and
+    // a block of four past the end.
+    const int k0 = toHalfPixel(dx0) - 1, k1 = toHalfPixel(dx1 - 1) + 5;
+    const int nV = k1 - k0 + 1;
+    rowV.assign(size_t(nV) + 4, 0);
+    // The half pixels wholly inside the area (both of their columns, or rows).
+    auto first = [](int v) { return ((std::max(v, 0) + 1) >> 1) + kHalfPad; };
+    auto last = [](int v) { return (std::max(v, 0) >> 1) - 1 + kHalfPad; };  // v: exclusive end
+    const int firstColumn = first(area.x0), firstRow = first(area.y0);
+    const int lastColumn = std::max(firstColumn, last(area.x1));
+    const int lastRow = std::max(firstRow, last(area.y1));
+    auto halfRow = [&](int j) -> const std::uint32_t* {
+        return j >= 0 && j < hh ? half + size_t(j) * hstride : nullptr;
+    };
+    for (int ty = c.y0; ty < c.y1; ++ty) {
+        const int dy = ty - oy;
+        const int jn0 = toHalfPixel(dy), jf0 = (dy & 1) ? jn0 + 1 : jn0 - 1;
+        const int jn = std::clamp(jn0, firstRow, lastRow), jf = std::clamp(jf0, firstRow, lastRow);
+        const std::uint32_t *rn = halfRow(jn), *rf = halfRow(jf);
+        // Down: each half column's value at this row.
+        std::uint32_t* V = rowV.data();
+        int k = k0;
+        const int ka = std::max(k0, 0), kb = std::min(k1 + 1, hw);  // [ka, kb) inside
+        for (; k < ka; ++k) V[k - k0] = 0;
+        if (rn && rf) {
+            for (; k + 4 <= kb; k += 4)
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(V + (k - k0)),
+                    nearFar(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rn + k)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rf + k))));
+            for (; k < kb; ++k) V[k - k0] = nearFar(rn[k], rf[k]);
+        } else {
+            for (; k < kb; ++k) V[k - k0] = rn ? nearFar(rn[k], 0u) : rf ? nearFar(0u, rf[k]) : 0;
+        }
+        for (; k <= k1; ++k) V[k - k0] = 0;
+        if (k0 < firstColumn && k1 >= firstColumn)
+            for (k = k0; k < firstColumn; ++k) V[k - k0] = V[firstColumn - k0];
+        if (k1 > lastColumn && k0 <= lastColumn)
+            for (k = lastColumn + 1; k <= k1; ++k) V[k - k0] = V[lastColumn - k0];
+        // Across: device column x takes its nearest half column (x >> 1) + 1
+        // and the one on the side x lies towards. Eight columns from four half
+        // ones at a time, from an even column on.
+        std::uint32_t* row = target + size_t(ty) * tstride;  // device column x at x + ox
+        auto one = [&](int x) {
+            const int kn = toHalfPixel(x), kf = (x & 1) ? kn + 1 : kn - 1;
+            const std::uint32_t p = nearFar(V[kn - k0], V[kf - k0]);
+            std::uint32_t& d = row[x + ox];
+            if (p) d = (p >> 24) == 255 ? p : overPixel(p, d);
+        };
+        int x = dx0;
+        if (x & 1) one(x++);
+        for (; x + 8 <= dx1; x += 8) {
+            const std::uint32_t* a = V + (toHalfPixel(x) - k0);
+            const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a - 1));
+            const __m128i R = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1));
+            const __m128i even = nearFar(A, L), odd = nearFar(A, R);
+            over8(row + (x + ox), _mm_unpacklo_epi32(even, odd), _mm_unpackhi_epi32(even, odd));
+        }
+        for (; x < dx1; ++x) one(x);
+    }
+}
+
+void CairoBackend::drawDoubled(const RenderBackend& from, const PixelRect& area) {
+    const auto* h = dynamic_cast<const HalfBackend*>(&from);
+    if (!h) return;
+    cairo_surface_t* hs = h->inner().surface();
+    cairo_surface_flush(hs);
+    PixelTarget t;
+    if (!pixelTarget(t)) {
+        // cairo's bilinear filter, the same pixel centres.
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_translate(cr_, -2.0 * kHalfPad, -2.0 * kHalfPad);
+        cairo_scale(cr_, 2, 2);
+        cairo_set_source_surface(cr_, hs, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        return;
+    }
+    const auto* hp = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(hs));
+    const int hstride = cairo_image_surface_get_stride(hs) / 4;
+    for (const PixelRect& c : t.clip)
+        doubleOver(t.pixels, t.stride, int(t.ox), int(t.oy), hp, hstride,
+                   cairo_image_surface_get_width(hs), cairo_image_surface_get_height(hs), area, c,
+                   doubleRow_);
+    cairo_surface_mark_dirty(t.surface);
+}
 
 }  // namespace
 
@@ -1427,6 +1678,39 @@ void setOwnCompositors(bool on) { ownCompositors() = on; }
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
     return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));
+}
+
+std::unique_ptr<RenderBackend> newHalfBackend(int pixelW, int pixelH) {
+    return std::make_unique<HalfBackend>(std::max(1, pixelW), std::max(1, pixelH));
+}
+
+void beginHalf(RenderBackend& be, const std::vector<PixelRect>& rects) {
+    auto* h = dynamic_cast<HalfBackend*>(&be);
+    if (!h) return;
+    CairoBackend& in = h->inner();
+    cairo_surface_t* s = in.surface();
+    cairo_surface_flush(s);
+    auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+    const int stride = cairo_image_surface_get_stride(s) / 4;
+    const PixelRect all{0, 0, in.pixelWidth(), in.pixelHeight()};
+    in.save();
+    in.setMatrix({});
+    Path clip;
+    for (const PixelRect& r : rects) {
+        if (r.empty()) continue;
+        // What scaling up reads for r: the nearest half pixels and one around.
+        const PixelRect hr = PixelRect{toHalfPixel(r.x0) - 1, toHalfPixel(r.y0) - 1,
+                                       toHalfPixel(r.x1 - 1) + 2, toHalfPixel(r.y1 - 1) + 2}
+                                 .intersected(all);
+        if (hr.empty()) continue;
+        for (int y = hr.y0; y < hr.y1; ++y)
+            std::memset(px + size_t(y) * stride + hr.x0, 0, size_t(hr.width()) * 4);
+        Path p = rectPath({double(hr.x0), double(hr.y0), double(hr.x1), double(hr.y1)});
+        clip.insert(clip.end(), p.begin(), p.end());
+    }
+    cairo_surface_mark_dirty(s);
+    if (clip.empty()) clip = rectPath({0, 0, 0, 0});
+    in.clip(clip);
 }
 
 std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW, int pixelH,

@@ -77,6 +77,12 @@ class RenderBackend {
     // Lays what another backend of the same kind and size drew over this one,
     // pixel on pixel, through the current clip (a picture kept between frames).
     virtual void drawSurface(const RenderBackend& from) = 0;
+    // Lays what a half-resolution backend (newHalfBackend) drew for this one,
+    // scaled up twice (bilinear: each pixel from the four nearest of the half
+    // one), over this one through the current clip. The edge of `area` (device
+    // pixels: the content area) repeats outwards, so that the half pixels it cuts
+    // do not fade its border into what lies under.
+    virtual void drawDoubled(const RenderBackend& half, const PixelRect& area) = 0;
 
     // Offscreen layer for masks, filters and group blend modes: draws between
     // begin and end land in the layer, which end composites onto what is below.
@@ -90,6 +96,14 @@ std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
 // Draws into pixels owned by the caller (premultiplied ARGB32, rows of stride bytes).
 std::unique_ptr<RenderBackend> newCairoBackend(std::uint8_t* pixels, int pixelW, int pixelH,
                                                int stride);
+
+// Draws at half the resolution of a backend of pixelW x pixelH: the same user
+// units and matrices, each of its pixels covering 2 x 2 of the full one's (soft
+// content at a quarter of the pixels; drawDoubled lays it on the full one).
+// beginHalf clears it over the full backend's rectangles `rects` (device pixels)
+// and what scaling them up reads around them, and clips its drawing to that.
+std::unique_ptr<RenderBackend> newHalfBackend(int pixelW, int pixelH);
+void beginHalf(RenderBackend& half, const std::vector<PixelRect>& rects);
 
 // Turned pictures, turned shapes painted with pictures and the unsmoothed
 // quarter-turned picture fill go through our own compositors (on by default);

@@ -290,8 +290,8 @@ struct RowSpan {
 
 }  // namespace
 
-int wobbleShift(double amplitude, int row) {
-    return int(std::lround(amplitude * std::sin(row * 2 * M_PI / 64)));
+int wobbleShift(double amplitude, int row, int period) {
+    return int(std::lround(amplitude * std::sin(row * 2 * M_PI / period)));
 }
 
 void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource& src,
@@ -401,7 +401,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 double lo = whole.x0, hi = whole.x1 - 1, cx = 0.5;
                 if (wobbles) {
                     // The row shows what lies dx to its left, within the rectangle.
-                    const int dx = wobbleShift(wobble->amplitude, by + r - wobble->originY);
+                    const int dx =
+                        wobbleShift(wobble->amplitude, by + r - wobble->originY, wobble->period);
                     cx -= dx;
                     lo = std::max(lo, double(wobble->within.x0 + dx));
                     hi = std::min(hi, double(wobble->within.x1 - 1 + dx));

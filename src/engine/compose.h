@@ -69,8 +69,9 @@ struct ComposeWobble {
     double amplitude = 0;
     int originY = 0;
     PixelRect within;
+    int period = 64;  // rows a wave takes (32 on a half-resolution target)
 };
-int wobbleShift(double amplitude, int row);
+int wobbleShift(double amplitude, int row, int period = 64);
 void composeTransformed(std::uint32_t* target, int targetStridePixels, const ComposeSource& src,
                         const Matrix& deviceFromSource, ComposeColor color,
                         const std::vector<PixelRect>& clip, const ComposeWobble* wobble = nullptr);

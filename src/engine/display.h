@@ -248,6 +248,12 @@ class Group : public DisplayObject {
     // reordered (or the group moves, turns, scales or fades) the picture is drawn
     // again. It is freed once the group is no longer drawn.
     bool keepsPixels = false;
+    // For soft content redrawn every frame (full-screen light rays over a sky):
+    // the renderer draws the group's objects at half the screen's resolution and
+    // scales that up (bilinear), a quarter of the pixels to draw. Edges come out
+    // about a pixel softer and the objects may show up to 4 pixels beyond their
+    // bounds (the renderer redraws that much around them).
+    bool halfResolution = false;
 
     double width() const override;
     double height() const override;

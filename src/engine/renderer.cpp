@@ -235,7 +235,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     addMatrix(d, n.m);
     if (n.isLayer) {
         Bounds dev = n.m.map(obj.localBounds());
-        n.layer = dev.empty() ? PixelRect{0, 0, w_, h_} : deviceRect(dev, 1);
+        n.layer = dev.empty() ? PixelRect{0, 0, w_, h_} : deviceRect(dev, halfDepth_ ? 5 : 1);
         addLayerState(d, obj);
     }
     if (n.group) {
@@ -243,11 +243,16 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         Matrix cm = n.m * Matrix::translation(off.x, off.y);
         PixelRect b;
         std::uint64_t pass = inherited * 31 + obj.lookVersion_;
+        if (n.group->halfResolution) {
+            d.add(1);
+            ++halfDepth_;
+        }
         for (const auto& child : n.group->children()) {
             size_t at = nodes_.size();
             survey(*child, cm, n.alpha, pass);
             if (nodes_.size() > at) b = b.united(nodes_[at].bounds);
         }
+        if (n.group->halfResolution) --halfDepth_;
         std::optional<Bounds> clip = n.group->clipRect();
         if (clip) {
             PixelRect c = deviceRect(n.m.map(*clip), 1);
@@ -267,7 +272,8 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         d.add(lb.xMin), d.add(lb.yMin), d.add(lb.xMax), d.add(lb.yMax);
         d.add(int(obj.blendMode));
         obj.digestLook(d);
-        PixelRect b = deviceRect(n.m.map(obj.inkBounds()), 2);
+        // Scaled up from half resolution, an object spreads a few pixels further.
+        PixelRect b = deviceRect(n.m.map(obj.inkBounds()), halfDepth_ ? 6 : 2);
         if (n.isLayer) b = b.intersected(n.layer);
         n.bounds = b;
         n.digest = d.value();
@@ -345,11 +351,34 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
                 clipped = true;
             }
             size_t inner = from;
-            if (pictures && whole && n.kept && n.kept->count > 0) {
-                be.drawSurface(*n.kept->picture);
-                inner = i + 1 + n.kept->count;
+            if (whole && n.group->halfResolution) {
+                // Drawn at half resolution where this frame draws, then scaled up.
+                if (!half_ || half_->fullW != be.pixelWidth() || half_->fullH != be.pixelHeight())
+                    half_ = std::make_unique<Half>(
+                        Half{newHalfBackend(be.pixelWidth(), be.pixelHeight()), be.pixelWidth(),
+                             be.pixelHeight()});
+                RenderBackend& hb = *half_->backend;
+                if (everything)
+                    beginHalf(hb, {{0, 0, be.pixelWidth(), be.pixelHeight()}});
+                else
+                    beginHalf(hb, damage_.rects());
+                drawNodes(hb, i + 1, next, true, inner, to, false);
+                hb.restore();
+                hb.finish();
+                // The content area, whole pixels inside it.
+                const Bounds ca = root_.map(
+                    {0, 0, double(display::contentWidth()), double(display::contentHeight())});
+                be.drawDoubled(
+                    hb,
+                    PixelRect{int(std::ceil(ca.xMin - 1e-6)), int(std::ceil(ca.yMin - 1e-6)),
+                              int(std::floor(ca.xMax + 1e-6)), int(std::floor(ca.yMax + 1e-6))});
+            } else {
+                if (pictures && whole && n.kept && n.kept->count > 0) {
+                    be.drawSurface(*n.kept->picture);
+                    inner = i + 1 + n.kept->count;
+                }
+                drawNodes(be, i + 1, next, everything, inner, to, pictures);
             }
-            drawNodes(be, i + 1, next, everything, inner, to, pictures);
             if (clipped) be.restore();
         } else {
             drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer && !wobbled && !filtered);

@@ -101,6 +101,13 @@ class Renderer {
     void drawBackground(RenderBackend& be);
 
     std::unique_ptr<RenderBackend> backend_;
+    // Where halfResolution groups draw, for a backend of fullW x fullH.
+    struct Half {
+        std::unique_ptr<RenderBackend> backend;
+        int fullW = 0, fullH = 0;
+    };
+    std::unique_ptr<Half> half_;
+    int halfDepth_ = 0;  // halfResolution groups the survey is inside
     int w_, h_;
     Matrix root_;
     double lastMs_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -604,5 +605,68 @@ TEST_F(RendererTest, APictureScaledAlikeKeepsItsOwnTintBesideAnUntintedCopy) {
         rr.render();
         EXPECT_EQ(raw(rr, 200, 200) & 0xffffff, 0xffffffu) << frame;
         EXPECT_EQ(raw(rr, 600, 200) & 0xffffff, 0xff0000u) << frame;
+    }
+}
+
+// Soft content in a group drawn at half resolution: close to what full
+// resolution shows, its border kept at the content area's edge, and frames
+// drawn in part the same as full redraws (the window shows what a redraw does).
+TEST_F(RendererTest, AHalfResolutionGroupShowsItsSoftContentAndRedrawsInPartAsWhole) {
+    // Soft light: alpha rising smoothly towards the middle.
+    auto tex = textures::create(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const double d = std::hypot(x - 127.5, y - 127.5) / 128;
+            const std::uint32_t a = std::uint32_t(std::max(0.0, 1 - d) * 150);
+            tex->data()[size_t(y) * 256 + x] = (a << 24) | (a << 16) | (a << 8) | (a * 9 / 10);
+        }
+    auto makeScene = [&](bool half, double wobble) {
+        display::reset();
+        display::configure(400, 300);
+        display::setDefaultBackground({1, 1, 1, 1});
+        auto g = display::newGroup(nullptr);
+        g->halfResolution = half;
+        auto sky = display::newRect(g.get(), 1067 / 2.0, 400, 1067, 800);
+        sky->setFillGradient({0.44, 0.87, 1, 1}, {0.73, 0.94, 1, 1}, "down");
+        auto rays = std::make_shared<Image>(tex, 900, 900);
+        rays->x = 533, rays->y = 400, rays->rotation = 20;
+        if (wobble) rays->filter = Filter{"filter.wobble", {{"amplitude", wobble}}};
+        g->insert(rays);
+        auto dot = display::newCircle(nullptr, 300, 300, 40);
+        dot->setFillColor({1, 0, 0, 1});
+        return std::make_pair(rays, dot);
+    };
+    for (double wobble : {0.0, 20.0}) {
+        makeScene(false, wobble);
+        Renderer full(400, 300);
+        full.render();
+        std::vector<std::uint8_t> plain(full.backend().pixels(),
+                                        full.backend().pixels() + 300 * full.backend().stride());
+        auto [rays, dot] = makeScene(true, wobble);
+        Renderer r(400, 300);
+        r.render();
+        int most = 0, border = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t i = size_t(y) * r.backend().stride() + 4 * x + c;
+                    const int d = std::abs(r.backend().pixels()[i] - plain[i]);
+                    most = std::max(most, d);
+                    if (x == 0 || y == 0 || x == 399 || y == 299) border = std::max(border, d);
+                }
+        EXPECT_LE(most, wobble ? 40 : 6) << wobble;          // wobbled edges land apart
+        EXPECT_LE(border, wobble ? 40 : 6) << wobble;        // no fading into the white below
+        for (int frame = 0; frame < 5; ++frame) r.render();  // the picture's copy at its size
+        // Parts drawn again: a dot moving over it.
+        for (int frame = 0; frame < 4; ++frame) {
+            dot->x += 37;
+            dot->y += frame * 7;
+            EXPECT_TRUE(r.render());
+            // (What touches a wobbling picture redraws its whole layer.)
+            EXPECT_TRUE(wobble || !r.lastWasFull());
+            const Apart d = fromPlain(r);
+            EXPECT_EQ(d.pixels, 0) << wobble << " " << frame;
+            EXPECT_LE(d.most, 2) << wobble << " " << frame;
+        }
     }
 }

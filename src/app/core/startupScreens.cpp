@@ -24,8 +24,14 @@ std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent) {
 }
 
 std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent) {
-    newSkyBackground(parent);
-    auto rays = engine::display::newImage(parent, "Assets/loadingscreen/loading_godrays.png");
+    // Soft light over a smooth sky, turned every frame across the whole screen:
+    // drawn at half resolution and scaled up, it looks the same for a quarter of
+    // the pixels.
+    auto sky = engine::display::newGroup(parent);
+    sky->name = "sky";
+    sky->halfResolution = true;
+    newSkyBackground(sky.get());
+    auto rays = engine::display::newImage(sky.get(), "Assets/loadingscreen/loading_godrays.png");
     if (rays) {
         rays->x = engine::display::contentWidth() / 2;
         rays->y = engine::display::contentHeight() / 2;

@@ -14,7 +14,8 @@ namespace app {
 // Full-screen vertical gradient from (112, 222, 255) to (185, 239, 255).
 std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent);
 // The sky background with the god rays picture centred over it (the splash
-// and the loading screen turn it); null rays when the picture is missing.
+// and the loading screen turn it), in a group "sky" drawn at half resolution;
+// null rays when the picture is missing.
 std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent);
 // The image sheet of a descriptor module ("Assets.loading.bubble_anim"); null
 // with a log line when the descriptor or its texture is missing.
