@@ -269,6 +269,7 @@ Report walkAll(const std::vector<std::string>& branches, const std::vector<std::
     std::deque<size_t> waiting;
     for (size_t i = 0; i < all.size(); ++i) waiting.push_back(i);
     size_t taken = 0;  // reports merged, in order
+    bool playedOnline = false;
     auto takeIn = [&] {
         for (; taken < all.size() && results[taken]; ++taken) {
             // Handing out grows both lists: the report and the job are taken out first.
@@ -302,6 +303,12 @@ Report walkAll(const std::vector<std::string>& branches, const std::vector<std::
             for (const auto& [id, road] : r.plays) {
                 if (admin) continue;  // its games are the default branch's
                 if (games.insert(id).second) handOut('P', j.branch, id, road);
+                // One game is also played over the local web service: its pack is
+                // fetched behind the loading screen.
+                if (walker::gServicePort && j.branch.empty() && !playedOnline) {
+                    playedOnline = true;
+                    handOut('P', walker::kAdminBranch, id, road);
+                }
             }
             r.handed.clear();
             r.plays.clear();

@@ -57,9 +57,6 @@ const char* unreachedReason(const std::string& scene) {
         {"scenes.settings.settingsMenu",
          "its only entry is the settings button of the older header bar, which no other screen "
          "draws"},
-        {"scenes.loadingScreen",
-         "shown only while a pack or a video comes from the web service: the offline sample has "
-         "every pack on the device"},
     };
     for (const auto& r : table)
         if (scene == r.scene) return r.why;
