@@ -1,8 +1,10 @@
 // The runner games in play on their sample entries: the platform game with
 // every ground and platform image a body, the character and the two card
-// sensors while the decor recycles, and the race with its three cards on
-// screen while a finger steers the character.
+// sensors while the decor recycles, the race with its three cards on screen
+// while a finger steers the character, and the race with sums with its coins
+// and the sum coming.
 #include "app/core/ContentManager.h"
+#include "app/game/gameScene.h"
 #include "engine/scene.h"
 #include "scenes/games/plateformer.h"
 #include "scenes/games/smartrace.h"
@@ -46,3 +48,13 @@ KIDSAPP_BENCH_SCREEN(
     },
     [](Context& c, int f) { c.touch(1, 900, 400 + ((f / 20) % 2 ? 120 : -120)); }, true, true,
     /*frames*/ 150);
+
+KIDSAPP_BENCH_SCREEN(
+    "scripts.game.gameScene", "in play, coins and the first sum coming, the layers scrolling",
+    [](Context& c) {
+        if (!c.startEntry("games.Sindo.mathrunner5", app::runner::GameScene::kName)) return false;
+        c.tapAt(600, 400);  // the release that starts the run
+        auto* g = dynamic_cast<app::runner::GameScene*>(engine::composer().current());
+        return g && c.runUntil([g] { return g->physicObjects->size() > 6; }, 20000);
+    },
+    nullptr, true, true, /*frames*/ 150);

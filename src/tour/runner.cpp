@@ -1,7 +1,9 @@
 // Tour stops of the runner games, each opened from its sample entry as a child
 // would: the platform game with a question coming and then in a jump, the race
-// with its three cards coming and the character steered by a finger.
+// with its three cards coming and the character steered by a finger, the race
+// with sums waiting for its start and with a sum's answers coming.
 #include "app/core/ContentManager.h"
+#include "app/game/gameScene.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -61,4 +63,16 @@ KIDSAPP_TOUR_STOP("64-games.smartrace", [](app::TourContext& t) {
     t.shot("smartrace.png");
     in.touch(engine::TouchPhase::Ended, 0, 900, 250);
     t.frames(2000);
+});
+
+KIDSAPP_TOUR_STOP("65-games.mathrunner", [](app::TourContext& t) {
+    using app::runner::GameScene;
+    auto* g = startGame<GameScene>(t, "games.Sindo.mathrunner5", GameScene::kName);
+    if (!g) return;
+    t.shot("mathrunner_start.png");
+    t.tapAt(600, 400);  // the release that starts the run
+    if (!t.runUntil([g] { return g->physicPopAnswers.has_value(); }, 30000))
+        return t.fail("the race with sums shows no answers");
+    t.frames(500);
+    t.shot("mathrunner.png");
 });

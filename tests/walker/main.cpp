@@ -104,8 +104,15 @@ int playEntry(const std::string& fullid) {
     walker::Play play{app, scene, sm.currentParams().get("data"),
                       [&](const std::string& line) { std::printf("  %s\n", line.c_str()); }};
     (*player)(play);
+    // A game with its own end panel leaves from it to the screen it was opened from.
     const bool ended = app.runUntil(
-        [&] { return walker::onEndRoad(sm.currentName()) && !sm.inTransition(); }, 60000);
+        [&] {
+            const std::string now = sm.currentName();
+            return !sm.inTransition() &&
+                   (walker::onEndRoad(now) ||
+                    (walker::endsOnItsPanel(scene) && now != scene && !walker::isGameScene(now)));
+        },
+        60000);
     const std::string endtype = sm.currentParams().get("endtype").asString();
     std::printf("play %s: %s -> %s%s%s\n", fullid.c_str(), scene.c_str(),
                 ended ? sm.currentName().c_str() : "no end",

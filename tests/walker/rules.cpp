@@ -51,9 +51,6 @@ const char* unreachedReason(const std::string& scene) {
     };
     static const Reason table[] = {
         {"scenes.demo", "the engine's own sample scene: only the engine's tests open it"},
-        {"scripts.game.gameScene",
-         "the runner game with sums: no screen of the app opens it and no catalogue entry names "
-         "it (its tests open it)"},
         {"scenes.settings.settingsMenu",
          "its only entry is the settings button of the older header bar, which no other screen "
          "draws"},
@@ -73,6 +70,8 @@ bool hasNoEnd(const std::string& scene) {
         if (scene == s) return true;
     return false;
 }
+
+bool endsOnItsPanel(const std::string& scene) { return scene == "scripts.game.gameScene"; }
 
 bool isGate(const std::string& scene) { return scene.rfind("scenes.barrier.", 0) == 0; }
 

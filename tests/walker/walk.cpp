@@ -100,7 +100,7 @@ bool onEndRoad(const std::string& scene) {
 
 bool isGameScene(const std::string& scene) {
     return scene.rfind("scenes.games.", 0) == 0 || scene == "scenes.canvas.maincanvas" ||
-           scene == "scenes.canvas.grattage";
+           scene == "scenes.canvas.grattage" || endsOnItsPanel(scene);
 }
 
 // ---------------------------------------------------------------- report
@@ -646,12 +646,15 @@ class Walk {
             finding(Kind::DeadEnd, scene, "dead end: " + scene + " > play " + id + ": " + f.first,
                     "while playing: " + f.second);
         // A game of free play ends when the child leaves it by its back button.
-        const bool left = hasNoEnd(scene) && !isGameScene(now) && engine::isSceneRegistered(now);
+        const bool left = (hasNoEnd(scene) || endsOnItsPanel(scene)) && !isGameScene(now) &&
+                          engine::isSceneRegistered(now);
         if (!onEndRoad(now) && !left) {
             finding(Kind::NoEnd, scene, "no end: " + id, "played on " + scene + ", left on " + now);
             return;
         }
         note(id + ": played to " + now + " (" + str(sm.currentParams().get("endtype")) + ")");
+        // Back where it came from: it has no end screen of its own to walk.
+        if (left && endsOnItsPanel(scene)) return;
         Road r = road;
         r.push_back(p);
         // Each entry's end screen is its own: its tiles name the entries around it.

@@ -99,6 +99,9 @@ bool endsByItself(const std::string& scene);
 const char* unreachedReason(const std::string& scene);
 // Game scenes that have no end to play to (free play): opened, not played.
 bool hasNoEnd(const std::string& scene);
+// Games that show their end on their own screen and leave from it to where the
+// child came from, in place of the end screen.
+bool endsOnItsPanel(const std::string& scene);
 // The controls of a parental gate that the answer replaces (digits, keys).
 bool isGateKey(const std::string& scene, const Control& c);
 bool isGate(const std::string& scene);

@@ -24,6 +24,7 @@ std::string ContentManager::gameScene(const std::string& engine) {
     if (engine == "canvas") return "scenes.canvas.maincanvas";
     if (engine == "grattage" || engine == "grattagev2") return "scenes.canvas.grattage";
     if (engine == "letterreader") return "scenes.games.lettergrattage";
+    if (engine == "mathrunner") return "scripts.game.gameScene";
     return "scenes.games." + engine;
 }
 

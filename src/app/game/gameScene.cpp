@@ -30,6 +30,17 @@ constexpr const char* kEndScene = "scenes.endGame";
 double screenW() { return engine::display::contentWidth(); }
 double screenH() { return engine::display::contentHeight(); }
 std::string num(double n) { return Value(n).asString(); }
+constexpr const char* kLoadingScene = "scenes.loadingScreen";
+
+Value levelOfEntry(const Value& entry) {
+    Value level =
+        entry.get("level").isTable() ? engine::deepCopy(entry.get("level")) : Value(Table::make());
+    if (!entry.get("level").isTable())
+        llog("the entry " + entry.get("fullid").asString() + " has no level record");
+    if (entry.get("path").isString()) level.set("folder", entry.get("path"));
+    if (entry.get("fullid").isString()) level.set("fullid", entry.get("fullid"));
+    return level;
+}
 
 }  // namespace
 
@@ -77,10 +88,22 @@ bool GameScene::findModules() {
 }
 
 void GameScene::create(const engine::SceneEvent& e) {
+    // A scene made again after its destroy: its own calls run again, the last
+    // run's never.
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
     // Where the run leads back to once it has ended.
-    from_ = engine::composer().currentName();
-    fromParams_ = engine::composer().currentParams();
+    auto& sm = engine::composer();
+    from_ = sm.currentName();
+    fromParams_ = sm.currentParams();
+    // A pack fetched on the way: back to the screen before the loading screen.
+    if (from_ == kLoadingScene) {
+        from_ = sm.previousName();
+        fromParams_ = sm.previousParams();
+    }
     game.levelParams = e.params.get("level");
+    // Opened from its catalogue entry: the entry's level, its files below the entry's folder.
+    if (!game.levelParams.isTable()) game.levelParams = levelOfEntry(e.params.get("data"));
     question = {};
     if (!findModules()) return;
     m_->loader->showLoader();
@@ -199,6 +222,12 @@ void GameScene::loadGame() {
                   m.levelManager->startingGaugeMult);
     if (player_->sprite) worldGroup->insert(player_->sprite);
     if (m.ui->group) view->insert(m.ui->group);
+    // A way out at every moment, the countdown and a sum included: back to where
+    // the child came from.
+    if (auto back = corelib::commonUI::backButton(guarded([this] { leaveRun(); }))) {
+        back->name = "gameScene.back";
+        view->insert(back);
+    }
     updateQuestionLabel(1);
 
     for (const auto& child : view->children()) {
@@ -753,6 +782,8 @@ void GameScene::showEndPanel() {
     if (auto back = corelib::commonUI::backButton(leave)) {
         back->name = "runner.endBack";
         group->insert(back);
+        // In the place of the run's own, which the veil hides.
+        if (auto runBack = view->findByName("gameScene.back")) runBack->isVisible = false;
     }
     endGameGroup = group;
     llog("run ended: its end is shown, the game stays paused");

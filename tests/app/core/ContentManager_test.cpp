@@ -137,6 +137,7 @@ TEST_F(SampleProductTest, SceneTable) {
     EXPECT_EQ(CM::gameScene("grattage"), "scenes.canvas.grattage");
     EXPECT_EQ(CM::gameScene("grattagev2"), "scenes.canvas.grattage");
     EXPECT_EQ(CM::gameScene("letterreader"), "scenes.games.lettergrattage");
+    EXPECT_EQ(CM::gameScene("mathrunner"), "scripts.game.gameScene");
     EXPECT_EQ(CM::gameScene("memory"), "scenes.games.memory");
     auto& cm = app::contentManager();
     const std::vector<std::pair<std::string, std::string>> starts = {

@@ -1,8 +1,10 @@
-// Players of the action and physics games: the ball trap, slicing, the two
-// runners (jumping and steering into the right card) and the fishing hook.
+// Players of the action and physics games: the ball trap, slicing, the three
+// runners (jumping, steering into the right card, steering into the answer of a
+// sum) and the fishing hook.
 #include <cmath>
 #include <limits>
 
+#include "app/game/gameScene.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "scenes/games/balltrap.h"
@@ -207,5 +209,79 @@ void playFishing(walker::Play& p) {
     back(p);
 }
 WALKER_PLAYER("scenes.games.cubes", playFishing);
+
+// The value of a sum as its question line writes it ("6-2"); nullopt for anything else.
+std::optional<double> sumOf(const std::string& line) {
+    double total = 0, term = 0;
+    int sign = 1;
+    bool digits = false;
+    for (char ch : line) {
+        if (ch >= '0' && ch <= '9') {
+            term = term * 10 + (ch - '0');
+            digits = true;
+        } else if (ch == '+' || ch == '-') {
+            if (!digits) return std::nullopt;
+            total += sign * term;
+            term = 0;
+            digits = false;
+            sign = ch == '+' ? 1 : -1;
+        } else if (ch != ' ') {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    return total + sign * term;
+}
+
+// Starts the run with a release, then steers as a child reading the screen does:
+// along the middle lane while the sum comes, then, once the answers' previews
+// show, onto the lane of the one that the sum gives; at the end, "OK".
+void playSumsRace(walker::Play& p) {
+    using app::runner::GameScene;
+    auto* g = scene<GameScene>();
+    if (!g || !advanceUntil(
+                  p, [&] { return g->loaded(); }, 5000))
+        return;
+    const double W = engine::display::contentWidth(), H = engine::display::contentHeight();
+    p.app.tap(W / 2, H / 2);
+    auto sprite = p.app.find("runner.player");
+    auto line = std::dynamic_pointer_cast<engine::Text>(p.app.find("runner.question"));
+    if (!sprite || !line) return;
+    const double middle = engine::display::contentHeight() / 2;
+    double lane = middle;
+    int drags = 0;
+    for (int t = 0; t < 1500 && scene<GameScene>() == g && !g->endGameGroup; ++t) {
+        double want = lane;
+        const auto value = sumOf(line->text());
+        if (value && g->physicPopAnswers) {
+            for (const auto& preview : *g->physicPopAnswers) {
+                auto text = std::dynamic_pointer_cast<engine::Text>(
+                    findAll(dynamic_cast<engine::Group&>(*preview),
+                            [](const engine::DisplayObject& o) {
+                                return o.name == "runner.previewText";
+                            })
+                        .front());
+                if (text && sumOf(text->text()) == value) want = centre(*preview).y;
+            }
+        }
+        const double y = centre(*sprite).y;
+        if (std::abs(want - y) > 8) {
+            drag(p, {W / 2, H / 2}, {W / 2, H / 2 + (want - y)}, 6);
+            ++drags;
+        }
+        lane = want;
+        p.app.advance(100);
+    }
+    if (!g->endGameGroup) {
+        p.note("sums race: no end after " + std::to_string(drags) + " drags");
+        return;
+    }
+    p.note("sums race: " + std::to_string(drags) + " drags, score " +
+           std::to_string(int(app::runner::player()->score)));
+    p.app.advance(500);
+    tapVisible(p, p.app.find("runner.endOk"));
+    p.app.advance(1000);
+}
+WALKER_PLAYER("scripts.game.gameScene", playSumsRace);
 
 }  // namespace

@@ -664,6 +664,31 @@ void race(const Box& b) {
         }
 }
 
+// The series' character flying along the lanes past a coin, the sum on its
+// bubbles and the answer plates ahead.
+void sumsRace(const Box& b) {
+    outdoors(b);
+    cairo_t* cr = b.cr;
+    auto bubble = [&](double fx, double fy, double fw, const char* text, Rgb fill, Rgb line) {
+        cairo_new_path(cr);
+        roundedRect(cr, b.X(fx), b.Y(fy), b.w * fw, b.w * fw, b.S(0.04));
+        fillOutlined(cr, fill, line, std::max(1.0, b.S(0.012)));
+        label(cr, text, b.X(fx + fw / 2), b.Y(fy) + b.w * fw / 2, b.w * fw * 0.8, b.w * fw * 0.6);
+    };
+    const Rgb paper{1, 1, 1}, blue{0.2, 0.3, 0.7}, gold{1, 0.88, 0.45}, brown{0.6, 0.4, 0.1};
+    bubble(0.36, 0.12, 0.12, "2", paper, blue);
+    bubble(0.5, 0.12, 0.12, "+", paper, blue);
+    bubble(0.64, 0.12, 0.12, "3", paper, blue);
+    bubble(0.82, 0.1, 0.14, "4", gold, brown);
+    bubble(0.82, 0.42, 0.14, "5", gold, brown);
+    bubble(0.82, 0.74, 0.14, "7", gold, brown);
+    for (int i = 0; i < 3; ++i) {
+        ellipse(cr, b.X(0.38 + i * 0.12), b.Y(0.62), b.S(0.06), b.S(0.06));
+        fillOutlined(cr, {1, 0.8, 0.1}, {0.6, 0.4, 0.05}, std::max(1.0, b.S(0.01)));
+    }
+    character(b, 0.06, 0.36, 0.2, 0.5);
+}
+
 // A page with pictures the child names by touch.
 void pictureBook(const Box& b) {
     outdoors(b);
@@ -765,6 +790,7 @@ const std::map<std::string, Draw>& kinds() {
         {"letterreader", [](const Box& b) { letters(b, "a", true); }},
         {"letterreader2", [](const Box& b) { letters(b, "b", false); }},
         {"letterreader3", [](const Box& b) { letters(b, "m", false); }},
+        {"mathrunner", sumsRace},
         {"maze", [](const Box& b) { maze(b, false); }},
         {"memory", memory},
         {"ninja", ninja},
