@@ -1,5 +1,6 @@
-// Pixel rectangles a frame redraws: a short list of disjoint rectangles, merged
-// as they come so that drawing and presenting them stays cheap.
+// Pixel rectangles a frame redraws: disjoint rectangles, one or a few for each
+// object that changed. Two are joined only where their box adds few pixels to
+// what they cover: a band joining objects far apart would be drawn for nothing.
 #pragma once
 
 #include <algorithm>
@@ -38,22 +39,29 @@ struct PixelRect {
 
 class Region {
   public:
-    // At most this many rectangles; beyond, the two whose union wastes least are merged.
-    static constexpr size_t kMaxRects = 12;
+    // Two rectangles are drawn as their box when it adds at most this many pixels
+    // to what they cover: a rectangle more costs about as much (a clip box for
+    // every object drawn over it, a rectangle sent to the screen).
+    static constexpr long long kJoinPixels = 2048;
+    // At most this many rectangles; beyond, the two whose box adds least are joined.
+    static constexpr size_t kMaxRects = 48;
 
-    // Adds r; overlapping or touching rectangles are merged into one.
+    // Adds r: what it shares with the region is not added twice.
     void add(const PixelRect& r);
     void clear() { rects_.clear(); }
     bool empty() const { return rects_.empty(); }
     const std::vector<PixelRect>& rects() const { return rects_; }
+    // The pixels it covers (its rectangles do not overlap).
     long long area() const;
     PixelRect extents() const;
     bool intersects(const PixelRect& r) const;
-    // Whether r lies inside one rectangle of the region.
+    // Whether every pixel of r lies in the region.
     bool covers(const PixelRect& r) const;
 
   private:
+    void joinCheapest();
     std::vector<PixelRect> rects_;
+    std::vector<PixelRect> pending_, pieces_;  // add()'s working lists
 };
 
 }  // namespace engine

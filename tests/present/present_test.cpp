@@ -11,13 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main/appMain.h"
 #include "benchApp.h"
 #include "engine/backend.h"
+#include "engine/display.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
@@ -314,4 +318,133 @@ TEST(TourLook, FailsABlankScreenAndATextTheEdgeCuts) {
         layer->removeSelf();
     }
     benchapp::tearDown(dataDir);
+}
+
+// What the changed area's rectangles could get wrong, each on a small scene of
+// plain shapes in a window on the surface path: what is presented after every
+// frame equals a full redraw (within the levels of rounding above).
+TEST(WindowRegions, TheWindowShowsWhatAFullRedrawShowsAsObjectsMove) {
+    using namespace engine;
+    struct Scene {
+        const char* what;
+        std::function<std::function<void(int)>()> make;  // builds it; gives the step of frame f
+    };
+    auto square = [](double x, double y, double s, Color c) {
+        auto r = display::newRect(nullptr, x, y, s, s);
+        r->setFillColor(c);
+        return r;
+    };
+    const Scene scenes[] = {
+        {"two objects moving apart, one over the other at first",
+         [&] {
+             auto a = square(500, 300, 120, {1, 0, 0, 1});
+             auto b = square(540, 330, 90, {0, 0, 1, 0.6});
+             return std::function<void(int)>([a, b](int) {
+                 a->x -= 23;
+                 b->x += 31;
+                 b->y += 3.5;
+             });
+         }},
+        {"an object leaving the area of others, then hidden, then gone",
+         [&] {
+             auto still = square(300, 300, 200, {0.2, 0.7, 0.2, 1});
+             auto pair = square(320, 320, 60, {1, 0.5, 0, 1});
+             auto leaver = display::newCircle(nullptr, 350, 350, 40);
+             leaver->setFillColor({0.5, 0, 0.5, 1});
+             return std::function<void(int)>([still, pair, leaver](int f) {
+                 pair->rotation += 7;
+                 leaver->x += 41;
+                 leaver->y += 17;
+                 if (f == 12) leaver->isVisible = false;
+                 if (f == 16) leaver->isVisible = true;
+                 if (f == 20) leaver->removeSelf();
+             });
+         }},
+        {"many small rectangles all over, turning and fading",
+         [&] {
+             std::mt19937 rng(7);
+             auto bits = std::make_shared<std::vector<std::shared_ptr<Rect>>>();
+             for (int i = 0; i < 300; ++i) {
+                 auto r = square(double(rng() % 1600), double(rng() % 900), 6 + rng() % 14,
+                                 {(rng() % 256) / 255.0, (rng() % 256) / 255.0, 0.5, 1});
+                 bits->push_back(r);
+             }
+             return std::function<void(int)>([bits](int f) {
+                 for (size_t i = 0; i < bits->size(); ++i) {
+                     auto& r = (*bits)[i];
+                     if ((i + f) % 3 == 0) continue;  // some stay where they are
+                     r->x += double(i % 7) - 3;
+                     r->y += double(i % 5) + 1;
+                     r->rotation += 11;
+                     r->alpha = 0.5 + 0.5 * ((i + f) % 2);
+                 }
+             });
+         }},
+        {"small objects crossing the edge of a blurred group",
+         [&] {
+             auto halo = display::newGroup();
+             auto glow = display::newCircle(halo.get(), 800, 450, 150);
+             glow->setFillColor({1, 0.9, 0.2, 1});
+             halo->filter = Filter{"filter.blur", {{"size", 8}}};
+             auto a = square(560, 300, 20, {0, 0, 0, 1});
+             auto b = square(1040, 560, 20, {0, 0.4, 1, 1});
+             return std::function<void(int)>([halo, a, b](int) {
+                 a->x += 9;
+                 b->y -= 7;
+             });
+         }},
+    };
+    for (const Scene& sc : scenes) {
+        display::reset();
+        display::configure(kW, kH);
+        display::setDefaultBackground({0.55, 0.85, 1, 1});
+        {
+            auto step = sc.make();
+            setenv("KIDSAPP_PRESENT", "surface", 1);
+            Window window;
+            ASSERT_TRUE(window.open("kidsapp", kW, kH)) << window.error();
+            unsetenv("KIDSAPP_PRESENT");
+            window.keepScreenCopy(true);
+            Renderer renderer(kW, kH);
+            auto whole = newCairoBackend(kW, kH);
+            int wrong = 0, partial = 0;
+            for (int f = 0; f < 30; ++f) {
+                if (f > 0) step(f);
+                window.prepare(renderer);
+                renderer.render();
+                window.present(renderer);
+                partial += !renderer.lastWasFull() && !renderer.changedRects().empty();
+                int w = 0, h = 0;
+                const std::uint32_t* shown = window.screenCopy(&w, &h);
+                ASSERT_TRUE(shown && w == kW && h == kH) << sc.what;
+                renderer.drawWhole(*whole);
+                int differ = 0, most = 0;
+                PixelRect where;
+                for (int y = 0; y < h; ++y) {
+                    const auto* b = reinterpret_cast<const std::uint32_t*>(
+                        whole->pixels() + size_t(y) * whole->stride());
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint32_t p = shown[size_t(y) * w + x];
+                        if (p == b[x]) continue;
+                        int off = 0;
+                        for (int c = 0; c < 32; c += 8)
+                            off = std::max(off,
+                                           std::abs(int((p >> c) & 255) - int((b[x] >> c) & 255)));
+                        // Blending under a clip of several boxes rounds a few levels apart.
+                        if (off <= kLevels) continue;
+                        ++differ;
+                        most = std::max(most, off);
+                        where = where.united({x, y, x + 1, y + 1});
+                    }
+                }
+                if (differ && !wrong++)
+                    ADD_FAILURE() << sc.what << ": frame " << f << ", " << differ
+                                  << " pixels differ from a full redraw, by up to " << most
+                                  << " levels, within " << where.x0 << "," << where.y0 << " - "
+                                  << where.x1 << "," << where.y1;
+            }
+            EXPECT_GT(partial, 20) << sc.what << ": the frames should draw only what changed";
+        }
+        display::reset();
+    }
 }
