@@ -936,11 +936,17 @@ void Licenses2::settle() {
 
 void Licenses2::enterFrame() {
     frame += 1;
+    // What bobs slowly moves by whole pixels: a cloud a fifth of a pixel lower
+    // would be drawn again, sky and all, for no visible change.
+    const double ppu = display::pixelsPerUnit();
+    auto onPixels = [ppu](double v) { return ppu > 0 ? std::round(v * ppu) / ppu : v; };
     for (size_t k = 0; k < clouds.size(); ++k)
         if (isDay && clouds[k].bobbing)
-            clouds[k].obj->y =
-                clouds[k].baseY - 10 * std::cos(frame / 40 + double(k + 1) * std::numbers::pi / 2);
-    for (size_t n = 0; n < balloons.size(); ++n) {
+            clouds[k].obj->y = onPixels(
+                clouds[k].baseY - 10 * std::cos(frame / 40 + double(k + 1) * std::numbers::pi / 2));
+    // The balloons swing by half a degree a frame at most: fifteen steps a
+    // second show the same swing at half the drawing.
+    for (size_t n = 0; n < balloons.size() && int(frame) % 2 == 0; ++n) {
         double a = frame / 40 + double(n + 1) * std::numbers::pi / 2;
         auto& b = balloons[n];
         b->rotation = 20 * std::sin(a);
@@ -956,11 +962,13 @@ void Licenses2::enterFrame() {
         if (!x.bobs) continue;
         double a = frame / 80 + (2 * std::numbers::pi / 3) * x.number;
         if (x.shadow) {
-            x.obj->y = -400 + 80 * std::cos(a);
+            const double y = onPixels(-400 + 80 * std::cos(a));
+            if (y == x.obj->y) continue;  // its shadow follows it
+            x.obj->y = y;
             x.shadow->xScale = x.shadow->yScale = 1 - 0.1 * std::cos(a);
             x.shadow->alpha = 0.9 + 0.1 * std::cos(a);
         } else {
-            x.group->y = (halfH() - 300) + 80 * std::cos(a);
+            x.group->y = onPixels((halfH() - 300) + 80 * std::cos(a));
         }
     }
     // A step (an arrow's, or the settling after a glide) eases out: a fifth
