@@ -562,7 +562,11 @@ bool Renderer::render() {
     keepPictures();
 
     const long long surface = (long long)w_ * h_;
-    bool full = full_ || damage_.area() * 10 > surface * 6;
+    // The whole surface only when nearly all of it changed: drawing a region of
+    // a few dozen rectangles costs little more than its pixels (the home
+    // dragged: 85 % of the surface in 14 to 20 rectangles, 5 % fewer
+    // instructions than drawing it whole).
+    bool full = full_ || damage_.area() * 10 > surface * 9;
     changed_.clear();
     lastFull_ = false;
     if (full) {
