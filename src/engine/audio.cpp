@@ -231,10 +231,9 @@ void init(Mode mode) {
             }
         }
     }
-    if (s.mode == Mode::Virtual && s.sdlAudioInit) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        s.sdlAudioInit = false;
-    }
+    // A subsystem whose device did not open stays up until shutdown: closing it
+    // joins the driver's device-watching thread, which sleeps in steps of 100 ms
+    // (it held the first picture back by up to a tenth of a second).
     for (auto& c : s.channels) c = Channel{};
     s.master = 1.0;
 }
