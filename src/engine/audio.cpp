@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "engine/avlib.h"
 #include "engine/log.h"
 #include "engine/numbers.h"
 #include "engine/runtime.h"
@@ -111,10 +114,117 @@ void finish(int ch, bool completed) {
     if (cb) guardCall("audio completion", [&] { cb(ev); });
 }
 
+// Length of a PCM WAV or an MP3 from its headers alone, or a negative value for
+// any other file: the sounds of a start without a device are measured without
+// loading FFmpeg or decoding them. An MP3 counts its frames' samples, less the
+// encoder's delay and padding its info frame gives (as a decoder plays it).
+std::uint32_t le(const std::string& b, size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+std::uint32_t be(const std::string& b, size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+double wavDurationMs(const std::string& b) {
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return -1;
+    std::uint32_t byteRate = 0;
+    bool pcm = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        std::uint32_t size = le(b, at + 4, 4);
+        size_t body = at + 8;
+        if (b.compare(at, 4, "fmt ") == 0 && body + 16 <= b.size()) {
+            std::uint32_t format = le(b, body, 2);
+            pcm = format == 1 || format == 3 || format == 0xfffe;
+            byteRate = le(b, body + 8, 4);
+        } else if (b.compare(at, 4, "data") == 0) {
+            if (!pcm || byteRate == 0) return -1;
+            size_t bytes = std::min<size_t>(size, b.size() - body);
+            return bytes ? 1000.0 * double(bytes) / byteRate : -1;
+        }
+        at = body + size + (size & 1);
+    }
+    return -1;
+}
+
+double mp3DurationMs(const std::string& b) {
+    size_t at = 0;
+    if (b.size() >= 10 && b.compare(0, 3, "ID3") == 0) {
+        std::uint32_t n = (std::uint32_t(b[6] & 0x7f) << 21) | (std::uint32_t(b[7] & 0x7f) << 14) |
+                          (std::uint32_t(b[8] & 0x7f) << 7) | std::uint32_t(b[9] & 0x7f);
+        at = 10 + n + ((b[5] & 0x10) ? 10 : 0);
+    }
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    std::int64_t samples = 0, trim = 0;
+    int rate = 0;
+    bool first = true;
+    while (at + 4 <= b.size()) {
+        std::uint32_t h = be(b, at, 4);
+        int version = (h >> 19) & 3, layer = (h >> 17) & 3, br = (h >> 12) & 15, sr = (h >> 10) & 3,
+            pad = (h >> 9) & 1;
+        if ((h >> 21) != 0x7ff || version == 1 || layer == 0 || br == 0 || br == 15 || sr == 3)
+            break;  // the end, a tag after the frames, or not an MP3
+        bool mpeg1 = version == 3;
+        int frameRate = kRates[sr] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        int kbps = kBitrates[mpeg1 ? 0 : 1][3 - layer][br];
+        int spf = layer == 3 ? 384 : (layer == 1 && !mpeg1) ? 576 : 1152;
+        size_t len = layer == 3 ? size_t(12 * kbps * 1000 / frameRate + pad) * 4
+                                : size_t(spf / 8 * kbps * 1000 / frameRate + pad);
+        if (rate && frameRate != rate) break;
+        rate = frameRate;
+        if (first) {
+            first = false;
+            // An info frame holds no sound; its encoder tag gives delay and padding.
+            int channels = ((h >> 6) & 3) == 3 ? 1 : 2;
+            size_t xing = at + 4 + (mpeg1 ? (channels == 2 ? 32 : 17) : (channels == 2 ? 17 : 9));
+            if (layer == 1 && xing + 8 <= b.size() &&
+                (b.compare(xing, 4, "Xing") == 0 || b.compare(xing, 4, "Info") == 0)) {
+                std::uint32_t flags = be(b, xing + 4, 4);
+                size_t tag = xing + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
+                             ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+                if (tag + 24 <= b.size() &&
+                    (b.compare(tag, 4, "LAME") == 0 || b.compare(tag, 4, "Lavf") == 0 ||
+                     b.compare(tag, 4, "Lavc") == 0)) {
+                    std::uint32_t v = be(b, tag + 21, 3);
+                    trim = (v >> 12) + (v & 4095);
+                }
+                at += len;
+                continue;
+            }
+        }
+        if (at + len > b.size()) break;  // a cut-off last frame is not played
+        samples += spf;
+        at += len;
+    }
+    samples -= trim;
+    return samples > 0 && rate > 0 ? 1000.0 * double(samples) / rate : -1;
+}
+
+double headerDurationMs(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -1;
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.compare(0, 4, "RIFF") == 0) return wavDurationMs(b);
+    return mp3DurationMs(b);
+}
+
 // Length of the first audio stream in ms, or a negative value when the file does not open
 // or holds no decodable audio.
 double probeDurationMs(const std::string& path) {
-    av_log_set_level(AV_LOG_FATAL);  // our own log line says why a file failed
+    if (std::string why; !av::load(&why)) {
+        llog("cannot measure " + path + ": " + why);
+        return -1;
+    }
     AVFormatContext* fmt = nullptr;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
@@ -185,7 +295,8 @@ SoundHandle load(const std::string& path, bool stream) {
         double ms = bytesPerSec > 0 ? 1000.0 * chunk->alen / bytesPerSec : 0;
         return AudioAccess::make(path, stream, ms, chunk);
     }
-    double ms = probeDurationMs(path);
+    double ms = headerDurationMs(path);
+    if (ms < 0) ms = probeDurationMs(path);
     if (ms < 0) {
         llog("cannot load " + path + ": missing or not a sound");
         return nullptr;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/avlib.h"
 #include "engine/desktop.h"
 #include "engine/log.h"
 #include "engine/picture.h"
@@ -326,6 +327,10 @@ void hook() {
 // for good, since the demuxer keeps pointers into their tables.
 bool registerDevices() {
     static const bool ok = [] {
+        if (std::string why; !av::load(&why)) {
+            llog("no camera: " + why);
+            return false;
+        }
         const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
         void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
         auto* reg =
@@ -336,7 +341,6 @@ bool registerDevices() {
             return false;
         }
         reg();
-        av_log_set_level(AV_LOG_FATAL);  // our own log line says why a camera failed
         return true;
     }();
     return ok;

@@ -40,48 +40,6 @@ std::string cacheKey(const std::string& path, BaseDir base) {
 void countBytes(long long delta) { gMemory += delta; }
 void countDecode() { ++gDecodes; }
 
-
-Decoded decodePicture(const std::string& file) {
-    Decoded out;
-    SDL_Surface* raw = IMG_Load(file.c_str());
-    if (!raw) {
-        out.error = IMG_GetError();
-        return out;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!s) {
-        out.error = "cannot convert its pixels";
-        return out;
-    }
-    out.width = s->w;
-    out.height = s->h;
-    out.pixels.resize(size_t(s->w) * size_t(s->h));
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        auto* src = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(s->pixels) + size_t(y) * s->pitch);
-        std::uint32_t* dst = out.pixels.data() + size_t(y) * s->w;
-        for (int x = 0; x < s->w; ++x) {
-            std::uint32_t p = src[x];
-            std::uint32_t a = p >> 24;
-            if (a == 255) {
-                dst[x] = p;
-            } else if (a == 0) {
-                dst[x] = 0;
-            } else {
-                std::uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255,
-                              b = (p & 255) * a / 255;
-                dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-    }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    countDecode();
-    return out;
-}
-
 Texture::Texture(int w, int h)
     : width_(w), height_(h), pixels_(size_t(w) * size_t(h), 0), id_(++gNextId) {
     countBytes((long long)bytes());

@@ -136,6 +136,12 @@ void setBackgroundDecoding(bool on);
 bool backgroundDecoding();
 // Whether decodes are under way.
 bool decoding();
+// Bytes the worker decodes may hold at once (pixels at full size, a loader's own
+// surface, the drawn-size copy); a single decode larger than that runs alone.
+// 24 MiB by default.
+void setDecodeBudget(size_t bytes);
+// The most bytes worker decodes held at once since the last call.
+size_t takeDecodePeak();
 // Pictures whose pixels another user (a fill, a mask, data()) decoded on the
 // spot after a draw had found them not in yet: that draw shows them next frame.
 std::uint64_t lateArrivals();

@@ -1,17 +1,159 @@
-// Decoding pictures on worker threads. Workers only turn files into pixels; the
-// main thread takes them in at the end of a frame, and the display tree never
-// leaves it.
+// Decoding pictures, on worker threads or on the spot. Workers only turn files
+// into pixels; the main thread takes them in at the end of a frame, and the
+// display tree never leaves it.
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
 #include <deque>
 #include <thread>
 
+#include "engine/picture.h"
 #include "engine/texture_state.h"
 
 namespace engine {
 
 namespace {
+
+// Premultiplies ARGB32 pixels in place.
+void premultiply(std::vector<std::uint32_t>& px) {
+    for (std::uint32_t& p : px) {
+        std::uint32_t a = p >> 24;
+        if (a == 255) continue;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        std::uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255,
+                      b = (p & 255) * a / 255;
+        p = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+bool isPng(std::FILE* f) {
+    png_byte sig[8];
+    bool png = std::fread(sig, 1, 8, f) == 8 && png_sig_cmp(sig, 0, 8) == 0;
+    std::rewind(f);
+    return png;
+}
+
+void pngError(png_structp png, png_const_charp msg) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why && why->empty()) *why = msg ? msg : "broken picture";
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+// A PNG decoded row by row straight into the picture's own pixels, with the
+// conversions the SDL loader made (16 bits to 8, palettes and grey to colour, a
+// transparent colour to alpha); no decoder surface is held beside the pixels.
+// Everything with a destructor lives outside the part that may jump back.
+void decodePng(std::FILE* f, Decoded& out) {
+    std::string why;
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        out.error = "out of memory";
+        return;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::vector<std::uint32_t>().swap(out.pixels);
+        out.width = out.height = 0;
+        out.error = why.empty() ? "broken picture" : why;
+        return;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
+    picture::Header header;
+    header.format = picture::Format::Png;
+    header.status = picture::Status::Ok;
+    header.width = w;
+    header.height = h;
+    if (std::string refused = picture::refusal(header); !refused.empty()) {
+        why = refused;
+        png_longjmp(png, 1);
+    }
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);  // palettes and grey under 8 bits to 8 bits a channel
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_bgr(png);  // B, G, R, A in memory: ARGB32 words on this machine
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) {
+        why = "unexpected pixel layout";
+        png_longjmp(png, 1);
+    }
+    out.pixels.resize(size_t(w) * size_t(h));
+    out.width = int(w);
+    out.height = int(h);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * w);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
+// Other formats through the SDL loader, converted into the picture's pixels
+// without a second surface.
+void decodeOther(const std::string& file, Decoded& out) {
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    if (!raw) {
+        out.error = IMG_GetError();
+        return;
+    }
+    out.width = raw->w;
+    out.height = raw->h;
+    out.pixels.resize(size_t(raw->w) * size_t(raw->h));
+    bool ok = !raw->format->palette &&
+              SDL_ConvertPixels(raw->w, raw->h, raw->format->format, raw->pixels, raw->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), raw->w * 4) == 0;
+    if (!ok) {
+        // Palettes (and colour keys) through a converted surface.
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        ok = s != nullptr;
+        if (s) {
+            SDL_LockSurface(s);
+            for (int y = 0; y < s->h; ++y)
+                std::copy_n(reinterpret_cast<const std::uint32_t*>(
+                                static_cast<const std::uint8_t*>(s->pixels) + size_t(y) * s->pitch),
+                            s->w, out.pixels.data() + size_t(y) * s->w);
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+    }
+    SDL_FreeSurface(raw);
+    if (!ok) {
+        out = Decoded();
+        out.error = "cannot convert its pixels";
+    }
+}
+
+std::atomic<size_t> gBudget{24u << 20};
+std::atomic<size_t> gPeak{0};
+
+// What a decode holds while it runs: its pixels at full size (twice that for a
+// loader that keeps a surface of its own beside them), and the drawn-size copy.
+size_t jobBytes(const DecodeJob& job) {
+    size_t full = size_t(std::max(0, job.width)) * size_t(std::max(0, job.height)) * 4;
+    auto dot = job.file.find_last_of('.');
+    bool png = dot != std::string::npos &&
+               (job.file.compare(dot, 4, ".png") == 0 || job.file.compare(dot, 4, ".PNG") == 0);
+    return full * (png ? 1 : 2) +
+           size_t(std::max(0, job.levelW)) * size_t(std::max(0, job.levelH)) * 4;
+}
 
 class Pool {
   public:
@@ -39,23 +181,45 @@ class Pool {
         unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
         for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
+    // The next job whose bytes fit beside those of the decodes running (any job
+    // when none runs), in the order asked; null when none may start yet.
+    std::shared_ptr<DecodeJob> next(size_t& bytes) {
+        while (!queue_.empty() && queue_.front().expired()) queue_.pop_front();
+        if (queue_.empty()) return nullptr;
+        auto job = queue_.front().lock();
+        bytes = jobBytes(*job);
+        if (running_ > 0 && held_ + bytes > gBudget) return nullptr;
+        queue_.pop_front();
+        return job;
+    }
     void work() {
         for (;;) {
             std::shared_ptr<DecodeJob> job;
+            size_t bytes = 0;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                cv_.wait(lock, [&] { return stop_ || (job = next(bytes)); });
                 if (stop_) return;
-                job = queue_.front().lock();
-                queue_.pop_front();
+                held_ += bytes;
+                ++running_;
+                gPeak = std::max(gPeak.load(), held_);
             }
-            if (job) finishDecode(*job);  // a job whose texture is gone is skipped
+            finishDecode(*job);  // a job whose texture is gone is never taken
+            job.reset();
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                held_ -= bytes;
+                --running_;
+            }
+            cv_.notify_all();
         }
     }
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::weak_ptr<DecodeJob>> queue_;
     std::vector<std::thread> threads_;
+    size_t held_ = 0;
+    int running_ = 0;
     bool stop_ = false;
 };
 
@@ -65,6 +229,26 @@ Pool& pool() {
 }
 
 }  // namespace
+
+Decoded decodePicture(const std::string& file) {
+    Decoded out;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        out.error = "cannot open the file";
+        return out;
+    }
+    if (isPng(f)) {
+        decodePng(f, out);
+        std::fclose(f);
+    } else {
+        std::fclose(f);
+        decodeOther(file, out);
+    }
+    if (!out.error.empty()) return out;
+    premultiply(out.pixels);
+    countDecode();
+    return out;
+}
 
 void runDecode(DecodeJob& job) {
     Decoded full = decodePicture(job.file);
@@ -97,5 +281,12 @@ void finishDecode(DecodeJob& job) {
 }
 
 void queueDecode(const std::shared_ptr<DecodeJob>& job) { pool().push(job); }
+
+namespace textures {
+
+void setDecodeBudget(size_t bytes) { gBudget = bytes; }
+size_t takeDecodePeak() { return gPeak.exchange(0); }
+
+}  // namespace textures
 
 }  // namespace engine

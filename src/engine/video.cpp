@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/avlib.h"
 #include "engine/log.h"
 #include "engine/net.h"
 
@@ -51,6 +52,10 @@ class Decoder {
     // Gives an empty string on success, else the reason.
     std::string open(const std::string& source, int outW, int outH, int stallMs,
                      std::atomic<bool>* abort) {
+        std::string why;
+        if (!av::load(&why)) return why;
+        static std::once_flag net;
+        std::call_once(net, [] { avformat_network_init(); });
         abort_ = abort;
         fmt_ = avformat_alloc_context();
         if (abort_) {
@@ -375,13 +380,7 @@ struct VideoPlayer::Impl {
     }
 };
 
-VideoPlayer::VideoPlayer() : impl_(std::make_unique<Impl>()) {
-    static std::once_flag net;
-    std::call_once(net, [] {
-        av_log_set_level(AV_LOG_FATAL);  // our own log line says why a source failed
-        avformat_network_init();
-    });
-}
+VideoPlayer::VideoPlayer() : impl_(std::make_unique<Impl>()) {}
 
 VideoPlayer::~VideoPlayer() { close(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/avlib.h"
 #include "engine/log.h"
 
 namespace fs = std::filesystem;
@@ -329,4 +331,64 @@ TEST_F(AudioTest, AutoStartOpensTheDeviceOrSaysWhyNot) {
     else
         unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
+}
+
+namespace {
+
+// Samples a decoder gives for the file, as milliseconds (what playing it lasts).
+double decodedMs(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (::avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return -1;
+    ::avformat_find_stream_info(fmt, nullptr);
+    int si = ::av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec* codec = ::avcodec_find_decoder(fmt->streams[si]->codecpar->codec_id);
+    AVCodecContext* dec = ::avcodec_alloc_context3(codec);
+    ::avcodec_parameters_to_context(dec, fmt->streams[si]->codecpar);
+    ::avcodec_open2(dec, codec, nullptr);
+    AVPacket* pkt = ::av_packet_alloc();
+    AVFrame* frame = ::av_frame_alloc();
+    std::int64_t samples = 0;
+    auto drain = [&] {
+        while (::avcodec_receive_frame(dec, frame) == 0) {
+            samples += frame->nb_samples;
+            ::av_frame_unref(frame);
+        }
+    };
+    while (::av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == si) ::avcodec_send_packet(dec, pkt);
+        drain();
+        ::av_packet_unref(pkt);
+    }
+    ::avcodec_send_packet(dec, nullptr);
+    drain();
+    double ms = 1000.0 * double(samples) / dec->sample_rate;
+    ::av_frame_free(&frame);
+    ::av_packet_free(&pkt);
+    ::avcodec_free_context(&dec);
+    ::avformat_close_input(&fmt);
+    return ms;
+}
+
+}  // namespace
+
+// Without a device, the sounds of the sample product (MP3s with and without an
+// info frame, mono and stereo, WAVs) are measured from their headers as long as a
+// decoder plays them, and FFmpeg is not opened for them.
+TEST_F(AudioTest, SoundsAreMeasuredFromTheirHeadersAsLongAsTheyPlay) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(KIDSAPP_TEST_RESOURCES))
+        if (e.path().extension() == ".mp3" || e.path().extension() == ".wav")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    std::vector<fs::path> some;
+    for (size_t i = 0; i < files.size(); i += files.size() / 20) some.push_back(files[i]);
+    some.push_back(file("half.wav"));
+    for (const fs::path& p : some) {
+        SCOPED_TRACE(p.string());
+        auto s = audio::loadSound(p.string());
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(av::loaded());
+        EXPECT_NEAR(s->durationMs(), decodedMs(p.string()), 1.0);
+    }
 }
