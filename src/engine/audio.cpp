@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <vector>
 
 #include "engine/avlib.h"
@@ -211,9 +211,14 @@ double mp3DurationMs(const std::string& b) {
 }
 
 double headerDurationMs(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -1;
-    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return -1;  // a folder reads as an error
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::string b;
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) b.append(chunk, n);
+    std::fclose(f);
     if (b.compare(0, 4, "RIFF") == 0) return wavDurationMs(b);
     return mp3DurationMs(b);
 }

@@ -391,4 +391,6 @@ TEST_F(AudioTest, SoundsAreMeasuredFromTheirHeadersAsLongAsTheyPlay) {
         EXPECT_FALSE(av::loaded());
         EXPECT_NEAR(s->durationMs(), decodedMs(p.string()), 1.0);
     }
+    // A folder where a sound was expected (a voice of an empty name) is no sound.
+    EXPECT_FALSE(audio::loadSound(dir().string()));
 }
