@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <deque>
@@ -18,9 +19,10 @@ namespace engine {
 
 namespace {
 
-// Premultiplies ARGB32 pixels in place.
-void premultiply(std::vector<std::uint32_t>& px) {
-    for (std::uint32_t& p : px) {
+// Premultiplies n ARGB32 pixels in place.
+void premultiply(std::uint32_t* px, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        std::uint32_t& p = px[i];
         std::uint32_t a = p >> 24;
         if (a == 255) continue;
         if (a == 0) {
@@ -47,39 +49,57 @@ void pngError(png_structp png, png_const_charp msg) {
 }
 void pngWarning(png_structp, png_const_charp) {}
 
-// A PNG decoded row by row straight into the picture's own pixels, with the
-// conversions the SDL loader made (16 bits to 8, palettes and grey to colour, a
-// transparent colour to alpha); no decoder surface is held beside the pixels.
-// Everything with a destructor lives outside the part that may jump back.
-void decodePng(std::FILE* f, Decoded& out) {
+// What a PNG read keeps outside the function that may jump back from libpng, so
+// that nothing it changed is lost on the way (setjmp's rule).
+struct PngRead {
     std::string why;
-    std::vector<png_bytep> rows;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+    std::vector<png_bytep> rowPointers;
+    std::vector<std::uint32_t> rows;  // full-size rows [top, bottom) while scaling
+};
+
+enum class PngResult { Done, Interlaced };
+
+// Reads a PNG with the conversions the SDL loader made (16 bits to 8, palettes
+// and grey to colour, a transparent colour to alpha) into ARGB32 words, not yet
+// premultiplied. Whole into out's pixels, or, given a job asking for a copy at
+// another size, straight to that size: rows are read in order and scaled into
+// the copy band by band as soon as the rows a band reaches are in, so that only a
+// few dozen full-size rows exist at once (an interlaced file, whose rows come in
+// passes, is left unread for the whole path).
+PngResult readPng(std::FILE* f, const DecodeJob* level, PngRead& st, Decoded& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st.why, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         out.error = "out of memory";
-        return;
+        return PngResult::Done;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::vector<std::uint32_t>().swap(out.pixels);
-        out.width = out.height = 0;
-        out.error = why.empty() ? "broken picture" : why;
-        return;
+        out = Decoded();
+        out.error = st.why.empty() ? "broken picture" : st.why;
+        return PngResult::Done;
     }
     png_init_io(png, f);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
-    int depth = 0, type = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    if (level && interlace != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngResult::Interlaced;
+    }
     picture::Header header;
     header.format = picture::Format::Png;
     header.status = picture::Status::Ok;
     header.width = w;
     header.height = h;
     if (std::string refused = picture::refusal(header); !refused.empty()) {
-        why = refused;
+        st.why = refused;
+        png_longjmp(png, 1);
+    }
+    if (level && (int(w) != level->width || int(h) != level->height)) {
+        st.why = "its size differs from its header";
         png_longjmp(png, 1);
     }
     png_set_strip_16(png);
@@ -92,18 +112,56 @@ void decodePng(std::FILE* f, Decoded& out) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4) {
-        why = "unexpected pixel layout";
+        st.why = "unexpected pixel layout";
         png_longjmp(png, 1);
     }
-    out.pixels.resize(size_t(w) * size_t(h));
-    out.width = int(w);
-    out.height = int(h);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * w);
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    const int sw = int(w), sh = int(h);
+    if (!level) {
+        out.pixels.resize(size_t(sw) * size_t(sh));
+        out.width = sw;
+        out.height = sh;
+        st.rowPointers.resize(sh);
+        for (int y = 0; y < sh; ++y)
+            st.rowPointers[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * sw);
+        png_read_image(png, st.rowPointers.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngResult::Done;
+    }
+    const int dw = level->levelW, dh = level->levelH;
+    out.width = dw;
+    out.height = dh;
+    out.pixels.assign(size_t(dw) * size_t(dh), 0);
+    // The rows a band of the copy reaches: its own, widened by more than the
+    // filter's reach (the frames of a sheet round their edges on their own).
+    const double ky = double(dh) / sh;
+    const int margin = int(std::ceil(3 / ky)) + 4;
+    constexpr int kBand = 16;
+    int top = 0, bottom = 0;
+    for (int oy0 = 0; oy0 < dh; oy0 += kBand) {
+        const int oy1 = std::min(dh, oy0 + kBand);
+        const int sy0 = std::clamp(int(std::floor(oy0 / ky)) - margin, 0, sh);
+        const int sy1 = std::clamp(int(std::ceil(oy1 / ky)) + margin, sy0, sh);
+        if (sy0 > top) {  // rows no later band reaches
+            int drop = std::min(sy0, bottom) - top;
+            st.rows.erase(st.rows.begin(), st.rows.begin() + ptrdiff_t(drop) * sw);
+            top += drop;
+        }
+        for (; bottom < sy1; ++bottom) {
+            size_t at = st.rows.size();
+            st.rows.resize(at + sw);
+            png_read_row(png, reinterpret_cast<png_bytep>(st.rows.data() + at), nullptr);
+            if (bottom < sy0) {
+                st.rows.resize(at);  // above every band left: read past
+                top = bottom + 1;
+                continue;
+            }
+            premultiply(st.rows.data() + at, size_t(sw));
+        }
+        scaleRows(st.rows.data(), sw, sy0, sy1, sh, out, oy0, oy1, level->rects);
+    }
     png_destroy_read_struct(&png, &info, nullptr);
+    return PngResult::Done;
 }
 
 // Other formats through the SDL loader, converted into the picture's pixels
@@ -117,7 +175,7 @@ void decodeOther(const std::string& file, Decoded& out) {
     out.width = raw->w;
     out.height = raw->h;
     out.pixels.resize(size_t(raw->w) * size_t(raw->h));
-    bool ok = !raw->format->palette &&
+    bool ok = !raw->format->palette && !SDL_HasColorKey(raw) &&
               SDL_ConvertPixels(raw->w, raw->h, raw->format->format, raw->pixels, raw->pitch,
                                 SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), raw->w * 4) == 0;
     if (!ok) {
@@ -144,15 +202,20 @@ void decodeOther(const std::string& file, Decoded& out) {
 std::atomic<size_t> gBudget{24u << 20};
 std::atomic<size_t> gPeak{0};
 
-// What a decode holds while it runs: its pixels at full size (twice that for a
-// loader that keeps a surface of its own beside them), and the drawn-size copy.
+// What a decode holds while it runs: a PNG asked for at another size its copy
+// and the band of full-size rows it scales from; a whole PNG its pixels; other
+// formats their pixels twice (the loader keeps a surface of its own beside them).
 size_t jobBytes(const DecodeJob& job) {
-    size_t full = size_t(std::max(0, job.width)) * size_t(std::max(0, job.height)) * 4;
+    const size_t w = size_t(std::max(0, job.width)), h = size_t(std::max(0, job.height));
+    const size_t full = w * h * 4,
+                 level = size_t(std::max(0, job.levelW)) * size_t(std::max(0, job.levelH)) * 4;
     auto dot = job.file.find_last_of('.');
     bool png = dot != std::string::npos &&
                (job.file.compare(dot, 4, ".png") == 0 || job.file.compare(dot, 4, ".PNG") == 0);
-    return full * (png ? 1 : 2) +
-           size_t(std::max(0, job.levelW)) * size_t(std::max(0, job.levelH)) * 4;
+    if (!png) return full * 2 + level;
+    if (job.levelH <= 0) return full;
+    const double perRow = double(h) / job.levelH;
+    return level + std::min(full, size_t((22 * perRow + 8) * double(w) * 4));
 }
 
 class Pool {
@@ -238,19 +301,36 @@ Decoded decodePicture(const std::string& file) {
         return out;
     }
     if (isPng(f)) {
-        decodePng(f, out);
+        PngRead st;
+        readPng(f, nullptr, st, out);
         std::fclose(f);
     } else {
         std::fclose(f);
         decodeOther(file, out);
     }
     if (!out.error.empty()) return out;
-    premultiply(out.pixels);
+    premultiply(out.pixels.data(), out.pixels.size());
     countDecode();
     return out;
 }
 
 void runDecode(DecodeJob& job) {
+    if (job.levelW > 0) {
+        // Straight to the size asked, when the file allows it.
+        if (std::FILE* f = std::fopen(job.file.c_str(), "rb")) {
+            bool done = false;
+            if (isPng(f)) {
+                PngRead st;
+                done = readPng(f, &job, st, job.result) == PngResult::Done;
+            }
+            std::fclose(f);
+            if (done) {
+                job.isLevel = job.result.error.empty();
+                if (job.isLevel) countDecode();
+                return;
+            }
+        }
+    }
     Decoded full = decodePicture(job.file);
     if (full.error.empty() && (full.width != job.width || full.height != job.height))
         full.error = "its size differs from its header";

@@ -273,6 +273,53 @@ Decoded scalePixels(const std::uint32_t* src, int sw, int sh, int dw, int dh,
     return out;
 }
 
+void scaleRows(const std::uint32_t* band, int sw, int sy0, int sy1, int sh, Decoded& out, int oy0,
+               int oy1, const std::vector<LevelRect>& rects) {
+    const int dw = out.width, dh = out.height;
+    if (sy1 <= sy0 || oy1 <= oy0) return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(band)), CAIRO_FORMAT_ARGB32, sw,
+        sy1 - sy0, sw * 4);
+    cairo_surface_t* d = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, dw, dh, dw * 4);
+    cairo_t* cr = cairo_create(d);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // As scalePixels paints, with the rows of the band standing at their place in the picture.
+    auto paint = [&](cairo_surface_t* from, int fw, int fh, int fromY, const PixelRect& to) {
+        int y0 = std::max(to.y0, oy0), y1 = std::min(to.y1, oy1);
+        if (y1 <= y0) return;
+        cairo_save(cr);
+        cairo_rectangle(cr, to.x0, y0, to.width(), y1 - y0);
+        cairo_clip(cr);
+        cairo_translate(cr, to.x0, to.y0);
+        cairo_scale(cr, double(to.width()) / fw, double(to.height()) / fh);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 0, -fromY);
+        cairo_pattern_set_matrix(p, &m);
+        cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+        cairo_restore(cr);
+    };
+    paint(s, sw, sh, sy0, {0, 0, dw, dh});
+    for (const LevelRect& r : rects) {
+        if (r.from.empty()) continue;
+        int fy0 = std::max(r.from.y0, sy0), fy1 = std::min(r.from.y1, sy1);
+        if (fy1 <= fy0) continue;
+        cairo_surface_t* sub =
+            cairo_surface_create_for_rectangle(s, r.from.x0, fy0 - sy0, r.from.width(), fy1 - fy0);
+        paint(sub, r.from.width(), r.from.height(), fy0 - r.from.y0, r.to);
+        cairo_surface_destroy(sub);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(d);
+    cairo_surface_destroy(d);
+    cairo_surface_destroy(s);
+}
+
 namespace textures {
 
 Bounds DrawSource::map(const Bounds& src) const {

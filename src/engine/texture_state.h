@@ -33,6 +33,11 @@ std::vector<LevelRect> levelRects(const std::vector<PixelRect>& frames, int sw, 
                                   int dh);
 Decoded scalePixels(const std::uint32_t* src, int sw, int sh, int dw, int dh,
                     const std::vector<LevelRect>& rects);
+// Paints rows [oy0, oy1) of out (the copy, at its size) as scalePixels paints
+// them, from the picture's rows [sy0, sy1) alone, held in band (sw wide): the
+// same pixels when the band reaches beyond the filter around those rows. Any thread.
+void scaleRows(const std::uint32_t* band, int sw, int sy0, int sy1, int sh, Decoded& out, int oy0,
+               int oy1, const std::vector<LevelRect>& rects);
 
 struct DecodeJob {
     std::string file;

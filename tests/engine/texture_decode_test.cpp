@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -180,7 +181,6 @@ TEST(TextureDecode, WorkerDecodesKeepWithinTheirByteBudget) {
         auto img = display::newImage(nullptr, "big" + std::to_string(i) + ".png");
         ASSERT_TRUE(img);
         img->x = 160 + 180 * i, img->y = 400;
-        img->xScale = img->yScale = 0.5;
         shown.push_back(img);
     }
     renderer->render();
@@ -204,5 +204,65 @@ TEST(TextureDecode, WorkerDecodesKeepWithinTheirByteBudget) {
     renderer.reset();
     display::reset();
     textures::setResolver(nullptr);
+    fs::remove_all(d);
+}
+
+// A picture asked for at another size is decoded straight to it, band by band:
+// the copy is the one scaled from the whole decoded picture, for a plain picture
+// and for a sheet whose frames are scaled each on its own, smaller and larger.
+TEST(TextureDecode, APictureDecodedAtItsDrawnSizeIsTheScaledWholePicture) {
+    fs::path d = tempDir("level");
+    const int fw = 37, fh = 29, cols = 4, rowsOfFrames = 5, w = fw * cols, h = fh * rowsOfFrames;
+    std::vector<std::uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t a = (x / fw + y / fh) % 3 == 0 ? 0x80 : 0xff;
+            std::uint32_t r = (x * 7) & 255, g = (y * 5) & 255,
+                          b = ((x / fw) * 60 + (y / fh) * 40) & 255;
+            px[size_t(y) * w + x] =
+                (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (b * a / 255);
+        }
+    const std::string file = (d / "sheet.png").string();
+    ASSERT_TRUE(textures::savePixels(px.data(), w, h, w * 4, file));
+    std::vector<PixelRect> frames;
+    for (int j = 0; j < rowsOfFrames; ++j)
+        for (int i = 0; i < cols; ++i)
+            frames.push_back({i * fw, j * fh, (i + 1) * fw, (j + 1) * fh});
+    Decoded whole = decodePicture(file);
+    ASSERT_EQ(whole.error, "");
+    for (double scale : {0.5, 0.31, 0.77, 0.1, 1.5}) {
+        for (bool sheet : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (sheet ? " sheet" : " plain"));
+            DecodeJob job;
+            job.file = file;
+            job.width = w;
+            job.height = h;
+            job.levelW = int(std::ceil(w * scale));
+            job.levelH = int(std::ceil(h * scale));
+            if (sheet) job.rects = levelRects(frames, w, h, job.levelW, job.levelH);
+            runDecode(job);
+            ASSERT_EQ(job.result.error, "");
+            ASSERT_TRUE(job.isLevel);
+            Decoded want =
+                scalePixels(whole.pixels.data(), w, h, job.levelW, job.levelH, job.rects);
+            ASSERT_EQ(job.result.width, want.width);
+            ASSERT_EQ(job.result.height, want.height);
+            int worst = 0;
+            for (size_t i = 0; i < want.pixels.size(); ++i)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((job.result.pixels[i] >> shift) & 255) -
+                                                     int((want.pixels[i] >> shift) & 255)));
+            EXPECT_LE(worst, 1);
+        }
+    }
+    // A file whose size is not the one its texture was made with says so.
+    DecodeJob job;
+    job.file = file;
+    job.width = w + 1;
+    job.height = h;
+    job.levelW = w / 2;
+    job.levelH = h / 2;
+    runDecode(job);
+    EXPECT_NE(job.result.error, "");
     fs::remove_all(d);
 }
