@@ -521,6 +521,14 @@ TEST_F(DisplayTest, AGroupRenderedIntoATextureDrawsTheSameInItsPlace) {
 
 TEST_F(DisplayTest, HooksAndOutline) {
     int created = 0, removed = 0;
+    // The hooks count into this frame: they go before it does (the tear-down
+    // removes objects too).
+    struct Unhook {
+        ~Unhook() {
+            display::setCreateHook(std::function<void(DisplayObject&)>());
+            display::setRemoveHook(nullptr);
+        }
+    } unhook;
     display::setCreateHook([&](DisplayObject&) { ++created; });
     display::setRemoveHook([&](DisplayObject&) { ++removed; });
     auto g = display::newGroup();
