@@ -136,6 +136,10 @@ void setBackgroundDecoding(bool on);
 bool backgroundDecoding();
 // Whether decodes are under way.
 bool decoding();
+// Runs frame() after short real-time waits until no decode is under way or
+// limitMs of real time pass; false then. A virtual clock runs ahead of the
+// decoding threads: a test or the tour waits so, as a child sees pictures come in.
+bool settleDecodes(const std::function<void()>& frame, double limitMs = 20000);
 // Bytes the worker decodes may hold at once (pixels at full size, a loader's own
 // surface, the drawn-size copy); a single decode larger than that runs alone.
 // 24 MiB by default.

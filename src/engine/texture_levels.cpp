@@ -7,7 +7,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/log.h"
 #include "engine/texture_state.h"
@@ -431,6 +433,17 @@ void endFrame() {
 void setBackgroundDecoding(bool on) { gBackground = on; }
 bool backgroundDecoding() { return gBackground; }
 bool decoding() { return !lists().waiting.empty(); }
+
+bool settleDecodes(const std::function<void()>& frame, double limitMs) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(static_cast<long long>(limitMs * 1000));
+    while (decoding()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    return true;
+}
 std::uint64_t lateArrivals() { return gLate; }
 
 }  // namespace textures

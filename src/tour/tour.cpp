@@ -1,11 +1,9 @@
 #include "tour/tour.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <thread>
 #include <unordered_map>
 
 #include "app/core/ContentManager.h"
@@ -141,14 +139,8 @@ bool TourContext::tapNamed(const std::string& name) {
 }
 
 void TourContext::shot(const std::string& file) {
-    // Pictures decoded in the background (a window's app) take real time while
-    // the virtual clock runs ahead: wait for them, a frame at a time, as a child
-    // would see them come in.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (engine::textures::decoding() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        engine::runtime().frame();
-    }
+    // Pictures decoded in the background (a window's app) are waited for.
+    engine::textures::settleDecodes([] { engine::runtime().frame(); });
     renderer_.render();
     std::string path = (std::filesystem::path(dir_) / file).string();
     if (renderer_.savePng(path))

@@ -216,7 +216,8 @@ TEST_P(BenchScreen, TheWindowShowsWhatAFullRedrawShows) {
             }
             // A screen with nothing moving, once its pictures are in, draws nothing.
             if (isStill(c)) {
-                ctx.runUntil([] { return !engine::textures::decoding(); }, 10000);
+                const auto frame = [&rt] { rt.frame(); };
+                engine::textures::settleDecodes(frame);
                 ctx.frames(300);
                 // Copies at the drawn size are made in the background once a picture
                 // has been drawn steadily: the screen is at rest once none comes in.
@@ -224,6 +225,7 @@ TEST_P(BenchScreen, TheWindowShowsWhatAFullRedrawShows) {
                     const auto copies = engine::drawnSizeCopies();
                     const auto late = engine::textures::lateArrivals();
                     ctx.frames(500);
+                    engine::textures::settleDecodes(frame);
                     if (engine::drawnSizeCopies() == copies &&
                         engine::textures::lateArrivals() == late && !engine::textures::decoding())
                         break;
