@@ -1,7 +1,7 @@
 // The whole app on its online branch against the local web service: login by
 // device id, the start-up packs on the splash, a second start that fetches
-// nothing, an activity pack behind the loading screen, and the retry when the
-// server cannot be reached.
+// nothing, an activity pack behind the loading screen (also from its tile), and
+// the retry when the server cannot be reached.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "app/gameConf/gameConf.h"
 #include "app/net/netManager.h"
 #include "app/tools/popupManager.h"
+#include "corelib/ui/tiles.h"
 #include "devserver/server.h"
 #include "engine/files.h"
 #include "engine/scene.h"
@@ -159,6 +160,46 @@ TEST_F(OnlineApp, AStaleEntryIsFetchedBehindTheLoadingScreenAndItsSceneIsAskedFo
     EXPECT_TRUE(
         engine::files::exists("content/games/83kt/puzzle1/content.json", engine::BaseDir::Caches));
     EXPECT_EQ(asked.front(), "scenes.games.puzzle");
+}
+
+// A child on a games page taps a tile whose pack is not on the device: the
+// loading screen stands in front while the pack comes from the web service,
+// then the game opens and the loading screen is gone.
+TEST_F(OnlineApp, ATileWhosePackIsNotOnTheDeviceOpensItsGameBehindTheLoadingScreen) {
+    AppHarness h(onlineOptions(server().port(), data));
+    ASSERT_TRUE(h.runUntil([&] { return AppHarness::settled(kHome); }, 120000));
+    h.advance(1500);
+    corelib::commonUI::resetTilesForTests();
+    const std::string fullid = "games.Wbk.memory1";
+    ASSERT_FALSE(
+        engine::files::exists("content/games/Wbk/memory1/content.json", engine::BaseDir::Caches));
+    engine::Value p(engine::Table::make());
+    p.set("license", "Wbk");
+    p.set("activity", "games");
+    ASSERT_TRUE(h.open("scenes.licences.activities", p));
+    server().clearRequests();
+
+    ASSERT_TRUE(h.tapNamed("tile." + fullid));
+    bool loading = false, bar = false;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            if (engine::composer().currentName() == "scenes.loadingScreen") {
+                loading = true;
+                bar |= h.find("loadingBarFill") != nullptr;
+            }
+            return AppHarness::settled("scenes.games.memory");
+        },
+        60000))
+        << "on " << h.currentScene();
+    EXPECT_TRUE(loading) << "the pack came with no loading screen in front";
+    EXPECT_TRUE(bar) << "the loading screen showed no progress bar";
+    auto s3 = server().requests("s3file");
+    ASSERT_FALSE(s3.empty());
+    EXPECT_EQ(s3.front().params.value("fullid", ""), fullid);
+    EXPECT_TRUE(
+        engine::files::exists("content/games/Wbk/memory1/content.json", engine::BaseDir::Caches));
+    EXPECT_FALSE(h.find("loadingBar")) << "the loading screen stays behind the game";
+    EXPECT_EQ(engine::composer().currentParams().get("data").get("fullid").asString(), fullid);
 }
 
 // An installed game whose update cannot be fetched (the pack missing, or cut after
