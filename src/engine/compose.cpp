@@ -41,6 +41,45 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
                 kinds_[i] = kOpaque;
             }
         }
+    // Chebyshev distance (in tiles) to the nearest tile unlike each: 1 next to
+    // one, then two passes carrying it across (exact for this distance).
+    auto alike = [&](size_t i, size_t j) {
+        return kinds_[i] == kinds_[j] && (kinds_[i] != kUniform || colours_[i] == colours_[j]);
+    };
+    constexpr int kFar = 255;
+    reach_.assign(size_t(cols_) * rows_, kFar);
+    for (int ty = 0; ty < rows_; ++ty)
+        for (int tx = 0; tx < cols_; ++tx) {
+            const size_t i = size_t(ty) * cols_ + tx;
+            for (int dy = -1; dy <= 1 && reach_[i] == kFar; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = tx + dx, ny = ty + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols_ || ny >= rows_) continue;
+                    if (!alike(i, size_t(ny) * cols_ + nx)) {
+                        reach_[i] = 1;
+                        break;
+                    }
+                }
+        }
+    auto relax = [&](int tx, int ty, int dx, int dy) {
+        const int nx = tx + dx, ny = ty + dy;
+        if (nx < 0 || ny < 0 || nx >= cols_ || ny >= rows_) return;
+        std::uint8_t& r = reach_[size_t(ty) * cols_ + tx];
+        r = std::uint8_t(std::min<int>(r, reach_[size_t(ny) * cols_ + nx] + 1));
+    };
+    for (int ty = 0; ty < rows_; ++ty)
+        for (int tx = 0; tx < cols_; ++tx)
+            relax(tx, ty, -1, 0), relax(tx, ty, -1, -1), relax(tx, ty, 0, -1), relax(tx, ty, 1, -1);
+    for (int ty = rows_ - 1; ty >= 0; --ty)
+        for (int tx = cols_ - 1; tx >= 0; --tx)
+            relax(tx, ty, 1, 0), relax(tx, ty, 1, 1), relax(tx, ty, 0, 1), relax(tx, ty, -1, 1);
+    // From the distance to the first unlike tile to the square's half side.
+    for (auto& r : reach_) r = std::uint8_t(r - 1);
+}
+
+int PictureTiles::reach(int x, int y) const {
+    if (x < 0 || y < 0 || (x >> kShift) >= cols_ || (y >> kShift) >= rows_) return 0;
+    return reach_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)];
 }
 
 PictureTiles::Kind PictureTiles::kind(int x, int y) const {
@@ -152,6 +191,7 @@ struct Span {
     // the texture they map (16.16).
     const std::uint8_t* kinds;
     const std::uint32_t* colours;
+    const std::uint8_t* reaches;
     int columns;
     std::uint32_t ox, oy;
     bool copyOpaque;  // the colour keeps opaque samples opaque
@@ -168,15 +208,83 @@ inline void prefetch(const void* p, std::ptrdiff_t bytes) {
         _MM_HINT_T0);
 }
 
+// Four samples from positions U, V (16.16, four dwords each), times k when
+// Scaled, onto d: source over, or copied when Copy (every sample opaque).
+template <bool Scaled, bool Copy>
+[[gnu::always_inline]] inline void quadOver(std::uint32_t* d, __m128i U, __m128i V,
+                                            const std::uint32_t* base, int stride,
+                                            __m128i strideWords, __m128i k) {
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) std::int32_t off[4];
+    Quad q = quadAt(U, V, strideWords);
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), q.offset);
+    __m128i s0 = sampleAt(base + off[0], stride, _mm_shuffle_epi32(q.wl, 0x00),
+                          _mm_shuffle_epi32(q.wr, 0x00));
+    __m128i s1 = sampleAt(base + off[1], stride, _mm_shuffle_epi32(q.wl, 0x55),
+                          _mm_shuffle_epi32(q.wr, 0x55));
+    __m128i s2 = sampleAt(base + off[2], stride, _mm_shuffle_epi32(q.wl, 0xaa),
+                          _mm_shuffle_epi32(q.wr, 0xaa));
+    __m128i s3 = sampleAt(base + off[3], stride, _mm_shuffle_epi32(q.wl, 0xff),
+                          _mm_shuffle_epi32(q.wr, 0xff));
+    __m128i p01 = pack2<Scaled>(s0, s1, k), p23 = pack2<Scaled>(s2, s3, k);
+    if (!Copy) {
+        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        p01 = over2(p01, _mm_unpacklo_epi8(dd, zero));
+        p23 = over2(p23, _mm_unpackhi_epi8(dd, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p01, p23));
+}
+
+// n pixels (a multiple of four) of one premultiplied colour (16-bit channels,
+// twice), source over, or copied when opaque.
+[[gnu::always_inline]] inline void runOfColour(std::uint32_t* d, int n, __m128i px, bool copy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i packed = _mm_packus_epi16(px, px);
+    if (copy) {
+        for (; n > 0; n -= 4, d += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packed);
+        return;
+    }
+    for (; n > 0; n -= 4, d += 4) {
+        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
+                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
+    }
+}
+
+// Of samples from texture position (tu, tv) in steps of (du, dv) (16.16, as
+// signed), how many from this one on (at most cap) start inside the square of
+// tiles r around this one's.
+inline int runInSquare(std::uint32_t tu, std::uint32_t tv, std::int32_t du, std::int32_t dv, int r,
+                       int cap) {
+    constexpr int kTexelShift = 16 + PictureTiles::kShift;
+    int k = cap - 1;  // further samples
+    auto limit = [&](std::uint32_t t, std::int32_t dt) {
+        if (dt == 0) return;
+        const std::int64_t tile = t >> kTexelShift;
+        // The room before the square's far side along the step, in 16.16.
+        const std::int64_t room = dt > 0 ? ((tile + r + 1) << kTexelShift) - 1 - std::int64_t(t)
+                                         : std::int64_t(t) - ((tile - r) << kTexelShift);
+        const std::int64_t step = dt > 0 ? dt : -std::int64_t(dt);
+        if (room < std::int64_t(k) * step) k = int(std::uint32_t(room) / std::uint32_t(step));
+    };
+    limit(tu, du);
+    limit(tv, dv);
+    return k + 1;
+}
+
 // n pixels of a span: bilinear, times k when Scaled, source over d. With
-// tiles, four samples that start in one tile take its kind's short way.
+// tiles, a run of samples inside a square of alike tiles (reach) is drawn as
+// its kind says without a look at each (nothing, one colour, samples copied
+// or blended); elsewhere four samples that start in one tile take its kind's
+// short way.
 template <bool Scaled, bool Tiles>
 void spanOver(std::uint32_t* d, int n, const Span& s) {
     const __m128i zero = _mm_setzero_si128();
     const int stride = s.stride;
     const std::uint32_t* base = s.base;
     // Weights rounded to the nearest of their steps rather than cut down.
-    const std::uint32_t u = s.u + (1u << (15 - kWeightBits)), v = s.v + (1u << (15 - kWeightBits));
+    std::uint32_t u = s.u + (1u << (15 - kWeightBits)), v = s.v + (1u << (15 - kWeightBits));
     const std::uint32_t du = s.du, dv = s.dv;
     const __m128i strideWords = _mm_set1_epi32(1 | (stride << 16));
     const __m128i tileWords = _mm_set1_epi32(1 | (s.columns << 16));
@@ -188,14 +296,56 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
     alignas(16) std::int32_t off[4];
     for (int i = 0; i < n; i += 16) prefetch(d, (s.aheadTarget + i) * 4);
     const __m128i aheadU = _mm_set1_epi32(int(s.aheadU)), aheadV = _mm_set1_epi32(int(s.aheadV));
-    for (; n >= 4; n -= 4, d += 4) {
-        {
-            __m128i at = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(U, aheadU), 16),
-                                      _mm_and_si128(_mm_add_epi32(V, aheadV), high));
-            const std::ptrdiff_t ahead = _mm_cvtsi128_si32(_mm_madd_epi16(at, strideWords));
-            prefetch(base, ahead * 4);
-            prefetch(base, (ahead + stride) * 4);
+    auto fetchAhead = [&](__m128i U, __m128i V) {
+        __m128i at = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(U, aheadU), 16),
+                                  _mm_and_si128(_mm_add_epi32(V, aheadV), high));
+        const std::ptrdiff_t ahead = _mm_cvtsi128_si32(_mm_madd_epi16(at, strideWords));
+        prefetch(base, ahead * 4);
+        prefetch(base, (ahead + stride) * 4);
+    };
+    auto colourOf = [&](std::uint32_t c) {
+        __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+        if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
+        return px;
+    };
+    while (n >= 4) {
+        if (Tiles) {
+            const std::uint32_t tu = u + s.ox, tv = v + s.oy;
+            const size_t ti = size_t(tv >> (16 + PictureTiles::kShift)) * size_t(s.columns) +
+                              (tu >> (16 + PictureTiles::kShift));
+            // Tiles unlike their neighbours (most of a picture's edges) take
+            // the four-sample way: a run there is too short to pay.
+            const int r = s.reaches[ti];
+            const int run =
+                r > 0 ? runInSquare(tu, tv, std::int32_t(du), std::int32_t(dv), r, n) & ~3 : 0;
+            if (run >= 8) {
+                const std::uint8_t kind = s.kinds[ti];
+                if (kind == PictureTiles::kUniform) {
+                    const std::uint32_t c = s.colours[ti];
+                    runOfColour(d, run, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
+                } else if (kind == PictureTiles::kOpaque && s.copyOpaque) {
+                    __m128i Ur = U, Vr = V;
+                    for (int i = 0; i < run; i += 4) {
+                        fetchAhead(Ur, Vr);
+                        quadOver<Scaled, true>(d + i, Ur, Vr, base, stride, strideWords, s.k);
+                        Ur = _mm_add_epi32(Ur, dU), Vr = _mm_add_epi32(Vr, dV);
+                    }
+                } else if (kind != PictureTiles::kEmpty) {
+                    __m128i Ur = U, Vr = V;
+                    for (int i = 0; i < run; i += 4) {
+                        fetchAhead(Ur, Vr);
+                        quadOver<Scaled, false>(d + i, Ur, Vr, base, stride, strideWords, s.k);
+                        Ur = _mm_add_epi32(Ur, dU), Vr = _mm_add_epi32(Vr, dV);
+                    }
+                }
+                d += run, n -= run;
+                u += std::uint32_t(run) * du, v += std::uint32_t(run) * dv;
+                U = _mm_add_epi32(U, _mm_set1_epi32(int(std::uint32_t(run) * du)));
+                V = _mm_add_epi32(V, _mm_set1_epi32(int(std::uint32_t(run) * dv)));
+                continue;
+            }
         }
+        fetchAhead(U, V);
         bool opaque = false;
         if (Tiles) {
             // Samples on a line: when the first and the last start in one tile,
@@ -222,47 +372,21 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                          (s.colours[t[1]] != c || s.colours[t[2]] != c || s.colours[last] != c))
                     kind = PictureTiles::kMixed;
             }
-            if (kind == PictureTiles::kEmpty) {
-                U = _mm_add_epi32(U, dU);
-                V = _mm_add_epi32(V, dV);
-                continue;
-            }
-            if (kind == PictureTiles::kUniform) {
-                U = _mm_add_epi32(U, dU);
-                V = _mm_add_epi32(V, dV);
-                __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
-                if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
-                if ((c >> 24) == 255 && s.copyOpaque) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, px));
-                } else {
-                    __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                                     _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
-                                                      over2(px, _mm_unpackhi_epi8(dd, zero))));
-                }
-                continue;
-            }
+            if (kind == PictureTiles::kUniform)
+                runOfColour(d, 4, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
             opaque = kind == PictureTiles::kOpaque && s.copyOpaque;
+            if (kind == PictureTiles::kEmpty || kind == PictureTiles::kUniform) {
+                U = _mm_add_epi32(U, dU), V = _mm_add_epi32(V, dV);
+                u += 4 * du, v += 4 * dv, d += 4, n -= 4;
+                continue;
+            }
         }
-        Quad q = quadAt(U, V, strideWords);
-        U = _mm_add_epi32(U, dU);
-        V = _mm_add_epi32(V, dV);
-        _mm_store_si128(reinterpret_cast<__m128i*>(off), q.offset);
-        __m128i s0 = sampleAt(base + off[0], stride, _mm_shuffle_epi32(q.wl, 0x00),
-                              _mm_shuffle_epi32(q.wr, 0x00));
-        __m128i s1 = sampleAt(base + off[1], stride, _mm_shuffle_epi32(q.wl, 0x55),
-                              _mm_shuffle_epi32(q.wr, 0x55));
-        __m128i s2 = sampleAt(base + off[2], stride, _mm_shuffle_epi32(q.wl, 0xaa),
-                              _mm_shuffle_epi32(q.wr, 0xaa));
-        __m128i s3 = sampleAt(base + off[3], stride, _mm_shuffle_epi32(q.wl, 0xff),
-                              _mm_shuffle_epi32(q.wr, 0xff));
-        __m128i p01 = pack2<Scaled>(s0, s1, s.k), p23 = pack2<Scaled>(s2, s3, s.k);
-        if (!opaque) {
-            __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            p01 = over2(p01, _mm_unpacklo_epi8(dd, zero));
-            p23 = over2(p23, _mm_unpackhi_epi8(dd, zero));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p01, p23));
+        if (opaque)
+            quadOver<Scaled, true>(d, U, V, base, stride, strideWords, s.k);
+        else
+            quadOver<Scaled, false>(d, U, V, base, stride, strideWords, s.k);
+        U = _mm_add_epi32(U, dU), V = _mm_add_epi32(V, dV);
+        u += 4 * du, v += 4 * dv, d += 4, n -= 4;
     }
     if (!n) return;
     Quad q = quadAt(U, V, strideWords);
@@ -342,6 +466,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const PictureTiles* tiles = src.tiles;
     const std::uint8_t* kinds = tiles ? tiles->kinds() : nullptr;
     const std::uint32_t* colours = tiles ? tiles->colours() : nullptr;
+    const std::uint8_t* reaches = tiles ? tiles->reaches() : nullptr;
     const int cols = src.tiles ? src.tiles->columns() : 0;
     const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
     const double margin = 0.05;  // keeps fixed-point drift off the picture's last row and column
@@ -360,6 +485,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             kv,
             kinds,
             colours,
+            reaches,
             cols,
             std::uint32_t(ox),
             std::uint32_t(oy),
@@ -367,9 +493,10 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             std::uint32_t(std::llround(inv.c * 65536 * kAheadRows)),
             std::uint32_t(std::llround(inv.d * 65536 * kAheadRows)),
             std::ptrdiff_t(tstride) * kAheadTargetRows};
-    // Blocks of the target: the texels one block reads stay in the cache, and a
-    // block over nothing but empty tiles is skipped whole.
-    constexpr int kBlockW = 64, kBlockH = 16;
+    // Bands of the target, 16 rows (and at most 4096 pixels) at a time: the
+    // texels one band reads stay in the cache, and one over nothing but empty
+    // tiles is skipped whole (narrower blocks cost more a row than they saved).
+    constexpr int kBlockW = 4096, kBlockH = 16;
     auto blockEmpty = [&](const PixelRect& b) {
         if (!tiles) return false;
         Bounds sb = inv.map({double(b.x0 - sway), double(b.y0), double(b.x1 + sway), double(b.y1)});

@@ -37,15 +37,24 @@ class PictureTiles {
     Kind kind(int x, int y) const;
     std::uint32_t colour(int x, int y) const;  // of a kUniform tile
 
+    // How far around the tile (x, y) the picture stays as it: r such that every
+    // tile at most r columns and r rows away is of its kind (and colour, when
+    // uniform), up to 254; outside the picture counts as alike. A sample line
+    // crosses such a square in one run (nothing to draw, one colour, or
+    // samples without a look at their tiles).
+    int reach(int x, int y) const;
+
     int columns() const { return cols_; }
     // Per tile, row by row.
     const std::uint8_t* kinds() const { return kinds_.data(); }
     const std::uint32_t* colours() const { return colours_.data(); }
+    const std::uint8_t* reaches() const { return reach_.data(); }
 
   private:
     int cols_ = 0, rows_ = 0;
     std::vector<std::uint8_t> kinds_;
     std::vector<std::uint32_t> colours_;
+    std::vector<std::uint8_t> reach_;
 };
 
 struct ComposeSource {

@@ -219,6 +219,66 @@ TEST(Compose, TilesKnowWhatTheyHold) {
     EXPECT_EQ(f.kind(2 * T + 5, 5), PictureTiles::kEmpty);
 }
 
+// How far each tile's likes reach: the half side of the square of tiles alike
+// around it (kind, and colour when uniform), outside the picture counting as alike.
+TEST(Compose, TilesKnowHowFarTheirLikesReach) {
+    constexpr int T = 1 << PictureTiles::kShift;
+    const int w = 20 * T, h = 12 * T;
+    std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
+    // One tile of another colour at (6, 4): it and the tiles before it, whose
+    // samples read its first pixels, are opaque (not one colour); the last
+    // column and row, whose samples reach past the picture, are mixed.
+    for (int y = 4 * T; y < 5 * T; ++y)
+        for (int x = 6 * T; x < 7 * T; ++x) px[size_t(y) * w + x] = 0xff993366;
+    const PictureTiles t(px.data(), w, h, w);
+    struct Case {
+        int tx, ty, reach;
+        const char* what;
+    } cases[] = {
+        {6, 4, 0, "the odd tile"},
+        {5, 3, 0, "before it"},
+        {9, 4, 2, "three columns past it"},
+        {6, 7, 2, "three rows below it"},
+        {15, 4, 3, "four columns before the last"},
+        {0, 0, 4, "five columns before the odd ones, outside the picture no limit"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(t.reach(c.tx * T + 3, c.ty * T + 3), c.reach) << c.what;
+}
+
+// Runs of samples inside squares of alike tiles (nothing, one colour, opaque
+// or mixed pixels) drawn without a look at each tile: a large flat disc on
+// nothing, a ring of soft dots and an opaque gradient, shown at the sizes and
+// turns of a planet, the same pixels as sampling each one.
+TEST(Compose, LongRunsOfAlikeTilesMatchSamplingEachOne) {
+    const int sw = 400, sh = 300;
+    std::vector<std::uint32_t> src(size_t(sw) * sh, 0);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            std::uint32_t& p = src[size_t(y) * sw + x];
+            const double r = std::hypot(x - 150.0, y - 150.0);
+            if (r < 120) p = 0xff3a80e0;                                         // the disc
+            if (r > 128 && r < 140 && (x / 9 + y / 9) % 3 == 0) p = 0xb0205010;  // dots
+            if (x >= 300) p = 0xff000000u | std::uint32_t(x - 300) << 16 | std::uint32_t(y) << 8;
+        }
+    const PictureTiles tiles(src.data(), sw, sh, sw);
+    for (double angle : {0.0, 5.0, 41.0, 90.0, 200.0})
+        for (double scale : {0.8, 1.0, 1.3, 2.1})
+            for (ComposeColor colour : {ComposeColor{1, 1, 1, 1}, ComposeColor{0.6, 1, 1, 1},
+                                        ComposeColor{1, 0.5, 1, 0.8}}) {
+                Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
+                           Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                           Matrix::translation(-sw / 2.0, -sh / 2.0);
+                auto plain = background(), tiled = background();
+                composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m,
+                                   colour, {{0, 0, kW, kH}});
+                composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                                   colour, {{0, 0, kW, kH}});
+                EXPECT_EQ(maxDifference(tiled, plain), 0)
+                    << "turned " << angle << ", at " << scale << ", alpha " << colour.alpha
+                    << ", red " << colour.r;
+            }
+}
+
 TEST(Compose, TintAndClipRectangles) {
     const int sw = 64, sh = 48;
     auto src = picture(sw, sh);
