@@ -24,13 +24,13 @@ inline std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
     return s + (rb | ag);
 }
 
-// What each 8 x 8 tile of a picture holds, one pixel to the right and below
+// What each 4 x 4 tile of a picture holds, one pixel to the right and below
 // included (what a bilinear sample starting in the tile reads): nothing, one
 // colour throughout, opaque pixels only, or a mix. A sample in a tile of one
 // colour is that colour, in an empty one nothing, in an opaque one opaque.
 class PictureTiles {
   public:
-    static constexpr int kShift = 3;
+    static constexpr int kShift = 2;
     enum Kind : std::uint8_t { kMixed = 0, kEmpty = 1, kOpaque = 2, kUniform = 3 };
     PictureTiles(const std::uint32_t* px, int w, int h, int stridePixels);
     // Of the tile holding pixel (x, y); outside the picture, kMixed.

@@ -194,19 +194,20 @@ TEST(Compose, TilesKnowWhatTheyHold) {
     for (int y = 0; y < T; ++y)
         for (int x = 2 * T; x < 3 * T; ++x) px[size_t(y) * w + x] = 0;  // an empty tile...
     for (int y = 0; y < h; ++y) px[size_t(y) * w + T] = 0xff000000;     // a line
-    px[size_t(T + 4) * w + 3 * T + 2] = 0xfe336699;  // one pixel not quite opaque
+    px[size_t(T + T / 2) * w + 3 * T + 2] = 0xfe336699;  // one pixel not quite opaque
     const PictureTiles t(px.data(), w, h, w);
+    const int in = T / 2 + 1;  // inside a tile, off its edges
     struct Case {
         int x, y;
         PictureTiles::Kind kind;
         const char* what;
     } cases[] = {
-        {5, 5, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
-        {T + 4, T + 4, PictureTiles::kOpaque, "the line inside it"},
-        {2 * T + 5, 5, PictureTiles::kMixed, "empty, but the pixels after it are not"},
-        {5, 2 * T + 5, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
-        {3 * T + 2, T + 4, PictureTiles::kMixed, "one pixel see-through"},
-        {-1, 5, PictureTiles::kMixed, "outside the picture"},
+        {in, in, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
+        {T + in, T + in, PictureTiles::kOpaque, "the line inside it"},
+        {2 * T + in, in, PictureTiles::kMixed, "empty, but the pixels after it are not"},
+        {in, 2 * T + in, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
+        {3 * T + 2, T + T / 2, PictureTiles::kMixed, "one pixel see-through"},
+        {-1, in, PictureTiles::kMixed, "outside the picture"},
     };
     for (const auto& c : cases) EXPECT_EQ(t.kind(c.x, c.y), c.kind) << c.what;
     // Two tiles away from everything: one colour.
@@ -214,9 +215,9 @@ TEST(Compose, TilesKnowWhatTheyHold) {
     for (int y = 0; y < T + 1; ++y)
         for (int x = 2 * T; x < 3 * T + 1; ++x) flat[size_t(y) * w + x] = 0;
     const PictureTiles f(flat.data(), w, h, w);
-    EXPECT_EQ(f.kind(5, 5), PictureTiles::kUniform);
-    EXPECT_EQ(f.colour(5, 5), 0xff336699u);
-    EXPECT_EQ(f.kind(2 * T + 5, 5), PictureTiles::kEmpty);
+    EXPECT_EQ(f.kind(in, in), PictureTiles::kUniform);
+    EXPECT_EQ(f.colour(in, in), 0xff336699u);
+    EXPECT_EQ(f.kind(2 * T + in, in), PictureTiles::kEmpty);
 }
 
 // How far each tile's likes reach: the half side of the square of tiles alike
