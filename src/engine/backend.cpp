@@ -1147,7 +1147,14 @@ class CairoBackend : public RenderBackend {
             }
         }
         if (ext.empty()) return false;
-        const double sx = std::hypot(cm.a, cm.b), sy = std::hypot(cm.c, cm.d);
+        // The scale a turn keeps, to 16 bits: a picture turning frame after
+        // frame keeps its copy (the last bits of the hypotenuse vary with the angle).
+        auto steady = [](double v) {
+            int e = 0;
+            const double f = std::frexp(v, &e);
+            return std::ldexp(std::round(f * 65536) / 65536, e);
+        };
+        const double sx = steady(std::hypot(cm.a, cm.b)), sy = steady(std::hypot(cm.c, cm.d));
         if (!(sx > 1e-6 && sy > 1e-6)) return false;
         const double grow = (stroke ? width / 2 : 0);
         const double x0 = ext.xMin - grow - 1 / sx, y0 = ext.yMin - grow - 1 / sy;
