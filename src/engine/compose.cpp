@@ -309,15 +309,25 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
         return px;
     };
     while (n >= 4) {
+        // The tiles the four samples start in (the positions read, rounded,
+        // are what counts).
+        __m128i tile = zero;
         if (Tiles) {
-            const std::uint32_t tu = u + s.ox, tv = v + s.oy;
-            const size_t ti = size_t(tv >> (16 + PictureTiles::kShift)) * size_t(s.columns) +
-                              (tu >> (16 + PictureTiles::kShift));
+            __m128i tu = _mm_add_epi32(U, tileU), tv = _mm_add_epi32(V, tileV);
+            __m128i at =
+                _mm_or_si128(_mm_srli_epi32(tu, 16 + PictureTiles::kShift),
+                             _mm_and_si128(_mm_srli_epi32(tv, PictureTiles::kShift), high));
+            tile = _mm_madd_epi16(at, tileWords);
+        }
+        if (Tiles) {
+            const int ti = _mm_cvtsi128_si32(tile);
             // Tiles unlike their neighbours (most of a picture's edges) take
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
             const int run =
-                r > 0 ? runInSquare(tu, tv, std::int32_t(du), std::int32_t(dv), r, n) & ~3 : 0;
+                r > 0
+                    ? runInSquare(u + s.ox, v + s.oy, std::int32_t(du), std::int32_t(dv), r, n) & ~3
+                    : 0;
             if (run >= 8) {
                 const std::uint8_t kind = s.kinds[ti];
                 if (kind == PictureTiles::kUniform) {
@@ -349,12 +359,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
         bool opaque = false;
         if (Tiles) {
             // Samples on a line: when the first and the last start in one tile,
-            // the four do (the positions read, rounded, are what counts).
-            __m128i tu = _mm_add_epi32(U, tileU), tv = _mm_add_epi32(V, tileV);
-            __m128i at =
-                _mm_or_si128(_mm_srli_epi32(tu, 16 + PictureTiles::kShift),
-                             _mm_and_si128(_mm_srli_epi32(tv, PictureTiles::kShift), high));
-            __m128i tile = _mm_madd_epi16(at, tileWords);
+            // the four do.
             const int first = _mm_cvtsi128_si32(tile);
             const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff));
             std::uint8_t kind = s.kinds[first];
