@@ -232,6 +232,33 @@ std::vector<LevelRect> levelRects(const std::vector<PixelRect>& frames, int sw, 
     return out;
 }
 
+namespace {
+
+// Paints from (fw x fh pixels, its first row fromY rows into them) scaled onto
+// `to`, only within the rows clipY0..clipY1.
+void paintScaled(cairo_t* cr, cairo_surface_t* from, int fw, int fh, int fromY, const PixelRect& to,
+                 int clipY0, int clipY1) {
+    const int y0 = std::max(to.y0, clipY0), y1 = std::min(to.y1, clipY1);
+    if (y1 <= y0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, to.x0, y0, to.width(), y1 - y0);
+    cairo_clip(cr);
+    cairo_translate(cr, to.x0, to.y0);
+    cairo_scale(cr, double(to.width()) / fw, double(to.height()) / fh);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, 0, -fromY);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 Decoded scalePixels(const std::uint32_t* src, int sw, int sh, int dw, int dh,
                     const std::vector<LevelRect>& rects) {
     Decoded out;
@@ -245,27 +272,13 @@ Decoded scalePixels(const std::uint32_t* src, int sw, int sh, int dw, int dh,
         reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, dw, dh, dw * 4);
     cairo_t* cr = cairo_create(d);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    auto paint = [&](cairo_surface_t* from, int fw, int fh, const PixelRect& to) {
-        cairo_save(cr);
-        cairo_rectangle(cr, to.x0, to.y0, to.width(), to.height());
-        cairo_clip(cr);
-        cairo_translate(cr, to.x0, to.y0);
-        cairo_scale(cr, double(to.width()) / fw, double(to.height()) / fh);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
-        cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, p);
-        cairo_paint(cr);
-        cairo_pattern_destroy(p);
-        cairo_restore(cr);
-    };
-    paint(s, sw, sh, {0, 0, dw, dh});
+    paintScaled(cr, s, sw, sh, 0, {0, 0, dw, dh}, 0, dh);
     // Each frame from its own pixels only: no frame takes colour from its neighbours.
     for (const LevelRect& r : rects) {
         if (r.from.empty()) continue;
         cairo_surface_t* sub = cairo_surface_create_for_rectangle(s, r.from.x0, r.from.y0,
                                                                   r.from.width(), r.from.height());
-        paint(sub, r.from.width(), r.from.height(), r.to);
+        paintScaled(cr, sub, r.from.width(), r.from.height(), 0, r.to, r.to.y0, r.to.y1);
         cairo_surface_destroy(sub);
     }
     cairo_destroy(cr);
@@ -286,34 +299,15 @@ void scaleRows(const std::uint32_t* band, int sw, int sy0, int sy1, int sh, Deco
         reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, dw, dh, dw * 4);
     cairo_t* cr = cairo_create(d);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    // As scalePixels paints, with the rows of the band standing at their place in the picture.
-    auto paint = [&](cairo_surface_t* from, int fw, int fh, int fromY, const PixelRect& to) {
-        int y0 = std::max(to.y0, oy0), y1 = std::min(to.y1, oy1);
-        if (y1 <= y0) return;
-        cairo_save(cr);
-        cairo_rectangle(cr, to.x0, y0, to.width(), y1 - y0);
-        cairo_clip(cr);
-        cairo_translate(cr, to.x0, to.y0);
-        cairo_scale(cr, double(to.width()) / fw, double(to.height()) / fh);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
-        cairo_matrix_t m;
-        cairo_matrix_init_translate(&m, 0, -fromY);
-        cairo_pattern_set_matrix(p, &m);
-        cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, p);
-        cairo_paint(cr);
-        cairo_pattern_destroy(p);
-        cairo_restore(cr);
-    };
-    paint(s, sw, sh, sy0, {0, 0, dw, dh});
+    // The rows of the band stand at their place in the picture.
+    paintScaled(cr, s, sw, sh, sy0, {0, 0, dw, dh}, oy0, oy1);
     for (const LevelRect& r : rects) {
         if (r.from.empty()) continue;
         int fy0 = std::max(r.from.y0, sy0), fy1 = std::min(r.from.y1, sy1);
         if (fy1 <= fy0) continue;
         cairo_surface_t* sub =
             cairo_surface_create_for_rectangle(s, r.from.x0, fy0 - sy0, r.from.width(), fy1 - fy0);
-        paint(sub, r.from.width(), r.from.height(), fy0 - r.from.y0, r.to);
+        paintScaled(cr, sub, r.from.width(), r.from.height(), fy0 - r.from.y0, r.to, oy0, oy1);
         cairo_surface_destroy(sub);
     }
     cairo_destroy(cr);
