@@ -114,7 +114,8 @@ void contentBox(cairo_surface_t* s, Drawn& d, bool* opaque = nullptr) {
 }
 
 // A shape filled or stroked with a picture, drawn once at its size on screen
-// without its turn (what our compositor then draws turned), and its tiles.
+// without its turn (what our compositor then draws turned, with its tiles), or
+// upright at its place within a pixel (then copied).
 struct Baked {
     cairo_surface_t* surface = nullptr;
     std::unique_ptr<PictureTiles> tiles;
@@ -170,10 +171,11 @@ struct TexData {
     std::map<std::pair<int, int>, cairo_surface_t*> maskSized;
     std::vector<std::pair<int, int>> maskAsked;
     std::unique_ptr<PictureTiles> tiles;  // for turned copies (tints keep the alpha)
-    // Turned shapes painted with this texture, by what else they depend on; the
+    // Shapes painted with this texture, by what else they depend on; the
     // least recently drawn go beyond a few dozen or a few megabytes.
     std::map<std::string, Baked> baked;
     size_t bakedBytes = 0;
+    std::vector<std::string> bakeAsked;  // upright shapes drawn once, not yet kept
     void trimBaked() {
         constexpr size_t kMaxCount = 48, kMaxBytes = size_t(24) << 20;
         while (!baked.empty() && (baked.size() > kMaxCount || bakedBytes > kMaxBytes)) {
@@ -732,7 +734,7 @@ class CairoBackend : public RenderBackend {
     void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) override {
         if (paint.kind == Paint::Kind::None) return;
         if (nearestQuarterTurned(p, paint, box, alpha) ||
-            bakedTurned(p, paint, 0, box, alpha, false) || straightGradient(p, paint, box, alpha) ||
+            bakedFill(p, paint, 0, box, alpha, false) || straightGradient(p, paint, box, alpha) ||
             solidConvex(p, paint, alpha))
             return;
         addPath(p);
@@ -742,7 +744,7 @@ class CairoBackend : public RenderBackend {
     void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
                     double alpha) override {
         if (paint.kind == Paint::Kind::None || width <= 0) return;
-        if (bakedTurned(p, paint, width, box, alpha, true)) return;
+        if (bakedFill(p, paint, width, box, alpha, true)) return;
         addPath(p);
         cairo_set_line_width(cr_, width);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -1128,12 +1130,16 @@ class CairoBackend : public RenderBackend {
     // A shape filled or stroked with a picture, turned: drawn once without the
     // turn at its size on screen into a copy kept on the paint's texture, which
     // our compositor then draws turned (cairo's turned picture fills cost
-    // several times as much). False leaves it to cairo.
-    bool bakedTurned(const Path& p, const Paint& paint, double width, const Bounds& box,
-                     double alpha, bool stroke) {
+    // several times as much). Upright and scaled, once it is drawn at the same
+    // place in two frames (a play area's wood), it is drawn once at its place
+    // within a pixel and then laid as a plain copy (cairo resamples the picture
+    // for every pixel of every frame). False leaves it to cairo.
+    bool bakedFill(const Path& p, const Paint& paint, double width, const Bounds& box, double alpha,
+                   bool stroke) {
         const Matrix cm = matrix();
-        if (paint.kind != Paint::Kind::Image || (cm.b == 0 && cm.c == 0) || !paint.smooth)
-            return false;
+        const bool upright = cm.b == 0 && cm.c == 0;
+        if (paint.kind != Paint::Kind::Image || !paint.smooth) return false;
+        if (upright && !(cm.a > 0 && cm.d > 0)) return false;
         const Texture* tex = paint.sheet ? paint.sheet->texture().get() : paint.texture.get();
         if (!tex || box.empty() || p.empty()) return false;
         // The path's extent, the stroke's half width and a pixel of smoothing around it.
@@ -1157,10 +1163,26 @@ class CairoBackend : public RenderBackend {
         const double sx = steady(std::hypot(cm.a, cm.b)), sy = steady(std::hypot(cm.c, cm.d));
         if (!(sx > 1e-6 && sy > 1e-6)) return false;
         const double grow = (stroke ? width / 2 : 0);
-        const double x0 = ext.xMin - grow - 1 / sx, y0 = ext.yMin - grow - 1 / sy;
-        const int w = int(std::ceil((ext.width() + 2 * grow) * sx)) + 2;
-        const int h = int(std::ceil((ext.height() + 2 * grow) * sy)) + 2;
+        double x0 = ext.xMin - grow - 1 / sx, y0 = ext.yMin - grow - 1 / sy;
+        int w = int(std::ceil((ext.width() + 2 * grow) * sx)) + 2;
+        int h = int(std::ceil((ext.height() + 2 * grow) * sy)) + 2;
+        // Upright: the copy's corner on a whole pixel, in the copy's own frame
+        // (its place modulo whole pixels), so that a copy is a plain copy.
+        double fx = 0, fy = 0;
+        int X = 0, Y = 0;
+        if (upright) {
+            const double bx = std::floor(cm.tx), by = std::floor(cm.ty);
+            fx = cm.tx - bx, fy = cm.ty - by;
+            X = int(std::floor(cm.a * (ext.xMin - grow) + fx)) - 1;
+            Y = int(std::floor(cm.d * (ext.yMin - grow) + fy)) - 1;
+            w += 1, h += 1;
+            if (std::abs(bx) > 1e7 || std::abs(by) > 1e7 || w * h < 64 * 64) return false;
+            X += int(bx), Y += int(by);
+        }
         if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || double(w) * h > 4e6) return false;
+        // A clip of whole pixels only: the copy holds the shape's edge coverage,
+        // and a clip edge through the same pixels (content letterboxed by a
+        // fraction) would take it again where cairo takes the two together.
         PixelTarget t;
         if (!pixelTarget(t)) return false;
         if (t.clip.empty()) return true;
@@ -1168,21 +1190,44 @@ class CairoBackend : public RenderBackend {
         // the copies when they change).
         std::string key;
         auto add = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-        add(stroke ? width : -1), add(sx), add(sy), add(x0), add(y0);
+        add(stroke ? width : -1), add(sx), add(sy);
+        if (upright)
+            add(1e300), add(fx), add(fy);
+        else
+            add(x0), add(y0);
         add(box.xMin), add(box.yMin), add(box.xMax), add(box.yMax);
         add(paint.scaleX), add(paint.scaleY), add(paint.x), add(paint.y);
         add(paint.sheet ? paint.frame : -1);
         for (const auto& op : p)
             add(int(op.kind)), add(op.a), add(op.b), add(op.c), add(op.d), add(op.e);
         TexData& d = texData(*tex);
-        Baked& baked = d.baked[key];
+        auto found = d.baked.find(key);
+        if (upright && found == d.baked.end()) {
+            // Only what stays put: a shape moving by fractions of a pixel would
+            // make a copy every frame.
+            auto asked = std::find(d.bakeAsked.begin(), d.bakeAsked.end(), key);
+            if (asked == d.bakeAsked.end()) {
+                if (d.bakeAsked.size() >= 8) d.bakeAsked.erase(d.bakeAsked.begin());
+                d.bakeAsked.push_back(key);
+                return false;
+            }
+            d.bakeAsked.erase(asked);
+        }
+        Baked& baked = found != d.baked.end() ? found->second : d.baked[key];
         baked.used = ++bakeClock();
         if (!baked.surface) {
             baked.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
             cairo_t* cr = cairo_create(baked.surface);
             std::swap(cr, cr_);
-            cairo_scale(cr_, sx, sy);
-            cairo_translate(cr_, -x0, -y0);
+            if (upright) {
+                // The shape as the target shows it, moved by whole pixels.
+                cairo_matrix_t bm = toCairo(
+                    {cm.a, 0, 0, cm.d, fx - (X - std::floor(cm.tx)), fy - (Y - std::floor(cm.ty))});
+                cairo_set_matrix(cr_, &bm);
+            } else {
+                cairo_scale(cr_, sx, sy);
+                cairo_translate(cr_, -x0, -y0);
+            }
             addPath(p);
             if (stroke) {
                 cairo_set_line_width(cr_, width);
@@ -1195,11 +1240,26 @@ class CairoBackend : public RenderBackend {
             std::swap(cr, cr_);
             cairo_destroy(cr);
             cairo_surface_flush(baked.surface);
-            baked.tiles = std::make_unique<PictureTiles>(
-                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(baked.surface)),
-                w, h, cairo_image_surface_get_stride(baked.surface) / 4);
+            if (!upright)
+                baked.tiles = std::make_unique<PictureTiles>(
+                    reinterpret_cast<const std::uint32_t*>(
+                        cairo_image_surface_get_data(baked.surface)),
+                    w, h, cairo_image_surface_get_stride(baked.surface) / 4);
             d.bakedBytes += size_t(w) * h * 4;
             d.trimBaked();
+            if (d.baked.find(key) == d.baked.end()) return false;  // too large to keep
+        }
+        if (upright) {
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_set_source_surface(cr_, baked.surface, X, Y);
+            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, X, Y, w, h);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+            return true;
         }
         ComposeSource cs;
         cs.pixels =

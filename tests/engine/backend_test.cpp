@@ -188,6 +188,46 @@ TEST(BackendTurned, AChangedFillIsDrawnAnew) {
     }
 }
 
+// A play area's wood: an upright shape filled with a scaled picture, copied
+// once it stays put. Each frame, first drawn or from the copy, at places a
+// fraction of a pixel apart, moved, faded, moving every frame or under a clip
+// whose edge runs through the shape's own edge pixels (content letterboxed by
+// a fraction: the copy already holds that edge's coverage), shows what cairo draws.
+TEST(BackendUpright, PictureFilledShapesKeptInPlaceMatchCairo) {
+    auto pic = picture(96, 72);
+    const Bounds box{-60, -45, 60, 45};
+    struct Step {
+        double x, y, alpha;
+        double clipLeft = -1;  // a clip from there rightwards
+    };
+    const std::vector<Step> steps = {
+        {80.3, 60.2, 1},         {80.3, 60.2, 1},
+        {80.3, 60.2, 1},  // drawn, then copied
+        {80.8, 59.6, 1},         {80.8, 59.6, 1},
+        {81.3, 61.2, 1},                             // a new fraction, a whole pixel on
+        {81.3, 61.2, 0.6},       {81.3, 61.2, 0.6},  // faded
+        {70.1, 50.0, 1},         {70.35, 50.1, 1},
+        {70.6, 50.2, 1},  // moving
+        {80.25, 60.2, 1, 26.25}, {80.25, 60.2, 1, 26.25},
+        {80.25, 60.2, 1, 26.25},
+    };
+    for (bool rounded : {true, false}) {
+        const Path path = rounded ? roundedRectPath(box, 14) : rectPath(box);
+        const Paint fill = imageFill(pic, 1.3, 1.2, 0.1, -0.05);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            auto b = both([&](RenderBackend& be) {
+                if (s.clipLeft >= 0) be.clip(rectPath({s.clipLeft, 0, double(kW), double(kH)}));
+                be.setMatrix(Matrix::translation(s.x, s.y) * Matrix::scaling(0.9, 1.1));
+                be.fillPath(path, fill, box, s.alpha);
+            });
+            expectClose(
+                b, 2, 2,
+                std::string(rounded ? "rounded" : "square") + ", step " + std::to_string(i));
+        }
+    }
+}
+
 // The live camera: a screen-sized rectangle turned a quarter, filled with a
 // small picture drawn unsmoothed, its edges between pixels.
 TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
