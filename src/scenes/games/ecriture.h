@@ -1,7 +1,7 @@
 // The first word search "scenes.games.ecriture": the word search of
-// scenes/games/grid.h on a grid sized by the number of items, with short
-// words only, the pictures and letters above the whole frame, red selections
-// that work from the start, silent drops off the grid and a plain success.
+// scenes/games/grid.h on a grid sized by the number of items (wider when a
+// word taken needs it), with short words only, the pictures and letters above the whole frame, red
+// selections that work from the start, silent drops off the grid and a plain success.
 #pragma once
 
 #include "scenes/games/grid.h"
@@ -12,6 +12,8 @@ class Ecriture : public Grid {
   public:
     static constexpr const char* kName = "scenes.games.ecriture";
     static constexpr double kStartDelayMs = 1000;
+    // From a picture's centre to the bottom of its label.
+    static constexpr double kLabelBelow = 75;
 
     Ecriture();
 
@@ -22,6 +24,7 @@ class Ecriture : public Grid {
   protected:
     void chooseGridSize() override;
     bool takesWord(const std::string& word, size_t taken) const override;
+    void fitGridToWords() override;
     void layoutWord(Word& w, int k) override;
     void startPlay() override;
 };

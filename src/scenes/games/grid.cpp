@@ -46,10 +46,6 @@ void Grid::onCreate() {
         contentData.set("groundHeight", app::groundHeight);
         contentData.set("topHeight", app::topBarHeight);
     }
-    const double SW = display::contentWidth(), SH = display::contentHeight();
-    W = std::floor((SW - left - form.rightMargin) / cols);
-    H = std::floor((SH - app::groundHeight - top) / rows);
-
     // Words in the entry's order.
     for (auto& item : entryItems()) {
         std::string word = app::_T(item.get("id").asString());
@@ -67,6 +63,10 @@ void Grid::onCreate() {
         w.item = item;
         words.push_back(std::move(w));
     }
+    fitGridToWords();
+    const double SW = display::contentWidth(), SH = display::contentHeight();
+    W = std::floor((SW - left - form.rightMargin) / cols);
+    H = std::floor((SH - app::groundHeight - top) / rows);
 
     if (form.touchAtLoad) {
         touchKey_ = onTouch([this](const engine::TouchEvent& e) { return touch(e); });

@@ -109,6 +109,8 @@ class Grid : public app::MiniGameScene {
     // The first form's hooks.
     virtual void chooseGridSize();
     virtual bool takesWord(const std::string& word, size_t taken) const;
+    // Once the words are taken: the grid may grow so that they can be placed.
+    virtual void fitGridToWords() {}
     virtual void layoutWord(Word& w, int k);
     virtual void startPlay();
     // The word's picture (a pale square without one), faint until found.

@@ -1,6 +1,6 @@
-// The first word search: the grid sized by the number of items, the short
-// words, selections during the countdown, the silent drops off the grid, a
-// found word counted once and the win; one item with a 5-letter word.
+// The first word search: the grid sized by the number of items and widened for
+// a longer word, the short words, selections during the countdown, the silent
+// drops off the grid, a found word counted once and the win.
 #include "scenes/games/ecriture.h"
 
 #include <deque>
@@ -45,9 +45,9 @@ TEST_F(FirstWordSearch, TheGridSizeFollowsTheNumberOfItems) {
         EXPECT_EQ(r, sizes[n].first);
         EXPECT_NEAR(c, sizes[n].second, 1e-9);
     }
-    // The sample's five items: 4 rows of 4.5, four whole columns, the cell
+    // Five items of short words: 4 rows of 4.5, four whole columns, the cell
     // width from the unrounded value and the shared margins.
-    auto* g = openIt(entry("games.Fimbo.ecriture4"));
+    auto* g = openIt(entryOf({"cat", "duck", "egg", "fish", "hat"}));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->contentData.get("grid").get("rows").asNumber(), 4);
     EXPECT_EQ(g->contentData.get("grid").get("cols").asNumber(), 4.5);
@@ -57,7 +57,6 @@ TEST_F(FirstWordSearch, TheGridSizeFollowsTheNumberOfItems) {
     EXPECT_EQ(g->H, std::floor((SH - 100) / 4));
     EXPECT_EQ(g->frame->rightWidth, app::rightWallWidth);
     EXPECT_EQ(g->letters.size(), 16u);
-    for (auto& w : g->words) EXPECT_LE(w.text.size(), 4u) << w.text;
     // The letters and pictures lie above the frame and its HUD.
     ASSERT_EQ(g->letters.front()->parent(), g->view.get());
     const auto& kids = g->view->children();
@@ -172,10 +171,59 @@ TEST_F(FirstWordSearch, ASecondFingerNeitherStartsNorMovesTheSelection) {
     EXPECT_EQ(score(*g), "1 / 3");
 }
 
-TEST_F(FirstWordSearch, OneItemWithAFiveLetterWordHasNothingToPlay) {
-    // Two rows of three: a word of 5 letters fits neither side; it is not taken,
-    // and with no word left the game ends as back.
-    expectNothingToPlay("scenes.games.ecriture", entryOf({"apple"}),
+TEST_F(FirstWordSearch, AWordLongerThanTheGridWidensItSoTheBoardIsPlayable) {
+    // Words shorter than 7 letters are taken whatever the number of items; the
+    // grid takes as many whole columns as the longest one needs.
+    struct Case {
+        std::vector<std::string> ids;
+        double rows, cols;  // played
+        size_t words;       // taken
+    };
+    const std::vector<Case> cases = {
+        {{"apple"}, 2, 5, 1},                                         // 2 by 3 by the rule
+        {{"apple", "mouse", "tiger", "rabbit", "giraffe"}, 4, 6, 4},  // 4 by 4.5; GIRAFFE too long
+        {{"cat", "apple"}, 3, 5, 2},                                  // 3 by 3
+        {{"cat", "duck", "egg"}, 3, 4, 3},                            // fits: the rule's size
+    };
+    const double SW = engine::display::contentWidth();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids.front() + " and " + std::to_string(c.ids.size() - 1) + " more");
+        auto* g = openIt(entryOf(c.ids));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->rows, c.rows);
+        EXPECT_EQ(g->cols, c.cols);
+        EXPECT_EQ(g->wholeCols, int(c.cols));
+        EXPECT_EQ(g->contentData.get("grid").get("cols").asNumber(), c.cols);
+        EXPECT_EQ(g->W, std::floor((SW - 270) / c.cols));
+        EXPECT_EQ(g->letters.size(), size_t(c.rows * c.cols));
+        EXPECT_EQ(g->words.size(), c.words);
+        // The longest word is placed first, on an empty board: always there.
+        ASSERT_FALSE(g->toFind.empty());
+        EXPECT_FALSE(g->hasNothingToPlay());
+        for (auto& w : g->words) {
+            if (!w.placed) continue;
+            std::string read;
+            for (auto& cell : w.cells) read += g->board[size_t(cell.row - 1)][size_t(cell.col - 1)];
+            EXPECT_EQ(read, w.text);
+        }
+        // Leave, so that the next case opens the scene afresh.
+        engine::composer().gotoScene(app::gameConfLoader().HOMESCREEN(), "", 0);
+        ASSERT_TRUE(h->runUntil([] { return settled(app::gameConfLoader().HOMESCREEN()); }, 5000));
+    }
+    // APPLE alone on 2 rows of 5 is found and won.
+    drawOnes();
+    auto* g = openIt(entryOf({"apple"}));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->board[0][0] + g->board[0][4], "AE");
+    run(*g, {{1, 1}, {3, 1}, {5, 1}});
+    EXPECT_EQ(score(*g), "1 / 1");
+    EXPECT_EQ(g->frame->endType, "win");
+}
+
+TEST_F(FirstWordSearch, NoWordShortEnoughHasNothingToPlay) {
+    // GIRAFFE has 7 letters, A only one: neither is taken, and with no word
+    // left the game ends as back.
+    expectNothingToPlay("scenes.games.ecriture", entryOf({"giraffe", "a_letter"}),
                         "no word of the entry fits the grid");
 }
 
