@@ -61,33 +61,50 @@ void Region::add(const PixelRect& in) {
     while (rects_.size() > kMaxRects) joinCheapest();
 }
 
-// Joins the two rectangles whose box adds least, and takes into that box every
-// rectangle it meets: the count goes down by one at least.
+// Joins the cheapest pairs (whose box adds least, no rectangle in two) until
+// kSlack fewer than kMaxRects are left, and takes into each box every rectangle
+// it meets. A frame of a hundred turning shapes adds rectangles past the limit
+// one after the other: surveying every pair once for a dozen joins, not once
+// for each, keeps that survey out of the frame's cost.
 void Region::joinCheapest() {
-    size_t bi = 0, bj = 1;
-    long long best = -1;
-    for (size_t i = 0; i < rects_.size(); ++i)
-        for (size_t j = i + 1; j < rects_.size(); ++j) {
-            long long cost = joinCost(rects_[i], rects_[j]);
-            if (best < 0 || cost < best) best = cost, bi = i, bj = j;
-        }
-    PixelRect u = rects_[bi].united(rects_[bj]);
-    rects_.erase(rects_.begin() + long(bj));
-    rects_.erase(rects_.begin() + long(bi));
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t i = 0; i < rects_.size();) {
-            if (rects_[i].intersects(u)) {
-                u = u.united(rects_[i]);
-                rects_[i] = rects_.back();
-                rects_.pop_back();
-                grew = true;
-            } else {
-                ++i;
+    const size_t n = rects_.size();
+    pairs_.clear();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            pairs_.push_back({joinCost(rects_[i], rects_[j]), std::uint32_t(i), std::uint32_t(j)});
+    const size_t want = n - std::min(n, kMaxRects - kSlack);
+    auto cheaper = [](const Pair& a, const Pair& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.i != b.i ? a.i < b.i : a.j < b.j;
+    };
+    std::sort(pairs_.begin(), pairs_.end(), cheaper);
+    used_.assign(n, 0);
+    pieces_.clear();  // the joined boxes
+    for (const Pair& p : pairs_) {
+        if (pieces_.size() >= want) break;
+        if (used_[p.i] || used_[p.j]) continue;
+        used_[p.i] = used_[p.j] = 1;
+        pieces_.push_back(rects_[p.i].united(rects_[p.j]));
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!used_[i]) rects_[kept++] = rects_[i];
+    rects_.resize(kept);
+    for (PixelRect u : pieces_) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t i = 0; i < rects_.size();) {
+                if (rects_[i].intersects(u)) {
+                    u = u.united(rects_[i]);
+                    rects_[i] = rects_.back();
+                    rects_.pop_back();
+                    grew = true;
+                } else {
+                    ++i;
+                }
             }
         }
+        rects_.push_back(u);
     }
-    rects_.push_back(u);
 }
 
 long long Region::area() const {

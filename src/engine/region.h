@@ -43,8 +43,10 @@ class Region {
     // to what they cover: a rectangle more costs about as much (a clip box for
     // every object drawn over it, a rectangle sent to the screen).
     static constexpr long long kJoinPixels = 2048;
-    // At most this many rectangles; beyond, the two whose box adds least are joined.
+    // At most this many rectangles; beyond, those whose boxes add least are joined.
     static constexpr size_t kMaxRects = 48;
+    // Past it, joined down to this many fewer at once.
+    static constexpr size_t kSlack = 12;
 
     // Adds r: what it shares with the region is not added twice.
     void add(const PixelRect& r);
@@ -62,6 +64,12 @@ class Region {
     void joinCheapest();
     std::vector<PixelRect> rects_;
     std::vector<PixelRect> pending_, pieces_;  // add()'s working lists
+    struct Pair {
+        long long cost;
+        std::uint32_t i, j;
+    };
+    std::vector<Pair> pairs_;  // joinCheapest()'s
+    std::vector<char> used_;
 };
 
 }  // namespace engine
