@@ -180,6 +180,33 @@ inline Quad quadAt(__m128i u, __m128i v, __m128i strideWords) {
     return {wl, wr, _mm_madd_epi16(at, strideWords)};
 }
 
+// How runs along a span's steps (du, dv) (16.16, as signed) leave squares of
+// tiles: per axis, which way and the samples a 16.16 unit of room holds (a
+// shade under, so that a run never reaches past the square); and the least
+// reach whose square can hold a run worth drawing in one go.
+struct RunSteps {
+    bool moveU = false, moveV = false, upU = false, upV = false;
+    double perRoomU = 0, perRoomV = 0;
+    int leastReach = 0;
+};
+constexpr int kRunLeast = 8;  // samples; shorter runs take the four-sample way
+RunSteps runSteps(std::int32_t du, std::int32_t dv) {
+    RunSteps r;
+    const double shade = 1 - 1.0 / (1 << 20);
+    auto axis = [&](std::int32_t dt, bool& move, bool& up, double& perRoom) {
+        move = dt != 0, up = dt > 0;
+        if (move) perRoom = shade / std::abs(double(dt));
+    };
+    axis(du, r.moveU, r.upU, r.perRoomU);
+    axis(dv, r.moveV, r.upV, r.perRoomV);
+    // From the middle of its tile, a run crosses about r + 1/2 tiles forward
+    // before it leaves the square; below this, kRunLeast samples never fit.
+    const double step = std::max(std::abs(double(du)), std::abs(double(dv))) / 65536;
+    const double tiles = (kRunLeast - 1) * step / (1 << PictureTiles::kShift);
+    r.leastReach = std::max(1, int(std::floor(tiles)));
+    return r;
+}
+
 // Where a span's samples are and what they read: positions from (u, v) in
 // steps of (du, dv) (16.16), every sample's four texels inside the picture.
 struct Span {
@@ -199,6 +226,7 @@ struct Span {
     // fetched ahead, as the cache would not guess it.
     std::uint32_t aheadU, aheadV;
     std::ptrdiff_t aheadTarget;
+    RunSteps runs;
 };
 
 // Prefetch of what may lie outside the arrays (a prefetch never faults).
@@ -252,24 +280,22 @@ template <bool Scaled, bool Copy>
     }
 }
 
-// Of samples from texture position (tu, tv) in steps of (du, dv) (16.16, as
-// signed), how many from this one on (at most cap) start inside the square of
-// tiles r around this one's.
-inline int runInSquare(std::uint32_t tu, std::uint32_t tv, std::int32_t du, std::int32_t dv, int r,
-                       int cap) {
+// Of samples from texture position (tu, tv) along steps rs, how many from this
+// one on (at most cap) start inside the square of tiles r around this one's.
+inline int runInSquare(std::uint32_t tu, std::uint32_t tv, const RunSteps& rs, int r, int cap) {
     constexpr int kTexelShift = 16 + PictureTiles::kShift;
     int k = cap - 1;  // further samples
-    auto limit = [&](std::uint32_t t, std::int32_t dt) {
-        if (dt == 0) return;
-        const std::int64_t tile = t >> kTexelShift;
+    // Positions are below 1 << 29 (pictures at most 8192 pixels on a side) and
+    // the room is at most 256 tiles: 32 bits hold it all.
+    auto limit = [&](std::uint32_t t, bool up, double perRoom) {
+        const std::int32_t tile = std::int32_t(t >> kTexelShift);
         // The room before the square's far side along the step, in 16.16.
-        const std::int64_t room = dt > 0 ? ((tile + r + 1) << kTexelShift) - 1 - std::int64_t(t)
-                                         : std::int64_t(t) - ((tile - r) << kTexelShift);
-        const std::int64_t step = dt > 0 ? dt : -std::int64_t(dt);
-        if (room < std::int64_t(k) * step) k = int(std::uint32_t(room) / std::uint32_t(step));
+        const std::int32_t room = up ? (tile + r + 1) * (1 << kTexelShift) - 1 - std::int32_t(t)
+                                     : std::int32_t(t) - (tile - r) * (1 << kTexelShift);
+        k = std::min(k, int(double(room) * perRoom));
     };
-    limit(tu, du);
-    limit(tv, dv);
+    if (rs.moveU) limit(tu, rs.upU, rs.perRoomU);
+    if (rs.moveV) limit(tv, rs.upV, rs.perRoomV);
     return k + 1;
 }
 
@@ -325,10 +351,8 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
             const int run =
-                r > 0
-                    ? runInSquare(u + s.ox, v + s.oy, std::int32_t(du), std::int32_t(dv), r, n) & ~3
-                    : 0;
-            if (run >= 8) {
+                r >= s.runs.leastReach ? runInSquare(u + s.ox, v + s.oy, s.runs, r, n) & ~3 : 0;
+            if (run >= kRunLeast) {
                 const std::uint8_t kind = s.kinds[ti];
                 if (kind == PictureTiles::kUniform) {
                     const std::uint32_t c = s.colours[ti];
@@ -497,7 +521,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             keepsOpaque,
             std::uint32_t(std::llround(inv.c * 65536 * kAheadRows)),
             std::uint32_t(std::llround(inv.d * 65536 * kAheadRows)),
-            std::ptrdiff_t(tstride) * kAheadTargetRows};
+            std::ptrdiff_t(tstride) * kAheadTargetRows,
+            runSteps(std::int32_t(du), std::int32_t(dv))};
     // Bands of the target, 16 rows (and at most 4096 pixels) at a time: the
     // texels one band reads stay in the cache, and one over nothing but empty
     // tiles is skipped whole (narrower blocks cost more a row than they saved).
