@@ -124,6 +124,13 @@ std::shared_ptr<Texture> load(const std::string& path, BaseDir base) {
     return tex;
 }
 
+std::vector<HeldPicture> heldPictures() {
+    std::vector<HeldPicture> out;
+    for (const auto& [key, weak] : cache())
+        if (auto t = weak.lock()) out.push_back({key, t->bytes(), size_t(weak.use_count() - 1)});
+    return out;
+}
+
 Selected loadForDisplay(const std::string& path, BaseDir base) {
     Selected sel;
     if (display::useHighResolution()) {

@@ -102,6 +102,12 @@ std::shared_ptr<Texture> create(int w, int h);
 // Bytes of pixels held by live textures, and how many are live.
 size_t memoryInUse();
 size_t liveCount();
+// The pictures from files alive now: their cache key, bytes and holders.
+struct HeldPicture {
+    std::string key;
+    size_t bytes = 0, holders = 0;
+};
+std::vector<HeldPicture> heldPictures();
 // How many files were decoded (a texture in use is decoded once).
 size_t decodeCount();
 

@@ -20,6 +20,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/services.h"
 
 namespace app::stickerWinScreen {
 
@@ -59,6 +60,41 @@ void stopOwned(Sequence& s) {
     if (engine::hasRuntime()) engine::runtime().tweens().cancelTag(s.tweenTag);
     s.hintWatcher.disarm();
     if (s.hand) s.hand->destroy();
+}
+
+// Once its screen is gone, the sequence lets go of what it showed (the backdrop
+// at screen size, the chest, the sticker, the row): the ended sequence stays
+// readable, but holds no picture until the next reward.
+void releaseShown(Sequence& s) {
+    s.root.reset();
+    for (auto* g : {&s.backgroundGroup, &s.rayGroup, &s.chestGroup, &s.othersGroup, &s.tutoGroup,
+                    &s.itemGroup})
+        g->reset();
+    s.backButton.reset();
+    s.background.reset();
+    s.chest.sprite.reset();
+    s.imageWon.reset();
+    s.imageWonBg.reset();
+    s.wordBg.reset();
+    s.word.reset();
+    s.albumButton.reset();
+    s.row.reset();
+    s.rowClip.reset();
+    s.collection_item.reset();
+    s.hand.reset();
+    s.options.parent.reset();
+}
+
+void releaseWhenGone() {
+    engine::ensureFrameHook("stickerWin.release", engine::FramePhase::EnterFrame, [](double) {
+        auto& s = state();
+        if (!s || !s->root || s->root->isOnStage()) return;
+        s->backButtonTouched = true;
+        stopOwned(*s);
+        if (s->chestTap) engine::runtime().input().removeListener(s->chestTap);
+        s->chestTap = 0;
+        releaseShown(*s);
+    });
 }
 
 // The sequence is the current one, has not ended and is still on screen.
@@ -544,6 +580,7 @@ void stickerWinLauncher(const Options& options) {
     static int serial = 0;
     auto s = std::make_shared<Sequence>();
     state() = s;
+    releaseWhenGone();
     s->options = options;
     s->itemWon = sticker->full();
     s->licence = sticker->licence;

@@ -297,9 +297,9 @@ TEST_F(StickerReward, WithoutTheCollectionPlotThereIsNoAlbumButton) {
     EXPECT_TRUE(seq().flown);
 }
 
-// A reward played to its end and closed keeps no picture: the second and third
-// visits leave exactly what the first left (the backdrop once stayed decoded
-// after every visit).
+// A reward played to its end and closed keeps no picture: none of its own, and
+// the second and third visits leave exactly what the first left (the backdrop
+// once stayed decoded after every visit).
 TEST_F(StickerReward, EveryVisitLeavesThePicturesAsTheVisitBeforeDid) {
     std::vector<size_t> bytes, live;
     for (int visit = 0; visit < 3; ++visit) {
@@ -313,6 +313,13 @@ TEST_F(StickerReward, EveryVisitLeavesThePicturesAsTheVisitBeforeDid) {
         h->frames(30);
         bytes.push_back(engine::textures::memoryInUse());
         live.push_back(engine::textures::liveCount());
+        // Its screen gone, the ended sequence holds none of its pictures (the
+        // backdrop at screen size stayed until the next reward).
+        for (const auto& p : engine::textures::heldPictures())
+            EXPECT_EQ(p.key.find("interface/collection/all/"), std::string::npos)
+                << p.key << " held after visit " << visit + 1;
+        EXPECT_TRUE(seq().ended());
+        EXPECT_FALSE(seq().background);
     }
     EXPECT_EQ(bytes[2], bytes[1]);
     EXPECT_EQ(live[2], live[1]);
