@@ -1,5 +1,7 @@
 #include "tour/tour.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -138,9 +140,25 @@ bool TourContext::tapNamed(const std::string& name) {
     return tapObject(engine::display::stage().findByName(name));
 }
 
+namespace {
+double shotCpu = 0;
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+}  // namespace
+
+double tourShotCpuMs() { return shotCpu; }
+
 void TourContext::shot(const std::string& file) {
     // Pictures decoded in the background (a window's app) are waited for.
     engine::textures::settleDecodes([] { engine::runtime().frame(); });
+    const double cpu0 = threadCpuMs();
+    struct Count {
+        double t0;
+        ~Count() { shotCpu += threadCpuMs() - t0; }
+    } count{cpu0};
     renderer_.render();
     std::string path = (std::filesystem::path(dir_) / file).string();
     if (renderer_.savePng(path))

@@ -55,6 +55,10 @@ class TourContext {
     int failures_ = 0;
 };
 
+// The main thread's CPU spent writing and looking at the tour's pictures, so far:
+// a measure of the frames around a stop leaves it out.
+double tourShotCpuMs();
+
 using TourStop = std::function<void(TourContext&)>;
 // Registered from static initialisers; key orders the stops ("20-endgame").
 bool registerTourStop(std::string key, TourStop stop);
