@@ -165,6 +165,7 @@ struct TexData {
     std::map<std::uint32_t, cairo_surface_t*> tinted;
     // Copies through a colour filter, by the filter's name and parameters.
     std::map<std::string, std::shared_ptr<Texture>> filtered;
+    std::map<std::string, std::shared_ptr<Texture>> masked;  // times a mask, by the mask's place
     cairo_surface_t* maskA8 = nullptr;
     // The mask resampled once to a pixel size it is drawn at frame after frame
     // without a turn (a size asked once, a zoom on its way, is not kept).
@@ -446,6 +447,74 @@ cairo_surface_t* maskSurfaceSized(const Texture& t, int w, int h) {
     return s;
 }
 
+// The picture times the luminance of a mask laid in the picture's own frame
+// (local units, where `dst` shows the rectangle `src` of its pixels), each pixel
+// taking the mask where its centre lies: made once for a mask that moves and
+// turns with the picture (a cut half), then drawn as any picture rather than
+// through a layer and a turned mask resampled every frame.
+const Texture* maskedCopy(const Texture& t, const Bounds& src, const Bounds& dst, const Mask& mask,
+                          const Matrix& maskInObject) {
+    const Texture& mt = *mask.texture;
+    TexData& d = texData(t);
+    std::string key;
+    auto add = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    add(double(mt.id())), add(double(mt.generation()));
+    add(src.xMin), add(src.yMin), add(src.xMax), add(src.yMax);
+    add(dst.xMin), add(dst.yMin), add(dst.xMax), add(dst.yMax);
+    add(maskInObject.a), add(maskInObject.b), add(maskInObject.c), add(maskInObject.d);
+    add(maskInObject.tx), add(maskInObject.ty);
+    auto it = d.masked.find(key);
+    if (it != d.masked.end()) return it->second.get();
+    const int w = t.width(), h = t.height(), mw = mt.width(), mh = mt.height();
+    const Matrix maskFromLocal = maskInObject.inverse();
+    if (w <= 0 || h <= 0 || mw <= 0 || mh <= 0 || maskFromLocal.det() == 0) return nullptr;
+    cairo_surface_t* ms = maskSurface(mt);
+    cairo_surface_flush(ms);
+    const std::uint8_t* lum = cairo_image_surface_get_data(ms);
+    const int ls = cairo_image_surface_get_stride(ms);
+    // The mask's luminance at a point of its pixels, nothing outside them (as
+    // cairo's mask pattern), blended between the four nearest.
+    auto at = [&](int x, int y) -> int {
+        return x < 0 || y < 0 || x >= mw || y >= mh ? 0 : lum[size_t(y) * ls + x];
+    };
+    auto sample = [&](double qx, double qy) -> int {
+        qx -= 0.5, qy -= 0.5;
+        const double fx = std::floor(qx), fy = std::floor(qy);
+        if (!(fx > -2 && fy > -2 && fx < mw + 1 && fy < mh + 1)) return 0;
+        const int x0 = int(fx), y0 = int(fy);
+        const int wx = int((qx - fx) * 256), wy = int((qy - fy) * 256);
+        const int top = at(x0, y0) * (256 - wx) + at(x0 + 1, y0) * wx;
+        const int bottom = at(x0, y0 + 1) * (256 - wx) + at(x0 + 1, y0 + 1) * wx;
+        return (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
+    };
+    auto copy = textures::create(w, h);
+    const std::uint32_t* in = t.data();
+    std::uint32_t* out = copy->data();
+    const double kx = dst.width() / src.width(), ky = dst.height() / src.height();
+    for (int y = 0; y < h; ++y) {
+        const double ly = dst.yMin + (y + 0.5 - src.yMin) * ky;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = in[size_t(y) * w + x];
+            std::uint32_t o = 0;
+            if (p) {
+                const Point q = maskFromLocal.apply({dst.xMin + (x + 0.5 - src.xMin) * kx, ly});
+                const int m = sample(q.x, q.y);
+                if (m >= 255) {
+                    o = p;
+                } else if (m > 0) {
+                    for (int c = 0; c < 32; c += 8) {
+                        const std::uint32_t v = ((p >> c) & 255) * std::uint32_t(m) + 128;
+                        o |= ((v + (v >> 8)) >> 8) << c;
+                    }
+                }
+            }
+            out[size_t(y) * w + x] = o;
+        }
+    }
+    if (d.masked.size() >= 16) d.masked.clear();
+    return (d.masked[key] = copy).get();
+}
+
 cairo_operator_t opFor(BlendMode m) {
     switch (m) {
         case BlendMode::Add:
@@ -555,6 +624,11 @@ class CairoBackend : public RenderBackend {
         return imageFilter_ != nullptr;
     }
 
+    bool setImageMask(const Mask* mask, const Matrix& maskInObject) override {
+        imageMask_ = mask && mask->texture && ownCompositors() ? mask : nullptr;
+        maskInObject_ = maskInObject;
+        return imageMask_ != nullptr;
+    }
     bool setImageWobble(double amplitude, const PixelRect& within) override {
         wobble_ = ComposeWobble{};
         if (amplitude == 0 || !std::isfinite(amplitude) || !ownCompositors()) return false;
@@ -566,7 +640,10 @@ class CairoBackend : public RenderBackend {
                    Color tint) override {
         if (srcIn.width() <= 0 || srcIn.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
             return;
-        const Texture& tex = imageFilter_ ? filteredCopy(texIn, *imageFilter_) : texIn;
+        const Texture* shown = imageFilter_ ? &filteredCopy(texIn, *imageFilter_) : &texIn;
+        if (imageMask_) shown = maskedCopy(*shown, srcIn, dst, *imageMask_, maskInObject_);
+        if (!shown) return;
+        const Texture& tex = *shown;
         Matrix m0 = matrix();
         // Drawn from the pixels kept at (about) the size shown.
         double scale = std::max(std::hypot(m0.a, m0.b) * dst.width() / srcIn.width(),
@@ -1494,6 +1571,8 @@ class CairoBackend : public RenderBackend {
     cairo_surface_t* surface_;
     cairo_t* cr_;
     const Filter* imageFilter_ = nullptr;
+    const Mask* imageMask_ = nullptr;
+    Matrix maskInObject_;
     ComposeWobble wobble_;
 
   public:

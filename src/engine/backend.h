@@ -73,6 +73,13 @@ class RenderBackend {
     // backend does so for the images drawn until the next call (amplitude 0
     // ends it).
     virtual bool setImageWobble(double amplitude, const PixelRect& within) = 0;
+    // A mask that moves and turns with an image (its place in the image's own
+    // frame) folded into drawing it: the images drawn until the next call (a
+    // null mask ends it) show a copy of their pixels times the mask, made once.
+    // True when the backend does so; otherwise the image takes a layer.
+    virtual bool setImageMask(const Mask* /*mask*/, const Matrix& /*maskInObject*/) {
+        return false;
+    }
 
     // Lays what another backend of the same kind and size drew over this one,
     // pixel on pixel, through the current clip (a picture kept between frames).

@@ -57,12 +57,28 @@ void beginLayer(RenderBackend& be, const DisplayObject& obj, const Matrix& m) {
     be.beginLayer();
 }
 
-Matrix maskMatrix(const DisplayObject& obj, const Matrix& m) {
+// The mask's pixels in the object's own frame.
+Matrix maskInObject(const DisplayObject& obj) {
     if (!obj.mask || !obj.mask->texture) return {};
     const Mask& k = *obj.mask;
-    return m * Matrix::translation(k.x, k.y) * Matrix::rotationDeg(k.rotation) *
+    return Matrix::translation(k.x, k.y) * Matrix::rotationDeg(k.rotation) *
            Matrix::scaling(k.xScale, k.yScale) *
            Matrix::translation(-k.texture->width() / 2.0, -k.texture->height() / 2.0);
+}
+
+Matrix maskMatrix(const DisplayObject& obj, const Matrix& m) {
+    if (!obj.mask || !obj.mask->texture) return {};
+    return m * maskInObject(obj);
+}
+
+// A picture whose mask moves with it may be shown from a copy of its pixels
+// times the mask (when the backend can): a whole texture drawn as a rectangle,
+// with no filter, plainly blended.
+bool mayShowMaskedCopy(const DisplayObject& obj) {
+    const auto* image = dynamic_cast<const Image*>(&obj);
+    return obj.mask && obj.mask->texture && !obj.filter && image && !image->fill &&
+           image->texture() && !image->sheet() && !image->path.any() &&
+           obj.blendMode == BlendMode::Normal;
 }
 
 void endLayer(RenderBackend& be, const DisplayObject& obj, const Matrix& m) {
@@ -114,6 +130,12 @@ void drawTree(RenderBackend& be, const DisplayObject& obj, const Matrix& parent,
         be.setMatrix(m);
         obj.drawContent(be, a);
         be.setImageFilter(nullptr);
+        return;
+    }
+    if (mayShowMaskedCopy(obj) && be.setImageMask(obj.mask.get(), maskInObject(obj))) {
+        be.setMatrix(m);
+        obj.drawContent(be, a);
+        be.setImageMask(nullptr, {});
         return;
     }
     bool layer = isLayer(obj, group);
@@ -338,6 +360,12 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
         const bool filtered = layer && !wobbled && !n.group && n.steadyFilter &&
                               mayShowFilteredCopy(*n.obj) && be.setImageFilter(&*n.obj->filter);
         if (filtered) layer = false;
+        // A picture under a mask that moves with it (a cut half): from its copy
+        // times the mask, with no layer a frame.
+        const bool masked = layer && !wobbled && !filtered && !n.group &&
+                            mayShowMaskedCopy(*n.obj) &&
+                            be.setImageMask(n.obj->mask.get(), maskInObject(*n.obj));
+        if (masked) layer = false;
         if (layer) {
             beginLayer(be, *n.obj, n.m);
             ++stats_.layers;
@@ -381,9 +409,10 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
             }
             if (clipped) be.restore();
         } else {
-            drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer && !wobbled && !filtered);
+            drawLeaf(be, *n.obj, n.m, n.alpha, n.isLayer && !wobbled && !filtered && !masked);
         }
         if (filtered) be.setImageFilter(nullptr);
+        if (masked) be.setImageMask(nullptr, {});
         if (layer) endLayer(be, *n.obj, n.m);
         if (wobbled) {
             be.restore();

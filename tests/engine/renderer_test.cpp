@@ -386,6 +386,65 @@ TEST_F(RendererTest, AWobblingPictureShowsWhatItsFilteredLayerShows) {
         }
 }
 
+// A picture under a mask that moves and turns with it (a cut half) is drawn
+// from a copy of its pixels times the mask, made once, rather than through a
+// layer every frame: upright or turned, scaled, faded, it shows what the layer
+// shows (the backend's own path, off with our compositors), and moving it
+// makes no new copy.
+TEST_F(RendererTest, AMaskedPictureShowsWhatItsLayerShowsFromACopyMadeOnce) {
+    auto tex = textures::create(200, 160);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x)
+            tex->data()[size_t(y) * 200 + x] = (x / 10 + y / 20) % 2 ? 0xff3070c0u : 0xc0c0a040u;
+    // A soft-edged half: white on the left, black on the right, a ramp between.
+    auto maskTex = textures::create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned l = unsigned(std::clamp((40 - x) * 32, 0, 255));
+            maskTex->data()[size_t(y) * 64 + x] = 0xff000000u | l << 16 | l << 8 | l;
+        }
+    auto img = std::make_shared<Image>(tex, 200, 160);
+    img->x = 200, img->y = 150;
+    img->mask = std::make_shared<Mask>();
+    img->mask->texture = maskTex;
+    img->mask->xScale = img->mask->yScale = 3;
+    img->mask->x = 10, img->mask->y = -5;
+    img->mask->rotation = 25;
+    display::stage().insert(img);
+    struct Case {
+        double turn, scale, alpha;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{17, 1, 1}, Case{-60, 0.7, 0.6}, Case{0, 1.3, 0.8}}) {
+        img->rotation = c.turn;
+        img->xScale = img->yScale = c.scale;
+        img->alpha = c.alpha;
+        Renderer straight(400, 300);
+        straight.render();
+        EXPECT_EQ(straight.stats().layers, 0);
+        setOwnCompositors(false);
+        Renderer layered(400, 300);
+        layered.render();
+        setOwnCompositors(true);
+        EXPECT_EQ(layered.stats().layers, 1);
+        const Apart d = apart(straight, layered);
+        // The mask taken at the picture's pixels, not the screen's: its soft
+        // edge a little apart; turned, the picture's own edges as far apart as
+        // any turned picture's from cairo's (up to 64 levels at a few hundred).
+        EXPECT_LT(d.pixels, 400) << c.turn << " " << c.scale << " " << c.alpha;
+        EXPECT_LE(d.most, c.turn == 0 ? 24 : 64) << c.turn << " " << c.scale << " " << c.alpha;
+    }
+    // Moving and turning it with its mask draws from the same copy.
+    Renderer r(400, 300);
+    r.render();
+    const size_t live = textures::liveCount();
+    for (int i = 0; i < 5; ++i) {
+        img->x += 7, img->rotation += 11;
+        EXPECT_TRUE(r.render());
+    }
+    EXPECT_EQ(textures::liveCount(), live);
+    EXPECT_EQ(r.stats().layers, 0);
+}
+
 // A group that keeps its pixels, changed in every way a screen can change it and
 // drawn in part, shows what drawing its objects plainly shows.
 TEST_F(RendererTest, AKeptGroupShowsWhatThePlainPathDrawsThroughEveryChange) {
