@@ -1211,11 +1211,31 @@ class CairoBackend : public RenderBackend {
     // place in two frames (a play area's wood), it is drawn once at its place
     // within a pixel and then laid as a plain copy (cairo resamples the picture
     // for every pixel of every frame). False leaves it to cairo.
+    // A turned shape at full strength filled and then stroked with pictures (a hidden
+    // square flying in) is one copy holding both, turned once: the stroke's
+    // copy would be a second pass over the same pixels.
+    void fillAndStrokePath(const Path& p, const Paint& fill, const Paint& stroke, double width,
+                           const Bounds& box, double alpha) override {
+        const Matrix cm = matrix();
+        if (alpha >= 1 && width > 0 && (cm.b != 0 || cm.c != 0) &&
+            stroke.kind == Paint::Kind::Image && stroke.smooth &&
+            bakedFill(p, fill, 0, box, alpha, false, &stroke, width))
+            return;
+        fillPath(p, fill, box, alpha);
+        strokePath(p, stroke, width, box, alpha);
+    }
+    // over: a picture stroke of width overWidth drawn over the fill in the same
+    // copy (turned shapes only).
     bool bakedFill(const Path& p, const Paint& paint, double width, const Bounds& box, double alpha,
-                   bool stroke) {
+                   bool stroke, const Paint* over = nullptr, double overWidth = 0) {
         const Matrix cm = matrix();
         const bool upright = cm.b == 0 && cm.c == 0;
         if (paint.kind != Paint::Kind::Image || !paint.smooth) return false;
+        if (over && (upright || stroke)) return false;
+        const Texture* overTex = !over         ? nullptr
+                                 : over->sheet ? over->sheet->texture().get()
+                                               : over->texture.get();
+        if (over && !overTex) return false;
         if (upright && !(cm.a > 0 && cm.d > 0)) return false;
         const Texture* tex = paint.sheet ? paint.sheet->texture().get() : paint.texture.get();
         if (!tex || box.empty() || p.empty()) return false;
@@ -1239,7 +1259,7 @@ class CairoBackend : public RenderBackend {
         };
         const double sx = steady(std::hypot(cm.a, cm.b)), sy = steady(std::hypot(cm.c, cm.d));
         if (!(sx > 1e-6 && sy > 1e-6)) return false;
-        const double grow = (stroke ? width / 2 : 0);
+        const double grow = stroke ? width / 2 : over ? overWidth / 2 : 0;
         double x0 = ext.xMin - grow - 1 / sx, y0 = ext.yMin - grow - 1 / sy;
         int w = int(std::ceil((ext.width() + 2 * grow) * sx)) + 2;
         int h = int(std::ceil((ext.height() + 2 * grow) * sy)) + 2;
@@ -1275,6 +1295,11 @@ class CairoBackend : public RenderBackend {
         add(box.xMin), add(box.yMin), add(box.xMax), add(box.yMax);
         add(paint.scaleX), add(paint.scaleY), add(paint.x), add(paint.y);
         add(paint.sheet ? paint.frame : -1);
+        if (over) {
+            add(-2), add(overWidth), add(double(overTex->id())), add(double(overTex->generation()));
+            add(over->scaleX), add(over->scaleY), add(over->x), add(over->y);
+            add(over->sheet ? over->frame : -1);
+        }
         for (const auto& op : p)
             add(int(op.kind)), add(op.a), add(op.b), add(op.c), add(op.d), add(op.e);
         TexData& d = texData(*tex);
@@ -1314,6 +1339,13 @@ class CairoBackend : public RenderBackend {
                 cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
             }
             paintCurrent(paint, box, 1, stroke);
+            if (over) {
+                addPath(p);
+                cairo_set_line_width(cr_, overWidth);
+                cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+                cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+                paintCurrent(*over, box, 1, true);
+            }
             std::swap(cr, cr_);
             cairo_destroy(cr);
             cairo_surface_flush(baked.surface);

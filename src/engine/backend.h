@@ -56,6 +56,12 @@ class RenderBackend {
     virtual void fillPath(const Path& p, const Paint& paint, const Bounds& box, double alpha) = 0;
     virtual void strokePath(const Path& p, const Paint& paint, double width, const Bounds& box,
                             double alpha) = 0;
+    // A shape's fill, then its stroke.
+    virtual void fillAndStrokePath(const Path& p, const Paint& fill, const Paint& stroke,
+                                   double width, const Bounds& box, double alpha) {
+        fillPath(p, fill, box, alpha);
+        strokePath(p, stroke, width, box, alpha);
+    }
     // paint (fitted to box) shown through the alpha of mask, whose pixels cover dst:
     // text filled with a picture or a gradient.
     virtual void fillMask(const Texture& mask, const Bounds& dst, const Paint& paint,

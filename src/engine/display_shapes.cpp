@@ -39,8 +39,7 @@ Rect::Rect(double w, double h) {
 void Rect::drawContent(RenderBackend& be, double a) const {
     Bounds b = localBounds();
     Path p = rectPath(b);
-    be.fillPath(p, fill, b, a);
-    be.strokePath(p, stroke, strokeWidth, b, a);
+    be.fillAndStrokePath(p, fill, stroke, strokeWidth, b, a);
 }
 
 RoundedRect::RoundedRect(double w, double h, double r) : cornerRadius(r) {
@@ -54,16 +53,14 @@ void RoundedRect::digestLook(LookDigest& d) const {
 void RoundedRect::drawContent(RenderBackend& be, double a) const {
     Bounds b = localBounds();
     Path p = roundedRectPath(b, cornerRadius);
-    be.fillPath(p, fill, b, a);
-    be.strokePath(p, stroke, strokeWidth, b, a);
+    be.fillAndStrokePath(p, fill, stroke, strokeWidth, b, a);
 }
 
 Circle::Circle(double r) { width_ = height_ = 2 * r; }
 void Circle::drawContent(RenderBackend& be, double a) const {
     Bounds b = localBounds();
     Path p = ellipsePath(b);
-    be.fillPath(p, fill, b, a);
-    be.strokePath(p, stroke, strokeWidth, b, a);
+    be.fillAndStrokePath(p, fill, stroke, strokeWidth, b, a);
 }
 
 Line::Line(std::vector<Point> pts) : points_(std::move(pts)) {
@@ -112,8 +109,7 @@ void Polygon::drawContent(RenderBackend& be, double a) const {
     pts.reserve(vertices_.size());
     for (Point p : vertices_) pts.push_back({p.x + ox, p.y + oy});
     Path p = polyPath(pts, true);
-    be.fillPath(p, fill, b, a);
-    be.strokePath(p, stroke, strokeWidth, b, a);
+    be.fillAndStrokePath(p, fill, stroke, strokeWidth, b, a);
 }
 
 namespace display {

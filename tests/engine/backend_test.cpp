@@ -114,33 +114,45 @@ Paint imageFill(std::shared_ptr<Texture> t, double sx, double sy, double x, doub
 
 // The hidden squares: a part of a picture (scaled, offset) in a square with a
 // picture border, turned and faded, drawn once flat and then turned by our
-// compositor, against cairo drawing it turned.
+// compositor (fill and border in one copy when drawn together at full
+// strength), against cairo drawing it turned. The same fill with another
+// border shows that border.
 TEST(BackendTurned, PictureFilledShapesMatchCairo) {
     auto pic = picture(96, 72);
-    auto border = wood();
+    auto border = wood(), pale = wood();
+    for (int i = 0; i < 32 * 32; ++i) pale->data()[i] = 0xffe0e0d0;
     struct Case {
         const char* what;
         double angle, scale, alpha;
         Paint fill;
         bool rounded;
+        std::shared_ptr<Texture> frame;
     } cases[] = {
-        {"a part of a picture, turned", 37, 1, 1, imageFill(pic, 3, 4, 0.1, -0.2), false},
+        {"a part of a picture, turned", 37, 1, 1, imageFill(pic, 3, 4, 0.1, -0.2), false, border},
         {"the whole picture, turned, larger and faded", -112, 1.6, 0.6, imageFill(pic, 1, 1, 0, 0),
-         false},
+         false, border},
         {"rounded, smaller, past the picture's edge", 200, 0.8, 1, imageFill(pic, 1.5, 1.5, 0.3, 0),
-         true},
+         true, border},
+        {"a part of a picture, turned, another border", 37, 1, 1, imageFill(pic, 3, 4, 0.1, -0.2),
+         false, pale},
     };
-    for (const auto& c : cases) {
-        const Bounds box{-30, -25, 30, 25};
-        const Path path = c.rounded ? roundedRectPath(box, 8) : rectPath(box);
-        auto b = both([&](RenderBackend& be) {
-            be.setMatrix(Matrix::translation(kW / 2.0 + 0.3, kH / 2.0 - 0.2) *
-                         Matrix::rotationDeg(c.angle) * Matrix::scaling(c.scale, c.scale));
-            be.fillPath(path, c.fill, box, c.alpha);
-            be.strokePath(path, imageFill(border, 1, 1, 0, 0), 3, box, c.alpha);
-        });
-        expectClose(b, 16, 96, c.what);
-    }
+    for (bool together : {false, true})
+        for (const auto& c : cases) {
+            const Bounds box{-30, -25, 30, 25};
+            const Path path = c.rounded ? roundedRectPath(box, 8) : rectPath(box);
+            const Paint frame = imageFill(c.frame, 1, 1, 0, 0);
+            auto b = both([&](RenderBackend& be) {
+                be.setMatrix(Matrix::translation(kW / 2.0 + 0.3, kH / 2.0 - 0.2) *
+                             Matrix::rotationDeg(c.angle) * Matrix::scaling(c.scale, c.scale));
+                if (together) {
+                    be.fillAndStrokePath(path, c.fill, frame, 3, box, c.alpha);
+                } else {
+                    be.fillPath(path, c.fill, box, c.alpha);
+                    be.strokePath(path, frame, 3, box, c.alpha);
+                }
+            });
+            expectClose(b, 16, 96, std::string(c.what) + (together ? ", together" : ""));
+        }
 }
 
 // A copy made for one fill is not shown for another: the offset, the scale and
