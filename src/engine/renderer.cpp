@@ -1,5 +1,6 @@
 #include "engine/renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "engine/texture_state.h"
 
 namespace engine {
 
@@ -333,10 +335,16 @@ void Renderer::drawBackground(RenderBackend& be) {
 
 void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool everything, size_t from,
                          size_t to, bool pictures) {
+    auto shows = [this](const PixelRect& b) {
+        if (!visible_) return damage_.intersects(b);
+        for (const PixelRect& r : *visible_)
+            if (r.intersects(b)) return true;
+        return false;
+    };
     for (size_t i = begin; i < end && i < to;) {
         const Node& n = nodes_[i];
         size_t next = n.end;
-        if (next <= from || n.bounds.empty() || (!everything && !damage_.intersects(n.bounds))) {
+        if (next <= from || n.bounds.empty() || (!everything && !shows(n.bounds))) {
             i = next;
             continue;
         }
@@ -602,29 +610,14 @@ bool Renderer::render() {
         damage_.clear();
         damage_.add({0, 0, w_, h_});
         // A clip of whole pixels even here: turned pictures take the fast compositor then.
-        backend_->save();
-        backend_->setMatrix({});
-        backend_->clip(rectPath({0, 0, double(w_), double(h_)}));
-        drawBackground(*backend_);
-        drawNodes(*backend_, 0, nodes_.size(), true, 0, nodes_.size(), true);
-        backend_->restore();
+        drawUncovered(*backend_);
         backend_->finish();
         full_ = false;
         lastFull_ = true;
         changed_ = damage_;
         ++stats_.full;
     } else if (!damage_.empty()) {
-        backend_->save();
-        backend_->setMatrix({});
-        Path clip;
-        for (const PixelRect& r : damage_.rects()) {
-            Path p = rectPath({double(r.x0), double(r.y0), double(r.x1), double(r.y1)});
-            clip.insert(clip.end(), p.begin(), p.end());
-        }
-        backend_->clip(clip);
-        drawBackground(*backend_);
-        drawNodes(*backend_, 0, nodes_.size(), false, 0, nodes_.size(), true);
-        backend_->restore();
+        drawUncovered(*backend_);
         backend_->finish();
         changed_ = damage_;
     }
@@ -638,6 +631,179 @@ bool Renderer::render() {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     display::answerColorSamples(*this);
     return drew;
+}
+
+namespace {
+
+// The largest box of opaque pixels found about the picture's middle (greedily,
+// row by row from the middle one): a panel's inside without its rounded
+// corners, a backdrop whole. Empty when the middle is not opaque.
+PixelRect opaqueInside(const std::uint32_t* px, int w, int h) {
+    if (w < 16 || h < 16) return {};
+    const int cx = w / 2, cy = h / 2;
+    std::vector<int> lo(static_cast<size_t>(h)), hi(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = px + size_t(y) * w;
+        int l = cx, r = cx;
+        if ((row[cx] >> 24) == 255) {
+            while (l > 0 && (row[l - 1] >> 24) == 255) --l;
+            r = cx + 1;
+            while (r < w && (row[r] >> 24) == 255) ++r;
+        }
+        lo[size_t(y)] = l, hi[size_t(y)] = r;
+    }
+    int y0 = cy, y1 = cy + 1, l = lo[size_t(cy)], r = hi[size_t(cy)];
+    PixelRect best = r > l ? PixelRect{l, y0, r, y1} : PixelRect{};
+    while (r > l) {
+        const int wa =
+            y0 > 0 ? std::min(r, hi[size_t(y0 - 1)]) - std::max(l, lo[size_t(y0 - 1)]) : 0;
+        const int wb = y1 < h ? std::min(r, hi[size_t(y1)]) - std::max(l, lo[size_t(y1)]) : 0;
+        if (wa <= 0 && wb <= 0) break;
+        const int y = wa >= wb ? --y0 : y1++;
+        l = std::max(l, lo[size_t(y)]), r = std::min(r, hi[size_t(y)]);
+        if (PixelRect c{l, y0, r, y1}; c.area() > best.area()) best = c;
+    }
+    return best;
+}
+
+// The parts of the rectangles outside cut.
+void cutOut(std::vector<PixelRect>& rects, const PixelRect& cut, std::vector<PixelRect>& scratch) {
+    scratch.clear();
+    for (const PixelRect& r : rects) {
+        const PixelRect c = r.intersected(cut);
+        if (c.empty()) {
+            scratch.push_back(r);
+            continue;
+        }
+        if (r.y0 < c.y0) scratch.push_back({r.x0, r.y0, r.x1, c.y0});
+        if (c.y1 < r.y1) scratch.push_back({r.x0, c.y1, r.x1, r.y1});
+        if (r.x0 < c.x0) scratch.push_back({r.x0, c.y0, c.x0, c.y1});
+        if (c.x1 < r.x1) scratch.push_back({c.x1, c.y0, r.x1, c.y1});
+    }
+    rects.swap(scratch);
+}
+
+}  // namespace
+
+// Device pixels that the node, a picture drawn plainly and upright at full
+// alpha, covers with opaque pixels whatever lies below; empty when it does not
+// or its pixels are not at hand (only large pictures are looked at: they pay).
+PixelRect Renderer::opaqueRect(const Node& n) {
+    const auto* image = dynamic_cast<const Image*>(n.obj);
+    if (!image || n.group || n.isLayer || n.hasFilter || n.wobble != 0 || n.alpha < 1 ||
+        image->fill || image->path.any() || image->sheet() || !image->texture() ||
+        n.obj->blendMode != BlendMode::Normal || n.obj->tint().a < 1 || std::abs(n.m.b) > 1e-9 ||
+        std::abs(n.m.c) > 1e-9)
+        return {};
+    if (n.bounds.area() * 16 < (long long)w_ * h_) return {};
+    const Texture& t = *image->texture();
+    Opaque& o = opaque_[t.id()];
+    if (o.frame == 0 || o.generation != t.generation()) {
+        // From the pixels at hand, not decoded again for this: a picture kept
+        // at its drawn size is looked at there, its box taken a pixel in.
+        const auto& full = TextureAccess::pixels(t);
+        const Texture::State* st = TextureAccess::state(t);
+        if (!full.empty()) {
+            o.rect = opaqueInside(full.data(), t.width(), t.height());
+        } else if (st && !st->level.empty() && st->frames.size() <= 1 && st->levelW > 0 &&
+                   st->levelH > 0 && st->level.size() == size_t(st->levelW) * st->levelH) {
+            const PixelRect r = opaqueInside(st->level.data(), st->levelW, st->levelH);
+            const double kx = double(t.width()) / st->levelW, ky = double(t.height()) / st->levelH;
+            o.rect =
+                r.empty()
+                    ? PixelRect{}
+                    : PixelRect{int(std::ceil((r.x0 + 1) * kx)), int(std::ceil((r.y0 + 1) * ky)),
+                                int(std::floor((r.x1 - 1) * kx)), int(std::floor((r.y1 - 1) * ky))};
+            if (o.rect.empty()) o.rect = {};
+        } else {
+            return {};
+        }
+        o.generation = t.generation();
+    }
+    o.frame = frame_;
+    if (o.rect.empty()) return {};
+    const Bounds box = image->localBounds();
+    const double sx = box.width() / t.width(), sy = box.height() / t.height();
+    const Bounds dev = n.m.map({box.xMin + o.rect.x0 * sx, box.yMin + o.rect.y0 * sy,
+                                box.xMin + o.rect.x1 * sx, box.yMin + o.rect.y1 * sy});
+    // Two pixels in from the edge: smoothing and drawn-size copies blend the
+    // edge pixels with what lies outside the box.
+    const PixelRect r{int(std::ceil(dev.xMin)) + 2, int(std::ceil(dev.yMin)) + 2,
+                      int(std::floor(dev.xMax)) - 2, int(std::floor(dev.yMax)) - 2};
+    return r.intersected({0, 0, w_, h_});
+}
+
+void Renderer::drawUncovered(RenderBackend& be) {
+    // Up to three large opaque pictures; each hides what is drawn before it
+    // there. Drawing stops and starts at each, so the groups that hold one must
+    // be plain ones (no layer, half resolution or kept picture cut in two).
+    struct Cover {
+        size_t at;
+        PixelRect rect;
+        long long hides;
+    };
+    std::vector<Cover> covers;
+    const long long least = std::max<long long>(20000, damage_.area() / 16);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        if (n.group || n.bounds.area() < least) continue;
+        const PixelRect r = opaqueRect(n);
+        if (r.empty()) continue;
+        long long hides = 0;
+        for (const PixelRect& d : damage_.rects()) hides += d.intersected(r).area();
+        if (hides < least) continue;
+        bool plain = true;
+        PixelRect shows = r;  // inside the clips of the groups that hold it
+        for (size_t a = 0; a < i && plain; ++a) {
+            const Node& g = nodes_[a];
+            if (g.end <= i || !g.group) continue;
+            plain = !g.isLayer && !g.group->halfResolution && !g.kept && g.wobble == 0;
+            if (auto clip = g.group->clipRect()) {
+                const Bounds c = g.m.map(*clip);
+                plain = plain && std::abs(g.m.b) < 1e-9 && std::abs(g.m.c) < 1e-9;
+                shows = shows.intersected({int(std::ceil(c.xMin)), int(std::ceil(c.yMin)),
+                                           int(std::floor(c.xMax)), int(std::floor(c.yMax))});
+            }
+        }
+        if (!plain || shows.empty()) continue;
+        hides = 0;
+        for (const PixelRect& d : damage_.rects()) hides += d.intersected(shows).area();
+        if (hides >= least) covers.push_back({i, shows, hides});
+    }
+    if (covers.size() > 3) {
+        std::sort(covers.begin(), covers.end(),
+                  [](const Cover& a, const Cover& b) { return a.hides > b.hides; });
+        covers.resize(3);
+        std::sort(covers.begin(), covers.end(),
+                  [](const Cover& a, const Cover& b) { return a.at < b.at; });
+    }
+    for (const Cover& c : covers) stats_.covered += c.hides;
+    std::vector<PixelRect> shown, scratch;
+    // Segment k draws the nodes from the k-th cover (the first: from the
+    // background) to the next, where no later cover lies.
+    for (size_t k = 0; k <= covers.size(); ++k) {
+        shown = damage_.rects();
+        for (size_t m = k; m < covers.size(); ++m) cutOut(shown, covers[m].rect, scratch);
+        const size_t from = k == 0 ? 0 : covers[k - 1].at;
+        const size_t to = k == covers.size() ? nodes_.size() : covers[k].at;
+        if (shown.empty() || (from == to && k > 0)) continue;
+        be.save();
+        be.setMatrix({});
+        Path clip;
+        for (const PixelRect& r : shown) {
+            Path p = rectPath({double(r.x0), double(r.y0), double(r.x1), double(r.y1)});
+            clip.insert(clip.end(), p.begin(), p.end());
+        }
+        be.clip(clip);
+        if (k == 0) drawBackground(be);
+        visible_ = &shown;
+        drawNodes(be, 0, nodes_.size(), false, from, to, true);
+        visible_ = nullptr;
+        be.restore();
+    }
+    if (opaque_.size() > 64)
+        for (auto it = opaque_.begin(); it != opaque_.end();)
+            it = it->second.frame + 600 < frame_ ? opaque_.erase(it) : std::next(it);
 }
 
 void Renderer::drawWhole(RenderBackend& be) {

@@ -69,6 +69,7 @@ class Renderer {
         long long kept = 0;         // objects drawn into kept pictures (keepsPixels groups)
         long long keptDropped = 0;  // kept pictures drawn again from nothing
         long long layers = 0;       // offscreen layers drawn (masks, filters, blends)
+        long long covered = 0;      // pixels drawn only by the opaque picture over them
     };
     const Stats& stats() const { return stats_; }
     // Pictures kept for keepsPixels groups, and their bytes.
@@ -99,6 +100,10 @@ class Renderer {
     void keep(size_t group, Kept& k);
     PixelRect deviceRect(const Bounds& b, int margin) const;
     void drawBackground(RenderBackend& be);
+    // Draws the nodes and the background where the frame draws (damage_), each
+    // only where no opaque picture drawn later covers it.
+    void drawUncovered(RenderBackend& be);
+    PixelRect opaqueRect(const Node& n);
 
     std::unique_ptr<RenderBackend> backend_;
     // Where halfResolution groups draw, for a backend of fullW x fullH.
@@ -119,6 +124,14 @@ class Renderer {
     std::unordered_map<std::uint64_t, std::unique_ptr<Kept>> kept_;  // by group
     std::vector<std::pair<size_t, bool>> open_;  // groups open in a walk: end, layer
     Region damage_, changed_, unsent_;
+    // What drawNodes() may skip outside of (the damage by default).
+    const std::vector<PixelRect>* visible_ = nullptr;
+    // Each large picture's opaque inside, in its pixels, by texture.
+    struct Opaque {
+        std::uint64_t generation = 0, frame = 0;
+        PixelRect rect;
+    };
+    std::unordered_map<std::uint64_t, Opaque> opaque_;
     Stats stats_;
 };
 

@@ -729,3 +729,87 @@ TEST_F(RendererTest, AHalfResolutionGroupShowsItsSoftContentAndRedrawsInPartAsWh
         }
     }
 }
+
+// A large opaque picture drawn upright hides what lies behind it: that is drawn
+// only around it, and the frame shows what a full redraw shows, at the panel's
+// rounded corners, where a clip cuts the panel, and where objects behind cross
+// its edge.
+TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
+    // 200 x 150 pixels, opaque but for its rounded corners (radius 20).
+    auto panelTexture = [] {
+        auto t = textures::create(200, 150);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double dx = std::max({0.0, 20.0 - x, x - 179.0});
+                const double dy = std::max({0.0, 20.0 - y, y - 129.0});
+                t->data()[size_t(y) * 200 + x] = dx * dx + dy * dy > 400 ? 0
+                                                 : (x / 10 + y / 10) % 2 ? 0xffd0a0a0
+                                                                         : 0xffa0d0a0;
+            }
+        return t;
+    };
+    struct Case {
+        const char* what;
+        bool clipped;  // the panel inside a container that cuts off its top
+        bool turned;   // the pictures behind turn (the compositor's clip)
+    };
+    for (const Case c : {Case{"a panel over moving shapes", false, false},
+                         Case{"a panel cut by its container", true, false},
+                         Case{"a panel over turning pictures", false, true}}) {
+        SCOPED_TRACE(c.what);
+        display::reset();
+        display::configure(400, 300);
+        display::setDefaultBackground({1, 1, 1, 1});
+        auto back = display::newGroup();
+        std::vector<std::shared_ptr<DisplayObject>> behind;
+        for (int i = 0; i < 6; ++i) {
+            std::shared_ptr<DisplayObject> o;
+            if (c.turned) {
+                o = std::make_shared<Image>(solid(60, 40, 0xc0306090), 180, 120);
+                back->insert(o);
+            } else {
+                auto r = display::newRect(back.get(), 0, 0, 150, 90);
+                r->setFillColor({0.1 * i, 0.3, 0.8, 1});
+                o = r;
+            }
+            o->x = 150 + 150 * i, o->y = 150 + 100 * i;
+            behind.push_back(o);
+        }
+        Group* holder = &display::stage();
+        std::shared_ptr<Container> box;
+        if (c.clipped) {
+            box = display::newContainer(nullptr, 800, 420);
+            box->x = 533, box->y = 480;  // its top 60 units below the panel's
+            holder = box.get();
+        }
+        auto panel = std::make_shared<Image>(panelTexture(), 800, 600);
+        panel->x = c.clipped ? 0 : 533;
+        panel->y = c.clipped ? -30 : 400;
+        holder->insert(panel);
+        Renderer r(400, 300);
+        for (int frame = 0; frame < 4; ++frame) {
+            for (auto& o : behind) {
+                o->x += 13;
+                if (c.turned) o->rotation += 7;
+            }
+            ASSERT_TRUE(r.render());
+            auto whole = newCairoBackend(400, 300);
+            r.drawWhole(*whole);
+            whole->finish();
+            int apart = 0, most = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 400 * 4; ++x) {
+                    const int d =
+                        std::abs(int(r.backend().pixels()[size_t(y) * r.backend().stride() + x]) -
+                                 int(whole->pixels()[size_t(y) * whole->stride() + x]));
+                    apart += d > 2;
+                    most = std::max(most, d);
+                }
+            // Edges the clip cuts through round a few levels apart, as the
+            // changed rectangles' edges do; a wrong picture is far apart.
+            EXPECT_LE(most, 8) << "frame " << frame << ", " << apart << " bytes apart";
+        }
+        // The first frame draws all: most of the panel's 300 x 225 pixels hide.
+        EXPECT_GT(r.stats().covered, 200 * 150);
+    }
+}
