@@ -23,6 +23,10 @@ Logger llog("TEXTURE");
 constexpr std::uint64_t kSteadyFrames = 8;
 // Full-size pixels drawn from (fills, masks) in this many frames are kept.
 constexpr std::uint64_t kFullUseFrames = 30;
+// A frame draws only where the screen changed, so it asks only for the uses it
+// draws (a turned copy asks for at most its own size, a still one elsewhere for
+// more): a smaller scale is taken once it has held this many frames.
+constexpr std::uint64_t kShrinkFrames = 45;
 
 std::uint64_t gFrame = 1;
 bool gBackground = false;
@@ -413,9 +417,24 @@ void endFrame() {
         Texture::State* st = TextureAccess::state(*t);
         st->listed = false;
         double need = st->need;
-        if (std::abs(need - st->lastNeed) > std::max(1e-4, 0.002 * need)) {
+        const double near = std::max(1e-4, 0.002 * need);
+        if (need > st->lastNeed + near) {
             st->lastNeed = need;
             st->needSince = gFrame;
+            st->lowSince = 0;
+        } else if (need < st->lastNeed - near) {
+            if (st->lowSince == 0) {
+                st->lowSince = gFrame;
+                st->lowNeed = need;
+            }
+            st->lowNeed = std::max(st->lowNeed, need);
+            if (gFrame - st->lowSince >= kShrinkFrames) {
+                st->lastNeed = st->lowNeed;
+                st->needSince = st->lowSince;
+                st->lowSince = 0;
+            }
+        } else {
+            st->lowSince = 0;
         }
         addOnce(l.settling, t);
     }

@@ -68,6 +68,9 @@ struct Texture::State {
     double need = 0;       // largest scale this frame
     double lastNeed = -1;  // the frame before
     std::uint64_t needSince = 0;
+    // Smaller scales asked since lowSince (0: none): the largest of them.
+    double lowNeed = 0;
+    std::uint64_t lowSince = 0;
     std::uint64_t fullUse = 0;  // last frame the full pixels were drawn from
     bool listed = false;
     // A decode under way, and whether the file failed.

@@ -122,6 +122,35 @@ TEST_F(TextureTest, SheetFramesShownSmallerDoNotBleedIntoEachOther) {
     }
 }
 
+// A frame draws only what changed, so it asks for the sizes of the uses it
+// draws: one use shown enlarged and moving, another at the picture's own size
+// moving now and then. Their turns must not drop the enlarged copy and decode
+// the file again each time.
+TEST_F(TextureTest, UsesAtTwoSizesDrawnInTurnDoNotDecodeThePictureAgain) {
+    picture("sky.png", 100, 50, {kRed, kBlue}, 50);
+    auto big = display::newImage(nullptr, "sky.png");
+    auto small = display::newImage(nullptr, "sky.png");
+    ASSERT_TRUE(big && small);
+    big->x = 300, big->y = 300;
+    big->xScale = big->yScale = 1.5;
+    small->x = 900, small->y = 600;
+    frames(12);
+    const size_t decodes = textures::decodeCount();
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 11; ++i) {
+            big->x += 1;
+            frames(1);
+        }
+        small->x += 1;
+        frames(1);
+    }
+    EXPECT_EQ(textures::decodeCount(), decodes);
+    expectColor(at(small->x - 25, 600), 1, 0, 0);
+    expectColor(at(small->x + 25, 600), 0, 0, 1);
+    expectColor(at(big->x - 40, 300), 1, 0, 0);
+    expectColor(at(big->x + 40, 300), 0, 0, 1);
+}
+
 // A picture not in yet draws nothing; when a fill of the same picture, drawn
 // later in that frame, decodes it on the spot, the picture shows from the next
 // frame on, with nothing else changing on screen.
