@@ -23,6 +23,7 @@ class Group;
 class RenderBackend;
 class Texture;
 class ImageSheet;
+struct SheetFrame;
 class TextLayout;
 
 // Components from 0 to 1.
@@ -314,6 +315,8 @@ class Image : public DisplayObject {
 
   protected:
     void drawFrame(RenderBackend& backend, int frame, double alpha) const;
+    Bounds frameBox(const SheetFrame& f) const;         // where a frame of the sheet is drawn
+    void corners(const Bounds& dst, Point c[4]) const;  // dst moved by `path`
     std::shared_ptr<Texture> texture_;
     std::shared_ptr<ImageSheet> sheet_;
     int frame_ = 0;

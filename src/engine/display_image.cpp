@@ -59,28 +59,37 @@ void Image::drawFrame(RenderBackend& be, int frame, double a) const {
     if (!texture_) return;
     Bounds src{0, 0, double(texture_->width()), double(texture_->height())};
     Bounds dst = box;
-    const ImageSheet* sh = sheet_.get();
-    if (sh) {
+    if (const ImageSheet* sh = sheet_.get()) {
         const SheetFrame* f = sh->frame(frame);
         if (!f || f->width <= 0 || f->height <= 0) return;
         double rx = sh->pixelRatioX(), ry = sh->pixelRatioY();
         src = {f->x * rx, f->y * ry, (f->x + f->width) * rx, (f->y + f->height) * ry};
-        // A trimmed frame keeps its full size; its rectangle sits inside at sourceX/Y.
-        double sx = box.width() / std::max(1, f->fullWidth());
-        double sy = box.height() / std::max(1, f->fullHeight());
-        double ox = f->trimmed ? f->sourceX : 0, oy = f->trimmed ? f->sourceY : 0;
-        dst = {box.xMin + ox * sx, box.yMin + oy * sy, box.xMin + (ox + f->width) * sx,
-               box.yMin + (oy + f->height) * sy};
+        dst = frameBox(*f);
     }
     if (path.any()) {
-        Point c[4] = {{dst.xMin + path.x1, dst.yMin + path.y1},
-                      {dst.xMin + path.x2, dst.yMax + path.y2},
-                      {dst.xMax + path.x3, dst.yMax + path.y3},
-                      {dst.xMax + path.x4, dst.yMin + path.y4}};
+        Point c[4];
+        corners(dst, c);
         be.drawImageQuad(*texture_, src, c, a, tint_);
         return;
     }
     be.drawImage(*texture_, src, dst, a, tint_);
+}
+
+// A trimmed frame keeps its full size; its rectangle sits inside at sourceX/Y.
+Bounds Image::frameBox(const SheetFrame& f) const {
+    Bounds box = localBounds();
+    double sx = box.width() / std::max(1, f.fullWidth());
+    double sy = box.height() / std::max(1, f.fullHeight());
+    double ox = f.trimmed ? f.sourceX : 0, oy = f.trimmed ? f.sourceY : 0;
+    return {box.xMin + ox * sx, box.yMin + oy * sy, box.xMin + (ox + f.width) * sx,
+            box.yMin + (oy + f.height) * sy};
+}
+
+void Image::corners(const Bounds& dst, Point c[4]) const {
+    c[0] = {dst.xMin + path.x1, dst.yMin + path.y1};
+    c[1] = {dst.xMin + path.x2, dst.yMax + path.y2};
+    c[2] = {dst.xMax + path.x3, dst.yMax + path.y3};
+    c[3] = {dst.xMax + path.x4, dst.yMin + path.y4};
 }
 
 void Image::drawContent(RenderBackend& be, double a) const { drawFrame(be, frame_, a); }
@@ -100,14 +109,18 @@ void Image::digestLook(LookDigest& d) const {
     if (fill) d.add(*fill);
 }
 
+// What drawing touches: a sheet's trimmed frame only its own rectangle, so a
+// sprite stepping through frames changes no more of the screen than they cover.
 Bounds Image::inkBounds() const {
     Bounds b = localBounds();
+    if (!fill && texture_ && sheet_)
+        if (const SheetFrame* f = sheet_->frame(frame_); f && f->width > 0 && f->height > 0)
+            b = frameBox(*f);
     if (!path.any()) return b;
+    Point c[4];
+    corners(b, c);
     Bounds q = b;
-    q.add(Point{b.xMin + path.x1, b.yMin + path.y1});
-    q.add(Point{b.xMin + path.x2, b.yMax + path.y2});
-    q.add(Point{b.xMax + path.x3, b.yMax + path.y3});
-    q.add(Point{b.xMax + path.x4, b.yMin + path.y4});
+    for (const Point& p : c) q.add(p);
     return q;
 }
 

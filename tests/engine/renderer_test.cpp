@@ -206,6 +206,33 @@ TEST_F(RendererTest, PartialFramesMatchFullRedraws) {
     }
 }
 
+// A sprite of trimmed frames (each a small rectangle of a large frame) changes
+// on screen only where the frames it goes from and to are drawn.
+TEST_F(RendererTest, ASpriteOfTrimmedFramesRedrawsOnlyWhereItsFramesAre) {
+    auto strip = solid(20, 10, 0xffffa000);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x) strip->data()[y * 20 + x] = 0xff008080;
+    SheetOptions so;
+    so.frames = {{0, 0, 10, 10, true, 0, 0, 100, 100}, {10, 0, 10, 10, true, 90, 90, 100, 100}};
+    auto sheet = std::make_shared<ImageSheet>(strip, so);
+    auto sp = display::newSprite(nullptr, sheet, {{"s", 1, 2, {}, 0, 0}});
+    sp->x = 500;
+    sp->y = 400;
+    sp->xScale = sp->yScale = 3;  // a frame of 300 units, 112 pixels; its rectangle 11
+    Renderer partial(400, 300), full(400, 300);
+    partial.render();
+    for (int frame : {2, 1, 2}) {
+        sp->setFrame(frame);
+        EXPECT_TRUE(partial.render());
+        long long area = 0;
+        for (const auto& c : partial.changedRects()) area += c.area();
+        EXPECT_LT(area, 2 * 20 * 20) << frame;
+        full.invalidate();
+        full.render();
+        EXPECT_TRUE(samePixels(partial, full)) << frame;
+    }
+}
+
 namespace {
 
 // How far two renderers' pixels are apart: the pixels where a channel differs
