@@ -350,6 +350,12 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
         if (!shown(obj.get()) && !obj->isHitTestable) continue;
         auto b = obj->contentBounds();
         if (b.empty()) continue;
+        // Looking for one control, another matters only by the parts drawn on it
+        // (they rank among the labels) and only where a tap reaches it.
+        const bool other = only && id != *only;
+        std::vector<DisplayObjectRef> parts;
+        if (label.rfind("scenes.", 0) != 0) parts = partsOf(*obj);
+        if (other && parts.empty()) continue;
         Control c;
         c.obj = obj;
         c.bounds = b;
@@ -362,7 +368,7 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
         double best = 1e18;
         bool reached = false;
         std::map<std::string, int> coverers;
-        for (int i = 0; i < grid; ++i)
+        for (int i = 0; i < grid && !(other && reached); ++i)
             for (int j = 0; j < grid; ++j) {
                 const double x = x0 + (x1 - x0) * (i + 0.5) / grid,
                              y = y0 + (y1 - y0) * (j + 0.5) / grid;
@@ -380,6 +386,7 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
                 auto first = input.listenerAt(x, y);
                 if (first.get() != obj.get()) continue;
                 reached = true;
+                if (other) break;
                 const double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 if (d < best) {
                     best = d;
@@ -396,11 +403,10 @@ std::vector<Control> read(int grid, bool covers, const std::string* only) {
         c.back = looksLikeBack(*obj, c.label);
         c.pager = looksLikePager(*obj, c.label);
         const auto holder = c.obj;
-        if (!only || id == *only) out.push_back(std::move(c));
+        if (!other) out.push_back(std::move(c));
         // Buttons drawn on a control that hears the touches for them (a popup
         // panel that tells its buttons apart itself): each pressed at its centre.
-        if (label.rfind("scenes.", 0) == 0) continue;
-        for (const auto& part : partsOf(*holder)) {
+        for (const auto& part : parts) {
             const std::string plabel = part->name;
             const int prank = ++ranks[plabel];
             const std::string pid = prank == 1 ? plabel : plabel + "~" + std::to_string(prank);
