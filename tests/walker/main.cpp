@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -181,6 +182,11 @@ bool writeAll(int fd, const std::string& text) {
         if (child < 0) _exit(1);
         if (child == 0) {
             close(report[0]);
+            // The data folders of the job's starts, in a folder of its own: gone
+            // with it (the job ends without taking its app down).
+            std::string own =
+                std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/job-XXXXXX";
+            if (mkdtemp(own.data())) setenv("TMPDIR", own.c_str(), 1);
             walker::Walker walk(branchList(f[1]));
             const size_t known = std::min(ways.size(), size_t(std::stoul(f[4])));
             for (size_t i = 0; i < known; ++i) walk.learn(ways[i][0], ways[i][1], ways[i][2]);
@@ -190,6 +196,8 @@ bool writeAll(int fd, const std::string& text) {
                                      : walk.visit(f[2], road);
             const bool sent = writeAll(report[1], r.serialise() + "END\n");
             std::fflush(stdout);
+            std::error_code ec;
+            std::filesystem::remove_all(own, ec);
             _exit(sent ? 0 : 1);
         }
         close(report[1]);
@@ -490,6 +498,27 @@ int summarise(Report& all, bool whole, double seconds) {
 
 }  // namespace
 
+// The folder every data folder of the walk is made in (TMPDIR for the processes
+// after it), removed at the end; one that a killed walk left is removed here.
+static std::string walkFolder() {
+    const auto tmp = std::filesystem::temp_directory_path();
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::directory_iterator(tmp, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        int pid = 0;
+        const std::string name = it->path().filename().string();
+        if (std::sscanf(name.c_str(), "kidsapp-walk-%d-", &pid) == 1 && pid > 0 &&
+            kill(pid, 0) != 0 && errno == ESRCH)
+            stale.push_back(it->path());
+    }
+    for (const auto& p : stale) std::filesystem::remove_all(p, ec);
+    std::string root = (tmp / ("kidsapp-walk-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(root.data())) return "";
+    setenv("TMPDIR", root.c_str(), 1);
+    return root;
+}
+
 int main(int argc, char** argv) {
     engine::useHeadlessPlatform();
     engine::logcapture::setEcho(std::getenv("KIDSAPP_TEST_LOG") != nullptr);
@@ -519,6 +548,7 @@ int main(int argc, char** argv) {
         return rc;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const std::string root = walkFolder();
 #ifdef KIDSAPP_WALKER_ONLINE
     // The local web service of the admin walk, served by threads of this process
     // (on a port it owns) for the whole walk; the workers forked after it reach it.
@@ -549,5 +579,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     int rc = summarise(all, !oneBranch, seconds);
     engine::shutdownPlatform();
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
     return rc;
 }
