@@ -99,6 +99,19 @@ Selected loadForDisplay(const std::string& path, BaseDir base);
 // A texture of decoded pixels, not cached (text, captures).
 std::shared_ptr<Texture> create(int w, int h);
 
+// Keeps decoded pictures for processes that start the app again and again on the
+// same files (a test program's workers): asked before a file is decoded, and
+// handed each picture decoded (premultiplied, width x height). Any thread. None
+// by default.
+struct DecodedKeeper {
+    std::function<bool(const std::string& file, std::vector<std::uint32_t>& pixels, int& width,
+                       int& height)>
+        find;
+    std::function<void(const std::string& file, const std::uint32_t* pixels, int width, int height)>
+        keep;
+};
+void setDecodedKeeper(DecodedKeeper keeper);
+
 // Bytes of pixels held by live textures, and how many are live.
 size_t memoryInUse();
 size_t liveCount();

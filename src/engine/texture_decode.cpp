@@ -293,8 +293,22 @@ Pool& pool() {
 
 }  // namespace
 
+namespace {
+
+textures::DecodedKeeper& keeper() {
+    static textures::DecodedKeeper k;
+    return k;
+}
+
+}  // namespace
+
 Decoded decodePicture(const std::string& file) {
     Decoded out;
+    auto& kept = keeper();
+    if (kept.find && kept.find(file, out.pixels, out.width, out.height)) {
+        countDecode();
+        return out;
+    }
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) {
         out.error = "cannot open the file";
@@ -311,6 +325,7 @@ Decoded decodePicture(const std::string& file) {
     if (!out.error.empty()) return out;
     premultiply(out.pixels.data(), out.pixels.size());
     countDecode();
+    if (kept.keep) kept.keep(file, out.pixels.data(), out.width, out.height);
     return out;
 }
 
@@ -365,6 +380,7 @@ void queueDecode(const std::shared_ptr<DecodeJob>& job) { pool().push(job); }
 namespace textures {
 
 void setDecodeBudget(size_t bytes) { gBudget = bytes; }
+void setDecodedKeeper(DecodedKeeper k) { keeper() = std::move(k); }
 size_t takeDecodePeak() { return gPeak.exchange(0); }
 
 }  // namespace textures

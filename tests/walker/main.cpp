@@ -565,6 +565,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> started = oneBranch ? std::vector<std::string>{} : kStartOnly;
     std::vector<std::string> warm = branches;
     warm.insert(warm.end(), started.begin(), started.end());
+    walker::shareDecodedPictures(size_t(768) << 20);
     walker::warmUp(warm);
     if (std::getenv("WALKER_TRACE")) {
         int threads = 0;

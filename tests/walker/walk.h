@@ -79,6 +79,11 @@ class Walker {
 // process, so no walk depends on which one takes it.
 void warmUp(const std::vector<std::string>& branches);
 
+// Pictures of the resources decoded a second time are kept, up to capBytes, in
+// memory every process forked after this call shares: a job reads them back in
+// place of decoding them again (pictures.cpp).
+void shareDecodedPictures(size_t capBytes);
+
 // The walk of the parents' area by an admin account of the web service (the
 // admin menu shows to admin users only): the online branch against the local
 // web service on this port, the admin's e-mail and password typed in its forms.
