@@ -16,6 +16,7 @@
 // a listed one that no longer happens fails it too (the list only shrinks).
 #include <poll.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -500,8 +501,14 @@ int summarise(Report& all, bool whole, double seconds) {
 
 // The folder every data folder of the walk is made in (TMPDIR for the processes
 // after it), removed at the end; one that a killed walk left is removed here.
+// In memory where the machine has room there: every start of the app writes its
+// files (and syncs some), hundreds of starts a walk.
 static std::string walkFolder() {
-    const auto tmp = std::filesystem::temp_directory_path();
+    std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    struct statvfs fs {};
+    if (statvfs("/dev/shm", &fs) == 0 && access("/dev/shm", W_OK) == 0 &&
+        double(fs.f_bavail) * double(fs.f_frsize) > double(512 << 20))
+        tmp = "/dev/shm";
     std::error_code ec;
     std::vector<std::filesystem::path> stale;
     for (auto it = std::filesystem::directory_iterator(tmp, ec);
