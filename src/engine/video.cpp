@@ -50,7 +50,7 @@ class Decoder {
     ~Decoder() { closeAll(); }
 
     // Gives an empty string on success, else the reason.
-    std::string open(const std::string& source, int outW, int outH, int stallMs,
+    std::string open(const std::string& source, int outW, int outH, bool enlarge, int stallMs,
                      std::atomic<bool>* abort) {
         std::string why;
         if (!av::load(&why)) return why;
@@ -97,8 +97,9 @@ class Decoder {
         if (dec_->width <= 0 || dec_->height <= 0) return "video without a size";
         srcW_ = dec_->width;
         srcH_ = dec_->height;
-        outW_ = outW > 0 && outH > 0 ? outW : srcW_;
-        outH_ = outW > 0 && outH > 0 ? outH : srcH_;
+        const bool sized = outW > 0 && outH > 0 && (enlarge || outW < srcW_ || outH < srcH_);
+        outW_ = sized ? outW : srcW_;
+        outH_ = sized ? outH : srcH_;
         tb_ = av_q2d(st->time_base);
         startPts_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         if (fmt_->duration > 0)
@@ -181,8 +182,12 @@ class Decoder {
         sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height,
                                     static_cast<AVPixelFormat>(frame_->format), outW_, outH_,
                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        out.rgba.assign(static_cast<size_t>(outW_) * outH_ * 4, 0);
-        if (!sws_) return;
+        // Every byte is written by the scaler.
+        out.rgba.resize(static_cast<size_t>(outW_) * outH_ * 4);
+        if (!sws_) {
+            std::fill(out.rgba.begin(), out.rgba.end(), 0);
+            return;
+        }
         uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
         int stride[4] = {outW_ * 4, 0, 0, 0};
         sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
@@ -286,9 +291,9 @@ struct VideoPlayer::Impl {
         events.push_back({VideoEvent::Phase::Error, code, why});
     }
 
-    void runWorker(int w, int h, int stallMs) {
+    void runWorker(int w, int h, bool enlarge, int stallMs) {
         auto dec = std::make_unique<Decoder>();
-        std::string err = dec->open(source, w, h, stallMs, &abort);
+        std::string err = dec->open(source, w, h, enlarge, stallMs, &abort);
         std::unique_lock lock(mu);
         opening = false;
         if (!err.empty()) {
@@ -360,8 +365,9 @@ struct VideoPlayer::Impl {
         return queue.empty() && eof;
     }
 
-    void show(Frame&& f) {
-        current = std::move(f);
+    // The shown frame's buffer goes back to be decoded into (no allocation a frame).
+    void show(Frame& f) {
+        std::swap(current, f);
         haveCurrent = true;
         ++serial;
     }
@@ -370,11 +376,11 @@ struct VideoPlayer::Impl {
     void advanceFrames() {
         if (!havePending) havePending = take(pending);
         if (!haveCurrent && havePending) {  // the first frame shows at once, as a poster
-            show(std::move(pending));
+            show(pending);
             havePending = take(pending);
         }
         while (havePending && pending.ptsMs <= pos) {
-            show(std::move(pending));
+            show(pending);
             havePending = take(pending);
         }
     }
@@ -399,13 +405,13 @@ void VideoPlayer::open(const std::string& pathOrUrl, const Options& options) {
     m.threaded = options.decodeOnWorker || isRemote(pathOrUrl);
     if (m.threaded) {
         m.opening = true;
-        m.worker = std::thread([&m, w = options.width, h = options.height,
-                                s = options.stallTimeoutMs] { m.runWorker(w, h, s); });
+        m.worker = std::thread([&m, w = options.width, h = options.height, e = options.enlarge,
+                                s = options.stallTimeoutMs] { m.runWorker(w, h, e, s); });
         return;
     }
     m.decoder = std::make_unique<Decoder>();
-    std::string err =
-        m.decoder->open(pathOrUrl, options.width, options.height, options.stallTimeoutMs, nullptr);
+    std::string err = m.decoder->open(pathOrUrl, options.width, options.height, options.enlarge,
+                                      options.stallTimeoutMs, nullptr);
     if (!err.empty()) {
         m.decoder.reset();
         m.fail(kErrOpen, err);

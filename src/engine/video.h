@@ -25,6 +25,9 @@ class VideoPlayer {
     struct Options {
         int width = 0;  // output size; 0 keeps the video's own (both or neither)
         int height = 0;
+        // False: a video smaller than width x height both ways keeps its own
+        // size (whatever shows it enlarges it as it draws).
+        bool enlarge = true;
         bool decodeOnWorker = false;  // forced on for remote sources
         int stallTimeoutMs = 15000;   // a remote read that gets nothing for this long fails
     };

@@ -1,6 +1,7 @@
 #include "engine/videoview.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/backend.h"
@@ -55,6 +56,9 @@ void VideoView::load(const std::string& pathOrUrl) {
     // even sizes for the scaler, within what a picture may hold
     o.width = clampedTo<int>(width() * ppu + 0.5, 2, 8192, 2) & ~1;
     o.height = clampedTo<int>(height() * ppu + 0.5, 2, 8192, 2) & ~1;
+    // A small video is enlarged as it is drawn, not by the scaler into a
+    // picture of the screen's size for each of its frames.
+    o.enlarge = false;
     serial_ = 0;
     player_.setListener([this](const VideoEvent& e) {
         VideoViewEvent ve;
@@ -83,11 +87,24 @@ void VideoView::update(double nowMs) {
     // A fresh texture per frame: cached derived pixels belong to the previous one.
     auto tex = textures::create(w, h);
     std::uint32_t* out = tex->data();
-    for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
-        const std::uint8_t* p = px + i * 4;
-        std::uint32_t a = p[3];
-        auto pm = [a](std::uint32_t c) { return a == 255 ? c : c * a / 255; };
-        out[i] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
+    const size_t n = size_t(w) * h;
+    std::memcpy(out, px, n * 4);
+    // RGBA bytes as ARGB words: red and blue change places, in one pass the
+    // compiler widens when every pixel is opaque (a video's are).
+    std::uint32_t alpha = 0xff000000u;
+    for (size_t i = 0; i < n; ++i) alpha &= out[i];
+    if (alpha == 0xff000000u) {
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = out[i];
+            out[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint8_t* p = px + i * 4;
+            std::uint32_t a = p[3];
+            auto pm = [a](std::uint32_t c) { return a == 255 ? c : c * a / 255; };
+            out[i] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
+        }
     }
     texture_ = std::move(tex);
     ++uploads_;

@@ -237,12 +237,22 @@ TEST_F(VideoTest, LocalFileDecodesTheFrameForTheClockAndEnds) {
     EXPECT_EQ(player.positionMs(), 0);
 }
 
+// A requested size scales the frame; without enlarging, only a smaller one
+// does (a small video keeps its own size, enlarged where it is drawn).
 TEST_F(VideoTest, RequestedSizeScalesTheFrame) {
-    player.open(file("clip.mp4"), {.width = 32, .height = 20});
-    EXPECT_EQ(player.width(), 32);
-    EXPECT_EQ(player.height(), 20);
-    EXPECT_EQ(player.videoWidth(), 64);
-    expectColour({220, 30, 30}, 31, 19);
+    struct Case {
+        int w, h;
+        bool enlarge;
+        int wantW, wantH;
+    };
+    for (const Case& c : {Case{32, 20, true, 32, 20}, Case{32, 20, false, 32, 20},
+                          Case{640, 480, true, 640, 480}, Case{640, 480, false, 64, 0}}) {
+        player.open(file("clip.mp4"), {.width = c.w, .height = c.h, .enlarge = c.enlarge});
+        EXPECT_EQ(player.width(), c.wantW) << c.w << " " << c.enlarge;
+        EXPECT_EQ(player.height(), c.wantH ? c.wantH : player.videoHeight());
+        EXPECT_EQ(player.videoWidth(), 64);
+        expectColour({220, 30, 30}, player.width() - 1, player.height() - 1);
+    }
 }
 
 TEST_F(VideoTest, MissingGarbageAndUnsupportedSourcesGiveAnErrorEvent) {
