@@ -4,9 +4,16 @@ namespace engine {
 
 namespace {
 
-// The pixels the box of a and b adds to what a and b cover.
+// The pixels the box of a and b (neither empty: the region holds none) adds to
+// what a and b cover; without the empty checks of united() and intersected(),
+// as this runs for every pair the region weighs.
 long long joinCost(const PixelRect& a, const PixelRect& b) {
-    return a.united(b).area() - a.area() - b.area() + a.intersected(b).area();
+    auto area = [](long long w, long long h) { return w * h; };
+    const long long box = area(std::max(a.x1, b.x1) - std::min(a.x0, b.x0),
+                               std::max(a.y1, b.y1) - std::min(a.y0, b.y0));
+    const long long shared = area(std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)),
+                                  std::max(0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0)));
+    return box - area(a.x1 - a.x0, a.y1 - a.y0) - area(b.x1 - b.x0, b.y1 - b.y0) + shared;
 }
 
 // The parts of r outside cut (up to four): the bands above and below, then the

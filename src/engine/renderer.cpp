@@ -220,16 +220,27 @@ PixelRect Renderer::deviceRect(const Bounds& b, int margin) const {
     return r.intersected({0, 0, w_, h_});
 }
 
+// Once the damage covers nearly all of the surface the frame draws it whole
+// (and the damage only grows): what more changes need not be worked in (a
+// hundred turning shapes over a screen, each joined into a few dozen boxes).
+void Renderer::addDamage(const PixelRect& r) {
+    if (nearlyAll_) return;
+    damage_.add(r);
+    if (++sinceLook_ < 16) return;
+    sinceLook_ = 0;
+    nearlyAll_ = wholeWanted(damage_.area());
+}
+
 std::uint64_t Renderer::note(const DisplayObject& obj, std::uint64_t digest,
                              const PixelRect& bounds) {
     auto [it, fresh] = records_.try_emplace(obj.objectId());
     Record& r = it->second;
     if (fresh) {
-        damage_.add(bounds);
+        addDamage(bounds);
         r.since = frame_;
     } else if (r.digest != digest || !(r.bounds == bounds)) {
-        damage_.add(r.bounds);
-        damage_.add(bounds);
+        addDamage(r.bounds);
+        addDamage(bounds);
         r.since = frame_;
     }
     r.digest = digest;
@@ -577,17 +588,19 @@ bool Renderer::render() {
     // What changed: every object against its record of the last frame.
     nodes_.clear();
     damage_.clear();
+    nearlyAll_ = false;
+    sinceLook_ = 0;
     survey(display::stage(), root_, 1, 0);
     for (auto it = records_.begin(); it != records_.end();) {
         if (it->second.frame != frame_) {
-            damage_.add(it->second.bounds);  // removed or hidden since
+            addDamage(it->second.bounds);  // removed or hidden since
             it = records_.erase(it);
         } else {
             ++it;
         }
     }
     // A filter reads its whole layer: what touches one redraws all of it.
-    for (bool grew = !damage_.empty(); grew;) {
+    for (bool grew = !damage_.empty() && !nearlyAll_; grew;) {
         grew = false;
         for (const Node& n : nodes_)
             if (n.hasFilter && damage_.intersects(n.layer) && !damage_.covers(n.layer)) {
@@ -598,12 +611,11 @@ bool Renderer::render() {
 
     keepPictures();
 
-    const long long surface = (long long)w_ * h_;
     // The whole surface only when nearly all of it changed: drawing a region of
     // a few dozen rectangles costs little more than its pixels (the home
     // dragged: 85 % of the surface in 14 to 20 rectangles, 5 % fewer
     // instructions than drawing it whole).
-    bool full = full_ || damage_.area() * 10 > surface * 9;
+    bool full = full_ || nearlyAll_ || wholeWanted(damage_.area());
     changed_.clear();
     lastFull_ = false;
     if (full) {

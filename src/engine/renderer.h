@@ -91,6 +91,9 @@ class Renderer {
                 std::uint64_t inherited);
     // The frame since which obj drew the same.
     std::uint64_t note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds);
+    void addDamage(const PixelRect& r);
+    // Whether a frame whose damage is that large draws the whole surface.
+    bool wholeWanted(long long area) const { return area * 10 > (long long)w_ * h_ * 9; }
     // Draws the nodes of [begin, end) whose own index lies in [from, to), entering
     // the groups that hold them; pictures: whether kept pictures stand in for what
     // they hold.
@@ -126,6 +129,8 @@ class Renderer {
     Region damage_, changed_, unsent_;
     // What drawNodes() may skip outside of (the damage by default).
     const std::vector<PixelRect>* visible_ = nullptr;
+    bool nearlyAll_ = false;  // the damage already asks for the whole surface
+    int sinceLook_ = 0;       // damage added since its area was last looked at
     // Each large picture's opaque inside, in its pixels, by texture.
     struct Opaque {
         std::uint64_t generation = 0, frame = 0;
