@@ -350,13 +350,29 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             // Tiles unlike their neighbours (most of a picture's edges) take
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
-            const int run =
+            int run =
                 r >= s.runs.leastReach ? runInSquare(u + s.ox, v + s.oy, s.runs, r, n) & ~3 : 0;
             if (run >= kRunLeast) {
                 const std::uint8_t kind = s.kinds[ti];
-                if (kind == PictureTiles::kUniform) {
+                if (kind == PictureTiles::kUniform || kind == PictureTiles::kEmpty) {
+                    // Nothing or one colour: on through the squares of the tiles
+                    // alike that follow, in one run.
                     const std::uint32_t c = s.colours[ti];
-                    runOfColour(d, run, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
+                    for (;;) {
+                        const std::uint32_t nu = u + std::uint32_t(run) * du + s.ox,
+                                            nv = v + std::uint32_t(run) * dv + s.oy;
+                        constexpr int kTileShift = 16 + PictureTiles::kShift;
+                        const size_t next =
+                            size_t(nv >> kTileShift) * s.columns + size_t(nu >> kTileShift);
+                        if (n - run < 4 || s.kinds[next] != kind || s.colours[next] != c) break;
+                        const int r2 = s.reaches[next];
+                        if (r2 < s.runs.leastReach) break;
+                        const int more = runInSquare(nu, nv, s.runs, r2, n - run) & ~3;
+                        if (!more) break;
+                        run += more;
+                    }
+                    if (kind == PictureTiles::kUniform)
+                        runOfColour(d, run, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
                 } else if (kind == PictureTiles::kOpaque && s.copyOpaque) {
                     __m128i Ur = U, Vr = V;
                     for (int i = 0; i < run; i += 4) {
