@@ -8,6 +8,7 @@
 
 #include "engine/backend.h"
 #include "engine/log.h"
+#include "engine/outline.h"
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
@@ -793,6 +794,20 @@ TEST_F(DisplayTest, OutlineFollowsAConcaveOpaqueArea) {
     std::vector<std::uint32_t> none(16, 0);
     ASSERT_TRUE(textures::savePixels(none.data(), 4, 4, 16, (dir_ / "none.png").string()));
     EXPECT_TRUE(display::newImage(nullptr, "none.png")->traceOutline().empty());
+
+    // Traced from the files on worker threads (a screen asks before it opens):
+    // the same outline in the picture's pixels; none for a file without opaque
+    // pixels or without a file.
+    auto traced = outline::traceFiles({"u.png", "none.png", "missing.png"}, BaseDir::Resources);
+    ASSERT_EQ(traced.size(), 3u);
+    const auto fromFile = traced[0].get();
+    ASSERT_EQ(fromFile.size(), outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) {
+        EXPECT_EQ(fromFile[i].x - 15, outline[i].x);
+        EXPECT_EQ(fromFile[i].y - 15, outline[i].y);
+    }
+    EXPECT_TRUE(traced[1].get().empty());
+    EXPECT_TRUE(traced[2].get().empty());
 }
 
 TEST_F(DisplayTest, TextFilledWithAPictureShowsItThroughTheLetters) {

@@ -10,6 +10,7 @@
 #include "app/core/sceneManager.h"
 #include "app/core/screenManager.h"
 #include "app/core/tools.h"
+#include "app/game/prepare.h"
 #include "app/gameConf/gameConf.h"
 #include "app/tools/popupManager.h"
 #include "corelib/appHooks.h"
@@ -147,6 +148,13 @@ void wireContentServices() {
 void wireUiKit() {
     corelib::commonUI::setContentStarter(
         [](const std::string& fullid) { contentManager().startContent(fullid); });
+    corelib::commonUI::setContentPreparer([](const std::string& fullid) {
+        // Only games prepare; their entry is read as the start reads it next.
+        if (!fullid.starts_with("games.")) return;
+        const Value e = contentManager().getAvailableData(fullid);
+        if (e.isTable() && e.get("type").asString() == "games" && e.get("gameEngine").isString())
+            gamePrepare::prepare(ContentManager::gameScene(e.get("gameEngine").asString()), e);
+    });
     corelib::commonUI::setAbProvider(
         [](const std::string& test) { return corelib::netCore().getAb(test); });
     popupManager().setDebugUserCheck([] { return corelib::debugUser(); });

@@ -130,6 +130,10 @@ std::function<void(const std::string&)>& contentStarter() {
     static std::function<void(const std::string&)> fn;
     return fn;
 }
+std::function<void(const std::string&)>& contentPreparer() {
+    static std::function<void(const std::string&)> fn;
+    return fn;
+}
 std::function<std::string(const std::string&)>& abProvider() {
     static std::function<std::string(const std::string&)> fn;
     return fn;
@@ -215,6 +219,14 @@ void setContentStarter(std::function<void(const std::string&)> starter) {
     contentStarter() = std::move(starter);
 }
 
+void setContentPreparer(std::function<void(const std::string&)> preparer) {
+    contentPreparer() = std::move(preparer);
+}
+
+void prepareContent(const std::string& fullid) {
+    if (contentPreparer()) contentPreparer()(fullid);
+}
+
 void performAction(const Value& recordIn) {
     Value record = recordIn.isTable() ? recordIn : newRecord();
     if (!record.asTable()->has("callbackData")) {
@@ -251,6 +263,12 @@ void addTapCallback(const DisplayObjectRef& obj) {
     engine::runtime().input().addTapListener(obj, [weak](const engine::TapEvent&) {
         auto o = weak.lock();
         if (!o) return true;
+        // The entry's screen prepares while the tile bounces.
+        if (Value d = data(*o); d.isTable() && !d.get("callback").isFunction() &&
+                                contentPreparer() && !bounceActive()) {
+            Value id = d.get("fullid").truthy() ? d.get("fullid") : d.get("id");
+            if (id.truthy()) prepareContent(tostring(id));
+        }
         Bounce(o, [weak] {
             auto o2 = weak.lock();
             if (!o2) return;
@@ -941,6 +959,7 @@ void resetForTests() {
     ++g_bounceSerial;
     g_bounceActive = false;
     contentStarter() = nullptr;
+    contentPreparer() = nullptr;
     abProvider() = nullptr;
 }
 

@@ -48,6 +48,10 @@ void performAction(const Value& record);
 
 // Who starts content entries (the content manager); tests may replace it.
 void setContentStarter(std::function<void(const std::string& fullid)> starter);
+// Who prepares an entry's screen at the tap, a bounce before it starts.
+void setContentPreparer(std::function<void(const std::string& fullid)> preparer);
+// What the tap does first: the entry's screen prepares (nothing without a preparer).
+void prepareContent(const std::string& fullid);
 
 // ---- Buttons ----
 DisplayObjectRef imgButton(const Value& data);

@@ -7,11 +7,13 @@
 
 #include "app/core/contentServices.h"
 #include "app/game/mainGame.h"
+#include "app/game/prepare.h"
 #include "app/gameConf/gameConf.h"
 #include "app/sheets/puzzlesets.h"
 #include "corelib/ui/commonUi.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/outline.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
 
@@ -34,16 +36,48 @@ struct Traced {
     engine::Bounds bounds;
 };
 
-// Every mask is traced once for the run; later visits reuse the outline.
+// Every mask is traced once for the run, on worker threads, all the masks of a
+// set at once (each is a whole-picture file: decoding and tracing them one by
+// one held the opening frame for a fifth of a second); later visits reuse them.
+std::map<std::string, std::shared_future<std::vector<Point>>>& traces() {
+    static std::map<std::string, std::shared_future<std::vector<Point>>> m;
+    return m;
+}
+
+void prepareMasks(const std::vector<std::string>& paths) {
+    std::vector<std::string> missing;
+    for (const auto& p : paths)
+        if (!traces().count(p)) missing.push_back(p);
+    if (missing.empty()) return;
+    auto futures = engine::outline::traceFiles(missing, BaseDir::Resources);
+    for (size_t i = 0; i < missing.size(); ++i) traces().emplace(missing[i], futures[i]);
+}
+
+std::vector<std::string> maskPaths(const std::string& set) {
+    std::vector<std::string> out;
+    const app::PuzzleSetData& grid = app::loadSetData(set);
+    const std::string folder = app::puzzleSetFolder(set);
+    for (int i = 1; i <= grid.cols * grid.lines; ++i)
+        out.push_back(folder + "piece" + std::to_string(i) + ".png");
+    return out;
+}
+
+// At the tap on a jigsaw's tile: its set's masks traced while the tile bounces.
+const bool preparesPuzzle =
+    app::gamePrepare::registerPreparer("scenes.games.puzzle", [](const Value& entry) {
+        const Value& s = entry.get("set");
+        const std::string set = s.isNil() ? std::string(app::kDefaultPuzzleSet) : s.asString();
+        if (app::puzzleSetName(set) == set) prepareMasks(maskPaths(set));
+    });
+const bool preparesAnimatedPuzzle = app::gamePrepare::registerPreparer(
+    "scenes.games.puzzleanimation", [](const Value&) { prepareMasks(maskPaths("set4")); });
+
 const Traced* tracedMask(const std::string& path) {
     static std::map<std::string, Traced> cache;
     if (auto it = cache.find(path); it != cache.end()) return &it->second;
-    auto tex = engine::textures::load(path, BaseDir::Resources);
-    if (!tex) return nullptr;
-    engine::Image mask(tex, tex->width(), tex->height());
+    prepareMasks({path});
     Traced t;
-    const double hw = tex->width() / 2.0, hh = tex->height() / 2.0;
-    for (const Point& p : mask.traceOutline()) t.points.push_back({p.x + hw, p.y + hh});
+    t.points = traces().at(path).get();
     if (t.points.size() < 3) return nullptr;
     t.bounds = {t.points[0].x, t.points[0].y, t.points[0].x, t.points[0].y};
     for (const Point& p : t.points) {
@@ -301,6 +335,7 @@ void Puzzle::addPieces() {
     std::vector<Point> left = destinations;
 
     const std::string folder = app::puzzleSetFolder(set);
+    prepareMasks(maskPaths(set));
     double absMinX = 0, absMaxX = 0;
     bool any = false;
     for (int i = 1; i <= nbPieces; ++i) {
