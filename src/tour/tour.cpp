@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -141,7 +142,7 @@ bool TourContext::tapNamed(const std::string& name) {
 }
 
 namespace {
-double shotCpu = 0;
+double shotCpu = 0, shotWall = 0;
 double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -150,8 +151,17 @@ double threadCpuMs() {
 }  // namespace
 
 double tourShotCpuMs() { return shotCpu; }
+double tourShotWallMs() { return shotWall; }
 
 void TourContext::shot(const std::string& file) {
+    struct Wall {
+        std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+        ~Wall() {
+            shotWall +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+        }
+    } wall;
     // Pictures decoded in the background (a window's app) are waited for.
     engine::textures::settleDecodes([] { engine::runtime().frame(); });
     const double cpu0 = threadCpuMs();

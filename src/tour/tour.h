@@ -55,9 +55,11 @@ class TourContext {
     int failures_ = 0;
 };
 
-// The main thread's CPU spent writing and looking at the tour's pictures, so far:
-// a measure of the frames around a stop leaves it out.
+// The main thread's CPU spent writing and looking at the tour's pictures, so far,
+// and the real time spent on them with the waits for pictures decoding: a
+// measure of the frames around a stop leaves them out.
 double tourShotCpuMs();
+double tourShotWallMs();
 
 using TourStop = std::function<void(TourContext&)>;
 // Registered from static initialisers; key orders the stops ("20-endgame").
