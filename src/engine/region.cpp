@@ -83,14 +83,21 @@ void Region::joinCheapest() {
     auto cheaper = [](const Pair& a, const Pair& b) {
         return a.cost != b.cost ? a.cost < b.cost : a.i != b.i ? a.i < b.i : a.j < b.j;
     };
-    std::sort(pairs_.begin(), pairs_.end(), cheaper);
     used_.assign(n, 0);
     pieces_.clear();  // the joined boxes
-    for (const Pair& p : pairs_) {
-        if (pieces_.size() >= want) break;
-        if (used_[p.i] || used_[p.j]) continue;
-        used_[p.i] = used_[p.j] = 1;
-        pieces_.push_back(rects_[p.i].united(rects_[p.j]));
+    // Only the cheapest few pairs in order, more only if those share too many
+    // rectangles: sorting all of them would cost more than weighing them.
+    for (size_t done = 0; done < pairs_.size() && pieces_.size() < want;) {
+        const size_t upto = std::min(pairs_.size(), done + 4 * want);
+        std::nth_element(pairs_.begin() + long(done), pairs_.begin() + long(upto - 1), pairs_.end(),
+                         cheaper);
+        std::sort(pairs_.begin() + long(done), pairs_.begin() + long(upto), cheaper);
+        for (; done < upto && pieces_.size() < want; ++done) {
+            const Pair& p = pairs_[done];
+            if (used_[p.i] || used_[p.j]) continue;
+            used_[p.i] = used_[p.j] = 1;
+            pieces_.push_back(rects_[p.i].united(rects_[p.j]));
+        }
     }
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i)
