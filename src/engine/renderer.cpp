@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/backend.h"
 #include "engine/log.h"
@@ -701,6 +702,8 @@ void cutOut(std::vector<PixelRect>& rects, const PixelRect& cut, std::vector<Pix
 // alpha, covers with opaque pixels whatever lies below; empty when it does not
 // or its pixels are not at hand (only large pictures are looked at: they pay).
 PixelRect Renderer::opaqueRect(const Node& n) {
+    if (const auto* rect = dynamic_cast<const Rect*>(n.obj); rect && typeid(*rect) == typeid(Rect))
+        return opaqueBox(n, *rect);
     const auto* image = dynamic_cast<const Image*>(n.obj);
     if (!image || n.group || n.isLayer || n.hasFilter || n.wobble != 0 || n.alpha < 1 ||
         image->fill || image->path.any() || image->sheet() || !image->texture() ||
@@ -742,6 +745,22 @@ PixelRect Renderer::opaqueRect(const Node& n) {
     // edge pixels with what lies outside the box.
     const PixelRect r{int(std::ceil(dev.xMin)) + 2, int(std::ceil(dev.yMin)) + 2,
                       int(std::floor(dev.xMax)) - 2, int(std::floor(dev.yMax)) - 2};
+    return r.intersected({0, 0, w_, h_});
+}
+
+// A plain rectangle of one opaque colour (a sky): its whole pixels are that colour.
+PixelRect Renderer::opaqueBox(const Node& n, const Rect& rect) const {
+    if (n.isLayer || n.hasFilter || n.alpha < 1 || rect.fill.kind != Paint::Kind::Solid ||
+        rect.fill.color.a < 1 || n.obj->blendMode != BlendMode::Normal || std::abs(n.m.b) > 1e-9 ||
+        std::abs(n.m.c) > 1e-9 || n.bounds.area() * 16 < (long long)w_ * h_)
+        return {};
+    const Bounds dev = n.m.map(rect.localBounds());
+    if (!std::isfinite(dev.xMin) || !std::isfinite(dev.yMin) || !std::isfinite(dev.xMax) ||
+        !std::isfinite(dev.yMax))
+        return {};
+    auto at = [](double v, int limit) { return int(std::clamp(v, -1.0, limit + 1.0)); };
+    const PixelRect r{at(std::ceil(dev.xMin), w_), at(std::ceil(dev.yMin), h_),
+                      at(std::floor(dev.xMax), w_), at(std::floor(dev.yMax), h_)};
     return r.intersected({0, 0, w_, h_});
 }
 

@@ -107,6 +107,7 @@ class Renderer {
     // only where no opaque picture drawn later covers it.
     void drawUncovered(RenderBackend& be);
     PixelRect opaqueRect(const Node& n);
+    PixelRect opaqueBox(const Node& n, const Rect& rect) const;
 
     std::unique_ptr<RenderBackend> backend_;
     // Where halfResolution groups draw, for a backend of fullW x fullH.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "engine/backend.h"
 #include "engine/display.h"
@@ -230,6 +231,53 @@ TEST_F(RendererTest, ASpriteOfTrimmedFramesRedrawsOnlyWhereItsFramesAre) {
         full.invalidate();
         full.render();
         EXPECT_TRUE(samePixels(partial, full)) << frame;
+    }
+}
+
+// An opaque backdrop (a rectangle of one colour over the whole content area, a
+// sky) hides what lies under it: a frame draws from the backdrop up where it
+// covers what changed, and from the background up elsewhere (the letterbox
+// beside it), showing what a full redraw shows.
+TEST_F(RendererTest, WhatAnOpaqueSkyHidesIsNotDrawnAndTheFrameIsTheSame) {
+    auto under = display::newRect(nullptr, 300, 300, 200, 200);
+    under->setFillColor({1, 0, 0, 1});
+    auto skyGroup = display::newGroup();
+    auto sky = display::newRect(skyGroup.get(), 1067 / 2.0, 400, 1067, 800);
+    sky->setFillColor({0.6, 0.9, 1, 1});
+    auto cloud = display::newCircle(skyGroup.get(), 500, 300, 120);
+    cloud->setFillColor({1, 1, 1, 0.8});
+    auto edge = display::newRect(nullptr, 40, 600, 200, 200);  // over the letterbox's edge
+    edge->setFillColor({0, 0.5, 0, 1});
+    // The content 1200 x 900 pixels, 30 pixels of letterbox either side.
+    Renderer r(1260, 900);
+    r.render();
+    const std::vector<std::tuple<const char*, std::function<void()>, bool>> steps = {
+        {"a cloud moves over the sky", [&] { cloud->x += 40; }, true},
+        {"under the sky", [&] { under->x += 30; }, true},
+        {"across the letterbox's edge", [&] { edge->y -= 150; }, true},
+        {"the sky fades", [&] { sky->alpha = 0.5; }, false},
+        {"under a faded sky", [&] { under->x -= 60; }, false},
+        {"the sky comes back", [&] { sky->alpha = 1; }, true},
+        {"the sky turns", [&] { sky->rotation = 10; }, false},
+        {"a cloud over a turned sky", [&] { cloud->y += 100; }, false},
+    };
+    for (const auto& [what, change, covers] : steps) {
+        SCOPED_TRACE(what);
+        const auto before = r.stats().covered;
+        change();
+        ASSERT_TRUE(r.render());
+        EXPECT_EQ(r.stats().covered > before, covers);
+        auto whole = newCairoBackend(1260, 900);
+        r.drawWhole(*whole);
+        whole->finish();
+        int most = 0;
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1260 * 4; ++x)
+                most = std::max(
+                    most, std::abs(int(r.backend().pixels()[size_t(y) * r.backend().stride() + x]) -
+                                   int(whole->pixels()[size_t(y) * whole->stride() + x])));
+        // Edges a clip cuts round a few levels apart; a wrong picture is far apart.
+        EXPECT_LE(most, 8);
     }
 }
 
