@@ -952,9 +952,13 @@ void Licenses2::enterFrame() {
         b->rotation = 20 * std::sin(a);
         b->x = corelib::objectData(*b).fields.get("baseX").asNumber() - 20 * std::cos(a);
     }
+    // The wheels turn by half a degree a frame: fifteen steps of a degree a
+    // second turn them as fast at half the drawing.
     for (auto& block : backBits) {
         auto wheel = corelib::objectOf(corelib::objectData(*block).fields.get("wheel"));
-        if (wheel && corelib::objectData(*wheel).update) corelib::objectData(*wheel).update(frame);
+        if (!wheel || !corelib::objectData(*wheel).update || int(frame) % 2 != 0) continue;
+        corelib::objectData(*wheel).update(frame - 1);
+        corelib::objectData(*wheel).update(frame);
     }
     for (auto& p : licencePlots)
         if (p.update) p.update(frame);

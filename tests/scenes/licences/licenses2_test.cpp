@@ -462,6 +462,26 @@ TEST_F(HomeTest, AnAnimationReachingPastItsTentLeavesTheTentCentred) {
 
 namespace {
 
+// The wheel behind the plots turns at its configured half a degree a frame, in
+// steps of a degree fifteen times a second (each step draws it and the sky
+// behind it again).
+TEST_F(HomeTest, TheWheelTurnsAtItsSpeedInFifteenStepsASecond) {
+    start({{"a", 9}, {"b", 7}});
+    auto* s = openHome();
+    ASSERT_FALSE(s->backBits.empty());
+    auto wheel = corelib::objectOf(corelib::objectData(*s->backBits[0]).fields.get("wheel"));
+    ASSERT_TRUE(wheel);
+    const double start = wheel->rotation;
+    int steps = 0;
+    double last = start;
+    for (int i = 0; i < 60; ++i) {
+        h->frames(1);
+        if (wheel->rotation != last) ++steps, last = wheel->rotation;
+    }
+    EXPECT_NEAR(wheel->rotation - start, 30, 0.5);
+    EXPECT_EQ(steps, 30);
+}
+
 TEST_F(HomeTest, AQuickSecondSwitchOfTheSkyTakesOverTheOneUnderWay) {
     start({{"a", 9}});
     auto* s = openHome();
