@@ -712,15 +712,18 @@ PixelRect Renderer::opaqueRect(const Node& n) {
         return {};
     if (n.bounds.area() * 16 < (long long)w_ * h_) return {};
     const Texture& t = *image->texture();
+    // Pictures from files only: a video or camera frame is new every frame, and
+    // looking through it each time would cost what it saves.
+    const Texture::State* st = TextureAccess::state(t);
+    if (!st || st->file.empty()) return {};
     Opaque& o = opaque_[t.id()];
     if (o.frame == 0 || o.generation != t.generation()) {
         // From the pixels at hand, not decoded again for this: a picture kept
         // at its drawn size is looked at there, its box taken a pixel in.
         const auto& full = TextureAccess::pixels(t);
-        const Texture::State* st = TextureAccess::state(t);
         if (!full.empty()) {
             o.rect = opaqueInside(full.data(), t.width(), t.height());
-        } else if (st && !st->level.empty() && st->frames.size() <= 1 && st->levelW > 0 &&
+        } else if (!st->level.empty() && st->frames.size() <= 1 && st->levelW > 0 &&
                    st->levelH > 0 && st->level.size() == size_t(st->levelW) * st->levelH) {
             const PixelRect r = opaqueInside(st->level.data(), st->levelW, st->levelH);
             const double kx = double(t.width()) / st->levelW, ky = double(t.height()) / st->levelH;

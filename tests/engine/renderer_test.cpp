@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/backend.h"
 #include "engine/display.h"
@@ -810,17 +814,40 @@ TEST_F(RendererTest, AHalfResolutionGroupShowsItsSoftContentAndRedrawsInPartAsWh
 // rounded corners, where a clip cuts the panel, and where objects behind cross
 // its edge.
 TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
-    // 200 x 150 pixels, opaque but for its rounded corners (radius 20).
-    auto panelTexture = [] {
-        auto t = textures::create(200, 150);
+    // 200 x 150 pixels, opaque but for its rounded corners (radius 20), from a
+    // file as a panel is (pictures made in memory, a video's frames, are not
+    // looked through).
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("kidsapp_renderer_panel_" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    textures::setResolver([dir](std::string_view p, BaseDir) {
+        return std::optional<std::string>((dir / std::string(p)).string());
+    });
+    struct Undo {
+        std::filesystem::path dir;
+        ~Undo() {
+            textures::setResolver(nullptr);
+            std::filesystem::remove_all(dir);
+        }
+    } undo{dir};
+    {
+        std::vector<std::uint32_t> px(200 * 150);
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 200; ++x) {
                 const double dx = std::max({0.0, 20.0 - x, x - 179.0});
                 const double dy = std::max({0.0, 20.0 - y, y - 129.0});
-                t->data()[size_t(y) * 200 + x] = dx * dx + dy * dy > 400 ? 0
-                                                 : (x / 10 + y / 10) % 2 ? 0xffd0a0a0
-                                                                         : 0xffa0d0a0;
+                px[size_t(y) * 200 + x] = dx * dx + dy * dy > 400 ? 0
+                                          : (x / 10 + y / 10) % 2 ? 0xffd0a0a0
+                                                                  : 0xffa0d0a0;
             }
+        ASSERT_TRUE(
+            textures::savePixels(px.data(), 200, 150, 200 * 4, (dir / "panel.png").string()));
+    }
+    auto panelTexture = [] {
+        auto t = textures::load("panel.png", BaseDir::Temporary);
+        if (t) t->data();  // its pixels now, not from a decode in the background
         return t;
     };
     struct Case {
@@ -857,7 +884,9 @@ TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
             box->x = 533, box->y = 480;  // its top 60 units below the panel's
             holder = box.get();
         }
-        auto panel = std::make_shared<Image>(panelTexture(), 800, 600);
+        auto tex = panelTexture();
+        ASSERT_TRUE(tex);
+        auto panel = std::make_shared<Image>(tex, 800, 600);
         panel->x = c.clipped ? 0 : 533;
         panel->y = c.clipped ? -30 : 400;
         holder->insert(panel);
