@@ -585,6 +585,9 @@ int main(int argc, char** argv) {
     Report all = walkAll(branches, started, jobs);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (std::getenv("WALKER_TRACE"))
+        std::fprintf(stderr, "walker: %zu MiB of pictures shared\n",
+                     walker::sharedPicturesBytes() >> 20);
     int rc = summarise(all, !oneBranch, seconds);
     engine::shutdownPlatform();
     std::error_code ec;

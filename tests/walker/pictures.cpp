@@ -131,4 +131,6 @@ void shareDecodedPictures(size_t capBytes) {
     engine::textures::setDecodedKeeper({find, keep});
 }
 
+size_t sharedPicturesBytes() { return gStore ? size_t(gStore->used - sizeof(Store)) : 0; }
+
 }  // namespace walker

@@ -83,6 +83,8 @@ void warmUp(const std::vector<std::string>& branches);
 // memory every process forked after this call shares: a job reads them back in
 // place of decoding them again (pictures.cpp).
 void shareDecodedPictures(size_t capBytes);
+// The bytes of pixels kept so far.
+size_t sharedPicturesBytes();
 
 // The walk of the parents' area by an admin account of the web service (the
 // admin menu shows to admin users only): the online branch against the local
