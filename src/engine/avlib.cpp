@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -71,6 +72,14 @@ bool load(std::string* why) {
 }
 
 bool loaded() { return gLoaded; }
+
+void loadInBackground() {
+    if (gLoaded) return;
+    // Kept until the end: its destructor waits for a load still under way at exit.
+    static std::once_flag once;
+    static std::future<void> pending;
+    std::call_once(once, [] { pending = std::async(std::launch::async, [] { load(); }); });
+}
 
 }  // namespace av
 }  // namespace engine

@@ -64,6 +64,9 @@ namespace av {
 bool load(std::string* why = nullptr);
 // Whether they are open (without opening them).
 bool loaded();
+// Starts load() on a worker thread and returns at once: a screen about to show
+// a video opens the libraries (tens of milliseconds) before its frame needs them.
+void loadInBackground();
 }  // namespace av
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 #include "corelib/net/netHooks.h"
 #include "corelib/tools/Utilities.h"
 #include "corelib/ui/commonUi.h"
+#include "engine/avlib.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
@@ -149,6 +150,8 @@ void wireUiKit() {
     corelib::commonUI::setContentStarter(
         [](const std::string& fullid) { contentManager().startContent(fullid); });
     corelib::commonUI::setContentPreparer([](const std::string& fullid) {
+        // A video's libraries open while its tile bounces.
+        if (fullid.starts_with("videos.")) engine::av::loadInBackground();
         // Only games prepare; their entry is read as the start reads it next.
         if (!fullid.starts_with("games.")) return;
         const Value e = contentManager().getAvailableData(fullid);

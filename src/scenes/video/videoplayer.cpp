@@ -12,6 +12,7 @@
 #include "corelib/ui/objectData.h"
 #include "corelib/ui/tiles.h"
 #include "corelib/ui/uiMaker.h"
+#include "engine/avlib.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
@@ -74,6 +75,8 @@ VideoPlayerScreen::VideoPlayerScreen() : ConfiguredScene(kName) {
 }
 
 void VideoPlayerScreen::onShow(const engine::SceneEvent& e) {
+    // The video's libraries open while the screen fades in.
+    if (e.isWill()) engine::av::loadInBackground();
     if (!e.isDid()) return;
     corelib::analyticsManager().logEvent("mytv", record());
     drawScene(e.params);
