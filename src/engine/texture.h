@@ -147,6 +147,9 @@ void noteFullUse(const Texture& t);
 // Frames of a sheet in texture pixels: a drawn-size copy scales each on its own,
 // so that frames never bleed into each other.
 void setFrameRects(const Texture& t, const std::vector<PixelRect>& rects);
+// A picture about to be drawn from its full-size pixels (a fill): decoded now on a
+// worker thread, or where first used when decodes run on the spot.
+void decodeAhead(const Texture& t);
 // Once a frame: pictures drawn steadily smaller than their size keep only a copy
 // at that size; decodes finished in the background are taken in.
 void endFrame();

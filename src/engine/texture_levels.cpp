@@ -387,6 +387,14 @@ void noteFullUse(const Texture& t) {
     if (Texture::State* st = TextureAccess::state(t)) st->fullUse = gFrame;
 }
 
+void decodeAhead(const Texture& t) {
+    Texture::State* st = TextureAccess::state(t);
+    if (!st || st->file.empty()) return;
+    st->fullUse = gFrame;
+    if (gBackground && TextureAccess::pixels(t).empty() && !st->job && !st->failed)
+        startJob(t, *st, 0, 0);
+}
+
 void setFrameRects(const Texture& t, const std::vector<PixelRect>& rects) {
     Texture::State* st = TextureAccess::state(t);
     if (!st) return;

@@ -16,6 +16,7 @@
 #include "engine/outline.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
+#include "scenes/games/puzzleanimation.h"
 
 namespace scenes {
 
@@ -62,15 +63,49 @@ std::vector<std::string> maskPaths(const std::string& set) {
     return out;
 }
 
-// At the tap on a jigsaw's tile: its set's masks traced while the tile bounces.
+// The picture a tapped tile's game cuts, drawn and decoded while the tile
+// bounces; the game takes both when it starts.
+struct Ahead {
+    std::string path;  // the entry's folder, for a drawn local picture
+    std::string filename;
+    std::shared_ptr<engine::Texture> texture;
+};
+Ahead& ahead() {
+    static Ahead a;
+    return a;
+}
+
+void decodeAhead(const std::string& path, BaseDir dir) {
+    auto t = engine::textures::load(path, dir);
+    if (t) engine::textures::decodeAhead(*t);
+    ahead().texture = std::move(t);
+}
+
+std::string localPicture() { return "puzzle" + std::to_string(rnd(1, 3)) + ".png"; }
+
+// At the tap on a jigsaw's tile: its set's masks traced and its picture decoded
+// while the tile bounces.
 const bool preparesPuzzle =
     app::gamePrepare::registerPreparer("scenes.games.puzzle", [](const Value& entry) {
         const Value& s = entry.get("set");
         const std::string set = s.isNil() ? std::string(app::kDefaultPuzzleSet) : s.asString();
         if (app::puzzleSetName(set) == set) prepareMasks(maskPaths(set));
+        ahead() = {};
+        const Value& path = entry.get("path");
+        if (entry.get("imageSource").asString() != "local" || entry.get("imageData").isTable() ||
+            !path.isString())
+            return;
+        ahead().path = path.asString();
+        ahead().filename = localPicture();
+        const std::string picture = ahead().path + "/" + ahead().filename;
+        if (app::safePath(picture)) decodeAhead(picture, BaseDir::Resources);
     });
-const bool preparesAnimatedPuzzle = app::gamePrepare::registerPreparer(
-    "scenes.games.puzzleanimation", [](const Value&) { prepareMasks(maskPaths("set4")); });
+const bool preparesAnimatedPuzzle =
+    app::gamePrepare::registerPreparer("scenes.games.puzzleanimation", [](const Value&) {
+        prepareMasks(maskPaths("set4"));
+        ahead() = {};
+        decodeAhead(PuzzleAnimation::kPicture, BaseDir::Resources);
+    });
 
 const Traced* tracedMask(const std::string& path) {
     static std::map<std::string, Traced> cache;
@@ -128,6 +163,7 @@ void Puzzle::onCreate() {
     // The picture.
     auto pictureTexture = engine::textures::load(texture, textureDir);
     if (!pictureTexture) throw std::runtime_error("no picture \"" + texture + "\"");
+    ahead() = {};  // held from here by the game
     iWidth = pictureTexture->width();
     iHeight = pictureTexture->height();
 
@@ -152,7 +188,11 @@ void Puzzle::settlePicture() {
     if (contentData.get("imageSource").asString() == "local" &&
         !contentData.get("imageData").isTable()) {
         Value d(engine::Table::make());
-        d.set("filename", "puzzle" + std::to_string(rnd(1, 3)) + ".png");
+        // The picture drawn at the tap on the tile, else drawn now.
+        const bool drawn = !ahead().filename.empty() && contentData.get("path").isString() &&
+                           contentData.get("path").asString() == ahead().path;
+        d.set("filename", drawn ? ahead().filename : localPicture());
+        ahead().filename.clear();
         d.set("path", contentData.get("path"));
         d.set("dir", engine::baseDirName(BaseDir::Resources));
         contentData.set("imageData", d);

@@ -25,7 +25,7 @@ void PuzzleAnimation::settlePicture() {
     d.set("path", "Assets/puzzleanim");
     d.set("dir", engine::baseDirName(engine::BaseDir::Resources));
     contentData.set("imageData", d);
-    texture = "Assets/puzzleanim/image1.png";
+    texture = kPicture;
     textureDir = engine::BaseDir::Resources;
     contentData.set("texture", texture);
     contentData.set("textureDir", engine::baseDirName(textureDir));

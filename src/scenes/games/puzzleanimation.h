@@ -16,6 +16,7 @@ namespace scenes {
 class PuzzleAnimation : public Puzzle {
   public:
     static constexpr const char* kName = "scenes.games.puzzleanimation";
+    static constexpr const char* kPicture = "Assets/puzzleanim/image1.png";  // whatever the entry
     // Corners, then the top, left, right and bottom edges, then the middle.
     static constexpr std::array<int, 16> pieceNBs = {1, 16, 4,  13, 2, 3,  5,  9,
                                                      8, 12, 14, 15, 6, 10, 11, 7};
