@@ -111,6 +111,10 @@ class ContentManager {
     void startContent(const std::string& fullid, Callback ok = nullptr, Callback fail = nullptr);
     // Opens the game scene of a completed game entry; false when it cannot.
     bool gotoGame(const Value& entry, Callback fail = nullptr);
+    // At the tap on a game's tile: the picture of its random set drawn then (nil
+    // when it has none), for its preparer to decode; the start of that entry
+    // which follows opens the game on the same picture.
+    Value drawPictureAhead(const Value& entry);
     static std::string gameScene(const std::string& gameEngine);
     static std::string defaultImageSet(const std::string& gameEngine);
     std::vector<std::string> availableactivites() const;
@@ -148,6 +152,8 @@ class ContentManager {
     Value getWorkshopData(const std::string&) { return Value(); }
 
   private:
+    std::string aheadFor_;  // the entry whose picture was drawn at the tap
+    Value aheadPicture_;
     bool writeRecord(const std::string& file, Value record, std::optional<engine::BaseDir> base,
                      bool skipUnchanged);
     // Full path -> the text last written there by this process.

@@ -123,6 +123,26 @@ void ContentManager::startByType(const Value& entry) {
         gotoGame(entry, fail);
 }
 
+Value ContentManager::drawPictureAhead(const Value& entry) {
+    aheadFor_.clear();
+    aheadPicture_ = Value();
+    const std::string engine = str(entry["gameEngine"]);
+    std::string set =
+        entry["randomImageSet"].isString() ? str(entry["randomImageSet"]) : defaultImageSet(engine);
+    if (set.empty() || str(entry["fullid"]).empty()) return Value();
+    Value picture;
+    try {
+        imageManager().getRandomImageData(
+            str(entry["licence"], "none"), set, [&picture](const Value& v) { picture = v; }, true);
+    } catch (const std::exception&) {
+        return Value();  // the start draws again and says why
+    }
+    if (!picture.isTable()) return Value();
+    aheadFor_ = str(entry["fullid"]);
+    aheadPicture_ = picture;
+    return picture;
+}
+
 bool ContentManager::gotoGame(const Value& entry, Callback fail) {
     auto failWith = [&](const std::string& m) {
         llog(m);
@@ -136,13 +156,16 @@ bool ContentManager::gotoGame(const Value& entry, Callback fail) {
         entry.set("randomImageSet", defaultImageSet(engine));
     if (entry["randomImageSet"].isString()) {
         Value picture;
-        try {
-            imageManager().getRandomImageData(
-                str(entry["licence"], "none"), entry["randomImageSet"].strRef(),
-                [&picture](const Value& v) { picture = v; }, true);
-        } catch (const std::exception& e) {
-            return failWith(e.what());
-        }
+        if (!aheadFor_.empty() && aheadFor_ == str(entry["fullid"])) picture = aheadPicture_;
+        aheadFor_.clear();
+        aheadPicture_ = Value();
+        if (!picture.isTable()) try {
+                imageManager().getRandomImageData(
+                    str(entry["licence"], "none"), entry["randomImageSet"].strRef(),
+                    [&picture](const Value& v) { picture = v; }, true);
+            } catch (const std::exception& e) {
+                return failWith(e.what());
+            }
         entry.set("imageData", picture);
     }
     contentServices().logEvent("games", str(entry["licence"]) + ":" + str(entry["id"]));

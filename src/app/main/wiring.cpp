@@ -155,8 +155,15 @@ void wireUiKit() {
         // Only games prepare; their entry is read as the start reads it next.
         if (!fullid.starts_with("games.")) return;
         const Value e = contentManager().getAvailableData(fullid);
-        if (e.isTable() && e.get("type").asString() == "games" && e.get("gameEngine").isString())
-            gamePrepare::prepare(ContentManager::gameScene(e.get("gameEngine").asString()), e);
+        if (e.isTable() && e.get("type").asString() == "games" && e.get("gameEngine").isString()) {
+            // Its picture drawn now, so that the preparer decodes the one the game shows.
+            Value p = e;
+            if (Value picture = contentManager().drawPictureAhead(e); picture.isTable()) {
+                p = engine::deepCopy(e);
+                p.set("imageData", picture);
+            }
+            gamePrepare::prepare(ContentManager::gameScene(e.get("gameEngine").asString()), p);
+        }
     });
     corelib::commonUI::setAbProvider(
         [](const std::string& test) { return corelib::netCore().getAb(test); });

@@ -91,10 +91,17 @@ const bool preparesPuzzle =
         const std::string set = s.isNil() ? std::string(app::kDefaultPuzzleSet) : s.asString();
         if (app::puzzleSetName(set) == set) prepareMasks(maskPaths(set));
         ahead() = {};
-        const Value& path = entry.get("path");
-        if (entry.get("imageSource").asString() != "local" || entry.get("imageData").isTable() ||
-            !path.isString())
+        // The picture drawn at the tap (a random set's).
+        const Value& d = entry.get("imageData");
+        if (d.isTable()) {
+            const std::string picture =
+                d.get("path").asString() + "/" + d.get("filename").asString();
+            if (app::safePath(picture) && app::safeComponent(d.get("filename").asString()))
+                decodeAhead(picture, app::baseDirOf(d.get("dir")).value_or(app::contentDir()));
             return;
+        }
+        const Value& path = entry.get("path");
+        if (entry.get("imageSource").asString() != "local" || !path.isString()) return;
         ahead().path = path.asString();
         ahead().filename = localPicture();
         const std::string picture = ahead().path + "/" + ahead().filename;
