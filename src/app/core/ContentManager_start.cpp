@@ -154,18 +154,21 @@ bool ContentManager::gotoGame(const Value& entry, Callback fail) {
     if (!safeComponent(engine)) return failWith("bad game engine for " + str(entry["fullid"]));
     if (!entry["randomImageSet"].isString() && !defaultImageSet(engine).empty())
         entry.set("randomImageSet", defaultImageSet(engine));
+    // A picture drawn at a tap is this start's, or no one's.
+    Value picture;
+    if (!aheadFor_.empty() && aheadFor_ == str(entry["fullid"])) picture = aheadPicture_;
+    aheadFor_.clear();
+    aheadPicture_ = Value();
     if (entry["randomImageSet"].isString()) {
-        Value picture;
-        if (!aheadFor_.empty() && aheadFor_ == str(entry["fullid"])) picture = aheadPicture_;
-        aheadFor_.clear();
-        aheadPicture_ = Value();
-        if (!picture.isTable()) try {
+        if (!picture.isTable()) {
+            try {
                 imageManager().getRandomImageData(
                     str(entry["licence"], "none"), entry["randomImageSet"].strRef(),
                     [&picture](const Value& v) { picture = v; }, true);
             } catch (const std::exception& e) {
                 return failWith(e.what());
             }
+        }
         entry.set("imageData", picture);
     }
     contentServices().logEvent("games", str(entry["licence"]) + ":" + str(entry["id"]));

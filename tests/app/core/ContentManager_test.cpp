@@ -131,6 +131,24 @@ TEST_F(SampleProductTest, StartingAGameCompletesItAndOpensItsScene) {
                 true);
 }
 
+TEST_F(SampleProductTest, TheJigsawOpensOnThePictureDrawnAtTheTapOnItsTile) {
+    auto& cm = app::contentManager();
+    EXPECT_TRUE(cm.drawPictureAhead(cm.getAvailableData("games.Quendor.memory4")).isNil());
+    for (int round = 0; round < 4; ++round) {
+        Value ahead = cm.drawPictureAhead(cm.getAvailableData("games.Quendor.puzzle3"));
+        ASSERT_TRUE(ahead.isTable());
+        cm.startContent("games.Quendor.puzzle3");
+        EXPECT_EQ(opened_.back().params["data"]["imageData"], ahead);
+    }
+    // Drawn for one entry, the picture is not taken by the start of another.
+    Value ahead = cm.drawPictureAhead(cm.getAvailableData("games.Quendor.puzzle3"));
+    ahead.set("filename", "drawn-at-the-tap.png");
+    cm.startContent("games.Quendor.memory4");
+    cm.startContent("games.Quendor.puzzle3");
+    EXPECT_NE(opened_.back().params["data"]["imageData"]["filename"].asString(),
+              "drawn-at-the-tap.png");
+}
+
 TEST_F(SampleProductTest, SceneTable) {
     using CM = app::ContentManager;
     EXPECT_EQ(CM::gameScene("canvas"), "scenes.canvas.maincanvas");
