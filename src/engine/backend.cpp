@@ -75,14 +75,33 @@ std::uint64_t& copiesMade() {
     return n;
 }
 
-// Source rectangle, drawn size, and the tint the copy was made from.
-using ScaleKey = std::tuple<int, int, int, int, int, int, std::uint32_t>;
+// Source rectangle, drawn size, the tint the copy was made from, and for a copy
+// drawn where a small picture lies (not snapped to whole pixels) its scale and
+// the fraction of a pixel it starts at (all 0 for a snapped copy).
+using ScaleKey =
+    std::tuple<int, int, int, int, int, int, std::uint32_t, double, double, double, double>;
 
 // A surface to draw and the box of its pixels that are not transparent.
 struct Drawn {
     cairo_surface_t* surface = nullptr;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // empty when x0 >= x1
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;    // empty when x0 >= x1
+    std::uint64_t used = 0;                // when last drawn (scaled copies)
+    std::uint64_t usedBy = 0, usedIn = 0;  // by which backend, in which of its frames
 };
+
+// Ticks on every draw from a scaled copy: the least recently drawn goes first.
+std::uint64_t& copyUses() {
+    static std::uint64_t n = 0;
+    return n;
+}
+
+// Each backend's frames are counted apart: a size is kept once one backend
+// draws it in several of its frames (pictures kept by their group, drawn on a
+// backend of their own, and a second renderer do not count as more frames).
+std::uint64_t& backendsMade() {
+    static std::uint64_t n = 0;
+    return n;
+}
 
 // The box of the pixels of an ARGB32 surface whose alpha is not 0.
 void contentBox(cairo_surface_t* s, Drawn& d, bool* opaque = nullptr) {
@@ -194,7 +213,30 @@ struct TexData {
     // on its way) is drawn directly.
     std::map<ScaleKey, Drawn> scaled;
     size_t scaledSize = 0;
-    std::vector<ScaleKey> asked;  // the latest sizes asked for, newest last
+    // The latest sizes asked for, newest last: by which backend, in which of its
+    // frames last and in how many of them.
+    struct Asked {
+        ScaleKey key;
+        std::uint64_t backend = 0, frame = 0;
+        int frames = 0;
+    };
+    std::vector<Asked> asked;
+    // Makes room for one more copy unless even the least recently drawn was drawn
+    // by this backend in this frame or the last: more sizes in use than are
+    // kept would remake copies frame after frame (those beyond are drawn directly).
+    bool dropOldestScaled(std::uint64_t backend, std::uint64_t frame) {
+        auto oldest = scaled.begin();
+        for (auto it = scaled.begin(); it != scaled.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        if (oldest->second.usedBy == backend && oldest->second.usedIn + 1 >= frame) return false;
+        const size_t bytes = size_t(cairo_image_surface_get_width(oldest->second.surface)) *
+                             cairo_image_surface_get_height(oldest->second.surface) * 4;
+        cairo_surface_destroy(oldest->second.surface);
+        scaled.erase(oldest);
+        scaledSize -= bytes;
+        scaledBytes() -= bytes;
+        return true;
+    }
     // Of the whole texture, once it is drawn large: whether every pixel is
     // opaque (then drawn through an opaque view of the same pixels, a plain
     // copy) and the box of its pixels that are not transparent (all that is drawn).
@@ -344,34 +386,70 @@ const Drawn& wholeTexture(TexData& d) {
     return *d.whole;
 }
 
-// The source scaled to w x h, made when that size is asked for again soon after.
+// The source scaled to w x h, made once one backend has asked for that size in
+// a few of its frames (a size a zoom or a pulse passes through is drawn directly).
+// With `at` (the scale and a start within the first pixel), the copy is what
+// drawing the source there gives, pixel for pixel: the same samples and edges.
 const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, const Bounds& r, int w,
-                        int h, std::uint32_t tintKey) {
+                        int h, std::uint32_t tintKey, std::uint64_t backend, std::uint64_t frame,
+                        const cairo_matrix_t* at = nullptr) {
     ScaleKey key{int(std::lround(r.xMin)),
                  int(std::lround(r.yMin)),
                  int(std::lround(r.width())),
                  int(std::lround(r.height())),
                  w,
                  h,
-                 tintKey};
+                 tintKey,
+                 at ? at->xx : 0,
+                 at ? at->yy : 0,
+                 at ? at->x0 : 0,
+                 at ? at->y0 : 0};
     auto it = d.scaled.find(key);
-    if (it != d.scaled.end()) return &it->second;
-    auto seen = std::find(d.asked.begin(), d.asked.end(), key);
-    const bool again = seen != d.asked.end();
-    if (again) d.asked.erase(seen);
-    d.asked.push_back(key);
-    if (d.asked.size() > 4) d.asked.erase(d.asked.begin());
+    if (it != d.scaled.end()) {
+        it->second.used = ++copyUses();
+        it->second.usedBy = backend, it->second.usedIn = frame;
+        return &it->second;
+    }
+    auto seen = std::find_if(d.asked.begin(), d.asked.end(), [&](const TexData::Asked& a) {
+        return a.key == key && a.backend == backend;
+    });
+    TexData::Asked a{key, backend, frame, 1};
+    if (seen != d.asked.end()) {
+        // Frame after frame: a size a pulse comes back to now and then starts again.
+        a.frames = seen->frame == frame       ? seen->frames
+                   : seen->frame + 1 == frame ? seen->frames + 1
+                                              : 1;
+        d.asked.erase(seen);
+    }
+    d.asked.push_back(a);
+    // A sheet's frames and one picture shown at several sizes (a row of
+    // stickers, bubbles) each keep theirs.
+    constexpr size_t kSizes = 16;
+    if (d.asked.size() > 2 * kSizes) d.asked.erase(d.asked.begin());
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (!again || scaledBytes() + bytes > kScaledBudget) return nullptr;
-    if (d.scaled.size() >= 4) d.dropScaled();
+    // Kept from the third frame in a row on (a size a slow zoom or a pulse
+    // passes through for a frame or two is drawn directly), a small picture's
+    // from the fourth: one that moves would have one made at every place.
+    if (a.frames < (at ? 4 : 3) || scaledBytes() + bytes > kScaledBudget) return nullptr;
+    if (d.scaled.size() >= kSizes && !d.dropOldestScaled(backend, frame)) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, double(w) / r.width(), double(h) / r.height());
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    if (at) {
+        // As drawImage draws it (over nothing), only a whole number of pixels apart.
+        cairo_set_matrix(cr, at);
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, r.width(), r.height());
+        cairo_fill(cr);
+    } else {
+        cairo_scale(cr, double(w) / r.width(), double(h) / r.height());
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+    }
     cairo_destroy(cr);
     Drawn dr;
     bool opaque = false;
@@ -388,12 +466,16 @@ const Drawn* scaledCopy(const Texture& t, TexData& d, cairo_surface_t* src, cons
         s = o;
     }
     dr.surface = s;
+    dr.used = ++copyUses();
+    dr.usedBy = backend, dr.usedIn = frame;
     d.scaledSize += bytes;
     scaledBytes() += bytes;
     ++copiesMade();
     // What showed it drawn directly is drawn again from the copy, whole: no seam
-    // between the two where only part of it is redrawn.
-    t.redrawUsers();
+    // between the two where only part of it is redrawn. A copy drawn where the
+    // picture lies shows the same pixels: nothing to draw again (nor in the
+    // other renderers that show it).
+    if (!at) t.redrawUsers();
     return &(d.scaled[key] = dr);
 }
 
@@ -567,7 +649,10 @@ class CairoBackend : public RenderBackend {
     int pixelHeight() const override { return cairo_image_surface_get_height(surface_); }
     const std::uint8_t* pixels() const override { return cairo_image_surface_get_data(surface_); }
     int stride() const override { return cairo_image_surface_get_stride(surface_); }
-    void finish() override { cairo_surface_flush(surface_); }
+    void finish() override {
+        cairo_surface_flush(surface_);
+        ++frame_;
+    }
 
     void clear(Color c) override {
         cairo_save(cr_);
@@ -586,8 +671,17 @@ class CairoBackend : public RenderBackend {
         cairo_paint(cr_);
         cairo_restore(cr_);
     }
-    void save() override { cairo_save(cr_); }
-    void restore() override { cairo_restore(cr_); }
+    void save() override {
+        cairo_save(cr_);
+        savedClips_.push_back(softClips_.size());
+    }
+    void restore() override {
+        cairo_restore(cr_);
+        if (!savedClips_.empty()) {
+            softClips_.resize(std::min(softClips_.size(), savedClips_.back()));
+            savedClips_.pop_back();
+        }
+    }
     void setMatrix(const Matrix& m) override {
         cairo_matrix_t cm = toCairo(m);
         cairo_set_matrix(cr_, &cm);
@@ -600,8 +694,57 @@ class CairoBackend : public RenderBackend {
     void clip(const Path& p) override {
         addPath(p);
         cairo_clip(cr_);
+        noteClip(p);
     }
     void setBlend(BlendMode m) override { cairo_set_operator(cr_, opFor(m)); }
+
+    // A clip that is not whole device pixels: its box, and whether it is an
+    // upright rectangle (then only its edges are soft).
+    struct SoftClip {
+        double x0, y0, x1, y1;
+        bool rect;
+    };
+    void noteClip(const Path& p) {
+        const Matrix m = matrix();
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        bool lines = true;
+        std::vector<Point> pts;
+        for (const auto& op : p) {
+            if (op.kind == PathOp::Arc) lines = false;
+            if (op.kind != PathOp::Move && op.kind != PathOp::LineTo) continue;
+            const Point q = m.apply({op.a, op.b});
+            pts.push_back(q);
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+        }
+        bool rect = lines && !pts.empty();
+        for (const Point& q : pts)
+            rect = rect && (q.x == x0 || q.x == x1) && (q.y == y0 || q.y == y1);
+        if (!rect) {
+            if (!lines) x0 = y0 = -HUGE_VAL, x1 = y1 = HUGE_VAL;  // arcs: anywhere
+            softClips_.push_back({x0, y0, x1, y1, false});
+        } else if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) ||
+                   y1 != std::floor(y1)) {
+            softClips_.push_back({x0, y0, x1, y1, true});
+        }
+    }
+
+    // Whether no clip edge cuts through a pixel of the box x0..x1, y0..y1
+    // (device pixels): an edge through a pixel weighs a picture's edge there
+    // otherwise than its copy's. The changed area's rectangles are whole pixels;
+    // a container's clip lies anywhere.
+    bool clipSparesPixels(double x0, double y0, double x1, double y1) const {
+        auto through = [](double e, double from, double to) {
+            return e != std::floor(e) && e > from && e < to;
+        };
+        for (const SoftClip& c : softClips_) {
+            if (c.x0 >= x1 || c.y0 >= y1 || c.x1 <= x0 || c.y1 <= y0) continue;
+            if (!c.rect || through(c.x0, x0, x1) || through(c.x1, x0, x1) ||
+                through(c.y0, y0, y1) || through(c.y1, y0, y1))
+                return false;
+        }
+        return true;
+    }
 
     // The surface's content box at the current matrix, nearest filter.
     void blit(const Drawn& d, double a) {
@@ -677,9 +820,9 @@ class CairoBackend : public RenderBackend {
                      std::abs(m.a - 1) * src.width() < 0.75 &&
                      std::abs(m.d - 1) * src.height() < 0.75;
         // Large pictures scaled without turning: a copy at the drawn size, blitted
-        // the same way, once the same size is drawn twice in a row.
-        if (!exact && s && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
-            src.width() * src.height() >= 256.0 * 256.0) {
+        // the same way, once the same size is drawn in a second frame.
+        const bool large = src.width() * src.height() >= 256.0 * 256.0;
+        if (!exact && s && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && large) {
             // From the rounded start to the rounded end, so that pictures laid
             // edge to edge (tiles) stay edge to edge.
             const long x0 = std::lround(m.tx), y0 = std::lround(m.ty);
@@ -688,7 +831,8 @@ class CairoBackend : public RenderBackend {
             const bool onSurface =
                 m.tx < pixelWidth() && m.ty < pixelHeight() && m.tx + w > 0 && m.ty + h > 0;
             if (onSurface && w > 0 && h > 0) {
-                if (const Drawn* sc = scaledCopy(tex, d, s, src, w, h, packTint(tint))) {
+                if (const Drawn* sc =
+                        scaledCopy(tex, d, s, src, w, h, packTint(tint), id_, frame_)) {
                     cairo_identity_matrix(cr_);
                     cairo_translate(cr_, double(x0), double(y0));
                     blit(*sc, a);
@@ -699,6 +843,30 @@ class CairoBackend : public RenderBackend {
                 setMatrix({double(w) / src.width(), 0, 0, double(h) / src.height(), double(x0),
                            double(y0)});
             }
+        }
+        // Small pictures scaled without turning, at full alpha, drawn at one
+        // place frame after frame (a row of stickers): a copy of what drawing
+        // them there gives, blitted whole pixels apart (cairo's general scaled
+        // path costs several times a copy's).
+        if (!exact && !large && s && a >= 1 && wobble_.amplitude == 0 && m.b == 0 && m.c == 0 &&
+            m.a > 0 && m.d > 0) {
+            const double x0 = std::floor(m.tx), y0 = std::floor(m.ty);
+            const double fx = m.tx - x0, fy = m.ty - y0;
+            const int w = int(std::ceil(fx + src.width() * m.a));
+            const int h = int(std::ceil(fy + src.height() * m.d));
+            const bool onSurface = x0 < pixelWidth() && y0 < pixelHeight() && x0 + w > 0 &&
+                                   y0 + h > 0 && std::abs(x0) < 1e6 && std::abs(y0) < 1e6;
+            cairo_surface_t* from = s != base ? frameCopy(d, src) : s;
+            const cairo_matrix_t at{m.a, 0, 0, m.d, fx, fy};
+            if (onSurface && w > 0 && h > 0 && clipSparesPixels(x0, y0, x0 + w, y0 + h))
+                if (const Drawn* sc =
+                        scaledCopy(tex, d, from, src, w, h, packTint(tint), id_, frame_, &at)) {
+                    cairo_identity_matrix(cr_);
+                    cairo_translate(cr_, x0, y0);
+                    blit(*sc, a);
+                    cairo_restore(cr_);
+                    return;
+                }
         }
         // A large untinted picture drawn whole and unscaled: only its content box,
         // and as a plain copy when it has no transparent pixel.
@@ -1602,6 +1770,10 @@ class CairoBackend : public RenderBackend {
 
     cairo_surface_t* surface_;
     cairo_t* cr_;
+    std::vector<SoftClip> softClips_;  // those in force
+    std::vector<size_t> savedClips_;   // how many were in force at each save()
+    const std::uint64_t id_ = ++backendsMade();
+    std::uint64_t frame_ = 0;  // finished frames
     const Filter* imageFilter_ = nullptr;
     const Mask* imageMask_ = nullptr;
     Matrix maskInObject_;

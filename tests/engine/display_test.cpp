@@ -937,6 +937,8 @@ TEST_F(DisplayTest, LargePicturesLookTheSameFromTheirKeptCopies) {
     const auto first = look();
     EXPECT_EQ(scaledCopyBytes(), before);  // asked once: drawn directly
     look();
+    EXPECT_EQ(scaledCopyBytes(), before);  // twice: perhaps a zoom passing through
+    look();
     // The enlarged picture's copy (the wall, within a pixel of its size, blits as it is).
     EXPECT_GE(scaledCopyBytes(), before + 599 * 449 * 4);
     const auto kept = look();

@@ -917,3 +917,47 @@ TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
         EXPECT_GT(r.stats().covered, 200 * 150);
     }
 }
+
+// Small pictures shown scaled where they stay, frame after frame (a row of
+// stickers), are drawn from copies made at their size and place: the pixels
+// drawn directly (within two levels), nothing drawn again by another renderer showing
+// them, and with more sizes of one picture than are kept, no copy is made again
+// and again.
+TEST_F(RendererTest, SmallPicturesAtRestAreDrawnFromCopiesWithTheSamePixels) {
+    auto tex = textures::create(24, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            tex->data()[size_t(y) * 24 + x] = (x / 3 + y / 4) % 2 ? 0xff3070c0u : 0x80604020u;
+    // 20 sizes of 30 to 87 pixels (0.375 pixels a unit), at fractions of a pixel.
+    for (int i = 0; i < 20; ++i) {
+        auto img = std::make_shared<Image>(tex, 80 + 8 * i, 60 + 5 * i);
+        img->x = 100.37 + 210 * (i % 5);
+        img->y = 90.81 + 190 * (i / 5);
+        display::stage().insert(img);
+    }
+    Renderer other(400, 300), r(400, 300);
+    other.render();
+    r.render();
+    std::vector<std::uint8_t> direct(r.backend().pixels(),
+                                     r.backend().pixels() + size_t(300) * r.backend().stride());
+    const auto before = drawnSizeCopies();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            r.invalidate();
+            r.render();
+        }
+    };
+    frames(6);
+    const auto made = drawnSizeCopies();
+    EXPECT_GE(made, before + 16);
+    frames(6);
+    EXPECT_EQ(drawnSizeCopies(), made);  // the sizes beyond those kept drawn directly
+    int apart = 0, most = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        const int d = std::abs(int(direct[i]) - int(r.backend().pixels()[i]));
+        apart += d > 0, most = std::max(most, d);
+    }
+    // The same samples, a rounding of the place apart at most.
+    EXPECT_LE(most, 2) << apart << " bytes apart";
+    EXPECT_FALSE(other.render());
+}
