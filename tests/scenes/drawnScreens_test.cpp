@@ -19,6 +19,7 @@
 #include "engine/scene.h"
 #include "scenes/bookreader/story_display.h"
 #include "scenes/bookreader/story_main.h"
+#include "scenes/games/ecriture.h"
 #include "scenes/games/grid.h"
 #include "support/appHarness.h"
 
@@ -215,26 +216,33 @@ TEST_P(DrawnScreens, TheWorkshopScreensAreAWorkshopNotABlankPage) {
 }
 
 TEST_P(DrawnScreens, WordSearchLettersAndWordsStandOutFromTheBoard) {
-    app::contentManager().startContent("games.Fimbo.grid3");
-    ASSERT_TRUE(app_->runUntil([] {
-        return engine::composer().currentName() == scenes::Grid::kName &&
-               !engine::composer().inTransition();
-    }));
-    app_->advance(4100);
-    auto* g = dynamic_cast<scenes::Grid*>(engine::composer().find(scenes::Grid::kName));
-    ASSERT_TRUE(g);
-    ASSERT_FALSE(g->letters.empty());
-    shoot();
-    double worst = 21;
-    for (const auto& l : g->letters) worst = std::min(worst, inkContrast(*l));
-    EXPECT_GE(worst, 3) << "a grid letter hardly shows on its cell";
-    int labels = 0;
-    for (const auto& w : g->words)
-        if (w.label) {
-            ++labels;
-            EXPECT_GE(inkContrast(*w.label), 4.5) << w.text << "'s name hardly shows";
-        }
-    EXPECT_GT(labels, 0);
+    // Both word searches: the board's letters on their cells, the names on the sky.
+    const std::pair<const char*, const char*> games[] = {
+        {"games.Fimbo.grid3", scenes::Grid::kName},
+        {"games.Fimbo.ecriture4", scenes::Ecriture::kName},
+    };
+    for (const auto& [entry, scene] : games) {
+        SCOPED_TRACE(entry);
+        app::contentManager().startContent(entry);
+        ASSERT_TRUE(app_->runUntil([scene = std::string(scene)] {
+            return engine::composer().currentName() == scene && !engine::composer().inTransition();
+        }));
+        app_->advance(4100);
+        auto* g = dynamic_cast<scenes::Grid*>(engine::composer().find(scene));
+        ASSERT_TRUE(g);
+        ASSERT_FALSE(g->letters.empty());
+        shoot();
+        double worst = 21;
+        for (const auto& l : g->letters) worst = std::min(worst, inkContrast(*l));
+        EXPECT_GE(worst, 3) << "a grid letter hardly shows on its cell";
+        int labels = 0;
+        for (const auto& w : g->words)
+            if (w.label) {
+                ++labels;
+                EXPECT_GE(inkContrast(*w.label), 4.5) << w.text << "'s name hardly shows";
+            }
+        EXPECT_GT(labels, 0);
+    }
 }
 
 TEST_P(DrawnScreens, TheWonStickersWordStandsOutFromItsPlate) {

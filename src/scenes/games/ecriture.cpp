@@ -17,7 +17,6 @@ namespace display = engine::display;
 Ecriture::Ecriture() {
     form.rightMargin = app::rightWallWidth;
     form.ownMargins = false;
-    form.letterColor.reset();
     form.frameColor = {1, 0, 0, 1};
     form.onTop = true;
     form.touchAtLoad = true;
@@ -78,6 +77,7 @@ void Ecriture::layoutWord(Word& w, int k) {
     o.fontSize = 20;
     w.label = display::newText(view.get(), o, x, y + 60);
     w.label->name = "gridLabel";
+    w.label->setFillColor(kInk);  // white hardly shows on the sky
 }
 
 void Ecriture::startPlay() {
