@@ -702,15 +702,17 @@ void cutOut(std::vector<PixelRect>& rects, const PixelRect& cut, std::vector<Pix
 // alpha, covers with opaque pixels whatever lies below; empty when it does not
 // or its pixels are not at hand (only large pictures are looked at: they pay).
 PixelRect Renderer::opaqueRect(const Node& n) {
+    // Drawn plainly, upright and at full alpha, and large enough to pay.
+    if (n.isLayer || n.hasFilter || n.alpha < 1 || n.obj->blendMode != BlendMode::Normal ||
+        std::abs(n.m.b) > 1e-9 || std::abs(n.m.c) > 1e-9 ||
+        n.bounds.area() * 16 < (long long)w_ * h_)
+        return {};
     if (const auto* rect = dynamic_cast<const Rect*>(n.obj); rect && typeid(*rect) == typeid(Rect))
         return opaqueBox(n, *rect);
     const auto* image = dynamic_cast<const Image*>(n.obj);
-    if (!image || n.group || n.isLayer || n.hasFilter || n.wobble != 0 || n.alpha < 1 ||
-        image->fill || image->path.any() || image->sheet() || !image->texture() ||
-        n.obj->blendMode != BlendMode::Normal || n.obj->tint().a < 1 || std::abs(n.m.b) > 1e-9 ||
-        std::abs(n.m.c) > 1e-9)
+    if (!image || n.group || n.wobble != 0 || image->fill || image->path.any() || image->sheet() ||
+        !image->texture() || n.obj->tint().a < 1)
         return {};
-    if (n.bounds.area() * 16 < (long long)w_ * h_) return {};
     const Texture& t = *image->texture();
     // Pictures from files only: a video or camera frame is new every frame, and
     // looking through it each time would cost what it saves.
@@ -753,10 +755,7 @@ PixelRect Renderer::opaqueRect(const Node& n) {
 
 // A plain rectangle of one opaque colour (a sky): its whole pixels are that colour.
 PixelRect Renderer::opaqueBox(const Node& n, const Rect& rect) const {
-    if (n.isLayer || n.hasFilter || n.alpha < 1 || rect.fill.kind != Paint::Kind::Solid ||
-        rect.fill.color.a < 1 || n.obj->blendMode != BlendMode::Normal || std::abs(n.m.b) > 1e-9 ||
-        std::abs(n.m.c) > 1e-9 || n.bounds.area() * 16 < (long long)w_ * h_)
-        return {};
+    if (rect.fill.kind != Paint::Kind::Solid || rect.fill.color.a < 1) return {};
     const Bounds dev = n.m.map(rect.localBounds());
     if (!std::isfinite(dev.xMin) || !std::isfinite(dev.yMin) || !std::isfinite(dev.xMax) ||
         !std::isfinite(dev.yMax))
@@ -771,12 +770,8 @@ void Renderer::drawUncovered(RenderBackend& be) {
     // Up to three large opaque pictures; each hides what is drawn before it
     // there. Drawing stops and starts at each, so the groups that hold one must
     // be plain ones (no layer, half resolution or kept picture cut in two).
-    struct Cover {
-        size_t at;
-        PixelRect rect;
-        long long hides;
-    };
-    std::vector<Cover> covers;
+    std::vector<Cover>& covers = covers_;
+    covers.clear();
     const long long least = std::max<long long>(20000, damage_.area() / 16);
     for (size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
@@ -812,7 +807,7 @@ void Renderer::drawUncovered(RenderBackend& be) {
                   [](const Cover& a, const Cover& b) { return a.at < b.at; });
     }
     for (const Cover& c : covers) stats_.covered += c.hides;
-    std::vector<PixelRect> shown, scratch;
+    std::vector<PixelRect>&shown = shown_, &scratch = scratch_;
     // Segment k draws the nodes from the k-th cover (the first: from the
     // background) to the next, where no later cover lies.
     for (size_t k = 0; k <= covers.size(); ++k) {

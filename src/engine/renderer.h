@@ -138,6 +138,14 @@ class Renderer {
         PixelRect rect;
     };
     std::unordered_map<std::uint64_t, Opaque> opaque_;
+    // The frame's covers and the rectangles each part draws, kept between frames.
+    struct Cover {
+        size_t at;
+        PixelRect rect;
+        long long hides;
+    };
+    std::vector<Cover> covers_;
+    std::vector<PixelRect> shown_, scratch_;
     Stats stats_;
 };
 
