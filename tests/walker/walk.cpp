@@ -890,6 +890,11 @@ class Walk {
         // The moves made on this screen that stayed on it (pages, fields), and for
         // each control the moves after which it was first seen.
         Road local;
+        // Every move since the screen was reached that changed what it shows
+        // while staying on it (a point added, a page turned): what a new start
+        // makes again to find a control first seen after them, named as it was
+        // then by its place in the tree.
+        Road changed;
         std::map<std::string, Road> seenAfter;
         std::vector<std::string> pagers;
         std::map<std::string, int> turns;
@@ -918,11 +923,11 @@ class Walk {
                 if (gate && isGateKey(scene, c)) continue;
                 auto k = controlKey(c);
                 if (seenAfter.count(k)) continue;
-                seenAfter[k] = local;
+                seenAfter[k] = changed;
                 fresh.push_back(k);
                 if (auto d = pullFor(c)) {
                     const std::string pk = pullPager(k, d->x, d->y);
-                    seenAfter[pk] = local;
+                    seenAfter[pk] = changed;
                     fresh.push_back(pk);
                 }
                 trace("  sees " + c.label + " at " + std::to_string(int(c.at.x)) + "," +
@@ -934,7 +939,7 @@ class Walk {
             Road r = t.road;
             r.insert(r.end(), moves.begin(), moves.end());
             if (!reach(r, where, fresh)) return false;
-            local = moves;
+            local = changed = moves;
             return true;
         };
         // A screen whose controls come and go by themselves (drifting clouds, a
@@ -1069,6 +1074,7 @@ class Walk {
                     // What drifts into reach by itself (clouds) is no page.
                     int more = 0;
                     for (const auto& c : after) more += !before.count(controlKey(c));
+                    if (keysOf(after) != before || typed_) changed.push_back(s);
                     const auto fresh = scan(after);
                     auto self = std::find_if(cs.begin(), cs.end(), [&](const Control& x) {
                         return controlKey(x) == s.id;
@@ -1112,6 +1118,8 @@ class Walk {
                     cut = stop = true;
                     break;
                 }
+                // Left and opened again: the screen shows what the road to it makes.
+                changed = local;
             }
             if (stop || scrolled) break;
             scrolled = true;
@@ -1180,15 +1188,21 @@ class Walk {
             // Made again only where what it showed is gone (the night over).
             bool shown = false;
             for (const auto& [id, on] : placement()) shown = shown || want.count(id);
-            if (!m.empty() && !shown) {
-                if (!turnPager(m)) continue;
+            // The move itself can be out of reach for a while (the moon round
+            // the far side): made once it comes round.
+            bool made = m.empty() || shown;
+            auto make = [&] {
+                if (made || !turnPager(m)) return;
+                made = true;
                 settle();
-                if (!sameScreen(screenKey(), where)) continue;
-            }
+            };
+            make();
+            if (!sameScreen(screenKey(), where)) continue;
             if (look()) continue;
             if (churns) {
                 for (double waited = 0; waited < kComeRoundMs; waited += 500) {
                     app_->advance(500);
+                    make();
                     if (!sameScreen(screenKey(), where) || look()) break;
                 }
                 if (want.empty() || !here()) continue;
