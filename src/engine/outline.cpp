@@ -196,4 +196,13 @@ std::vector<std::shared_future<std::vector<Point>>> traceFiles(
     return out;
 }
 
+void finish() {
+    std::vector<std::future<void>> done;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        done.swap(running());
+    }
+    for (auto& f : done) f.wait();
+}
+
 }  // namespace engine::outline

@@ -25,4 +25,8 @@ std::vector<Point> trace(const std::uint32_t* px, int stride, PixelRect r, doubl
 std::vector<std::shared_future<std::vector<Point>>> traceFiles(
     const std::vector<std::string>& paths, BaseDir base, double threshold = 0.5, int workers = 4);
 
+// Waits for every worker traceFiles started: a process about to fork calls it, so
+// that no child inherits a worker's future without its thread.
+void finish();
+
 }  // namespace engine::outline

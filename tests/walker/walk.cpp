@@ -21,6 +21,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/nativeui.h"
+#include "engine/outline.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "support/addresses.h"
@@ -92,6 +93,8 @@ void warmUp(const std::vector<std::string>& branches) {
         app.reset();
         corelib::commonUI::resetTilesForTests();
     }
+    // The workers fork from this process: none may be tracing a home's pictures.
+    engine::outline::finish();
 }
 
 bool onEndRoad(const std::string& scene) {
