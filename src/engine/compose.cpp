@@ -75,6 +75,29 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
             relax(tx, ty, 1, 0), relax(tx, ty, 1, 1), relax(tx, ty, 0, 1), relax(tx, ty, -1, 1);
     // From the distance to the first unlike tile to the square's half side.
     for (auto& r : reach_) r = std::uint8_t(r - 1);
+
+    w_ = w, h_ = h;
+    clearFrame_ = true;
+    for (int x = 0; x < w && clearFrame_; ++x)
+        clearFrame_ = !(px[x] >> 24) && !(px[size_t(h - 1) * stride + x] >> 24);
+    for (int y = 0; y < h && clearFrame_; ++y)
+        clearFrame_ = !(px[size_t(y) * stride] >> 24) && !(px[size_t(y) * stride + w - 1] >> 24);
+    // A sample whose top-left texel lies in a tile reads only what the tile's
+    // kind says: its positions fill the tile's square [4 tx, 4 tx + 4).
+    const double cu = (w - 1) / 2.0, cv = (h - 1) / 2.0;
+    double inner2 = std::numeric_limits<double>::infinity(), outer2 = 0;
+    for (int ty = 0; ty < rows_; ++ty)
+        for (int tx = 0; tx < cols_; ++tx) {
+            if (kinds_[size_t(ty) * cols_ + tx] == kEmpty) continue;
+            const double u0 = tx * t - cu, u1 = u0 + t, v0 = ty * t - cv, v1 = v0 + t;
+            const double nu = u0 > 0 ? u0 : u1 < 0 ? u1 : 0, nv = v0 > 0 ? v0 : v1 < 0 ? v1 : 0;
+            const double fu = std::max(std::abs(u0), std::abs(u1)),
+                         fv = std::max(std::abs(v0), std::abs(v1));
+            inner2 = std::min(inner2, nu * nu + nv * nv);
+            outer2 = std::max(outer2, fu * fu + fv * fv);
+        }
+    innerRadius_ = std::isfinite(inner2) ? std::sqrt(inner2) : 0;
+    outerRadius_ = std::sqrt(outer2);
 }
 
 int PictureTiles::reach(int x, int y) const {
@@ -455,7 +478,25 @@ using SpanFn = void (*)(std::uint32_t*, int, const Span&);
 struct RowSpan {
     double u0 = 0, v0 = 0;
     int xa = 0, xb = -1, ia = 0, ib = -1;
+    int ha = 0, hb = -1;  // a hole of nothing to draw inside [xa, xb]
+    int origin = 0;       // where the fixed-point positions start from
 };
+
+// The x where p0 + x d lies within r of c: [x0, x1]; false for none.
+bool inDisc(double pu, double pv, double du, double dv, double cu, double cv, double r, double& x0,
+            double& x1) {
+    const double a = du * du + dv * dv, eu = pu - cu, ev = pv - cv;
+    const double b = eu * du + ev * dv, c = eu * eu + ev * ev - r * r;
+    if (a == 0) {
+        x0 = -1e9, x1 = 1e9;
+        return c <= 0;
+    }
+    const double q = b * b - a * c;
+    if (q < 0) return false;
+    const double root = std::sqrt(q);
+    x0 = (-b - root) / a, x1 = (-b + root) / a;
+    return true;
+}
 
 }  // namespace
 
@@ -515,6 +556,17 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const int cols = src.tiles ? src.tiles->columns() : 0;
     const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
     const double margin = 0.05;  // keeps fixed-point drift off the picture's last row and column
+    // A whole picture with a transparent frame shows nothing where a sample
+    // reads outside it (no edge pixels to work out), nor outside its outer disc
+    // or inside its inner one: each row is cut to those exactly. Positions are
+    // kept a shade (fixed-point drift) on the drawn side.
+    const bool wholePicture = tiles && src.rect.x0 == 0 && src.rect.y0 == 0 &&
+                              w == tiles->width() && h == tiles->height();
+    const bool clearFrame = wholePicture && tiles->clearFrame();
+    constexpr double kShade = 0.1;
+    const double outerR = clearFrame ? tiles->outerRadius() + kShade : 0;
+    const double innerR = clearFrame ? tiles->innerRadius() - kShade : 0;
+    const double cu = (w - 1) / 2.0, cv = (h - 1) / 2.0;
     // The fast path's offsets are 16-bit products (every picture we load fits).
     const bool fast = stride < 32768 && w < 32768 && h < 32768;
     // Rows ahead: the texels four rows below, the target two below.
@@ -595,6 +647,30 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 if (ilo <= ihi)
                     s.ia = std::max(s.xa, int(std::ceil(ilo))),
                     s.ib = std::min(s.xb, int(std::floor(ihi)));
+                s.origin = s.ia;
+                if (clearFrame) {
+                    // Samples at u < 0 or u > w - 1 read a transparent column,
+                    // those off the outer disc or inside the inner one nothing.
+                    narrow(s.u0, inv.a, -0.02, w - 1 + 0.02, lo, hi);
+                    narrow(s.v0, inv.b, -0.02, h - 1 + 0.02, lo, hi);
+                    double d0 = 0, d1 = 0;
+                    if (!inDisc(s.u0, s.v0, inv.a, inv.b, cu, cv, outerR, d0, d1)) {
+                        s.xb = s.xa - 1;
+                        continue;
+                    }
+                    lo = std::max(lo, d0), hi = std::min(hi, d1);
+                    if (!(lo <= hi)) {
+                        s.xb = s.xa - 1;
+                        continue;
+                    }
+                    s.xa = std::max(s.xa, int(std::floor(lo)));
+                    s.xb = std::min(s.xb, int(hi) + 1);
+                    double h0 = 0, h1 = 0;
+                    if (innerR > 0 && inDisc(s.u0, s.v0, inv.a, inv.b, cu, cv, innerR, h0, h1) &&
+                        h0 > -1e6 && h1 < 1e6)
+                        s.ha = std::max(s.xa, int(std::ceil(h0))),
+                        s.hb = std::min(s.xb, int(std::floor(h1)));
+                }
                 bandLo = std::min(bandLo, s.xa);
                 bandHi = std::max(bandHi, s.xb);
             }
@@ -603,8 +679,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 if (blockEmpty(area)) continue;
                 for (int r = 0; r < rows; ++r) {
                     const RowSpan& s = spans[r];
-                    const int lo = std::max(s.xa, area.x0), hi = std::min(s.xb, area.x1 - 1);
-                    if (lo > hi) continue;
+                    const int xlo = std::max(s.xa, area.x0), xhi = std::min(s.xb, area.x1 - 1);
+                    if (xlo > xhi) continue;
                     std::uint32_t* row = target + size_t(by + r) * tstride;
                     auto edges = [&](int x0, int x1) {
                         if (x0 > x1) return;
@@ -612,16 +688,28 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                         std::int64_t V = fixed((s.v0 + inv.b * x0) * 65536);
                         for (int x = x0; x <= x1; ++x, U += du, V += dv) edge(row + x, U, V);
                     };
-                    const int i0 = std::max(lo, s.ia), i1 = std::min(hi, s.ib);
-                    if (i0 > i1 || !fast) {
-                        edges(lo, hi);
-                        continue;
+                    auto part = [&](int lo, int hi) {
+                        if (lo > hi) return;
+                        const int i0 = std::max(lo, s.ia), i1 = std::min(hi, s.ib);
+                        if (i0 > i1 || !fast) {
+                            edges(lo, hi);
+                            return;
+                        }
+                        edges(lo, i0 - 1);
+                        // From the row's first inside pixel, as an uncut row steps.
+                        sp.u = std::uint32_t(fixed((s.u0 + inv.a * s.origin) * 65536)) +
+                               std::uint32_t(i0 - s.origin) * std::uint32_t(du);
+                        sp.v = std::uint32_t(fixed((s.v0 + inv.b * s.origin) * 65536)) +
+                               std::uint32_t(i0 - s.origin) * std::uint32_t(dv);
+                        span(row + i0, i1 - i0 + 1, sp);
+                        edges(i1 + 1, hi);
+                    };
+                    if (s.ha > s.hb) {
+                        part(xlo, xhi);
+                    } else {
+                        part(xlo, std::min(xhi, s.ha - 1));
+                        part(std::max(xlo, s.hb + 1), xhi);
                     }
-                    edges(lo, i0 - 1);
-                    sp.u = std::uint32_t(fixed((s.u0 + inv.a * i0) * 65536));
-                    sp.v = std::uint32_t(fixed((s.v0 + inv.b * i0) * 65536));
-                    span(row + i0, i1 - i0 + 1, sp);
-                    edges(i1 + 1, hi);
                 }
             }
         }

@@ -44,6 +44,17 @@ class PictureTiles {
     // samples without a look at their tiles).
     int reach(int x, int y) const;
 
+    // Of the whole picture: its outermost pixels all transparent (a sample that
+    // reads outside it then shows nothing), and the discs about its middle
+    // ((w - 1) / 2, (h - 1) / 2, texel centres at whole numbers) outside which
+    // and inside which every sample of it is empty (a planet's corners, the hole
+    // of a ring); 0 inner when its middle is not empty.
+    bool clearFrame() const { return clearFrame_; }
+    double innerRadius() const { return innerRadius_; }
+    double outerRadius() const { return outerRadius_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
     int columns() const { return cols_; }
     // Per tile, row by row.
     const std::uint8_t* kinds() const { return kinds_.data(); }
@@ -51,7 +62,9 @@ class PictureTiles {
     const std::uint8_t* reaches() const { return reach_.data(); }
 
   private:
-    int cols_ = 0, rows_ = 0;
+    int cols_ = 0, rows_ = 0, w_ = 0, h_ = 0;
+    bool clearFrame_ = false;
+    double innerRadius_ = 0, outerRadius_ = 0;
     std::vector<std::uint8_t> kinds_;
     std::vector<std::uint32_t> colours_;
     std::vector<std::uint8_t> reach_;

@@ -280,6 +280,53 @@ TEST(Compose, LongRunsOfAlikeTilesMatchSamplingEachOne) {
             }
 }
 
+// A picture with a transparent frame is cut row by row to what lies between
+// the discs about its middle that hold nothing (a planet's corners, the hole in
+// a ring of bushes): the same pixels as sampling each one, also where the
+// rows end on the discs' edges, under clips and when only part of it shows.
+TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
+    const int sw = 301, sh = 262;  // odd and even: the middle falls between texels once
+    std::vector<std::uint32_t> ring(size_t(sw) * sh, 0), disc = ring;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const double r = std::hypot(x - (sw - 1) / 2.0, y - (sh - 1) / 2.0);
+            if (r > 96 && r < 118 && (x / 7 + y / 7) % 3 != 0)
+                ring[size_t(y) * sw + x] = r < 100 ? 0x60301808 : 0xff208040;
+            if (r < 110) disc[size_t(y) * sw + x] = r > 106 ? 0x80204080 : 0xff3a80e0;
+            if (r < 40 && x % 9 == 0) disc[size_t(y) * sw + x] = 0xff40a040;
+        }
+    for (const auto* src : {&ring, &disc}) {
+        const PictureTiles tiles(src->data(), sw, sh, sw);
+        ASSERT_TRUE(tiles.clearFrame());
+        EXPECT_GT(tiles.outerRadius(), 110);
+        EXPECT_LT(tiles.outerRadius(), 128);
+        if (src == &ring) {
+            EXPECT_GT(tiles.innerRadius(), 80);
+        }
+        for (double angle : {0.0, 7.0, 45.0, 90.0, 233.0})
+            for (double scale : {0.45, 1.0, 1.52, 2.6})
+                for (const std::vector<PixelRect>& clip :
+                     {std::vector<PixelRect>{{0, 0, kW, kH}},
+                      std::vector<PixelRect>{{10, 20, 90, 70}, {120, 95, 231, 170}}}) {
+                    Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH * 0.8 - 0.17) *
+                               Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                               Matrix::translation(-sw / 2.0, -sh / 2.0);
+                    auto plain = background(), cut = background();
+                    composeTransformed(plain.data(), kW, {src->data(), sw, {0, 0, sw, sh}, nullptr},
+                                       m, {0.9, 1, 1, 1}, clip);
+                    composeTransformed(cut.data(), kW, {src->data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                                       {0.9, 1, 1, 1}, clip);
+                    EXPECT_EQ(maxDifference(cut, plain), 0)
+                        << (src == &ring ? "ring" : "disc") << " turned " << angle << ", at "
+                        << scale << ", " << clip.size() << " clip rectangles";
+                }
+    }
+    // A coloured frame: nothing is cut.
+    std::vector<std::uint32_t> framed(size_t(sw) * sh, 0);
+    framed[5] = 0xff000000;
+    EXPECT_FALSE(PictureTiles(framed.data(), sw, sh, sw).clearFrame());
+}
+
 TEST(Compose, TintAndClipRectangles) {
     const int sw = 64, sh = 48;
     auto src = picture(sw, sh);
