@@ -541,7 +541,15 @@ TEST_P(Screens, WordPlanetHidesNothingThatTakesATouch) {
     ASSERT_TRUE(open(Earth::kName, engine::Value(engine::Table::make())));
     auto* e = current<Earth>();
     ASSERT_TRUE(e);
-    ASSERT_GT(e->planetRadius, 0.3 * e->W);
+    ASSERT_GT(e->planetRadius(), 0.3 * e->W);
+    // Traced from the files on worker threads: the drawn pictures' own outline.
+    double drawn = 0;
+    for (const auto* g : {e->earthBackGroup.get(), e->earthFrontGroup.get()})
+        for (const auto& o : g->children())
+            if (const auto* pic = dynamic_cast<const engine::Image*>(o.get()))
+                for (const engine::Point& q : pic->traceOutline())
+                    drawn = std::max(drawn, pic->xScale * std::hypot(q.x, q.y));
+    EXPECT_DOUBLE_EQ(e->planetRadius(), drawn);
     const engine::Point c = e->earthGroup->localToContent(0, 0);
     auto& input = engine::runtime().input();
     std::vector<engine::DisplayObjectRef> behind;
@@ -556,7 +564,7 @@ TEST_P(Screens, WordPlanetHidesNothingThatTakesATouch) {
             for (int j = 0; j < 9; ++j) {
                 const double x = b.xMin + (b.xMax - b.xMin) * (i + 0.5) / 9,
                              y = b.yMin + (b.yMax - b.yMin) * (j + 0.5) / 9;
-                if (std::hypot(x - c.x, y - c.y) > e->planetRadius - 1) continue;
+                if (std::hypot(x - c.x, y - c.y) > e->planetRadius() - 1) continue;
                 ++hidden;
                 EXPECT_NE(input.listenerAt(x, y), o)
                     << o->name << " takes a touch at " << x << "," << y << " behind the planet";

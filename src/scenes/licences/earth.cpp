@@ -16,6 +16,7 @@
 #include "engine/easing.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/outline.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
 #include "engine/tween.h"
@@ -275,26 +276,50 @@ engine::Point Earth::polarToCartesian(double objectHeight, double angle, double 
     return {d * std::cos(rad(angle)), d * std::sin(rad(angle))};
 }
 
+// The outlines of the planet's pictures, traced from their files (whose pixels
+// are content units) on worker threads: decoding and tracing both on the frame
+// that opens the screen took longer than a frame.
+struct Earth::PlanetDisc {
+    std::vector<std::shared_future<std::vector<engine::Point>>> outlines;
+    std::vector<engine::Point> middles;  // of each picture, in its pixels
+    double radius = -1;
+
+    double get() {
+        if (radius >= 0) return radius;
+        radius = 0;
+        for (size_t i = 0; i < outlines.size(); ++i)
+            for (const engine::Point& q : outlines[i].get())
+                radius = std::max(
+                    radius, kPlanetScale * std::hypot(q.x - middles[i].x, q.y - middles[i].y));
+        outlines.clear();
+        return radius;
+    }
+};
+
+double Earth::planetRadius() const { return disc_ ? disc_->get() : 0; }
+
 void Earth::drawPlanet() {
+    disc_ = std::make_shared<PlanetDisc>();
+    std::vector<std::string> traced;
     for (auto [group, path] : {std::pair{earthBackGroup.get(), kPlanetBack},
                                std::pair{earthFrontGroup.get(), kPlanetFront}}) {
         auto img = resourcePicture(group, path, 0, 0, llog);
         if (!img) continue;
         img->xScale = img->yScale = kPlanetScale;
-        if (auto* pic = dynamic_cast<engine::Image*>(img.get()))
-            for (const engine::Point& q : pic->traceOutline())
-                planetRadius = std::max(planetRadius, kPlanetScale * std::hypot(q.x, q.y));
+        if (!dynamic_cast<engine::Image*>(img.get())) continue;
+        traced.push_back(path);
+        disc_->middles.push_back({img->width() / 2, img->height() / 2});
     }
+    disc_->outlines = engine::outline::traceFiles(traced, BaseDir::Resources);
 }
 
 std::function<bool(double, double)> Earth::offPlanet() const {
     std::weak_ptr<Group> planet = earthGroup;
-    const double r = planetRadius;
-    return [planet, r](double x, double y) {
+    return [planet, disc = disc_](double x, double y) {
         auto g = planet.lock();
         if (!g) return true;
         const engine::Point c = g->localToContent(0, 0);
-        return std::hypot(x - c.x, y - c.y) > r;
+        return std::hypot(x - c.x, y - c.y) > (disc ? disc->get() : 0);
     };
 }
 

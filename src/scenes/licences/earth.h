@@ -113,8 +113,11 @@ class Earth : public engine::Scene {
     };
 
     // Read by tests and the tour.
-    double W = 0;             // the planet unit
-    double planetRadius = 0;  // of its drawn disc, bushes included, in content units
+    double W = 0;  // the planet unit
+    // Of the planet's drawn disc, bushes included, in content units: the
+    // outlines of its pictures, traced on worker threads from the screen's
+    // creation (the first call waits for them; a hit test comes later).
+    double planetRadius() const;
     std::shared_ptr<Group> backgroundGroup, cloudGroup, farCloudLayerGroup, midCloudLayerGroup,
         frontCloudLayerGroup, planetGroup, ovniGroup, earthGroup, moonGroup,
         activityObjectsGroupBack, earthBackGroup, activityObjectsGroupMid, earthFrontGroup,
@@ -139,6 +142,8 @@ class Earth : public engine::Scene {
     void play(const std::string& id, const Value& word);
 
   private:
+    struct PlanetDisc;
+    std::shared_ptr<PlanetDisc> disc_;
     void drawScene();
     void drawBg();
     void drawPlanet();
