@@ -85,6 +85,11 @@ void ArticleDisplay::loadTiles() {
                     l.group->toBack(tile.get());
                     e.object = tile;
                 } else if (it != l.tiles.end() && it->second.object) {
+                    if (auto* img = dynamic_cast<engine::Image*>(it->second.object.get());
+                        img && img->texture()) {
+                        left_.push_back(img->texture());
+                        if (left_.size() > kKeptTiles) left_.pop_front();
+                    }
                     it->second.object->removeSelf();
                     l.tiles.erase(it);
                 }
@@ -101,6 +106,7 @@ void ArticleDisplay::stopLoader() {
 void ArticleDisplay::cleanGroup(PageGroup* g) {
     mainDisplay().cleanGroup(g);
     currentGroup_.reset();
+    left_.clear();
     stopLoader();
 }
 

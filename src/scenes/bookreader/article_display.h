@@ -4,6 +4,7 @@
 // layers move (a drag, a tilt, a camera move).
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "engine/events.h"
@@ -40,6 +41,12 @@ class ArticleDisplay : public DisplayFacade {
     // One pass of the tile loader (it does nothing while off).
     void loadTiles();
 
+    // Tiles that left the screen lately keep their pixels (not shown), the oldest
+    // let go first: a drag to and fro brings them back without decoding them again,
+    // and without a frame in which they are missing.
+    static constexpr size_t kKeptTiles = 12;
+    size_t keptTiles() const { return left_.size(); }
+
   private:
     void stopLoader();
 
@@ -48,6 +55,7 @@ class ArticleDisplay : public DisplayFacade {
     std::string magazineNum_;
     engine::BaseDir dir_ = engine::BaseDir::Caches;
     engine::ListenerId loader_ = 0;
+    std::deque<std::shared_ptr<engine::Texture>> left_;
 };
 
 }  // namespace scenes::bookreader

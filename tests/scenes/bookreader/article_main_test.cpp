@@ -105,6 +105,39 @@ TEST_F(ArticleTest, TilesNearTheScreenAreLoadedAndAMissingOneStaysMarked) {
     EXPECT_FALSE(article()->articleDisplay().isMoving());
 }
 
+TEST_F(ArticleTest, ATileThatLeftComesBackWithItsPixelsAndTheKeptOnesGoWithTheArticle) {
+    picture(std::string(kArticleFolder) + "/7_article_2_11.png", 64, 64);
+    picture(std::string(kArticleFolder) + "/7_article_2_12.png", 64, 64);
+    ASSERT_TRUE(openArticle(R"({"mainInfo": {"number": 7}, "pagesInfo": [{}]})"));
+    const auto& l2 = layer(2);
+    auto textureOf = [&l2](int index) -> std::shared_ptr<engine::Texture> {
+        auto it = l2.tiles.find(index);
+        if (it == l2.tiles.end()) return nullptr;
+        auto* img = dynamic_cast<engine::Image*>(it->second.object.get());
+        return img ? img->texture() : nullptr;
+    };
+    // To the right (column 2 in), to the left (out), to the right again: the tile
+    // is back on the pixels it had.
+    h->drag({{100, 400}, {600, 400}, {1000, 400}});
+    const std::weak_ptr<engine::Texture> first = textureOf(11);
+    ASSERT_FALSE(first.expired());
+    h->drag({{1000, 400}, {500, 400}, {100, 400}});
+    EXPECT_FALSE(l2.tiles.count(11));
+    EXPECT_FALSE(first.expired());
+    EXPECT_GE(article()->articleDisplay().keptTiles(), 1u);
+    EXPECT_LE(article()->articleDisplay().keptTiles(),
+              scenes::bookreader::ArticleDisplay::kKeptTiles);
+    h->drag({{100, 400}, {600, 400}, {1000, 400}});
+    EXPECT_EQ(textureOf(11), first.lock());
+    // Gone, the article lets go of them with the tiles it shows.
+    releaseBackKey();
+    h->frames(30);
+    ASSERT_EQ(h->currentScene(), "scenes.endGame");
+    engine::composer().removeScene(ArticleMain::kName);
+    h->frames(1);
+    EXPECT_TRUE(first.expired());
+}
+
 TEST_F(ArticleTest, ACameraMoveTakesInputAwayUntilLayerOneArrives) {
     ASSERT_TRUE(openWithCamera());
     const double t0 = engine::runtime().now();
