@@ -287,17 +287,17 @@ void addTapCallback(const DisplayObjectRef& obj) {
 
 DisplayObjectRef addGlowLayer(const std::shared_ptr<Group>& obj) {
     if (!obj) return nullptr;
-    static int serial = 0;
     const double ox = obj->x, oy = obj->y;
     obj->anchorX = obj->anchorY = 0.5;
     obj->x = engine::display::contentWidth() / 2.0;
     obj->y = engine::display::contentHeight() / 2.0;
-    const std::string file = "glow_" + std::to_string(++serial) + ".png";
+    // Captured into a picture in memory: through a file, each button's opening
+    // encoded and decoded a PNG (the older home's four islands took 40 ms).
     DisplayObjectRef layer;
-    if (engine::display::capture(*obj, file, BaseDir::Temporary)) {
+    if (auto tex = engine::display::renderToTexture(*obj)) {
         auto b = obj->localBounds();
-        layer = engine::display::newImageRect(nullptr, file, BaseDir::Temporary, b.xMax - b.xMin,
-                                              b.yMax - b.yMin);
+        layer =
+            engine::display::newImageFromTexture(nullptr, tex, b.xMax - b.xMin, b.yMax - b.yMin);
     }
     if (layer) {
         layer->removeSelf();

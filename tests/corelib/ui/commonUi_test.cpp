@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "app/core/Preferences.h"
 #include "corelib/kit_fixture.h"
 #include "corelib/ui/objectData.h"
+#include "engine/files.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 #include "engine/tween.h"
 
 namespace ui = corelib::commonUI;
@@ -285,6 +288,40 @@ TEST_F(CommonUiTest, TutorialForGroupBCallsBackWithoutPlaying) {
     EXPECT_TRUE(corelib::audioManager().isActive("Assets/audio/en/tuto_memory.mp3"));
     advance(6000);
     EXPECT_EQ(done, 2);
+}
+
+// A button's glow is a picture of the button made in memory: hidden, blurred, added
+// on top at the button's origin, with no file left behind.
+TEST_F(CommonUiTest, TheGlowLayerIsAPictureOfTheButtonOnTopAndHidden) {
+    int count = 0;
+    auto b = button(300, count);
+    auto* g = dynamic_cast<engine::Group*>(b.get());
+    ASSERT_NE(g, nullptr);
+    auto glow = ui::glowLayer(*b);
+    ASSERT_TRUE(glow);
+    EXPECT_EQ(g->children().back(), glow);
+    EXPECT_FALSE(glow->isVisible);
+    EXPECT_DOUBLE_EQ(glow->alpha, ui::baseGlowAlpha);
+    EXPECT_EQ(glow->blendMode, engine::BlendMode::Add);
+    ASSERT_TRUE(glow->filter);
+    EXPECT_EQ(glow->filter->name, "filter.blur");
+    EXPECT_DOUBLE_EQ(glow->x, 0);
+    EXPECT_DOUBLE_EQ(glow->y, 0);
+    EXPECT_DOUBLE_EQ(b->x, 300);  // put back
+    // The disc's grey at its middle, clear in its corner.
+    auto* img = dynamic_cast<engine::Image*>(glow.get());
+    ASSERT_TRUE(img && img->texture());
+    const auto& t = *img->texture();
+    const std::uint32_t mid = t.pixel(t.width() / 2, t.height() / 2);
+    EXPECT_EQ(mid >> 24, 255u);
+    EXPECT_NEAR(double((mid >> 16) & 255), 0.5 * 255, 2);
+    EXPECT_EQ(t.pixel(0, 0) >> 24, 0u);
+    auto tmp = engine::files::path("", engine::BaseDir::Temporary);
+    ASSERT_TRUE(tmp);
+    if (std::filesystem::exists(*tmp)) {
+        for (const auto& e : std::filesystem::directory_iterator(*tmp))
+            EXPECT_EQ(e.path().filename().string().rfind("glow_", 0), std::string::npos);
+    }
 }
 
 }  // namespace
