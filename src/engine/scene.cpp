@@ -89,6 +89,7 @@ struct SceneManager::Transition {
     std::string from, to;
     std::shared_ptr<Group> fromView, toView;
     Value params;
+    bool fromLeft = false;  // the scene going is hidden already (a fade's first half is over)
 };
 
 SceneManager::SceneManager() = default;
@@ -270,8 +271,18 @@ void SceneManager::update(double now) {
     DisplayObject* b = t.toView.get();
     switch (t.effect) {
         case SceneEffect::Fade:
-            if (a) a->alpha = p < 0.5 ? 1 - 2 * p : 0;
-            b->alpha = p < 0.5 ? 0 : 2 * p - 1;
+            if (p < 0.5) {
+                if (a) a->alpha = 1 - 2 * p;
+                b->alpha = 0;
+                break;
+            }
+            b->alpha = 2 * p - 1;
+            if (!t.fromLeft) {
+                // Faded out, the scene going is not seen again: it is hidden now, so
+                // that what it holds can go before the next one's pictures come in.
+                leaveFrom(t);
+                if (transition_.get() != &t) return;  // a handler changed scenes
+            }
             break;
         case SceneEffect::CrossFade:
             if (a) a->alpha = 1 - p;
@@ -327,6 +338,22 @@ void SceneManager::update(double now) {
     }
 }
 
+void SceneManager::leaveFrom(Transition& t) {
+    t.fromLeft = true;
+    if (auto view = std::move(t.fromView)) {
+        resetView(*view);
+        view->isVisible = false;
+    }
+    Entry* from = t.from.empty() ? nullptr : entry(t.from);
+    if (!from || !from->scene) return;
+    // A change asked for by the handler runs once it returns.
+    going_ = true;
+    send(*from->scene, "hide", ScenePhase::Did, t.params);
+    going_ = false;
+    flushRemovals();  // a scene removing itself goes before the next frame is drawn
+    runQueued();
+}
+
 void SceneManager::finishTransition() {
     if (!transition_) return;
     auto t = std::move(transition_);
@@ -337,7 +364,7 @@ void SceneManager::finishTransition() {
     if (t->toView) resetView(*t->toView);
     Entry* from = t->from.empty() ? nullptr : entry(t->from);
     Entry* to = entry(t->to);
-    if (from && from->scene) send(*from->scene, "hide", ScenePhase::Did, t->params);
+    if (from && from->scene && !t->fromLeft) send(*from->scene, "hide", ScenePhase::Did, t->params);
     if (to && to->scene) send(*to->scene, "show", ScenePhase::Did, t->params);
     if (recycleOnSceneChange && from && t->from != current_) {
         if (dispatching_ > 0)
@@ -378,7 +405,7 @@ bool SceneManager::removeScene(const std::string& name, bool shouldRecycle) {
         llog("not removing \"" + name + "\": it is the current scene");
         return false;
     }
-    if (transition_ && transition_->from == name) finishTransition();
+    if (transition_ && transition_->from == name && !transition_->fromLeft) finishTransition();
     if (!entry(name)) return true;  // recycled while finishing
     if (dispatching_ > 0) {
         // Called from one of the scene's own handlers: removed once that returns.

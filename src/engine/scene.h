@@ -97,7 +97,8 @@ class SceneManager {
     ~SceneManager();
 
     // Goes to a scene: create (when not loaded), the current scene's hide(will),
-    // the new scene's show(will), the transition, hide(did), show(did). Going to
+    // the new scene's show(will), the transition, hide(did), show(did); a fade sends
+    // hide(did) halfway, once the scene going has faded out. Going to
     // the current scene hides and shows it again. A name no scene has logs a line
     // and gives false; nothing changes. Called from a scene handler during another
     // change (a splash moving on in its create), it runs once that change is made.
@@ -146,6 +147,7 @@ class SceneManager {
     bool go(const std::string& name, GotoOptions opts);
     void runQueued();
     void send(Scene& s, const char* event, ScenePhase phase, const Value& params);
+    void leaveFrom(Transition& t);
     void finishTransition();
     void destroyView(const std::string& name, bool keepObject);
     void flushRemovals();

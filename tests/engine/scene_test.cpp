@@ -206,6 +206,38 @@ TEST(Scene, ASceneMayRemoveItselfWhenHidden) {
     EXPECT_EQ(sm.previousName(), "test.self");
 }
 
+TEST(Scene, AFadeHidesTheSceneGoingHalfwaySoItsViewGoesBeforeTheNextOneShows) {
+    testsupport::Harness h;
+    auto& sm = h.rt().scenes();
+    sm.gotoScene("test.self");
+    std::weak_ptr<Group> going = sm.find("test.self")->view;
+    sm.gotoScene("test.a", "fade", 400);
+    sm.history.clear();
+    h.advance(150);
+    EXPECT_TRUE(sm.history.empty());
+    EXPECT_GT(going.lock()->alpha, 0);
+    h.advance(100);  // past halfway: hidden, removed by its own handler, view gone
+    EXPECT_EQ(sm.history, (Lines{"test.self:hide:did", "test.self:destroy"}));
+    EXPECT_TRUE(going.expired());
+    EXPECT_TRUE(sm.inTransition());
+    auto aView = sm.find("test.a")->view;
+    EXPECT_GT(aView->alpha, 0);
+    EXPECT_LT(aView->alpha, 1);
+    h.advance(200);  // the coming scene fades in to the end; the going one is hidden once
+    EXPECT_FALSE(sm.inTransition());
+    EXPECT_EQ(sm.history, (Lines{"test.self:hide:did", "test.self:destroy", "test.a:show:did"}));
+    EXPECT_EQ(aView->alpha, 1);
+    // A kept scene left by a fade is hidden and shown again on its next visit.
+    sm.gotoScene("test.b", "fade", 400);
+    h.advance(300);
+    EXPECT_FALSE(sm.find("test.a")->view->isVisible);
+    EXPECT_TRUE(sm.find("test.b")->view->isVisible);
+    h.advance(100);
+    sm.gotoScene("test.a");
+    EXPECT_TRUE(sm.find("test.a")->view->isVisible);
+    EXPECT_EQ(sm.find("test.a")->view->alpha, 1);
+}
+
 TEST(Scene, AThrowingHandlerIsCaughtAndTheSceneStillShows) {
     testsupport::Harness h;
     auto& sm = h.rt().scenes();
