@@ -89,9 +89,9 @@ bool SmartRace::characterYMove(const engine::TouchEvent& e) {
             characterStartY_ = character->y;
             break;
         case TouchPhase::Moved:
-            // A touch that began before play does not steer.
-            if (touchStartY_ && e.y != *touchStartY_)
-                targetY = characterStartY_ + (e.y - *touchStartY_);
+            // A touch that began before play does not steer; one back where it
+            // began steers back to where the character was.
+            if (touchStartY_) targetY = characterStartY_ + (e.y - *touchStartY_);
             break;
         default:
             targetY.reset();

@@ -102,7 +102,8 @@ TEST_F(RaceGame, TheFingerSteersAtMostAThousandUnitsASecondWithinTheBand) {
     EXPECT_LE(frames, 10);
     h->advance(500);
     EXPECT_NEAR(g->character->y, from + 300, kFloat);
-    // Let go on the way: it stops at once and stays.
+    // The finger back where it began steers back; let go on the way, it stops
+    // at once and stays.
     touch(TouchPhase::Moved, 300);
     h->frames(3);
     touch(TouchPhase::Ended, 300);
