@@ -40,6 +40,10 @@ struct Body::Impl {
     const DisplayObject* raw = nullptr;
     std::vector<Element> elements;
     double lastX = 0, lastY = 0, lastRot = 0;
+    // The farthest point of the body's shapes from its origin (content units), and
+    // whether its object shows a place the body has crept away from.
+    double reach = 0;
+    bool held = false;
 };
 
 struct Joint::Impl {
@@ -204,6 +208,7 @@ void syncFromObjects() {
             im.body->SetTransform(b2Vec2(float(obj->x / kScale), float(obj->y / kScale)),
                                   float(obj->rotation / kDeg));
             im.body->SetAwake(true);
+            im.held = false;
             im.lastX = obj->x;
             im.lastY = obj->y;
             im.lastRot = obj->rotation;
@@ -211,19 +216,53 @@ void syncFromObjects() {
     }
 }
 
+// A body that moved by less than this since its object last took its place (a pile
+// creeping before it falls asleep) leaves the object where it is, so the frame does not
+// draw it again for a change too small to see; pixels.
+constexpr double kHoldPixels = 0.25;
+constexpr double kSamePlace = 1e-3;  // content units
+
+double shapesReach(const b2Body& body) {
+    double r = 0;
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* sh = f->GetShape();
+        if (sh->GetType() == b2Shape::e_circle) {
+            const auto* c = static_cast<const b2CircleShape*>(sh);
+            r = std::max(r, double(c->m_p.Length()) + c->m_radius);
+        } else if (sh->GetType() == b2Shape::e_polygon) {
+            const auto* pg = static_cast<const b2PolygonShape*>(sh);
+            for (int i = 0; i < pg->m_count; ++i)
+                r = std::max(r, double(pg->m_vertices[i].Length()));
+        }
+    }
+    return r * kScale;
+}
+
 void syncToObjects() {
+    const double hold = kHoldPixels / std::max(1e-6, display::pixelsPerUnit());
     for (auto& b : st().bodies) {
         auto& im = b->impl();
-        // Bodies that did not move keep their object's exact place.
+        // Bodies that did not move keep their object's exact place; one that fell asleep
+        // while its object was held gives it the place it came to rest at.
         if (!im.body || im.body->GetType() == b2_staticBody || !im.body->IsEnabled() ||
-            !im.body->IsAwake())
+            (!im.body->IsAwake() && !im.held))
             continue;
         auto obj = im.obj.lock();
         if (!obj) continue;
-        b2Vec2 p = im.body->GetPosition();
-        obj->x = im.lastX = p.x * kScale;
-        obj->y = im.lastY = p.y * kScale;
-        obj->rotation = im.lastRot = im.body->GetAngle() * kDeg;
+        const b2Vec2 p = im.body->GetPosition();
+        const double x = p.x * kScale, y = p.y * kScale, rot = im.body->GetAngle() * kDeg;
+        const double moved =
+            std::hypot(x - im.lastX, y - im.lastY) + std::abs(rot - im.lastRot) / kDeg * im.reach;
+        if (im.body->IsAwake()) {
+            im.held = moved < hold;
+            if (im.held) continue;
+        }
+        im.held = false;
+        // The body's single-precision copy of a place the app gave is that place.
+        if (moved < kSamePlace) continue;
+        obj->x = im.lastX = x;
+        obj->y = im.lastY = y;
+        obj->rotation = im.lastRot = rot;
     }
 }
 
@@ -568,6 +607,7 @@ std::shared_ptr<Body> addBody(const std::shared_ptr<DisplayObject>& obj, BodyOpt
             destroyB2(im);
             return;
         }
+        im.reach = shapesReach(*im.body);
         s.bodies.push_back(body);
         s.byObject[obj.get()] = body.get();
     });

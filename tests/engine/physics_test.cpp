@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/display.h"
+#include "engine/renderer.h"
 #include "support/harness.h"
 
 using namespace engine;
@@ -289,6 +290,55 @@ TEST_F(PhysicsTest, KinematicVelocityParentUnitsMovedObjectsAndSwitchingOff) {
     b->removeSelf();
     h.frames(1);
     EXPECT_EQ(ph::bodyCount(), 1u);
+}
+
+// A body creeping by fractions of a pixel a frame (a pile settling) moves its object, and
+// so the screen, only once it is a quarter pixel away; a fast one moves it every step
+// (above); once it sleeps, its object has the place it came to rest at.
+TEST_F(PhysicsTest, ACreepingBodyMovesItsObjectByQuarterPixelsAndRestsAtItsPlace) {
+    struct Case {
+        const char* what;
+        double vx, spin;  // units and degrees per second
+        double shown;     // the body's motion of a frame as drawn, pixels
+    };
+    ph::setGravity(0, 0);
+    for (const Case& c :
+         {Case{"sliding", 1.5, 0, 0.05}, Case{"turning", 0, 3, 100.5 * 3 / 30 * M_PI / 180}}) {
+        SCOPED_TRACE(c.what);
+        auto bar = display::newRect(nullptr, 300, 300, 200, 20);
+        bar->rotation = 10;
+        ph::BodyOptions o;
+        o.type = ph::BodyType::Kinematic;
+        auto body = ph::addBody(bar, o);
+        body->setLinearVelocity(c.vx, 0);
+        body->setAngularVelocity(c.spin);
+        Renderer r(1200, 751);
+        r.render();
+        int drawn = 0;
+        const int frames = 60;
+        for (int f = 1; f <= frames; ++f) {
+            h.frames(1);
+            drawn += r.render();
+            const double x = 300 + c.vx * f / 30, rot = 10 + c.spin * f / 30;
+            // Never more than a quarter pixel from the body.
+            EXPECT_LE(std::abs(bar->x - x) + std::abs(bar->rotation - rot) * M_PI / 180 * 100.5,
+                      0.25 + 1e-3)
+                << "frame " << f;
+        }
+        // One frame in a few draws, not every one.
+        EXPECT_LE(drawn, int(frames * c.shown / 0.25) + 1);
+        EXPECT_GE(drawn, int(frames * c.shown / 0.25 / 2));
+        // Held still, it falls asleep half a second later at its last place.
+        body->setLinearVelocity(0, 0);
+        body->setAngularVelocity(0);
+        h.frames(30);
+        EXPECT_FALSE(body->isAwake());
+        EXPECT_NEAR(bar->x, 300 + c.vx * frames / 30, 1e-3);
+        EXPECT_NEAR(bar->rotation, 10 + c.spin * frames / 30, 1e-3);
+        EXPECT_FALSE(r.render());
+        bar->removeSelf();
+        h.frames(1);
+    }
 }
 
 }  // namespace

@@ -146,9 +146,10 @@ bool BallTrap::ballLauncher(const std::shared_ptr<Ball>& ball, const engine::Tou
     if (e.phase == TouchPhase::Began) {
         if (!frame || !frame->canPlay) return false;
         ball->from = {ball->image->x, ball->image->y};
-        // Only a touch on the ball's square takes it.
-        ball->held = std::abs(e.x - ball->from.x) <= ballRadius &&
-                     std::abs(e.y - ball->from.y) <= ballRadius;
+        // Only a touch on the ball's square takes it (its edge too, whatever the last
+        // bits of the subtraction).
+        const double reach = ballRadius + 1e-9;
+        ball->held = std::abs(e.x - ball->from.x) <= reach && std::abs(e.y - ball->from.y) <= reach;
         return ball->held;
     }
     if (!ball->held) return false;
