@@ -231,6 +231,7 @@ void Puzzle::writeFrameOptions() {
 }
 
 void Puzzle::onDestroy() {
+    toBake.clear();
     pieceArray.clear();
     puzzleImage.reset();
 }
@@ -242,7 +243,11 @@ void Puzzle::resetGame() {
     if (!animated && frame) frame->showRoundedRect(true);
     addPieces();
     after(200, [this] {
-        if (frame) frame->startStarter(nullptr, [this] { movePieces(); });
+        if (frame)
+            frame->startStarter(nullptr, [this] {
+                bakeAll();
+                movePieces();
+            });
     });
 }
 
@@ -422,13 +427,41 @@ void Puzzle::addPieces() {
     }
     if (!any) return;
     scale = maskWidth / (absMaxX - absMinX);
+    toBake.clear();
+    scattered = false;
     for (auto& p : pieceArray) {
         if (!p->group) continue;
         drawOutline(*p, scale);
-        p->rest = restOf(*p);
         attachDrag(p);
+        // Shown once drawn into its pictures; the whole picture stands in till then.
+        p->group->isVisible = false;
+        toBake.push_back(p);
     }
-    aimScatter();
+    if (puzzleImage && !puzzleImage->isVisible) {
+        puzzleImage->isVisible = true;
+        standIn = true;
+    }
+    // A few pieces a frame from the next one: drawing them all held the opening
+    // frame for 25 to 40 ms.
+    if (!baker)
+        baker = onEnterFrame([this](const engine::FrameEvent&) {
+            for (int i = 0; i < kPiecesAFrame && !toBake.empty(); ++i) {
+                bakePiece(*toBake.front());
+                toBake.erase(toBake.begin());
+            }
+            if (toBake.empty()) bakeAll();
+        });
+}
+
+void Puzzle::bakeAll() {
+    for (auto& p : toBake) bakePiece(*p);
+    toBake.clear();
+    if (baker) stopListening(baker);
+    baker = 0;
+    if (standIn && puzzleImage) puzzleImage->isVisible = false;
+    standIn = false;
+    if (!scattered) aimScatter();
+    scattered = true;
 }
 
 void Puzzle::drawOutline(Piece& p, double s) {
@@ -444,30 +477,10 @@ void Puzzle::drawOutline(Piece& p, double s) {
     p.shadowBaseX = p.basex + 8;
     p.shadowBaseY = p.basey + 8;
 
-    // Each part is drawn once into a picture at its size on screen: a frame then
-    // draws pictures, not picture-filled outlines.
-    auto bake = [&](const std::shared_ptr<engine::Polygon>& poly) -> engine::DisplayObjectRef {
-        // The piece stands unturned at its place: its units map to the screen by
-        // its scale alone.
-        engine::Bounds covered;
-        auto tex = display::renderToTexture(*poly, &covered);
-        if (!tex) return poly;                             // drawn as it is
-        const engine::Point off = p.group->childOffset();  // groups placed by their centre
-        engine::Point a = p.group->contentToLocal(covered.xMin, covered.yMin);
-        engine::Point b = p.group->contentToLocal(covered.xMax, covered.yMax);
-        a = {a.x - off.x, a.y - off.y};
-        b = {b.x - off.x, b.y - off.y};
-        poly->removeSelf();
-        auto img = display::newImageFromTexture(p.group.get(), tex, b.x - a.x, b.y - a.y);
-        img->x = (a.x + b.x) / 2;
-        img->y = (a.y + b.y) / 2;
-        return img;
-    };
-
     auto shadow = display::newPolygon(p.group.get(), p.shadowBaseX, p.shadowBaseY, pts);
     shadow->setFillColor({0, 0, 0, 0.5});
     shadow->xScale = shadow->yScale = maskRatio;
-    p.shadow = bake(shadow);
+    p.shadow = shadow;
 
     auto outline = display::newPolygon(p.group.get(), p.basex, p.basey, pts);
     // The whole picture spans iWidth by iHeight picture pixels, laid so that it
@@ -485,12 +498,42 @@ void Puzzle::drawOutline(Piece& p, double s) {
         outline->strokeWidth = outlineWidth;
     }
     outline->xScale = outline->yScale = maskRatio;
-    p.outline = bake(outline);
+    p.outline = outline;
+}
+
+void Puzzle::bakePiece(Piece& p) {
+    if (!p.group) return;
+    // Each part is drawn once into a picture at its size on screen: a frame then
+    // draws pictures, not picture-filled outlines.
+    auto bake = [&](const engine::DisplayObjectRef& obj) -> engine::DisplayObjectRef {
+        auto poly = std::dynamic_pointer_cast<engine::Polygon>(obj);
+        if (!poly) return obj;  // drawn already
+        // The piece stands unturned at its place: its units map to the screen by
+        // its scale alone.
+        engine::Bounds covered;
+        auto tex = display::renderToTexture(*poly, &covered);
+        if (!tex) return poly;                             // drawn as it is
+        const engine::Point off = p.group->childOffset();  // groups placed by their centre
+        engine::Point a = p.group->contentToLocal(covered.xMin, covered.yMin);
+        engine::Point b = p.group->contentToLocal(covered.xMax, covered.yMax);
+        a = {a.x - off.x, a.y - off.y};
+        b = {b.x - off.x, b.y - off.y};
+        poly->removeSelf();
+        // On top: the shadow first, then the outline over it.
+        auto img = display::newImageFromTexture(p.group.get(), tex, b.x - a.x, b.y - a.y);
+        img->x = (a.x + b.x) / 2;
+        img->y = (a.y + b.y) / 2;
+        return img;
+    };
+    p.shadow = bake(p.shadow);
+    p.outline = bake(p.outline);
     // The picture's centre may sit off the polygon's by a part of a pixel.
     p.basex = p.outline->x;
     p.basey = p.outline->y;
     p.shadowBaseX = p.shadow->x;
     p.shadowBaseY = p.shadow->y;
+    p.rest = restOf(p);
+    p.group->isVisible = true;
 }
 
 engine::Point Puzzle::restOf(const Piece&) const { return {centreX, centreY}; }

@@ -97,7 +97,12 @@ class Puzzle : public app::MiniGameScene {
     void addPieces();
     // Shows the piece at `s` times its size, about its centre.
     static void sizePiece(Piece& p, double s);
+    // The piece's shadow and outline as polygons; bakePiece draws them into
+    // pictures and shows the piece.
     void drawOutline(Piece& p, double scale);
+    void bakePiece(Piece& p);
+    // Draws the pieces not drawn yet and aims the scatter (before it starts).
+    void bakeAll();
     void flashToBack(Piece& p);
 
     // How far a piece reaches from its point each way.
@@ -118,6 +123,11 @@ class Puzzle : public app::MiniGameScene {
                 std::vector<engine::Point>& out) const;
 
   private:
+    static constexpr int kPiecesAFrame = 4;
+    std::vector<std::shared_ptr<Piece>> toBake;
+    ListenerKey baker = 0;
+    bool standIn = false;    // the whole picture shown while pieces wait to be drawn
+    bool scattered = false;  // the scatter aimed for these pieces
     void computeDestinations();
     void aimScatter();
     void attachDrag(const std::shared_ptr<Piece>& p);

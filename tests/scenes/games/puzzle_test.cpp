@@ -285,6 +285,40 @@ TEST_F(PuzzleGame, TheAssembledPiecesShowThePicture) {
     }
 }
 
+// The pieces are drawn into their pictures a few a frame after the opening, the
+// whole picture standing in for them meanwhile, all of them before the scatter.
+TEST_F(PuzzleGame, PiecesAreDrawnAFewAFrameWhileTheWholePictureStandsIn) {
+    auto* p = openPuzzle(game("games.Quendor.puzzle3"));
+    ASSERT_NE(p, nullptr);
+    p->resetGame();
+    auto drawn = [p] {
+        int n = 0;
+        for (auto& piece : p->pieceArray) {
+            const bool pictures = dynamic_cast<engine::Image*>(piece->outline.get()) &&
+                                  dynamic_cast<engine::Image*>(piece->shadow.get());
+            EXPECT_EQ(piece->group->isVisible, pictures) << "piece " << piece->nb;
+            n += pictures;
+        }
+        return n;
+    };
+    const int n = int(p->pieceArray.size());
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(drawn(), 0);
+    EXPECT_TRUE(p->puzzleImage->isVisible);
+    h->frames(1);
+    EXPECT_EQ(drawn(), 4);
+    h->frames((n + 3) / 4);
+    EXPECT_EQ(drawn(), n);
+    EXPECT_FALSE(p->puzzleImage->isVisible);
+    // Each stands at its place on the picture until the scatter.
+    for (auto& piece : p->pieceArray) {
+        EXPECT_DOUBLE_EQ(piece->group->x, piece->rest.x);
+        EXPECT_DOUBLE_EQ(piece->group->y, piece->rest.y);
+    }
+    toPlay(*p);
+    expectEachSeen(*p);
+}
+
 TEST_F(PuzzleGame, NoTwoPiecesOfASamplePictureLookAlike) {
     // Each set's cut of the bank's pictures, the local pictures and the
     // animated jigsaw's: any two cells of the assembled picture differ, so
