@@ -29,6 +29,9 @@ namespace {
 
 const engine::Logger plog("PUZZLE");
 
+// The frame's wood background (its play area is drawn from a copy of it).
+constexpr const char* kWood = "Assets/game/background.jpg";
+
 long long rnd(long long lo, long long hi) { return engine::runtime().random(lo, hi); }
 
 // A traced mask: its outline in mask pixels from the top-left, and its bounds.
@@ -69,6 +72,8 @@ struct Ahead {
     std::string path;  // the entry's folder, for a drawn local picture
     std::string filename;
     std::shared_ptr<engine::Texture> texture;
+    // The frame's wood, which the play area's copy needs whole at the opening.
+    std::shared_ptr<engine::Texture> wood;
 };
 Ahead& ahead() {
     static Ahead a;
@@ -81,6 +86,12 @@ void decodeAhead(const std::string& path, BaseDir dir) {
     ahead().texture = std::move(t);
 }
 
+void decodeWoodAhead() {
+    auto t = engine::textures::load(kWood, BaseDir::Resources);
+    if (t) engine::textures::decodeAhead(*t);
+    ahead().wood = std::move(t);
+}
+
 std::string localPicture() { return "puzzle" + std::to_string(rnd(1, 3)) + ".png"; }
 
 // At the tap on a jigsaw's tile: its set's masks traced and its picture decoded
@@ -91,6 +102,7 @@ const bool preparesPuzzle =
         const std::string set = s.isNil() ? std::string(app::kDefaultPuzzleSet) : s.asString();
         if (app::puzzleSetName(set) == set) prepareMasks(maskPaths(set));
         ahead() = {};
+        decodeWoodAhead();
         // The picture drawn at the tap (a random set's).
         const Value& d = entry.get("imageData");
         if (d.isTable()) {
@@ -111,6 +123,7 @@ const bool preparesAnimatedPuzzle =
     app::gamePrepare::registerPreparer("scenes.games.puzzleanimation", [](const Value&) {
         prepareMasks(maskPaths("set4"));
         ahead() = {};
+        decodeWoodAhead();
         decodeAhead(PuzzleAnimation::kPicture, BaseDir::Resources);
     });
 
@@ -170,7 +183,9 @@ void Puzzle::onCreate() {
     // The picture.
     auto pictureTexture = engine::textures::load(texture, textureDir);
     if (!pictureTexture) throw std::runtime_error("no picture \"" + texture + "\"");
-    ahead() = {};  // held from here by the game
+    // Held from here by the game (the wood by the frame built below).
+    const auto wood = std::move(ahead().wood);
+    ahead() = {};
     iWidth = pictureTexture->width();
     iHeight = pictureTexture->height();
 
