@@ -1521,7 +1521,9 @@ class CairoBackend : public RenderBackend {
                 baked.tiles = std::make_unique<PictureTiles>(
                     reinterpret_cast<const std::uint32_t*>(
                         cairo_image_surface_get_data(baked.surface)),
-                    w, h, cairo_image_surface_get_stride(baked.surface) / 4);
+                    w, h, cairo_image_surface_get_stride(baked.surface) / 4,
+                    // Drawn at its size, where four samples span a large tile.
+                    PictureTiles::kCoarseShift);
             d.bakedBytes += size_t(w) * h * 4;
             d.trimBaked();
             if (d.baked.find(key) == d.baked.end()) return false;  // too large to keep

@@ -9,8 +9,8 @@
 
 namespace engine {
 
-PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
-    const int t = 1 << kShift;
+void PictureTiles::survey(const std::uint32_t* px, int w, int h, int stride) {
+    const int t = 1 << shift_;
     cols_ = (w + t - 1) / t;
     rows_ = (h + t - 1) / t;
     kinds_.assign(size_t(cols_) * rows_, kMixed);
@@ -41,6 +41,20 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
                 kinds_[i] = kOpaque;
             }
         }
+}
+
+PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride, int shift) {
+    shift_ = shift ? shift : kFineShift;
+    survey(px, w, h, stride);
+    if (!shift) {
+        size_t held = 0, mixed = 0;
+        for (std::uint8_t k : kinds_) held += k != kEmpty, mixed += k == kMixed;
+        if (mixed * 2 > held) {
+            shift_ = kCoarseShift;
+            survey(px, w, h, stride);
+        }
+    }
+    const int t = 1 << shift_;
     // Chebyshev distance (in tiles) to the nearest tile unlike each: 1 next to
     // one, then two passes carrying it across (exact for this distance).
     auto alike = [&](size_t i, size_t j) {
@@ -101,17 +115,17 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride) {
 }
 
 int PictureTiles::reach(int x, int y) const {
-    if (x < 0 || y < 0 || (x >> kShift) >= cols_ || (y >> kShift) >= rows_) return 0;
-    return reach_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)];
+    if (x < 0 || y < 0 || (x >> shift_) >= cols_ || (y >> shift_) >= rows_) return 0;
+    return reach_[size_t(y >> shift_) * cols_ + size_t(x >> shift_)];
 }
 
 PictureTiles::Kind PictureTiles::kind(int x, int y) const {
-    if (x < 0 || y < 0 || (x >> kShift) >= cols_ || (y >> kShift) >= rows_) return kMixed;
-    return Kind(kinds_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)]);
+    if (x < 0 || y < 0 || (x >> shift_) >= cols_ || (y >> shift_) >= rows_) return kMixed;
+    return Kind(kinds_[size_t(y >> shift_) * cols_ + size_t(x >> shift_)]);
 }
 
 std::uint32_t PictureTiles::colour(int x, int y) const {
-    return kind(x, y) == kUniform ? colours_[size_t(y >> kShift) * cols_ + size_t(x >> kShift)] : 0;
+    return kind(x, y) == kUniform ? colours_[size_t(y >> shift_) * cols_ + size_t(x >> shift_)] : 0;
 }
 
 namespace {
@@ -213,7 +227,7 @@ struct RunSteps {
     int leastReach = 0;
 };
 constexpr int kRunLeast = 8;  // samples; shorter runs take the four-sample way
-RunSteps runSteps(std::int32_t du, std::int32_t dv) {
+RunSteps runSteps(std::int32_t du, std::int32_t dv, int shift) {
     RunSteps r;
     const double shade = 1 - 1.0 / (1 << 20);
     auto axis = [&](std::int32_t dt, bool& move, bool& up, double& perRoom) {
@@ -225,7 +239,7 @@ RunSteps runSteps(std::int32_t du, std::int32_t dv) {
     // From the middle of its tile, a run crosses about r + 1/2 tiles forward
     // before it leaves the square; below this, kRunLeast samples never fit.
     const double step = std::max(std::abs(double(du)), std::abs(double(dv))) / 65536;
-    const double tiles = (kRunLeast - 1) * step / (1 << PictureTiles::kShift);
+    const double tiles = (kRunLeast - 1) * step / (1 << shift);
     r.leastReach = std::max(1, int(std::floor(tiles)));
     return r;
 }
@@ -305,8 +319,9 @@ template <bool Scaled, bool Copy>
 
 // Of samples from texture position (tu, tv) along steps rs, how many from this
 // one on (at most cap) start inside the square of tiles r around this one's.
+template <int Shift>
 inline int runInSquare(std::uint32_t tu, std::uint32_t tv, const RunSteps& rs, int r, int cap) {
-    constexpr int kTexelShift = 16 + PictureTiles::kShift;
+    constexpr int kTexelShift = 16 + Shift;
     int k = cap - 1;  // further samples
     // Positions are below 1 << 29 (pictures at most 8192 pixels on a side) and
     // the room is at most 256 tiles: 32 bits hold it all.
@@ -327,7 +342,7 @@ inline int runInSquare(std::uint32_t tu, std::uint32_t tv, const RunSteps& rs, i
 // its kind says without a look at each (nothing, one colour, samples copied
 // or blended); elsewhere four samples that start in one tile take its kind's
 // short way.
-template <bool Scaled, bool Tiles>
+template <bool Scaled, bool Tiles, int Shift = PictureTiles::kCoarseShift>
 void spanOver(std::uint32_t* d, int n, const Span& s) {
     const __m128i zero = _mm_setzero_si128();
     const int stride = s.stride;
@@ -363,9 +378,8 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
         __m128i tile = zero;
         if (Tiles) {
             __m128i tu = _mm_add_epi32(U, tileU), tv = _mm_add_epi32(V, tileV);
-            __m128i at =
-                _mm_or_si128(_mm_srli_epi32(tu, 16 + PictureTiles::kShift),
-                             _mm_and_si128(_mm_srli_epi32(tv, PictureTiles::kShift), high));
+            __m128i at = _mm_or_si128(_mm_srli_epi32(tu, 16 + Shift),
+                                      _mm_and_si128(_mm_srli_epi32(tv, Shift), high));
             tile = _mm_madd_epi16(at, tileWords);
         }
         if (Tiles) {
@@ -373,8 +387,9 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             // Tiles unlike their neighbours (most of a picture's edges) take
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
-            int run =
-                r >= s.runs.leastReach ? runInSquare(u + s.ox, v + s.oy, s.runs, r, n) & ~3 : 0;
+            int run = r >= s.runs.leastReach
+                          ? runInSquare<Shift>(u + s.ox, v + s.oy, s.runs, r, n) & ~3
+                          : 0;
             if (run >= kRunLeast) {
                 const std::uint8_t kind = s.kinds[ti];
                 if (kind == PictureTiles::kUniform || kind == PictureTiles::kEmpty) {
@@ -384,13 +399,13 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                     for (;;) {
                         const std::uint32_t nu = u + std::uint32_t(run) * du + s.ox,
                                             nv = v + std::uint32_t(run) * dv + s.oy;
-                        constexpr int kTileShift = 16 + PictureTiles::kShift;
+                        constexpr int kTileShift = 16 + Shift;
                         const size_t next =
                             size_t(nv >> kTileShift) * s.columns + size_t(nu >> kTileShift);
                         if (n - run < 4 || s.kinds[next] != kind || s.colours[next] != c) break;
                         const int r2 = s.reaches[next];
                         if (r2 < s.runs.leastReach) break;
-                        const int more = runInSquare(nu, nv, s.runs, r2, n - run) & ~3;
+                        const int more = runInSquare<Shift>(nu, nv, s.runs, r2, n - run) & ~3;
                         if (!more) break;
                         run += more;
                     }
@@ -571,8 +586,14 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const bool fast = stride < 32768 && w < 32768 && h < 32768;
     // Rows ahead: the texels four rows below, the target two below.
     constexpr int kAheadRows = 4, kAheadTargetRows = 2;
-    const SpanFn span = scaled ? (tiles ? spanOver<true, true> : spanOver<true, false>)
-                               : (tiles ? spanOver<false, true> : spanOver<false, false>);
+    constexpr int kFine = PictureTiles::kFineShift;
+    const bool fine = tiles && tiles->shift() == kFine;
+    const SpanFn span = scaled ? (fine    ? spanOver<true, true, kFine>
+                                  : tiles ? spanOver<true, true>
+                                          : spanOver<true, false>)
+                               : (fine    ? spanOver<false, true, kFine>
+                                  : tiles ? spanOver<false, true>
+                                          : spanOver<false, false>);
     Span sp{0,
             0,
             std::uint32_t(du),
@@ -590,7 +611,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             std::uint32_t(std::llround(inv.c * 65536 * kAheadRows)),
             std::uint32_t(std::llround(inv.d * 65536 * kAheadRows)),
             std::ptrdiff_t(tstride) * kAheadTargetRows,
-            runSteps(std::int32_t(du), std::int32_t(dv))};
+            runSteps(std::int32_t(du), std::int32_t(dv), tiles ? tiles->shift() : 0)};
     // Bands of the target, 16 rows (and at most 4096 pixels) at a time: the
     // texels one band reads stay in the cache, and one over nothing but empty
     // tiles is skipped whole (narrower blocks cost more a row than they saved).
@@ -604,9 +625,9 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             ty1 = int(std::ceil(sb.yMax + 1)) + src.rect.y0;
         if (tx0 < src.rect.x0 || ty0 < src.rect.y0 || tx1 > src.rect.x1 || ty1 > src.rect.y1)
             return false;  // reaches the edge
-        for (int ty = ty0 >> PictureTiles::kShift; ty <= (ty1 - 1) >> PictureTiles::kShift; ++ty)
-            for (int tx = tx0 >> PictureTiles::kShift; tx <= (tx1 - 1) >> PictureTiles::kShift;
-                 ++tx)
+        const int ts = tiles->shift();
+        for (int ty = ty0 >> ts; ty <= (ty1 - 1) >> ts; ++ty)
+            for (int tx = tx0 >> ts; tx <= (tx1 - 1) >> ts; ++tx)
                 if (kinds[size_t(ty) * cols + size_t(tx)] != PictureTiles::kEmpty) return false;
         return true;
     };

@@ -24,15 +24,21 @@ inline std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
     return s + (rb | ag);
 }
 
-// What each 4 x 4 tile of a picture holds, one pixel to the right and below
-// included (what a bilinear sample starting in the tile reads): nothing, one
-// colour throughout, opaque pixels only, or a mix. A sample in a tile of one
-// colour is that colour, in an empty one nothing, in an opaque one opaque.
+// What each tile of a picture (2 x 2 or 4 x 4 pixels) holds, one pixel to the
+// right and below included (what a bilinear sample starting in the tile reads):
+// nothing, one colour throughout, opaque pixels only, or a mix. A sample in a
+// tile of one colour is that colour, in an empty one nothing, in an opaque one
+// opaque.
 class PictureTiles {
   public:
-    static constexpr int kShift = 2;
+    // log2 of a tile's side: the small tiles of flat art (areas of one colour
+    // with thin outlines: fewer samples near the outlines), the large ones of
+    // pictures whose tiles are mostly mixed (a photo: fewer looks at tiles).
+    static constexpr int kFineShift = 1, kCoarseShift = 2;
     enum Kind : std::uint8_t { kMixed = 0, kEmpty = 1, kOpaque = 2, kUniform = 3 };
-    PictureTiles(const std::uint32_t* px, int w, int h, int stridePixels);
+    // shift 0: the fine tiles unless most of those that hold anything are mixed.
+    PictureTiles(const std::uint32_t* px, int w, int h, int stridePixels, int shift = 0);
+    int shift() const { return shift_; }
     // Of the tile holding pixel (x, y); outside the picture, kMixed.
     Kind kind(int x, int y) const;
     std::uint32_t colour(int x, int y) const;  // of a kUniform tile
@@ -62,7 +68,8 @@ class PictureTiles {
     const std::uint8_t* reaches() const { return reach_.data(); }
 
   private:
-    int cols_ = 0, rows_ = 0, w_ = 0, h_ = 0;
+    void survey(const std::uint32_t* px, int w, int h, int stride);
+    int shift_ = kCoarseShift, cols_ = 0, rows_ = 0, w_ = 0, h_ = 0;
     bool clearFrame_ = false;
     double innerRadius_ = 0, outerRadius_ = 0;
     std::vector<std::uint8_t> kinds_;

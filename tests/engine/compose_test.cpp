@@ -164,86 +164,105 @@ TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
             else if (x % 40 >= 19 && x % 40 < 22 && y % 40 >= 19 && y % 40 < 22)
                 p = 0x80402010;
         }
-    const PictureTiles tiles(src.data(), sw, sh, sw);
-    for (double angle : {0.0, 8.0, 33.0, 90.0, 147.0})
-        for (double scale : {0.1, 0.2, 0.45, 1.17, 2.3})
-            for (double alpha : {1.0, 0.7}) {
-                Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
-                           Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
-                           Matrix::translation(-sw / 2.0, -sh / 2.0);
-                auto plain = background(), tiled = background();
-                composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m,
-                                   {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
-                composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
-                                   {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
-                EXPECT_EQ(maxDifference(tiled, plain), 0)
-                    << "turned " << angle << ", at " << scale << ", alpha " << alpha;
-                if (scale > 0.4) {  // smaller, a plain bilinear drawing is mostly aliasing
-                    EXPECT_LE(
-                        maxDifference(tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)), 4)
-                        << "turned " << angle << ", at " << scale << ", alpha " << alpha;
+    for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+        const PictureTiles tiles(src.data(), sw, sh, sw, shift);
+        for (double angle : {0.0, 8.0, 33.0, 90.0, 147.0})
+            for (double scale : {0.1, 0.2, 0.45, 1.17, 2.3})
+                for (double alpha : {1.0, 0.7}) {
+                    Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
+                               Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                               Matrix::translation(-sw / 2.0, -sh / 2.0);
+                    auto plain = background(), tiled = background();
+                    composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr},
+                                       m, {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
+                    composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles},
+                                       m, {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
+                    EXPECT_EQ(maxDifference(tiled, plain), 0)
+                        << "turned " << angle << ", at " << scale << ", alpha " << alpha
+                        << ", tiles of " << (1 << shift);
+                    if (scale > 0.4) {  // smaller, a plain bilinear drawing is mostly aliasing
+                        EXPECT_LE(
+                            maxDifference(tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)),
+                            4)
+                            << "turned " << angle << ", at " << scale << ", alpha " << alpha;
+                    }
                 }
-            }
+    }
 }
 
 // What each tile holds, one pixel to the right and below counted with it.
 TEST(Compose, TilesKnowWhatTheyHold) {
-    constexpr int T = 1 << PictureTiles::kShift;  // a tile's side
-    const int w = 4 * T, h = 3 * T;
-    std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
-    for (int y = 0; y < T; ++y)
-        for (int x = 2 * T; x < 3 * T; ++x) px[size_t(y) * w + x] = 0;  // an empty tile...
-    for (int y = 0; y < h; ++y) px[size_t(y) * w + T] = 0xff000000;     // a line
-    px[size_t(T + T / 2) * w + 3 * T + 2] = 0xfe336699;  // one pixel not quite opaque
-    const PictureTiles t(px.data(), w, h, w);
-    const int in = T / 2 + 1;  // inside a tile, off its edges
-    struct Case {
-        int x, y;
-        PictureTiles::Kind kind;
-        const char* what;
-    } cases[] = {
-        {in, in, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
-        {T + in, T + in, PictureTiles::kOpaque, "the line inside it"},
-        {2 * T + in, in, PictureTiles::kMixed, "empty, but the pixels after it are not"},
-        {in, 2 * T + in, PictureTiles::kMixed, "at the bottom edge: its sample reaches outside"},
-        {3 * T + 2, T + T / 2, PictureTiles::kMixed, "one pixel see-through"},
-        {-1, in, PictureTiles::kMixed, "outside the picture"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(t.kind(c.x, c.y), c.kind) << c.what;
-    // Two tiles away from everything: one colour.
-    std::vector<std::uint32_t> flat(size_t(w) * h, 0xff336699);
-    for (int y = 0; y < T + 1; ++y)
-        for (int x = 2 * T; x < 3 * T + 1; ++x) flat[size_t(y) * w + x] = 0;
-    const PictureTiles f(flat.data(), w, h, w);
-    EXPECT_EQ(f.kind(in, in), PictureTiles::kUniform);
-    EXPECT_EQ(f.colour(in, in), 0xff336699u);
-    EXPECT_EQ(f.kind(2 * T + in, in), PictureTiles::kEmpty);
+    for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+        const int T = 1 << shift;  // a tile's side
+        const int w = 4 * T, h = 3 * T;
+        std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
+        for (int y = 0; y < T; ++y)
+            for (int x = 2 * T; x < 3 * T; ++x) px[size_t(y) * w + x] = 0;  // an empty tile...
+        for (int y = 0; y < h; ++y) px[size_t(y) * w + T] = 0xff000000;     // a line
+        px[size_t(T + T / 2) * w + 3 * T + 2] = 0xfe336699;  // one pixel not quite opaque
+        const PictureTiles t(px.data(), w, h, w, shift);
+        const int in = T / 2;  // inside a tile, off its left and top edges
+        struct Case {
+            int x, y;
+            PictureTiles::Kind kind;
+            const char* what;
+        } cases[] = {
+            {in, in, PictureTiles::kOpaque, "not one colour: the line is in the column after it"},
+            {T + in, T + in, PictureTiles::kOpaque, "the line inside it"},
+            {2 * T + in, in, PictureTiles::kMixed, "empty, but the pixels after it are not"},
+            {in, 2 * T + in, PictureTiles::kMixed,
+             "at the bottom edge: its sample reaches outside"},
+            {3 * T + 2, T + T / 2, PictureTiles::kMixed, "one pixel see-through"},
+            {-1, in, PictureTiles::kMixed, "outside the picture"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(t.kind(c.x, c.y), c.kind) << c.what << ", tiles of " << T;
+        // Two tiles away from everything: one colour.
+        std::vector<std::uint32_t> flat(size_t(w) * h, 0xff336699);
+        for (int y = 0; y < T + 1; ++y)
+            for (int x = 2 * T; x < 3 * T + 1; ++x) flat[size_t(y) * w + x] = 0;
+        const PictureTiles f(flat.data(), w, h, w, shift);
+        EXPECT_EQ(f.kind(in, in), PictureTiles::kUniform);
+        EXPECT_EQ(f.colour(in, in), 0xff336699u);
+        EXPECT_EQ(f.kind(2 * T + in, in), PictureTiles::kEmpty);
+    }
 }
 
 // How far each tile's likes reach: the half side of the square of tiles alike
 // around it (kind, and colour when uniform), outside the picture counting as alike.
 TEST(Compose, TilesKnowHowFarTheirLikesReach) {
-    constexpr int T = 1 << PictureTiles::kShift;
-    const int w = 20 * T, h = 12 * T;
-    std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
-    // One tile of another colour at (6, 4): it and the tiles before it, whose
-    // samples read its first pixels, are opaque (not one colour); the last
-    // column and row, whose samples reach past the picture, are mixed.
-    for (int y = 4 * T; y < 5 * T; ++y)
-        for (int x = 6 * T; x < 7 * T; ++x) px[size_t(y) * w + x] = 0xff993366;
-    const PictureTiles t(px.data(), w, h, w);
-    struct Case {
-        int tx, ty, reach;
-        const char* what;
-    } cases[] = {
-        {6, 4, 0, "the odd tile"},
-        {5, 3, 0, "before it"},
-        {9, 4, 2, "three columns past it"},
-        {6, 7, 2, "three rows below it"},
-        {15, 4, 3, "four columns before the last"},
-        {0, 0, 4, "five columns before the odd ones, outside the picture no limit"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(t.reach(c.tx * T + 3, c.ty * T + 3), c.reach) << c.what;
+    for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+        const int T = 1 << shift;
+        const int w = 20 * T, h = 12 * T;
+        std::vector<std::uint32_t> px(size_t(w) * h, 0xff336699);
+        // One tile of another colour at (6, 4): it and the tiles before it, whose
+        // samples read its first pixels, are opaque (not one colour); the last
+        // column and row, whose samples reach past the picture, are mixed.
+        for (int y = 4 * T; y < 5 * T; ++y)
+            for (int x = 6 * T; x < 7 * T; ++x) px[size_t(y) * w + x] = 0xff993366;
+        const PictureTiles t(px.data(), w, h, w, shift);
+        struct Case {
+            int tx, ty, reach;
+            const char* what;
+        } cases[] = {
+            {6, 4, 0, "the odd tile"},
+            {5, 3, 0, "before it"},
+            {9, 4, 2, "three columns past it"},
+            {6, 7, 2, "three rows below it"},
+            {15, 4, 3, "four columns before the last"},
+            {0, 0, 4, "five columns before the odd ones, outside the picture no limit"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(t.reach(c.tx * T + T - 1, c.ty * T + T - 1), c.reach)
+                << c.what << ", tiles of " << T;
+    }
+}
+// Flat art takes the small tiles, a picture mostly mixed at them the large ones.
+TEST(Compose, FlatArtTakesTheSmallTiles) {
+    const int sw = 112, sh = 64;
+    auto flat = flatPicture(sw, sh), busy = picture(sw, sh);
+    EXPECT_EQ(PictureTiles(flat.data(), sw, sh, sw).shift(), PictureTiles::kFineShift);
+    EXPECT_EQ(PictureTiles(busy.data(), sw, sh, sw).shift(), PictureTiles::kCoarseShift);
 }
 
 // Runs of samples inside squares of alike tiles (nothing, one colour, opaque
@@ -261,23 +280,25 @@ TEST(Compose, LongRunsOfAlikeTilesMatchSamplingEachOne) {
             if (r > 128 && r < 140 && (x / 9 + y / 9) % 3 == 0) p = 0xb0205010;  // dots
             if (x >= 300) p = 0xff000000u | std::uint32_t(x - 300) << 16 | std::uint32_t(y) << 8;
         }
-    const PictureTiles tiles(src.data(), sw, sh, sw);
-    for (double angle : {0.0, 5.0, 41.0, 90.0, 200.0})
-        for (double scale : {0.8, 1.0, 1.3, 2.1})
-            for (ComposeColor colour : {ComposeColor{1, 1, 1, 1}, ComposeColor{0.6, 1, 1, 1},
-                                        ComposeColor{1, 0.5, 1, 0.8}}) {
-                Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
-                           Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
-                           Matrix::translation(-sw / 2.0, -sh / 2.0);
-                auto plain = background(), tiled = background();
-                composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m,
-                                   colour, {{0, 0, kW, kH}});
-                composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
-                                   colour, {{0, 0, kW, kH}});
-                EXPECT_EQ(maxDifference(tiled, plain), 0)
-                    << "turned " << angle << ", at " << scale << ", alpha " << colour.alpha
-                    << ", red " << colour.r;
-            }
+    for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+        const PictureTiles tiles(src.data(), sw, sh, sw, shift);
+        for (double angle : {0.0, 5.0, 41.0, 90.0, 200.0})
+            for (double scale : {0.8, 1.0, 1.3, 2.1})
+                for (ComposeColor colour : {ComposeColor{1, 1, 1, 1}, ComposeColor{0.6, 1, 1, 1},
+                                            ComposeColor{1, 0.5, 1, 0.8}}) {
+                    Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH / 2.0 - 0.17) *
+                               Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                               Matrix::translation(-sw / 2.0, -sh / 2.0);
+                    auto plain = background(), tiled = background();
+                    composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr},
+                                       m, colour, {{0, 0, kW, kH}});
+                    composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles},
+                                       m, colour, {{0, 0, kW, kH}});
+                    EXPECT_EQ(maxDifference(tiled, plain), 0)
+                        << "turned " << angle << ", at " << scale << ", alpha " << colour.alpha
+                        << ", red " << colour.r << ", tiles of " << (1 << shift);
+                }
+    }
 }
 
 // A picture with a transparent frame is cut row by row to what lies between
@@ -295,32 +316,36 @@ TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
             if (r < 110) disc[size_t(y) * sw + x] = r > 106 ? 0x80204080 : 0xff3a80e0;
             if (r < 40 && x % 9 == 0) disc[size_t(y) * sw + x] = 0xff40a040;
         }
-    for (const auto* src : {&ring, &disc}) {
-        const PictureTiles tiles(src->data(), sw, sh, sw);
-        ASSERT_TRUE(tiles.clearFrame());
-        EXPECT_GT(tiles.outerRadius(), 110);
-        EXPECT_LT(tiles.outerRadius(), 128);
-        if (src == &ring) {
-            EXPECT_GT(tiles.innerRadius(), 80);
+    for (const auto* src : {&ring, &disc})
+        for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+            const PictureTiles tiles(src->data(), sw, sh, sw, shift);
+            ASSERT_TRUE(tiles.clearFrame());
+            EXPECT_GT(tiles.outerRadius(), 110);
+            EXPECT_LT(tiles.outerRadius(), 128);
+            if (src == &ring) {
+                EXPECT_GT(tiles.innerRadius(), 80);
+            }
+            for (double angle : {0.0, 7.0, 45.0, 90.0, 233.0})
+                for (double scale : {0.45, 1.0, 1.52, 2.6})
+                    for (const std::vector<PixelRect>& clip :
+                         {std::vector<PixelRect>{{0, 0, kW, kH}},
+                          std::vector<PixelRect>{{10, 20, 90, 70}, {120, 95, 231, 170}}}) {
+                        Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH * 0.8 - 0.17) *
+                                   Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                                   Matrix::translation(-sw / 2.0, -sh / 2.0);
+                        auto plain = background(), cut = background();
+                        composeTransformed(plain.data(), kW,
+                                           {src->data(), sw, {0, 0, sw, sh}, nullptr}, m,
+                                           {0.9, 1, 1, 1}, clip);
+                        composeTransformed(cut.data(), kW,
+                                           {src->data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                                           {0.9, 1, 1, 1}, clip);
+                        EXPECT_EQ(maxDifference(cut, plain), 0)
+                            << (src == &ring ? "ring" : "disc") << " turned " << angle << ", at "
+                            << scale << ", " << clip.size() << " clip rectangles, tiles of "
+                            << (1 << shift);
+                    }
         }
-        for (double angle : {0.0, 7.0, 45.0, 90.0, 233.0})
-            for (double scale : {0.45, 1.0, 1.52, 2.6})
-                for (const std::vector<PixelRect>& clip :
-                     {std::vector<PixelRect>{{0, 0, kW, kH}},
-                      std::vector<PixelRect>{{10, 20, 90, 70}, {120, 95, 231, 170}}}) {
-                    Matrix m = Matrix::translation(kW / 2.0 + 0.31, kH * 0.8 - 0.17) *
-                               Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
-                               Matrix::translation(-sw / 2.0, -sh / 2.0);
-                    auto plain = background(), cut = background();
-                    composeTransformed(plain.data(), kW, {src->data(), sw, {0, 0, sw, sh}, nullptr},
-                                       m, {0.9, 1, 1, 1}, clip);
-                    composeTransformed(cut.data(), kW, {src->data(), sw, {0, 0, sw, sh}, &tiles}, m,
-                                       {0.9, 1, 1, 1}, clip);
-                    EXPECT_EQ(maxDifference(cut, plain), 0)
-                        << (src == &ring ? "ring" : "disc") << " turned " << angle << ", at "
-                        << scale << ", " << clip.size() << " clip rectangles";
-                }
-    }
     // A coloured frame: nothing is cut.
     std::vector<std::uint32_t> framed(size_t(sw) * sh, 0);
     framed[5] = 0xff000000;
