@@ -677,6 +677,7 @@ class CairoBackend : public RenderBackend {
     }
     void restore() override {
         cairo_restore(cr_);
+        clipSeen_.valid = false;
         if (!savedClips_.empty()) {
             softClips_.resize(std::min(softClips_.size(), savedClips_.back()));
             savedClips_.pop_back();
@@ -695,6 +696,7 @@ class CairoBackend : public RenderBackend {
         addPath(p);
         cairo_clip(cr_);
         noteClip(p);
+        clipSeen_.valid = false;
     }
     void setBlend(BlendMode m) override { cairo_set_operator(cr_, opFor(m)); }
 
@@ -1029,6 +1031,15 @@ class CairoBackend : public RenderBackend {
         cairo_restore(cr_);
     }
 
+    bool drawPixels(const PixelDraw& draw) override {
+        PixelTarget t;
+        if (!pixelTarget(t)) return false;
+        if (t.clip.empty()) return true;  // nothing of it shows
+        draw(t.pixels, t.stride, Matrix::translation(t.ox, t.oy) * matrix(), t.clip);
+        cairo_surface_mark_dirty(t.surface);
+        return true;
+    }
+
     void drawSurface(const RenderBackend& from) override {
         const auto* other = dynamic_cast<const CairoBackend*>(&from);
         if (!other || other == this) return;
@@ -1044,10 +1055,14 @@ class CairoBackend : public RenderBackend {
     void drawDoubled(const RenderBackend& half, const PixelRect& area) override;
     std::vector<std::uint32_t> doubleRow_;
 
-    void beginLayer() override { cairo_push_group(cr_); }
+    void beginLayer() override {
+        cairo_push_group(cr_);
+        clipSeen_.valid = false;
+    }
     void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
                   const Filter* filter) override {
         cairo_pattern_t* layer = cairo_pop_group(cr_);
+        clipSeen_.valid = false;
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         if (filter) {
@@ -1100,6 +1115,16 @@ class CairoBackend : public RenderBackend {
         cairo_surface_t* surface = nullptr;
         std::vector<PixelRect> clip;
     };
+    // The clip's rectangles as the last look found them, while no clip, restore
+    // or layer of ours has changed them since (a frame's hundreds of small
+    // shapes under a clip of dozens of rectangles each took their copy anew).
+    // Our own cairo_clip calls inside a save and restore draw no pixels
+    // straight before the restore.
+    struct ClipSeen {
+        bool valid = false, whole = false;
+        cairo_surface_t* target = nullptr;
+        std::vector<PixelRect> clip;
+    } clipSeen_;
     bool pixelTarget(PixelTarget& t) {
         if (!ownCompositors() || cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
         cairo_surface_t* target = cairo_get_group_target(cr_);
@@ -1108,6 +1133,15 @@ class CairoBackend : public RenderBackend {
             return false;
         cairo_surface_get_device_offset(target, &t.ox, &t.oy);
         if (t.ox != std::round(t.ox) || t.oy != std::round(t.oy)) return false;
+        if (clipSeen_.valid && clipSeen_.target == target) {
+            if (!clipSeen_.whole) return false;
+            t.clip = clipSeen_.clip;
+            cairo_surface_flush(target);
+            t.surface = target;
+            t.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+            t.stride = cairo_image_surface_get_stride(target) / 4;
+            return true;
+        }
         const int tw = cairo_image_surface_get_width(target),
                   th = cairo_image_surface_get_height(target);
         cairo_save(cr_);
@@ -1126,6 +1160,7 @@ class CairoBackend : public RenderBackend {
             if (!pr.empty()) t.clip.push_back(pr);
         }
         cairo_rectangle_list_destroy(list);
+        clipSeen_ = {true, whole, target, whole ? t.clip : std::vector<PixelRect>{}};
         if (!whole) return false;
         cairo_surface_flush(target);
         t.surface = target;
@@ -1164,13 +1199,7 @@ class CairoBackend : public RenderBackend {
         PixelTarget t;
         if (!pixelTarget(t)) return false;
         for (Point& q : pts) q.x += t.ox, q.y += t.oy;
-        // The colour premultiplied, as cairo takes it (16 bits a channel, then 8).
-        const double a = std::clamp(paint.color.a * alpha, 0.0, 1.0);
-        auto channel = [a](double v) {
-            return (std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a * 65535)) >> 8) & 255;
-        };
-        const std::uint32_t colour = channel(1) << 24 | channel(paint.color.r) << 16 |
-                                     channel(paint.color.g) << 8 | channel(paint.color.b);
+        const std::uint32_t colour = premultipliedSolid(paint.color, alpha);
         if (t.clip.empty()) return true;
         if (!fillConvex(t.pixels, t.stride, pts, colour, t.clip)) return false;
         cairo_surface_mark_dirty(t.surface);
@@ -2027,6 +2056,14 @@ size_t scaledCopyBytes() { return scaledBytes(); }
 std::uint64_t drawnSizeCopies() { return copiesMade(); }
 
 void setOwnCompositors(bool on) { ownCompositors() = on; }
+
+std::uint32_t premultipliedSolid(Color c, double alpha) {
+    const double a = std::clamp(c.a * alpha, 0.0, 1.0);
+    auto channel = [a](double v) {
+        return (std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a * 65535)) >> 8) & 255;
+    };
+    return channel(1) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH) {
     return std::make_unique<CairoBackend>(std::max(1, pixelW), std::max(1, pixelH));

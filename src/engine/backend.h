@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,15 @@ class RenderBackend {
         return false;
     }
 
+    // Draws straight into the target's pixels (premultiplied ARGB32, source over):
+    // draw gets them, their stride in pixels, the matrix from user units to them
+    // and the rectangles it may change. False when the target takes no such
+    // drawing (a layer of another kind, cairo's own compositing asked for): then
+    // nothing was drawn, and the caller draws as shapes do.
+    using PixelDraw = std::function<void(std::uint32_t* pixels, int stride, const Matrix& m,
+                                         const std::vector<PixelRect>& clip)>;
+    virtual bool drawPixels(const PixelDraw& /*draw*/) { return false; }
+
     // Lays what another backend of the same kind and size drew over this one,
     // pixel on pixel, through the current clip (a picture kept between frames).
     virtual void drawSurface(const RenderBackend& from) = 0;
@@ -104,6 +114,10 @@ class RenderBackend {
     virtual void endLayer(BlendMode mode, const Mask* mask, const Matrix& maskMatrix,
                           const Filter* filter) = 0;
 };
+
+// A solid colour at alpha as the pixels drawn straight take it (premultiplied
+// ARGB32, rounded as cairo rounds a solid source: 16 bits a channel, then 8).
+std::uint32_t premultipliedSolid(Color c, double alpha);
 
 std::unique_ptr<RenderBackend> newCairoBackend(int pixelW, int pixelH);
 // Draws into pixels owned by the caller (premultiplied ARGB32, rows of stride bytes).

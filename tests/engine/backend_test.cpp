@@ -374,6 +374,41 @@ TEST(BackendConvex, SolidPolygonsMatchCairo) {
     }
 }
 
+// Shapes blended straight into the pixels keep to the clip in force as it
+// changes between them: clipped, restored, clipped elsewhere, inside a layer
+// and after it (the clip's rectangles are kept from one shape to the next).
+TEST(BackendConvex, StraightDrawingFollowsTheClipAsItChanges) {
+    const Path square = rectPath({-30, -30, 30, 30});
+    const PixelRect a{10, 10, 70, 60}, b{60, 40, 150, 110};
+    auto rect = [](const PixelRect& r) {
+        return rectPath({double(r.x0), double(r.y0), double(r.x1), double(r.y1)});
+    };
+    auto draw = [&](RenderBackend& be) {
+        auto shape = [&](double x, double y, Color c) {
+            be.setMatrix(Matrix::translation(x, y) * Matrix::rotationDeg(25));
+            be.fillPath(square, Paint::solid(c), {}, 1);
+        };
+        shape(20, 20, {1, 0, 0, 0.8});  // no clip yet
+        be.save();
+        be.setMatrix({});
+        be.clip(rect(a));
+        shape(50, 40, {0, 0.8, 0.2, 0.9});
+        be.restore();
+        shape(100, 30, {0, 0, 1, 0.7});  // none again
+        be.save();
+        be.setMatrix({});
+        be.clip(rect(b));
+        shape(70, 50, {0.9, 0.9, 0, 1});
+        be.beginLayer();
+        shape(110, 90, {0.5, 0, 0.5, 0.6});
+        be.endLayer(BlendMode::Normal, nullptr, {}, nullptr);
+        shape(130, 60, {0, 0.6, 0.6, 0.8});
+        be.restore();
+        shape(30, 100, {0.3, 0.3, 0.3, 1});
+    };
+    expectClose(both(draw), 8, 8, "shapes under changing clips");
+}
+
 // The blur's carried sums give what summing every window gives: a radius below,
 // near and beyond the picture's sides, odd sizes, a stride wider than a row.
 TEST(BackendBlur, CarriedSumsMatchSummingEachWindow) {
