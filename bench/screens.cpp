@@ -15,6 +15,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/core/ContentManager.h"
@@ -67,14 +69,24 @@ void runCase(benchmark::State& state, const Case& c) {
     const double cpu0 = threadCpuMs();
     // Under `valgrind --tool=callgrind --collect-atstart=no` only the measured
     // frames are counted: instructions a frame, steady on a loaded machine.
+    // To look at what a row draws: BENCH_SCREENS_SHOTS=folder saves every 30th
+    // measured frame as a picture (and the time taken to save counts).
+    const char* shots = std::getenv("BENCH_SCREENS_SHOTS");
     CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         if (c.eachFrame) c.eachFrame(ctx, frame);
         rt.frame();
         renderer.render();  // every frame; it draws what changed
+        if (shots && frame % 30 == 0) {
+            std::string file = c.scene + "_" + c.variant + "_" + std::to_string(frame) + ".png";
+            std::replace(file.begin(), file.end(), ' ', '_');
+            std::replace(file.begin(), file.end(), '/', '_');
+            renderer.savePng(std::string(shots) + "/" + file);
+        }
         ++frame;
     }
     CALLGRIND_TOGGLE_COLLECT;
+
     const double n = std::max(1, frame);
     state.counters["ms_per_frame"] = (threadCpuMs() - cpu0) / n;
     // How much was drawn: frames that changed something, and pixels per frame.
