@@ -654,6 +654,35 @@ class CairoBackend : public RenderBackend {
         ++frame_;
     }
 
+    bool movePixels(const std::vector<PixelRect>& to, int dx, int dy) override {
+        if ((dx == 0) == (dy == 0)) return false;
+        const int w = pixelWidth(), h = pixelHeight();
+        for (const PixelRect& r : to)
+            if (r.empty() || r.x0 - dx < 0 || r.y0 - dy < 0 || r.x1 - dx > w || r.y1 - dy > h ||
+                r.x0 < 0 || r.y0 < 0 || r.x1 > w || r.y1 > h)
+                return false;
+        cairo_surface_flush(surface_);
+        std::uint8_t* px = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        // The rectangles do not overlap: taken from the far side first, none is
+        // written before the rectangles that read it have been.
+        order_.assign(to.begin(), to.end());
+        std::sort(order_.begin(), order_.end(), [dx, dy](const PixelRect& a, const PixelRect& b) {
+            return dx != 0 ? (dx > 0 ? a.x0 > b.x0 : a.x0 < b.x0)
+                           : (dy > 0 ? a.y0 > b.y0 : a.y0 < b.y0);
+        });
+        for (const PixelRect& r : order_) {
+            const size_t bytes = size_t(r.width()) * 4;
+            for (int k = 0; k < r.height(); ++k) {
+                const int y = dy > 0 ? r.y1 - 1 - k : r.y0 + k;
+                std::memmove(px + size_t(y) * stride + size_t(r.x0) * 4,
+                             px + size_t(y - dy) * stride + size_t(r.x0 - dx) * 4, bytes);
+            }
+        }
+        cairo_surface_mark_dirty(surface_);
+        return true;
+    }
+
     void clear(Color c) override {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -1801,6 +1830,7 @@ class CairoBackend : public RenderBackend {
 
     cairo_surface_t* surface_;
     cairo_t* cr_;
+    std::vector<PixelRect> order_;     // movePixels()'s
     std::vector<SoftClip> softClips_;  // those in force
     std::vector<size_t> savedClips_;   // how many were in force at each save()
     const std::uint64_t id_ = ++backendsMade();

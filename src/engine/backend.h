@@ -37,6 +37,13 @@ class RenderBackend {
     virtual void finish() = 0;
 
     virtual void clear(Color c) = 0;
+    // Moves pixels along one axis: each rectangle of `to` takes what lay dx, dy
+    // pixels before it (dx or dy 0; every source rectangle on the surface), all
+    // read before any is written. False when the backend cannot (nothing moved).
+    virtual bool movePixels(const std::vector<PixelRect>& to, int dx, int dy) {
+        (void)to, (void)dx, (void)dy;
+        return false;
+    }
     // Paints c (replacing what is there) wherever the current clip lets through.
     virtual void fillClip(Color c) = 0;
     virtual void save() = 0;

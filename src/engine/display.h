@@ -255,6 +255,12 @@ class Group : public DisplayObject {
     // about a pixel softer and the objects may show up to 4 pixels beyond their
     // bounds (the renderer redraws that much around them).
     bool halfResolution = false;
+    // For a group dragged across the screen as a whole (a scrolling ground): it is
+    // drawn at whole pixels (its place rounded, a fraction of a pixel from where
+    // it is), and when it moves and what it holds stays as it was, the renderer
+    // moves its pixels already on the screen, where nothing else is drawn over or
+    // under them but a backdrop of one colour, instead of drawing them again.
+    bool scrolls = false;
 
     double width() const override;
     double height() const override;

@@ -101,6 +101,19 @@ void drawLeaf(RenderBackend& be, const DisplayObject& obj, const Matrix& m, doub
     }
 }
 
+std::uint64_t mixed(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
+std::uint64_t place(int x, int y) {
+    return std::uint64_t(std::uint32_t(x)) << 32 | std::uint32_t(y);
+}
+
+PixelRect shifted(const PixelRect& r, int dx, int dy) {
+    return r.empty() ? r : PixelRect{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy};
+}
+
 void addMatrix(LookDigest& d, const Matrix& m) {
     d.add(m.a), d.add(m.b), d.add(m.c), d.add(m.d), d.add(m.tx), d.add(m.ty);
 }
@@ -232,16 +245,28 @@ void Renderer::addDamage(const PixelRect& r) {
     nearlyAll_ = wholeWanted(damage_.area());
 }
 
+// Inside the `scrolls` group digests are of the look relative to the group's
+// whole-pixel place, which is added to them here: one that differs from its
+// record only by the group's move moved with the group.
 std::uint64_t Renderer::note(const DisplayObject& obj, std::uint64_t digest,
                              const PixelRect& bounds) {
+    std::uint64_t was = digest;
+    if (inScroll_) {
+        was = mixed(digest, place(scrollX_ - shiftX_, scrollY_ - shiftY_));
+        digest = mixed(digest, place(scrollX_, scrollY_));
+    }
     auto [it, fresh] = records_.try_emplace(obj.objectId());
     Record& r = it->second;
     if (fresh) {
         addDamage(bounds);
         r.since = frame_;
     } else if (r.digest != digest || !(r.bounds == bounds)) {
-        addDamage(r.bounds);
-        addDamage(bounds);
+        if (inScroll_ && shifting_ && r.digest == was) {
+            moved_.push_back({r.bounds, bounds});
+        } else {
+            addDamage(r.bounds);
+            addDamage(bounds);
+        }
         r.since = frame_;
     }
     r.digest = digest;
@@ -260,7 +285,11 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     Node n;
     n.obj = &obj;
     n.group = dynamic_cast<const Group*>(&obj);
-    n.m = parent * obj.localMatrix();
+    // Inside the `scrolls` group the matrices handed down are the group's
+    // without its whole-pixel place, which each node's own gets back.
+    const Matrix mr = parent * obj.localMatrix();
+    n.m = mr;
+    if (inScroll_) n.m.tx += scrollX_, n.m.ty += scrollY_;
     n.alpha = parentAlpha * std::min(1.0, obj.alpha);
     n.isLayer = isLayer(obj, n.group);
     n.hasFilter = obj.filter.has_value();
@@ -268,7 +297,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     LookDigest d;
     d.add(inherited);
     d.add(n.alpha);
-    addMatrix(d, n.m);
+    addMatrix(d, mr);
     if (n.isLayer) {
         Bounds dev = n.m.map(obj.localBounds());
         n.layer = dev.empty() ? PixelRect{0, 0, w_, h_} : deviceRect(dev, halfDepth_ ? 5 : 1);
@@ -276,18 +305,39 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
     }
     if (n.group) {
         Point off = n.group->childOffset();
-        Matrix cm = n.m * Matrix::translation(off.x, off.y);
+        Matrix cm = mr * Matrix::translation(off.x, off.y);
         PixelRect b;
         std::uint64_t pass = inherited * 31 + obj.lookVersion_;
         if (n.group->halfResolution) {
             d.add(1);
             ++halfDepth_;
         }
+        const bool scrolls = n.group->scrolls && !inScroll_ && scrollAt_ == kNone &&
+                             halfDepth_ == 0 && !n.isLayer && !n.group->keepsPixels &&
+                             !n.group->halfResolution && !n.group->clipRect() &&
+                             std::isfinite(cm.tx) && std::isfinite(cm.ty) &&
+                             std::abs(cm.tx) < 1e6 && std::abs(cm.ty) < 1e6;
+        if (scrolls) {
+            // Drawn at whole pixels; moved by whole pixels since the last render
+            // along one axis, with no turn or scale, it may move what it drew.
+            scrollAt_ = idx;
+            scrollX_ = int(std::lround(cm.tx)), scrollY_ = int(std::lround(cm.ty));
+            cm.tx = cm.ty = 0;
+            const Scroll& was = scroll_;
+            shiftX_ = scrollX_ - was.x, shiftY_ = scrollY_ - was.y;
+            shifting_ = was.id == obj.objectId() && was.frame + 1 == frame_ && was.a == cm.a &&
+                        was.b == cm.b && was.c == cm.c && was.d == cm.d &&
+                        (shiftX_ == 0) != (shiftY_ == 0);
+            if (!shifting_) shiftX_ = shiftY_ = 0;
+            scroll_ = {obj.objectId(), frame_, cm.a, cm.b, cm.c, cm.d, scrollX_, scrollY_};
+            inScroll_ = true;
+        }
         for (const auto& child : n.group->children()) {
             size_t at = nodes_.size();
             survey(*child, cm, n.alpha, pass);
             if (nodes_.size() > at) b = b.united(nodes_[at].bounds);
         }
+        if (scrolls) inScroll_ = false;
         if (n.group->halfResolution) --halfDepth_;
         std::optional<Bounds> clip = n.group->clipRect();
         if (clip) {
@@ -302,7 +352,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
             n.since = note(obj, d.value(), n.layer);
         }
         n.bounds = b;
-        n.digest = d.value();
+        n.digest = inScroll_ ? mixed(d.value(), place(scrollX_, scrollY_)) : d.value();
     } else {
         Bounds lb = obj.localBounds();
         d.add(lb.xMin), d.add(lb.yMin), d.add(lb.xMax), d.add(lb.yMax);
@@ -312,7 +362,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         PixelRect b = deviceRect(n.m.map(obj.inkBounds()), halfDepth_ ? 6 : 2);
         if (n.isLayer) b = b.intersected(n.layer);
         n.bounds = b;
-        n.digest = d.value();
+        n.digest = inScroll_ ? mixed(d.value(), place(scrollX_, scrollY_)) : d.value();
         if (n.hasFilter && mayShowFilteredCopy(obj)) {
             // A filter that changes from frame to frame (a tweened flash) is
             // drawn through its layer, not a filtered copy of the picture a
@@ -441,15 +491,6 @@ void Renderer::drawNodes(RenderBackend& be, size_t begin, size_t end, bool every
         i = next;
     }
 }
-
-namespace {
-
-std::uint64_t mixed(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
-}  // namespace
 
 // The outermost keepsPixels groups drawn this frame keep their pictures up to
 // date; those of groups no longer drawn are freed.
@@ -591,6 +632,11 @@ bool Renderer::render() {
     damage_.clear();
     nearlyAll_ = false;
     sinceLook_ = 0;
+    scrollAt_ = kNone;
+    shifting_ = false;
+    shiftX_ = shiftY_ = 0;
+    moved_.clear();
+    moves_.clear();
     survey(display::stage(), root_, 1, 0);
     for (auto it = records_.begin(); it != records_.end();) {
         if (it->second.frame != frame_) {
@@ -600,15 +646,8 @@ bool Renderer::render() {
             ++it;
         }
     }
-    // A filter reads its whole layer: what touches one redraws all of it.
-    for (bool grew = !damage_.empty() && !nearlyAll_; grew;) {
-        grew = false;
-        for (const Node& n : nodes_)
-            if (n.hasFilter && damage_.intersects(n.layer) && !damage_.covers(n.layer)) {
-                damage_.add(n.layer);
-                grew = true;
-            }
-    }
+    growToFilters();
+    planScroll();
 
     keepPictures();
 
@@ -633,12 +672,18 @@ bool Renderer::render() {
         drawUncovered(*backend_);
         backend_->finish();
         changed_ = damage_;
+    } else if (!moves_.empty()) {
+        backend_->finish();
     }
+    const long long drawnArea = changed_.area();
+    // Pixels moved change on the screen too.
+    if (!full)
+        for (const PixelRect& r : moves_) changed_.add(r);
     bool drew = !changed_.empty();
     for (const PixelRect& r : changed_.rects()) unsent_.add(r);
     if (drew) {
         ++stats_.drawn;
-        stats_.pixelsDrawn += changed_.area();
+        stats_.pixelsDrawn += drawnArea;
     }
     lastMs_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -646,17 +691,128 @@ bool Renderer::render() {
     return drew;
 }
 
+// A filter reads its whole layer: what touches one redraws all of it.
+void Renderer::growToFilters() {
+    for (bool grew = !damage_.empty() && !nearlyAll_; grew;) {
+        grew = false;
+        for (const Node& n : nodes_)
+            if (n.hasFilter && damage_.intersects(n.layer) && !damage_.covers(n.layer)) {
+                damage_.add(n.layer);
+                grew = true;
+            }
+    }
+}
+
 namespace {
 
-// The largest box of opaque pixels found about the picture's middle (greedily,
-// row by row from the middle one): a panel's inside without its rounded
-// corners, a backdrop whole. Empty when the middle is not opaque.
-PixelRect opaqueInside(const std::uint32_t* px, int w, int h) {
+// The parts of the rectangles outside cut.
+void cutOut(std::vector<PixelRect>& rects, const PixelRect& cut, std::vector<PixelRect>& scratch);
+
+}  // namespace
+
+// A pixel shows, after the `scrolls` group moved by s, what the pixel s before
+// it showed when nothing but the group is drawn at either, over a backdrop of
+// one colour (the last plain opaque rectangle of one colour drawn before the
+// group, else the background within the content area), and nothing changed
+// there: those pixels are moved rather than drawn again.
+void Renderer::planScroll() {
+    if (moved_.empty()) return;
+    auto drawAll = [this] {
+        for (const auto& [was, now] : moved_) addDamage(was), addDamage(now);
+        moved_.clear();
+    };
+    if (!shifting_ || full_ || nearlyAll_ || scrollAt_ >= nodes_.size()) return drawAll();
+    const size_t g = scrollAt_, gEnd = nodes_[g].end;
+    const int sx = shiftX_, sy = shiftY_;
+    auto plainGroup = [](const Node& n) {
+        return !n.isLayer && !n.group->halfResolution && !n.group->keepsPixels &&
+               !n.group->clipRect() && n.wobble == 0;
+    };
+    auto holdsPlainly = [&](size_t i) {  // the groups holding node i are plain ones
+        for (size_t a = 0; a < i; ++a)
+            if (nodes_[a].end > i && nodes_[a].group && !plainGroup(nodes_[a])) return false;
+        return true;
+    };
+    if (!holdsPlainly(g)) return drawAll();
+    // What moves must draw the same wherever it stands.
+    for (size_t i = g + 1; i < gEnd; ++i)
+        if (nodes_[i].wobble != 0 || (nodes_[i].group && nodes_[i].group->halfResolution))
+            return drawAll();
+    PixelRect base;
+    size_t from = 0;
+    for (size_t i = g; i-- > 0;) {
+        const Node& n = nodes_[i];
+        if (n.group || n.end > g) continue;
+        const auto* rect = dynamic_cast<const Rect*>(n.obj);
+        if (!rect || typeid(*rect) != typeid(Rect)) continue;
+        const PixelRect r = opaqueRect(n);
+        if (r.empty() || !holdsPlainly(i)) continue;
+        base = r, from = i + 1;
+        break;
+    }
+    if (from == 0) {
+        const Bounds ca =
+            root_.map({0, 0, double(display::contentWidth()), double(display::contentHeight())});
+        base = PixelRect{int(std::ceil(ca.xMin - 1e-6)), int(std::ceil(ca.yMin - 1e-6)),
+                         int(std::floor(ca.xMax + 1e-6)), int(std::floor(ca.yMax + 1e-6))}
+                   .intersected({0, 0, w_, h_});
+    }
+    std::vector<PixelRect> s{base.intersected(shifted(base, sx, sy))}, scratch;
+    if (s.front().empty()) return drawAll();
+    auto cut = [&](const PixelRect& r) {
+        if (r.empty() || s.empty()) return;
+        cutOut(s, r, scratch);
+        cutOut(s, shifted(r, sx, sy), scratch);
+    };
+    // What else is drawn there, now and (s before) then; what changed.
+    for (size_t i = from; i < nodes_.size(); ++i) {
+        if (i == g) i = gEnd;
+        if (i >= nodes_.size()) break;
+        const Node& n = nodes_[i];
+        if (n.end > g && i < g) continue;     // holds the group
+        if (n.group && !n.isLayer) continue;  // its objects are looked at
+        cut(n.isLayer ? n.layer.united(n.bounds) : n.bounds);
+    }
+    for (const PixelRect& r : damage_.rects()) cut(r);
+    // Slivers are drawn: a rectangle more costs about what drawing them does.
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [](const PixelRect& r) {
+                               return r.area() < Region::kJoinPixels || r.width() < 8 ||
+                                      r.height() < 4;
+                           }),
+            s.end());
+    if (s.size() > Region::kMaxRects) {
+        std::sort(s.begin(), s.end(),
+                  [](const PixelRect& a, const PixelRect& b) { return a.area() > b.area(); });
+        s.resize(Region::kMaxRects);
+    }
+    if (s.empty() || !backend_->movePixels(s, sx, sy)) return drawAll();
+    moves_ = s;
+    for (const PixelRect& r : moves_) stats_.moved += r.area();
+    std::vector<PixelRect> rest;
+    for (const auto& [was, now] : moved_)
+        for (const PixelRect& r : {was, now}) {
+            if (r.empty()) continue;
+            rest.assign(1, r);
+            for (const PixelRect& m : moves_) cutOut(rest, m, scratch);
+            for (const PixelRect& x : rest) addDamage(x);
+        }
+    moved_.clear();
+    growToFilters();
+}
+
+namespace {
+
+// The largest box of opaque pixels found about the middle of the w x h pixels
+// at px (rows stride pixels apart), greedily, row by row from the middle one: a
+// panel's inside without its rounded corners, a backdrop whole. Empty when the
+// middle is not opaque.
+PixelRect opaqueInside(const std::uint32_t* px, int stride, int w, int h) {
     if (w < 16 || h < 16) return {};
     const int cx = w / 2, cy = h / 2;
     std::vector<int> lo(static_cast<size_t>(h)), hi(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = px + size_t(y) * w;
+        const std::uint32_t* row = px + size_t(y) * size_t(stride);
         int l = cx, r = cx;
         if ((row[cx] >> 24) == 255) {
             while (l > 0 && (row[l - 1] >> 24) == 255) --l;
@@ -677,6 +833,51 @@ PixelRect opaqueInside(const std::uint32_t* px, int w, int h) {
         if (PixelRect c{l, y0, r, y1}; c.area() > best.area()) best = c;
     }
     return best;
+}
+
+// The opaque box of the part src (texture pixels) of t, in texture pixels, from
+// the pixels at hand (none: empty). A drawn-size copy is looked at where it
+// holds src, its box taken a copy's pixel in and back at the texture's scale.
+PixelRect opaqueOfPart(const Texture& t, const Bounds& src) {
+    const Texture::State* st = TextureAccess::state(t);
+    textures::DrawSource ds;
+    ds.texture = &t;
+    const auto& full = TextureAccess::pixels(t);
+    if (!full.empty()) {
+        ds.pixels = full.data(), ds.width = t.width(), ds.height = t.height();
+    } else if (st && !st->level.empty() && st->levelW > 0 && st->levelH > 0 &&
+               st->level.size() == size_t(st->levelW) * st->levelH) {
+        ds.pixels = st->level.data(), ds.width = st->levelW, ds.height = st->levelH;
+        ds.full = false;
+        // Frames packed one by one into the copy: only a frame it holds as such.
+        const bool whole =
+            src.xMin == 0 && src.yMin == 0 && src.xMax == t.width() && src.yMax == t.height();
+        if (st->frames.size() > 1 || (!st->frames.empty() && !whole)) {
+            const PixelRect key{int(std::lround(src.xMin)), int(std::lround(src.yMin)),
+                                int(std::lround(src.xMax)), int(std::lround(src.yMax))};
+            if (!st->levelOf.count(rectKey(key))) return {};
+        }
+    } else {
+        return {};
+    }
+    const Bounds m = ds.map(src);
+    const int x0 = std::max(0, int(std::ceil(m.xMin - 1e-9))),
+              y0 = std::max(0, int(std::ceil(m.yMin - 1e-9)));
+    const int x1 = std::min(ds.width, int(std::floor(m.xMax + 1e-9))),
+              y1 = std::min(ds.height, int(std::floor(m.yMax + 1e-9)));
+    if (x1 - x0 < 16 || y1 - y0 < 16) return {};
+    const PixelRect r =
+        opaqueInside(ds.pixels + size_t(y0) * ds.width + x0, ds.width, x1 - x0, y1 - y0);
+    if (r.empty()) return {};
+    if (ds.full)
+        return {int(src.xMin) + r.x0, int(src.yMin) + r.y0, int(src.xMin) + r.x1,
+                int(src.yMin) + r.y1};
+    const double kx = src.width() / (m.xMax - m.xMin), ky = src.height() / (m.yMax - m.yMin);
+    auto tx = [&](double v) { return src.xMin + (x0 + v - m.xMin) * kx; };
+    auto ty = [&](double v) { return src.yMin + (y0 + v - m.yMin) * ky; };
+    const PixelRect o{int(std::ceil(tx(r.x0 + 1))), int(std::ceil(ty(r.y0 + 1))),
+                      int(std::floor(tx(r.x1 - 1))), int(std::floor(ty(r.y1 - 1)))};
+    return o.empty() ? PixelRect{} : o;
 }
 
 // The parts of the rectangles outside cut.
@@ -710,7 +911,7 @@ PixelRect Renderer::opaqueRect(const Node& n) {
     if (const auto* rect = dynamic_cast<const Rect*>(n.obj); rect && typeid(*rect) == typeid(Rect))
         return opaqueBox(n, *rect);
     const auto* image = dynamic_cast<const Image*>(n.obj);
-    if (!image || n.group || n.wobble != 0 || image->fill || image->path.any() || image->sheet() ||
+    if (!image || n.group || n.wobble != 0 || image->fill || image->path.any() ||
         !image->texture() || n.obj->tint().a < 1)
         return {};
     const Texture& t = *image->texture();
@@ -718,34 +919,34 @@ PixelRect Renderer::opaqueRect(const Node& n) {
     // looking through it each time would cost what it saves.
     const Texture::State* st = TextureAccess::state(t);
     if (!st || st->file.empty()) return {};
-    Opaque& o = opaque_[t.id()];
+    // A sheet's frame as a still picture draws it (an animation's frame changes).
+    Bounds src{0, 0, double(t.width()), double(t.height())}, box = image->localBounds();
+    int frame = 0;
+    if (const ImageSheet* sh = image->sheet().get()) {
+        const SheetFrame* f = typeid(*image) == typeid(Image) ? sh->frame(image->frame()) : nullptr;
+        if (!f || f->width <= 0 || f->height <= 0) return {};
+        const double rx = sh->pixelRatioX(), ry = sh->pixelRatioY();
+        src = {f->x * rx, f->y * ry, (f->x + f->width) * rx, (f->y + f->height) * ry};
+        const double sx = box.width() / std::max(1, f->fullWidth()),
+                     sy = box.height() / std::max(1, f->fullHeight());
+        const double ox = f->trimmed ? f->sourceX : 0, oy = f->trimmed ? f->sourceY : 0;
+        box = {box.xMin + ox * sx, box.yMin + oy * sy, box.xMin + (ox + f->width) * sx,
+               box.yMin + (oy + f->height) * sy};
+        frame = image->frame();
+    }
+    Opaque& o = opaque_[t.id() * 0x9e3779b97f4a7c15ull + std::uint64_t(frame)];
     if (o.frame == 0 || o.generation != t.generation()) {
-        // From the pixels at hand, not decoded again for this: a picture kept
-        // at its drawn size is looked at there, its box taken a pixel in.
-        const auto& full = TextureAccess::pixels(t);
-        if (!full.empty()) {
-            o.rect = opaqueInside(full.data(), t.width(), t.height());
-        } else if (!st->level.empty() && st->frames.size() <= 1 && st->levelW > 0 &&
-                   st->levelH > 0 && st->level.size() == size_t(st->levelW) * st->levelH) {
-            const PixelRect r = opaqueInside(st->level.data(), st->levelW, st->levelH);
-            const double kx = double(t.width()) / st->levelW, ky = double(t.height()) / st->levelH;
-            o.rect =
-                r.empty()
-                    ? PixelRect{}
-                    : PixelRect{int(std::ceil((r.x0 + 1) * kx)), int(std::ceil((r.y0 + 1) * ky)),
-                                int(std::floor((r.x1 - 1) * kx)), int(std::floor((r.y1 - 1) * ky))};
-            if (o.rect.empty()) o.rect = {};
-        } else {
-            return {};
-        }
+        // From the pixels at hand, not decoded again for this.
+        if (TextureAccess::pixels(t).empty() && st->level.empty()) return {};
+        o.rect = opaqueOfPart(t, src);
         o.generation = t.generation();
     }
     o.frame = frame_;
     if (o.rect.empty()) return {};
-    const Bounds box = image->localBounds();
-    const double sx = box.width() / t.width(), sy = box.height() / t.height();
-    const Bounds dev = n.m.map({box.xMin + o.rect.x0 * sx, box.yMin + o.rect.y0 * sy,
-                                box.xMin + o.rect.x1 * sx, box.yMin + o.rect.y1 * sy});
+    const double sx = box.width() / src.width(), sy = box.height() / src.height();
+    const Bounds dev =
+        n.m.map({box.xMin + (o.rect.x0 - src.xMin) * sx, box.yMin + (o.rect.y0 - src.yMin) * sy,
+                 box.xMin + (o.rect.x1 - src.xMin) * sx, box.yMin + (o.rect.y1 - src.yMin) * sy});
     // Two pixels in from the edge: smoothing and drawn-size copies blend the
     // edge pixels with what lies outside the box.
     const PixelRect r{int(std::ceil(dev.xMin)) + 2, int(std::ceil(dev.yMin)) + 2,

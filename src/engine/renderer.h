@@ -70,6 +70,7 @@ class Renderer {
         long long keptDropped = 0;  // kept pictures drawn again from nothing
         long long layers = 0;       // offscreen layers drawn (masks, filters, blends)
         long long covered = 0;      // pixels drawn only by the opaque picture over them
+        long long moved = 0;        // pixels moved with a `scrolls` group, not drawn
     };
     const Stats& stats() const { return stats_; }
     // Pictures kept for keepsPixels groups, and their bytes.
@@ -91,6 +92,10 @@ class Renderer {
                 std::uint64_t inherited);
     // The frame since which obj drew the same.
     std::uint64_t note(const DisplayObject& obj, std::uint64_t digest, const PixelRect& bounds);
+    // Moves the pixels of what moved with the `scrolls` group where that shows
+    // what a redraw would, and adds the rest of what it moved to the damage.
+    void planScroll();
+    void growToFilters();
     void addDamage(const PixelRect& r);
     // Whether a frame whose damage is that large draws the whole surface.
     bool wholeWanted(long long area) const { return area * 10 > (long long)w_ * h_ * 9; }
@@ -128,11 +133,29 @@ class Renderer {
     std::unordered_map<std::uint64_t, std::unique_ptr<Kept>> kept_;  // by group
     std::vector<std::pair<size_t, bool>> open_;  // groups open in a walk: end, layer
     Region damage_, changed_, unsent_;
+    // The `scrolls` group: where it was drawn (its linear part, its whole-pixel
+    // place) and in which render.
+    struct Scroll {
+        std::uint64_t id = 0, frame = 0;
+        double a = 0, b = 0, c = 0, d = 0;
+        int x = 0, y = 0;
+    };
+    Scroll scroll_;
+    static constexpr size_t kNone = ~size_t(0);
+    size_t scrollAt_ = kNone;  // its node this frame
+    bool inScroll_ = false;    // the survey is inside it
+    bool shifting_ = false;    // it moved by whole pixels along one axis since the last render
+    int scrollX_ = 0, scrollY_ = 0;  // its place
+    int shiftX_ = 0, shiftY_ = 0;    // and how far it moved
+    // What moved with it (its bounds before and now), and where pixels were moved.
+    std::vector<std::pair<PixelRect, PixelRect>> moved_;
+    std::vector<PixelRect> moves_;
     // What drawNodes() may skip outside of (the damage by default).
     const std::vector<PixelRect>* visible_ = nullptr;
     bool nearlyAll_ = false;  // the damage already asks for the whole surface
     int sinceLook_ = 0;       // damage added since its area was last looked at
-    // Each large picture's opaque inside, in its pixels, by texture.
+    // Each large picture's (or sheet frame's) opaque inside, in texture pixels,
+    // by texture and frame.
     struct Opaque {
         std::uint64_t generation = 0, frame = 0;
         PixelRect rect;

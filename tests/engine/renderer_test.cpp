@@ -49,6 +49,19 @@ class RendererTest : public ::testing::Test {
         std::memcpy(&p, r.backend().pixels() + size_t(y) * r.backend().stride() + size_t(x) * 4, 4);
         return p;
     }
+    // Each channel within 8 levels: blending under a clip of several boxes
+    // rounds edges a few levels apart from a whole redraw.
+    static bool nearPixels(Renderer& a, Renderer& b) {
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x) {
+                std::uint32_t p, q;
+                std::memcpy(&p, a.backend().pixels() + size_t(y) * a.backend().stride() + x * 4, 4);
+                std::memcpy(&q, b.backend().pixels() + size_t(y) * b.backend().stride() + x * 4, 4);
+                for (int k = 0; k < 32; k += 8)
+                    if (std::abs(int((p >> k) & 255) - int((q >> k) & 255)) > 8) return false;
+            }
+        return true;
+    }
     static bool samePixels(Renderer& a, Renderer& b) {
         for (int y = 0; y < a.pixelHeight(); ++y)
             if (std::memcmp(a.backend().pixels() + size_t(y) * a.backend().stride(),
@@ -960,4 +973,115 @@ TEST_F(RendererTest, SmallPicturesAtRestAreDrawnFromCopiesWithTheSamePixels) {
     // The same samples, a rounding of the place apart at most.
     EXPECT_LE(most, 2) << apart << " bytes apart";
     EXPECT_FALSE(other.render());
+}
+
+// A ground dragged as a whole moves what it drew on the screen where nothing
+// else is drawn over or under it but the sky, and draws the rest: every frame
+// shows what a full redraw shows, whether it moves by whole pixels or not, along
+// either axis, while things in it, behind it and over it change as it moves.
+TEST_F(RendererTest, ADraggedScrollingGroupMovesItsPixelsAndShowsWhatAFullRedrawShows) {
+    auto sky = display::newRect(nullptr, 533, 400, 1067, 800);
+    sky->setFillColor({0.6, 0.9, 1, 1});
+    auto cloud = display::newRect(nullptr, 200, 150, 160, 60);
+    cloud->setFillColor({1, 1, 1, 1});
+    auto back = display::newCircle(nullptr, 600, 300, 90);  // at 0.4 of the pace
+    back->setFillColor({0.2, 0.5, 0.6, 1});
+    auto ground = display::newGroup();
+    ground->scrolls = true;
+    ground->x = 533;
+    // A picture wider than the screen, opaque but for see-through columns.
+    auto tex = solid(300, 120, 0xffd04030);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 300; x += 50) tex->data()[y * 300 + x] = 0xf0e0e0e0;
+    auto tent = std::make_shared<Image>(tex, 2400, 500);
+    tent->y = 500;
+    ground->insert(tent);
+    auto plot = display::newRoundedRect(ground.get(), -200, 450, 180, 260, 20);
+    plot->setFillColor({0.9, 0.8, 0.2, 0.8});
+    auto strip = solid(20, 10, 0xff2050a0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x) strip->data()[y * 20 + x] = 0xff10a040;
+    SheetOptions so;
+    so.width = 10;
+    so.height = 10;
+    so.numFrames = 2;
+    auto sp = display::newSprite(ground.get(), std::make_shared<ImageSheet>(strip, so),
+                                 {{"s", 1, 2, {}, 0, 0}});
+    sp->x = 150;
+    sp->y = 380;
+    sp->xScale = sp->yScale = 8;
+    auto arrow = display::newRect(nullptr, 980, 740, 120, 80);  // over it, fixed
+    arrow->setFillColor({0.9, 0.3, 0.3, 1});
+    DisplayObjectRef extra;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"whole pixels to the left", [&] { ground->x -= 8; }},  // 3 pixels
+        {"again", [&] { ground->x -= 8; }},
+        {"a fraction of a pixel", [&] { ground->x -= 5; }},
+        {"whole pixels to the right, the back layer along",
+         [&] {
+             ground->x += 40;
+             back->x += 16;
+         }},
+        {"a frame changes as it moves",
+         [&] {
+             ground->x += 16;
+             sp->setFrame(2);
+         }},
+        {"one added as it moves",
+         [&] {
+             ground->x -= 24;
+             extra = display::newCircle(ground.get(), 300, 350, 40);
+             extra->setFillColor({0.1, 0.1, 0.1, 1});
+         }},
+        {"one moves within it",
+         [&] {
+             ground->x -= 24;
+             plot->x += 30;
+         }},
+        {"one removed as it moves",
+         [&] {
+             ground->x -= 8;
+             extra->removeSelf();
+         }},
+        {"the cloud moves behind it",
+         [&] {
+             ground->x -= 8;
+             cloud->x += 10;
+         }},
+        {"the arrow over it changes",
+         [&] {
+             ground->x -= 8;
+             arrow->setFillColor({0.3, 0.3, 0.9, 1});
+         }},
+        {"down", [&] { ground->y += 16; }},
+        {"up, far", [&] { ground->y -= 160; }},
+        {"both ways at once",
+         [&] {
+             ground->x += 8;
+             ground->y += 8;
+         }},
+        {"off the screen and back", [&] { ground->x -= 1600; }},
+        {"back", [&] { ground->x += 1600; }},
+    };
+    Renderer partial(400, 300), full(400, 300);
+    partial.render();
+    for (int i = 0; i < 4; ++i) {  // a drag from the start: the frames move pixels
+        ground->x -= 16;
+        partial.render();
+    }
+    EXPECT_GT(partial.stats().moved, 3 * 400 * 300 / 2);
+    EXPECT_LT(partial.stats().pixelsDrawn, 400 * 300 + 4 * 400 * 300 / 2);
+    full.invalidate();
+    full.render();
+    EXPECT_TRUE(nearPixels(partial, full)) << "the drag";
+    for (const auto& [what, change] : steps) {
+        change();
+        EXPECT_TRUE(partial.render()) << what << ": the change was not seen";
+        full.invalidate();
+        full.render();
+        EXPECT_TRUE(nearPixels(partial, full)) << what;
+        EXPECT_FALSE(partial.render()) << what << ": drawn again without a change";
+    }
+    EXPECT_GT(partial.stats().moved, 0);
 }

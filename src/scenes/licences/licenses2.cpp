@@ -241,6 +241,8 @@ void Licenses2::drawScene() {
     // and the clouds, still fixed to the screen and behind the plots.
     if (sunMoon) view->insert(sunMoon);
     groundLayer = display::newGroup(view.get());
+    // Dragged as a whole: what it drew moves with it on the screen.
+    groundLayer->scrolls = true;
     groundLayer->x = halfW();
     // The plots are laid out for a 3:2 screen: a narrower one (4:3) shows the
     // three in front whole and their labels uncut by drawing the ground smaller,
