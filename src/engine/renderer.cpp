@@ -774,6 +774,14 @@ void Renderer::planScroll() {
         cut(n.isLayer ? n.layer.united(n.bounds) : n.bounds);
     }
     for (const PixelRect& r : damage_.rects()) cut(r);
+    // Only where something that moved now lies: elsewhere the pixels stay.
+    Region lies;
+    for (const auto& [was, now] : moved_) lies.add(now);
+    scratch.clear();
+    for (const PixelRect& a : s)
+        for (const PixelRect& b : lies.rects())
+            if (const PixelRect c = a.intersected(b); !c.empty()) scratch.push_back(c);
+    s.swap(scratch);
     // Slivers are drawn: a rectangle more costs about what drawing them does.
     s.erase(std::remove_if(s.begin(), s.end(),
                            [](const PixelRect& r) {

@@ -857,9 +857,15 @@ TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
             }
         ASSERT_TRUE(
             textures::savePixels(px.data(), 200, 150, 200 * 4, (dir / "panel.png").string()));
+        // The same panel as a frame of a sheet, 30, 20 from its corner.
+        std::vector<std::uint32_t> sheet(260 * 190, 0x80ff0000);
+        for (int y = 0; y < 150; ++y)
+            std::copy_n(&px[size_t(y) * 200], 200, &sheet[size_t(y + 20) * 260 + 30]);
+        ASSERT_TRUE(
+            textures::savePixels(sheet.data(), 260, 190, 260 * 4, (dir / "sheet.png").string()));
     }
-    auto panelTexture = [] {
-        auto t = textures::load("panel.png", BaseDir::Temporary);
+    auto panelTexture = [](const char* file) {
+        auto t = textures::load(file, BaseDir::Temporary);
         if (t) t->data();  // its pixels now, not from a decode in the background
         return t;
     };
@@ -867,10 +873,12 @@ TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
         const char* what;
         bool clipped;  // the panel inside a container that cuts off its top
         bool turned;   // the pictures behind turn (the compositor's clip)
+        bool sheet;    // the panel is a trimmed frame of a sheet
     };
-    for (const Case c : {Case{"a panel over moving shapes", false, false},
-                         Case{"a panel cut by its container", true, false},
-                         Case{"a panel over turning pictures", false, true}}) {
+    for (const Case c : {Case{"a panel over moving shapes", false, false, false},
+                         Case{"a panel cut by its container", true, false, false},
+                         Case{"a panel over turning pictures", false, true, false},
+                         Case{"a sheet's frame over moving shapes", false, false, true}}) {
         SCOPED_TRACE(c.what);
         display::reset();
         display::configure(400, 300);
@@ -897,9 +905,18 @@ TEST_F(RendererTest, AnOpaquePanelHidesWhatLiesBehindItAsAFullRedrawShows) {
             box->x = 533, box->y = 480;  // its top 60 units below the panel's
             holder = box.get();
         }
-        auto tex = panelTexture();
+        auto tex = panelTexture(c.sheet ? "sheet.png" : "panel.png");
         ASSERT_TRUE(tex);
-        auto panel = std::make_shared<Image>(tex, 800, 600);
+        std::shared_ptr<Image> panel;
+        if (c.sheet) {
+            SheetOptions so;
+            // Trimmed: drawn 10, 5 into a frame of 220 x 160.
+            so.frames = {{0, 0, 30, 20}, {30, 20, 200, 150, true, 10, 5, 220, 160}};
+            panel = std::make_shared<Image>(std::make_shared<ImageSheet>(tex, so), 2);
+            panel->xScale = panel->yScale = 4;
+        } else {
+            panel = std::make_shared<Image>(tex, 800, 600);
+        }
         panel->x = c.clipped ? 0 : 533;
         panel->y = c.clipped ? -30 : 400;
         holder->insert(panel);
