@@ -61,7 +61,6 @@ struct Event {
 };
 
 struct State {
-    CURLM* multi = nullptr;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<Event> deferred;  // failures found before a transfer could start
     std::set<RequestId> cancelledInPoll;
@@ -72,15 +71,24 @@ struct State {
     bool polling = false;
     std::function<void(const std::string&, const std::string&)> downloadHook;
 
-    State() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
+    // curl, and the TLS libraries under it, are set up for the first transfer, not
+    // for a look at whether one runs (that touched megabytes of them at start-up).
+    CURLM* multi() {
+        if (!multi_) {
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            multi_ = curl_multi_init();
+        }
+        return multi_;
     }
     ~State() {
-        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
+        if (!multi_) return;
+        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi_, t->easy);
         transfers.clear();
-        curl_multi_cleanup(multi);
+        curl_multi_cleanup(multi_);
     }
+
+  private:
+    CURLM* multi_ = nullptr;
 };
 
 State& state() {
@@ -168,7 +176,7 @@ std::string curlMessage(const Transfer& t, CURLcode code) {
 RequestId start(std::unique_ptr<Transfer> t, const std::function<void(const std::string&)>& fail) {
     auto& s = state();
     RequestId id = t->id;
-    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+    if (curl_multi_add_handle(s.multi(), t->easy) != CURLM_OK) {
         llog("could not start a transfer to " + redactUrl(t->url));
         defer(id, [fail] { fail("could not start the transfer"); });
         return id;
@@ -182,6 +190,7 @@ std::unique_ptr<Transfer> makeTransfer(Kind kind, std::string url) {
     t->id = state().nextId++;
     t->kind = kind;
     t->url = std::move(url);
+    state().multi();  // curl set up
     t->easy = curl_easy_init();
     return t;
 }
@@ -416,8 +425,8 @@ RequestId probe(std::string host, int port, long timeoutMs, std::function<void(b
 bool probeNow(const std::string& host, int port, long timeoutMs) {
     Transfer t;
     t.url = probeUrl(host, port);
+    state().multi();  // curl set up
     t.easy = curl_easy_init();
-    state();  // curl initialised
     commonOptions(t);
     curl_easy_setopt(t.easy, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
@@ -446,7 +455,7 @@ bool cancel(RequestId id) {
     }
     auto it = s.transfers.find(id);
     if (it == s.transfers.end()) return false;
-    curl_multi_remove_handle(s.multi, it->second->easy);
+    curl_multi_remove_handle(s.multi(), it->second->easy);
     if (it->second->kind == Kind::Download) removePartial(*it->second);
     s.transfers.erase(it);
     return true;
@@ -472,13 +481,13 @@ void poll(int waitMs) {
     std::vector<Event> events = std::move(s.deferred);
     s.deferred.clear();
     if (!s.transfers.empty()) {
-        if (waitMs > 0 && events.empty()) curl_multi_poll(s.multi, nullptr, 0, waitMs, nullptr);
+        if (waitMs > 0 && events.empty()) curl_multi_poll(s.multi(), nullptr, 0, waitMs, nullptr);
         int running = 0;
-        curl_multi_perform(s.multi, &running);
+        curl_multi_perform(s.multi(), &running);
         for (auto& [id, t] : s.transfers)
             if (t->kind == Kind::Download) progressEvents(*t, events);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(s.multi(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* raw = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
@@ -487,7 +496,7 @@ void poll(int waitMs) {
             if (it == s.transfers.end()) continue;
             auto owned = std::move(it->second);
             s.transfers.erase(it);
-            curl_multi_remove_handle(s.multi, owned->easy);
+            curl_multi_remove_handle(s.multi(), owned->easy);
             finish(*owned, code, events);
         }
     }
