@@ -1,7 +1,5 @@
 #include "engine/net.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "engine/curllib.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 
@@ -71,12 +70,16 @@ struct State {
     bool polling = false;
     std::function<void(const std::string&, const std::string&)> downloadHook;
 
-    // curl, and the TLS libraries under it, are set up for the first transfer, not
-    // for a look at whether one runs (that touched megabytes of them at start-up).
+    // The network library is loaded for the first transfer, not for a look at
+    // whether one runs; null when it cannot be (every transfer then fails).
     CURLM* multi() {
-        if (!multi_) {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            multi_ = curl_multi_init();
+        if (!multi_ && !unavailable_) {
+            std::string why;
+            if (curllib::load(&why)) multi_ = curl_multi_init();
+            if (!multi_) {
+                unavailable_ = true;
+                llog("no transfers: " + (why.empty() ? std::string("no multi handle") : why));
+            }
         }
         return multi_;
     }
@@ -89,6 +92,7 @@ struct State {
 
   private:
     CURLM* multi_ = nullptr;
+    bool unavailable_ = false;
 };
 
 State& state() {
@@ -176,7 +180,7 @@ std::string curlMessage(const Transfer& t, CURLcode code) {
 RequestId start(std::unique_ptr<Transfer> t, const std::function<void(const std::string&)>& fail) {
     auto& s = state();
     RequestId id = t->id;
-    if (curl_multi_add_handle(s.multi(), t->easy) != CURLM_OK) {
+    if (!t->easy || curl_multi_add_handle(s.multi(), t->easy) != CURLM_OK) {
         llog("could not start a transfer to " + redactUrl(t->url));
         defer(id, [fail] { fail("could not start the transfer"); });
         return id;
@@ -190,8 +194,7 @@ std::unique_ptr<Transfer> makeTransfer(Kind kind, std::string url) {
     t->id = state().nextId++;
     t->kind = kind;
     t->url = std::move(url);
-    state().multi();  // curl set up
-    t->easy = curl_easy_init();
+    t->easy = state().multi() ? curl_easy_init() : nullptr;
     return t;
 }
 
@@ -331,10 +334,12 @@ RequestId request(std::string url, RequestOptions options, ResponseListener list
     t->method = options.method;
     t->maxBody = options.maxBodyBytes;
     t->onResponse = listener ? std::move(listener) : [](const Response&) {};
-    httpOptions(*t, options.method, options.headers, options.body);
-    curl_easy_setopt(t->easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, options.timeoutMs);
-    curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(options.timeoutMs, 15000L));
+    if (t->easy) {  // without one, start() reports the failure
+        httpOptions(*t, options.method, options.headers, options.body);
+        curl_easy_setopt(t->easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+        curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(options.timeoutMs, 15000L));
+    }
     auto* raw = t.get();
     auto fail = [id = raw->id, url = raw->url, l = raw->onResponse](const std::string& msg) {
         Response r;
@@ -386,10 +391,13 @@ RequestId download(std::string url, std::string absolutePath, DownloadListener l
     t->onDownload = listener ? std::move(listener) : [](const DownloadEvent&) {};
     t->target = std::move(absolutePath);
     t->writePath = options.atomic ? t->target + ".part-" + std::to_string(t->id) : t->target;
-    httpOptions(*t, options.method, options.headers, options.body);
-    curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
+    if (t->easy) {
+        httpOptions(*t, options.method, options.headers, options.body);
+        curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, options.stallTimeoutMs / 1000));
+    }
     auto* raw = t.get();
     auto fail = [id = raw->id, url = raw->url, path = raw->target,
                  l = raw->onDownload](const std::string& msg) {
@@ -414,10 +422,12 @@ RequestId probe(std::string host, int port, long timeoutMs, std::function<void(b
     auto t = makeTransfer(Kind::Probe, probeUrl(host, port));
     t->method = "CONNECT";
     t->onProbe = listener ? std::move(listener) : [](bool) {};
-    commonOptions(*t);
-    curl_easy_setopt(t->easy, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    if (t->easy) {
+        commonOptions(*t);
+        curl_easy_setopt(t->easy, CURLOPT_CONNECT_ONLY, 1L);
+        curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+        curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    }
     auto fail = [l = t->onProbe](const std::string&) { l(false); };
     return start(std::move(t), fail);
 }
@@ -425,8 +435,9 @@ RequestId probe(std::string host, int port, long timeoutMs, std::function<void(b
 bool probeNow(const std::string& host, int port, long timeoutMs) {
     Transfer t;
     t.url = probeUrl(host, port);
-    state().multi();  // curl set up
+    if (!state().multi()) return false;
     t.easy = curl_easy_init();
+    if (!t.easy) return false;
     commonOptions(t);
     curl_easy_setopt(t.easy, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
