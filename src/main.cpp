@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
     // their own, so that their memory goes back to the system when they are freed
     // (glibc otherwise raises it and keeps freed pictures in its heaps).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // One heap for all threads: the decoding threads' few small blocks (libpng's
+    // and zlib's state, a band of rows) kept a heap of their own each, about
+    // 2.5 MB resident for good; their pictures are mapped on their own anyway.
+    mallopt(M_ARENA_MAX, 1);
     Options opt;
     if (auto code = parse(argc, argv, opt)) return *code;
 
