@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/archive.h"
+#include "engine/curllib.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "support/addresses.h"
@@ -202,6 +203,19 @@ TEST_F(NetTest, RequestsCarryTheirBodyAndHeaders) {
     });
     ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
     EXPECT_EQ(heard, 1);
+}
+
+TEST_F(NetTest, TheLibraryLoadsForTheFirstTransferNotForALookAtThem) {
+    if (curllib::loaded()) GTEST_SKIP() << "an earlier test in this process sent something";
+    // What every frame does, and a transfer that fails before it could start.
+    net::poll();
+    EXPECT_FALSE(net::busy());
+    net::cancelAll();
+    EXPECT_FALSE(curllib::loaded());
+    auto got = call([&](auto l) { return net::get(url("/echo"), {{"X-Test", "first"}}, l); });
+    EXPECT_TRUE(curllib::loaded());
+    EXPECT_EQ(got.status, 200);
+    EXPECT_NE(got.response.find("|first|"), std::string::npos);
 }
 
 TEST_F(NetTest, TransportFailuresAreErrorsWithoutStatus) {
