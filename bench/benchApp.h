@@ -42,6 +42,9 @@ inline engine::Runtime& resetApp(const std::string& dataDir, int pixelW = 1200, 
     engine::display::configure(pixelW, pixelH);
     engine::RuntimeOptions ro;
     ro.virtualClock = true;
+    // BENCH_SEED fixes the random draws (where the planet's clouds lie): counts
+    // of instructions then compare between two trees; the clock's seed otherwise.
+    if (const char* s = getenv("BENCH_SEED")) ro.seed = std::strtoull(s, nullptr, 10);
     engine::Runtime& rt = engine::resetRuntime(ro);
     engine::installServiceHooks();
     engine::configurePlatform("kidsapp", "bench", pixelW, pixelH);
