@@ -7,8 +7,8 @@
 #include "app/Languages/translations.h"
 #include "app/constants.h"
 #include "app/core/startupScreens.h"
-#include "corelib/tools/sheetinfo.h"
 #include "corelib/tools/audioManager.h"
+#include "corelib/tools/sheetinfo.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/input.h"
@@ -234,7 +234,7 @@ class LoadingScreen : public engine::Scene {
 
     void step() {
         ++frame_;
-        if (rays_) rays_->rotation += 0.5;
+        if (rays_) rays_->angle += 0.5;
         for (size_t i = 0; i < balloons_.size(); ++i) {
             Balloon& b = balloons_[i];
             double a = frame_ / 40.0 + double(i + 1) * M_PI / 2;
@@ -274,7 +274,8 @@ class LoadingScreen : public engine::Scene {
         }
     }
 
-    std::shared_ptr<engine::Image> fill_, rays_;
+    std::shared_ptr<engine::Image> fill_;
+    std::shared_ptr<engine::TurningPicture> rays_;
     std::shared_ptr<engine::Text> progressLine_, debugLine_;
     std::vector<Balloon> balloons_;
     engine::TweenHandle fillTween_;

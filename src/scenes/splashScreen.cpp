@@ -37,8 +37,8 @@ class SplashScreen : public engine::Scene {
         frameListener_ = engine::runtime().addEnterFrameListener([this](const engine::FrameEvent&) {
             ++frame_;
             if (!rays_) return;
-            rays_->rotation += 0.25;
-            if (rays_->filter) rays_->filter->params["amplitude"] = std::sin(frame_ / 250.0) * 50;
+            rays_->angle += 0.25;
+            rays_->wobble = std::sin(frame_ / 250.0) * 50;
         });
     }
 
@@ -96,10 +96,7 @@ class SplashScreen : public engine::Scene {
 
     void drawLoader() {
         rays_ = app::newSkyWithRays(view.get());
-        if (rays_) {
-            rays_->name = "rays";
-            rays_->filter = engine::Filter{"filter.wobble", {{"amplitude", 0}}};
-        }
+        if (rays_) rays_->name = "rays";
         logVersion();
     }
 
@@ -237,7 +234,7 @@ class SplashScreen : public engine::Scene {
 
     Value params_, callback_;
     std::shared_ptr<app::StatusBar> bar_;
-    std::shared_ptr<engine::Image> rays_;
+    std::shared_ptr<engine::TurningPicture> rays_;
     std::vector<std::shared_ptr<engine::Group>> letters_;
     bool played_ = false;
     int lettersDone_ = 0;

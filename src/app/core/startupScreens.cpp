@@ -23,20 +23,17 @@ std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent) {
     return bg;
 }
 
-std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent) {
-    // Soft light over a smooth sky, turned every frame across the whole screen:
-    // drawn at half resolution and scaled up, it looks the same for a quarter of
-    // the pixels.
-    auto sky = engine::display::newGroup(parent);
+std::shared_ptr<engine::TurningPicture> newSkyWithRays(engine::Group* parent) {
+    // Soft light turning over a smooth sky across the whole screen: one object
+    // draws both, the light from a table by radius and angle made once.
+    double w = engine::display::contentWidth(), h = engine::display::contentHeight();
+    auto sky = engine::newTurningPicture(parent, w, h, engine::rgb255(112, 222, 255),
+                                         engine::rgb255(185, 239, 255),
+                                         "Assets/loadingscreen/loading_godrays.png");
+    sky->x = w / 2;
+    sky->y = h / 2;
     sky->name = "sky";
-    sky->halfResolution = true;
-    newSkyBackground(sky.get());
-    auto rays = engine::display::newImage(sky.get(), "Assets/loadingscreen/loading_godrays.png");
-    if (rays) {
-        rays->x = engine::display::contentWidth() / 2;
-        rays->y = engine::display::contentHeight() / 2;
-    }
-    return rays;
+    return sky;
 }
 
 std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module) {

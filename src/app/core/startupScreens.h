@@ -7,16 +7,17 @@
 #include <string>
 
 #include "engine/display.h"
+#include "engine/turning.h"
 #include "engine/value.h"
 
 namespace app {
 
 // Full-screen vertical gradient from (112, 222, 255) to (185, 239, 255).
 std::shared_ptr<engine::Rect> newSkyBackground(engine::Group* parent);
-// The sky background with the god rays picture centred over it (the splash
-// and the loading screen turn it), in a group "sky" drawn at half resolution;
-// null rays when the picture is missing.
-std::shared_ptr<engine::Image> newSkyWithRays(engine::Group* parent);
+// The sky background with the god rays picture centred over it, one object
+// "sky" whose angle the splash and the loading screen turn (the sky alone when
+// the picture is missing).
+std::shared_ptr<engine::TurningPicture> newSkyWithRays(engine::Group* parent);
 // The image sheet of a descriptor module ("Assets.loading.bubble_anim"); null
 // with a log line when the descriptor or its texture is missing.
 std::shared_ptr<engine::ImageSheet> loadModuleSheet(const std::string& module);

@@ -1,0 +1,347 @@
+#include "engine/turning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/backend.h"
+#include "engine/compose.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+
+namespace engine {
+
+namespace {
+
+Logger llog("TURNING");
+
+// Premultiplied (c over an opaque d) weighted w of 256: c * w + d * (256 - w).
+inline std::uint32_t mix(std::uint32_t c, std::uint32_t d, std::uint32_t w) {
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t rb = ((c & 0xff00ff) * w + (d & 0xff00ff) * v) >> 8 & 0xff00ff;
+    const std::uint32_t ag = ((c >> 8 & 0xff00ff) * w + (d >> 8 & 0xff00ff) * v) & 0xff00ff00;
+    return rb | ag;
+}
+
+std::uint32_t opaque(double r, double g, double b) {
+    auto q = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return 0xff000000u | q(r) << 16 | q(g) << 8 | q(b);
+}
+
+}  // namespace
+
+// The picture's alpha by radius (rows, a texel apart) and angle (columns, a
+// power of two of them round the turn), and its one colour. Each row holds its
+// turn twice, so that a place shifted by less than a turn reads on without
+// wrapping; one row past the last stays empty: places outside the picture
+// point there.
+struct TurningPicture::Table {
+    int rows = 0, logCols = 0;
+    std::uint32_t colour = 0;  // unpremultiplied, 0xRRGGBB
+    std::vector<std::uint8_t> alpha;
+};
+
+// What a size draws from: for each device row its sky and the 256 blends of the
+// picture's colour over it, and where the picture may show, each pixel's place
+// in the table.
+struct TurningPicture::Placed {
+    Matrix to;
+    // Pixels the box touches, all of them whole: the sky's border pixels keep
+    // its colour rather than fading into the background (a content area
+    // between pixels).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<std::uint32_t> lut;   // (y - y0) * 256 + alpha
+    std::vector<int> spanX0, spanX1;  // where places are kept, per row (unshifted)
+    std::vector<size_t> spanAt;       // where the row's places start
+    std::vector<std::uint32_t> places;
+    double cyDev = 0;  // the picture's middle row
+};
+
+TurningPicture::TurningPicture(double w, double h, Color top, Color bottom, const std::string& path,
+                               BaseDir base)
+    : top_(top), bottom_(bottom), path_(path), base_(base) {
+    width_ = w;
+    height_ = h;
+    auto sel = textures::loadForDisplay(path, base);
+    if (!sel.texture || sel.texture->width() <= 0 || sel.texture->height() <= 0) {
+        llog("no picture " + path + ": the sky is drawn alone");
+        return;
+    }
+    pictureW_ = sel.contentWidth;
+    pictureH_ = sel.contentHeight;
+    const Texture& t = *sel.texture;
+    const int tw = t.width(), th = t.height();
+    texW_ = tw, texH_ = th;
+    const std::uint32_t* px = t.data();
+    // One colour, from the pixels' sum, the more opaque weighing more (the
+    // faint ones' rounding would pull it off); a picture of several is drawn
+    // plainly.
+    double sa = 0, sr = 0, sg = 0, sb = 0;
+    for (size_t i = 0, n = size_t(tw) * th; i < n; ++i) {
+        const std::uint32_t p = px[i];
+        const double a = p >> 24;
+        sa += a * a, sr += a * (p >> 16 & 255), sg += a * (p >> 8 & 255), sb += a * (p & 255);
+    }
+    plain_ = sel.texture;
+    if (sa <= 0) return;
+    const double cr = sr / sa, cg = sg / sa, cb = sb / sa;
+    // Drawn in that colour, no pixel may come out more than a few levels off.
+    for (size_t i = 0, n = size_t(tw) * th; i < n; ++i) {
+        const std::uint32_t p = px[i];
+        const double a = p >> 24;
+        if (std::abs((p >> 16 & 255) - cr * a) > 3 || std::abs((p >> 8 & 255) - cg * a) > 3 ||
+            std::abs((p & 255) - cb * a) > 3) {
+            return;
+        }
+    }
+    auto tab = std::make_unique<Table>();
+    tab->colour = opaque(cr, cg, cb) & 0xffffff;
+    // Rows out to the farthest texel that shows.
+    const double cx = tw / 2.0, cy = th / 2.0;
+    double reach = 0;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            if (px[size_t(y) * tw + x] >> 24)
+                reach = std::max(reach, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+    tab->rows = int(std::ceil(reach)) + 2;
+    int logCols = 6;
+    while ((1 << logCols) < 2 * M_PI * tab->rows && logCols < 12) ++logCols;
+    tab->logCols = logCols;
+    const int cols = 1 << logCols;
+    tab->alpha.assign(size_t(tab->rows + 1) << (logCols + 1), 0);
+    std::vector<double> cs(static_cast<size_t>(cols)), sn(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        cs[size_t(c)] = std::cos(2 * M_PI * c / cols);
+        sn[size_t(c)] = std::sin(2 * M_PI * c / cols);
+    }
+    auto texel = [&](int x, int y) -> double {
+        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
+        return px[size_t(y) * tw + x] >> 24;
+    };
+    for (int r = 0; r < tab->rows; ++r) {
+        std::uint8_t* row = tab->alpha.data() + (size_t(r) << (logCols + 1));
+        for (int c = 0; c < cols; ++c) {
+            const double u = cx + r * cs[size_t(c)] - 0.5, v = cy + r * sn[size_t(c)] - 0.5;
+            const double fu = std::floor(u), fv = std::floor(v);
+            const int iu = int(fu), iv = int(fv);
+            const double du = u - fu, dv = v - fv;
+            const double a = (texel(iu, iv) * (1 - du) + texel(iu + 1, iv) * du) * (1 - dv) +
+                             (texel(iu, iv + 1) * (1 - du) + texel(iu + 1, iv + 1) * du) * dv;
+            row[c] = row[c + cols] = std::uint8_t(std::clamp(std::lround(a), 0L, 255L));
+        }
+    }
+    table_ = std::move(tab);
+    // The table stands for the picture; its pixels come again only for a
+    // backend that draws it plainly.
+    plain_.reset();
+}
+
+TurningPicture::~TurningPicture() = default;
+
+std::optional<double> TurningPicture::getProperty(std::string_view key) const {
+    if (key == "angle") return angle;
+    if (key == "wobble") return wobble;
+    return DisplayObject::getProperty(key);
+}
+
+bool TurningPicture::setProperty(std::string_view key, double v) {
+    if (key == "angle") return angle = v, true;
+    if (key == "wobble") return wobble = v, true;
+    return DisplayObject::setProperty(key, v);
+}
+
+void TurningPicture::digestLook(LookDigest& d) const {
+    DisplayObject::digestLook(d);
+    d.add(top_), d.add(bottom_);
+    d.add(angle), d.add(wobble);
+}
+
+void TurningPicture::drawContent(RenderBackend& be, double alpha) const {
+    const Matrix m = be.matrix();
+    const Bounds dev = m.map(localBounds());
+    const bool upright = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && dev.xMin > -1e5 &&
+                         dev.yMin > -1e5 && dev.xMax < 1e5 && dev.yMax < 1e5;
+    if (upright && (table_ || !hasPicture()) &&
+        be.drawPixels(
+            [&](std::uint32_t* px, int stride, const Matrix& to,
+                const std::vector<PixelRect>& clip) { drawStraight(px, stride, to, clip, alpha); }))
+        return;
+    drawPlainly(be, alpha);
+}
+
+void TurningPicture::drawPlainly(RenderBackend& be, double alpha) const {
+    const Bounds box = localBounds();
+    be.fillPath(rectPath(box), Paint::gradient(top_, bottom_, "down"), box, alpha);
+    if (!hasPicture()) return;
+    if (!plain_) plain_ = textures::loadForDisplay(path_, base_).texture;
+    if (!plain_) return;
+    const Matrix m = be.matrix();
+    const double cx = (box.xMin + box.xMax) / 2, cy = (box.yMin + box.yMax) / 2;
+    const Matrix turned = m * Matrix::translation(cx, cy) * Matrix::rotationDeg(angle);
+    const Bounds pic{-pictureW_ / 2, -pictureH_ / 2, pictureW_ / 2, pictureH_ / 2};
+    const Bounds picDev = turned.map(pic);
+    const PixelRect within =
+        PixelRect{int(std::floor(picDev.xMin)) - 1, int(std::floor(picDev.yMin)) - 1,
+                  int(std::ceil(picDev.xMax)) + 1, int(std::ceil(picDev.yMax)) + 1}
+            .intersected({0, 0, be.pixelWidth(), be.pixelHeight()});
+    const Bounds src{0, 0, double(plain_->width()), double(plain_->height())};
+    if (wobble == 0 || be.setImageWobble(wobble, within)) {
+        be.save();
+        be.setMatrix(turned);
+        be.drawImage(*plain_, src, pic, alpha, {1, 1, 1, 1});
+        be.restore();
+        if (wobble != 0) be.setImageWobble(0, {});
+        return;
+    }
+    // The wobble filter on a layer of the turned picture, as an image's.
+    be.save();
+    be.setMatrix({});
+    be.clip(rectPath({double(within.x0), double(within.y0), double(within.x1), double(within.y1)}));
+    be.beginLayer();
+    be.setMatrix(turned);
+    be.drawImage(*plain_, src, pic, alpha, {1, 1, 1, 1});
+    const Filter f{"filter.wobble", {{"amplitude", wobble}}};
+    be.endLayer(BlendMode::Normal, nullptr, {}, &f);
+    be.restore();
+}
+
+const TurningPicture::Placed* TurningPicture::placedFor(const Matrix& to) const {
+    if (placed_ && placed_->to.a == to.a && placed_->to.d == to.d && placed_->to.tx == to.tx &&
+        placed_->to.ty == to.ty)
+        return placed_.get();
+    placed_.reset();
+    auto p = std::make_unique<Placed>();
+    p->to = to;
+    const Bounds box = localBounds();
+    const Bounds dev = to.map(box);
+    p->x0 = std::max(0, int(std::floor(dev.xMin)));
+    p->y0 = std::max(0, int(std::floor(dev.yMin)));
+    p->x1 = int(std::ceil(dev.xMax));
+    p->y1 = int(std::ceil(dev.yMax));
+    if (p->x1 <= p->x0 || p->y1 <= p->y0) return (placed_ = std::move(p)).get();
+    const int h = p->y1 - p->y0;
+    // The sky down the box at the pixels' middles, and the picture's colour over it.
+    const std::uint32_t colour = table_ ? table_->colour : 0;
+    const double kr = (colour >> 16 & 255) / 255.0, kg = (colour >> 8 & 255) / 255.0,
+                 kb = (colour & 255) / 255.0;
+    p->lut.resize(size_t(h) * 256);
+    for (int y = 0; y < h; ++y) {
+        const double t = std::clamp((p->y0 + y + 0.5 - dev.yMin) / (dev.yMax - dev.yMin), 0.0, 1.0);
+        const double r = top_.r + (bottom_.r - top_.r) * t, g = top_.g + (bottom_.g - top_.g) * t,
+                     b = top_.b + (bottom_.b - top_.b) * t;
+        for (int a = 0; a < 256; ++a) {
+            const double f = a / 255.0;
+            p->lut[size_t(y) * 256 + size_t(a)] =
+                opaque(kr * f + r * (1 - f), kg * f + g * (1 - f), kb * f + b * (1 - f));
+        }
+    }
+    p->spanX0.assign(size_t(h), 0);
+    p->spanX1.assign(size_t(h), 0);
+    p->spanAt.assign(size_t(h), 0);
+    if (table_) {
+        const Table& tab = *table_;
+        const int cols = 1 << tab.logCols;
+        // Device pixels to texels, about the picture's middle (the box's).
+        const double cxDev = to.apply({(box.xMin + box.xMax) / 2, 0}).x,
+                     cyDev = to.apply({0, (box.yMin + box.yMax) / 2}).y;
+        const double kx = texW_ / (pictureW_ * to.a), ky = texH_ / (pictureH_ * to.d);
+        const double reachDev = (tab.rows - 1) / std::min(kx, ky);
+        p->cyDev = cyDev;
+        for (int y = 0; y < h; ++y) {
+            const double dy = p->y0 + y + 0.5 - cyDev;
+            const double half = reachDev * reachDev - dy * dy;
+            p->spanAt[size_t(y)] = p->places.size();
+            if (half <= 0) continue;
+            const double s = std::sqrt(half);
+            const int sx0 = std::max(p->x0, int(std::floor(cxDev - s)));
+            const int sx1 = std::min(p->x1, int(std::ceil(cxDev + s)));
+            if (sx1 <= sx0) continue;
+            p->spanX0[size_t(y)] = sx0;
+            p->spanX1[size_t(y)] = sx1;
+            for (int x = sx0; x < sx1; ++x) {
+                const double u = (x + 0.5 - cxDev) * kx, v = dy * ky;
+                int r = int(std::lround(std::hypot(u, v)));
+                if (r >= tab.rows) r = tab.rows;  // the empty row
+                int c = int(std::lround(std::atan2(v, u) / (2 * M_PI) * cols)) & (cols - 1);
+                p->places.push_back(std::uint32_t(r) << (tab.logCols + 1) | std::uint32_t(c));
+            }
+        }
+    }
+    placed_ = std::move(p);
+    return placed_.get();
+}
+
+bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& to,
+                                  const std::vector<PixelRect>& clip, double alpha) const {
+    const Placed* p = placedFor(to);
+    if (p->x1 <= p->x0 || p->y1 <= p->y0) return true;
+    const std::uint32_t a256 = std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
+    if (a256 == 0) return true;
+    const Table* tab = table_.get();
+    const int cols = tab ? 1 << tab->logCols : 1;
+    const std::uint32_t mask = std::uint32_t(cols - 1);
+    // The picture turned by angle shows at a device angle what it has at that
+    // angle less the turn.
+    const std::uint32_t shift = std::uint32_t(std::lround(angle / 360.0 * cols)) & mask;
+    const std::uint8_t* alphas = tab ? tab->alpha.data() + ((cols - shift) & mask) : nullptr;
+    // The wobble counts rows from the top of the turned picture's box, as an
+    // image's does from its layer's.
+    int wobbleTop = 0;
+    if (wobble != 0) {
+        const double t = angle * M_PI / 180;
+        const double half =
+            (std::abs(std::cos(t)) * pictureH_ + std::abs(std::sin(t)) * pictureW_) / 2 * to.d;
+        wobbleTop = std::max(0, int(std::floor(p->cyDev - half)) - 1);
+    }
+    for (const PixelRect& c : clip) {
+        const int cx0 = std::max(c.x0, p->x0), cx1 = std::min({c.x1, p->x1, stride});
+        const int cy0 = std::max(c.y0, p->y0), cy1 = std::min(c.y1, p->y1);
+        if (cx1 <= cx0) continue;
+        for (int y = cy0; y < cy1; ++y) {
+            const size_t ry = size_t(y - p->y0);
+            const std::uint32_t* lut = p->lut.data() + ry * 256;
+            const std::uint32_t sky = lut[0];
+            std::uint32_t* row = px + size_t(y) * size_t(stride);
+            // Where the picture may show this row, its rows shifted by the wobble.
+            int s0 = cx1, s1 = cx1, dx = 0;
+            if (tab && p->spanX1[ry] > p->spanX0[ry]) {
+                dx = wobble != 0 ? wobbleShift(wobble, y - wobbleTop) : 0;
+                s0 = std::clamp(p->spanX0[ry] + dx, cx0, cx1);
+                s1 = std::clamp(p->spanX1[ry] + dx, s0, cx1);
+            }
+            // The places of the row's pixels from s0 on.
+            const std::uint32_t* places =
+                s1 > s0 ? p->places.data() + p->spanAt[ry] + (s0 - p->spanX0[ry] - dx) : nullptr;
+            if (a256 < 256) {
+                for (int x = cx0; x < cx1; ++x) {
+                    const std::uint32_t colour =
+                        x >= s0 && x < s1 ? lut[alphas[places[x - s0]]] : sky;
+                    row[x] = mix(colour, row[x], a256);
+                }
+                continue;
+            }
+            std::fill(row + cx0, row + s0, sky);
+            std::uint32_t* out = row + s0;
+            const int n = s1 - s0;
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const std::uint32_t a0 = alphas[places[i]], a1 = alphas[places[i + 1]],
+                                    a2 = alphas[places[i + 2]], a3 = alphas[places[i + 3]];
+                out[i] = lut[a0], out[i + 1] = lut[a1], out[i + 2] = lut[a2], out[i + 3] = lut[a3];
+            }
+            for (; i < n; ++i) out[i] = lut[alphas[places[i]]];
+            std::fill(row + s1, row + cx1, sky);
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<TurningPicture> newTurningPicture(Group* parent, double w, double h, Color top,
+                                                  Color bottom, const std::string& path,
+                                                  BaseDir base) {
+    auto obj = std::make_shared<TurningPicture>(w, h, top, bottom, path, base);
+    if (parent) parent->insert(obj);
+    return obj;
+}
+
+}  // namespace engine
