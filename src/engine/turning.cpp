@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/compose.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "engine/texture_state.h"
 
 namespace engine {
 
@@ -37,6 +39,7 @@ std::uint32_t opaque(double r, double g, double b) {
 // point there.
 struct TurningPicture::Table {
     int rows = 0, logCols = 0;
+    int texW = 0, texH = 0;    // the picture's texels
     std::uint32_t colour = 0;  // unpremultiplied, 0xRRGGBB
     std::vector<std::uint8_t> alpha;
 };
@@ -69,10 +72,28 @@ TurningPicture::TurningPicture(double w, double h, Color top, Color bottom, cons
     }
     pictureW_ = sel.contentWidth;
     pictureH_ = sel.contentHeight;
-    const Texture& t = *sel.texture;
-    const int tw = t.width(), th = t.height();
-    texW_ = tw, texH_ = th;
-    const std::uint32_t* px = t.data();
+    plain_ = sel.texture;
+    const Texture::State* st = TextureAccess::state(*sel.texture);
+    if (!st || st->file.empty()) return;
+    // The file is decoded and the table made on a thread of their own (tens of
+    // milliseconds, on the splash's first frame otherwise); until the table is
+    // there the picture is turned plainly. A process forked meanwhile goes on
+    // drawing plainly.
+    auto job = std::make_shared<Job>();
+    job_ = job;
+    std::thread([job, file = st->file] {
+        Decoded d = decodePicture(file);
+        auto tab = d.error.empty() ? makeTable(d.pixels, d.width, d.height) : nullptr;
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->table = std::move(tab);
+        job->done = true;
+        job->ready.notify_all();
+    }).detach();
+}
+
+std::unique_ptr<TurningPicture::Table> TurningPicture::makeTable(
+    const std::vector<std::uint32_t>& px, int tw, int th) {
+    if (tw <= 0 || th <= 0 || px.size() < size_t(tw) * th) return nullptr;
     // One colour, from the pixels' sum, the more opaque weighing more (the
     // faint ones' rounding would pull it off); a picture of several is drawn
     // plainly.
@@ -82,27 +103,30 @@ TurningPicture::TurningPicture(double w, double h, Color top, Color bottom, cons
         const double a = p >> 24;
         sa += a * a, sr += a * (p >> 16 & 255), sg += a * (p >> 8 & 255), sb += a * (p & 255);
     }
-    plain_ = sel.texture;
-    if (sa <= 0) return;
+    if (sa <= 0) return nullptr;
     const double cr = sr / sa, cg = sg / sa, cb = sb / sa;
     // Drawn in that colour, no pixel may come out more than a few levels off.
     for (size_t i = 0, n = size_t(tw) * th; i < n; ++i) {
         const std::uint32_t p = px[i];
         const double a = p >> 24;
         if (std::abs((p >> 16 & 255) - cr * a) > 3 || std::abs((p >> 8 & 255) - cg * a) > 3 ||
-            std::abs((p & 255) - cb * a) > 3) {
-            return;
-        }
+            std::abs((p & 255) - cb * a) > 3)
+            return nullptr;
     }
     auto tab = std::make_unique<Table>();
     tab->colour = opaque(cr, cg, cb) & 0xffffff;
-    // Rows out to the farthest texel that shows.
+    tab->texW = tw, tab->texH = th;
+    // The alpha with a border of empty texels, out to the farthest that shows.
+    const int pw = tw + 2, ph = th + 2;
+    std::vector<float> alpha(size_t(pw) * ph, 0.f);
     const double cx = tw / 2.0, cy = th / 2.0;
     double reach = 0;
     for (int y = 0; y < th; ++y)
-        for (int x = 0; x < tw; ++x)
-            if (px[size_t(y) * tw + x] >> 24)
-                reach = std::max(reach, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+        for (int x = 0; x < tw; ++x) {
+            const std::uint32_t a = px[size_t(y) * tw + x] >> 24;
+            alpha[size_t(y + 1) * pw + x + 1] = float(a);
+            if (a) reach = std::max(reach, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+        }
     tab->rows = int(std::ceil(reach)) + 2;
     int logCols = 6;
     while ((1 << logCols) < 2 * M_PI * tab->rows && logCols < 12) ++logCols;
@@ -114,26 +138,21 @@ TurningPicture::TurningPicture(double w, double h, Color top, Color bottom, cons
         cs[size_t(c)] = std::cos(2 * M_PI * c / cols);
         sn[size_t(c)] = std::sin(2 * M_PI * c / cols);
     }
-    auto texel = [&](int x, int y) -> double {
-        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
-        return px[size_t(y) * tw + x] >> 24;
-    };
     for (int r = 0; r < tab->rows; ++r) {
         std::uint8_t* row = tab->alpha.data() + (size_t(r) << (logCols + 1));
         for (int c = 0; c < cols; ++c) {
-            const double u = cx + r * cs[size_t(c)] - 0.5, v = cy + r * sn[size_t(c)] - 0.5;
-            const double fu = std::floor(u), fv = std::floor(v);
-            const int iu = int(fu), iv = int(fv);
-            const double du = u - fu, dv = v - fv;
-            const double a = (texel(iu, iv) * (1 - du) + texel(iu + 1, iv) * du) * (1 - dv) +
-                             (texel(iu, iv + 1) * (1 - du) + texel(iu + 1, iv + 1) * du) * dv;
-            row[c] = row[c + cols] = std::uint8_t(std::clamp(std::lround(a), 0L, 255L));
+            // Bilinear between texel middles; past the border, the border's zeros.
+            const double u = std::clamp(cx + r * cs[size_t(c)] + 0.5, 0.0, pw - 1.001),
+                         v = std::clamp(cy + r * sn[size_t(c)] + 0.5, 0.0, ph - 1.001);
+            const int iu = int(u), iv = int(v);
+            const float du = float(u - iu), dv = float(v - iv);
+            const float* q = alpha.data() + size_t(iv) * pw + iu;
+            const float top = q[0] + (q[1] - q[0]) * du, bottom = q[pw] + (q[pw + 1] - q[pw]) * du;
+            row[c] = row[c + cols] =
+                std::uint8_t(std::min(255.f, top + (bottom - top) * dv + 0.5f));
         }
     }
-    table_ = std::move(tab);
-    // The table stands for the picture; its pixels come again only for a
-    // backend that draws it plainly.
-    plain_.reset();
+    return tab;
 }
 
 TurningPicture::~TurningPicture() = default;
@@ -154,6 +173,28 @@ void TurningPicture::digestLook(LookDigest& d) const {
     DisplayObject::digestLook(d);
     d.add(top_), d.add(bottom_);
     d.add(angle), d.add(wobble);
+    d.add(table() != nullptr);
+}
+
+const TurningPicture::Table* TurningPicture::table() const {
+    if (!table_ && job_ && job_->done.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(job_->mutex);
+        table_ = std::move(job_->table);
+        job_.reset();
+        // The table stands for the picture; its pixels come again only for a
+        // backend that draws it plainly.
+        plain_.reset();
+    }
+    return table_.get();
+}
+
+bool TurningPicture::fromTable(double waitMs) const {
+    if (job_ && waitMs > 0) {
+        std::unique_lock<std::mutex> lock(job_->mutex);
+        job_->ready.wait_for(lock, std::chrono::duration<double, std::milli>(waitMs),
+                             [&] { return job_->done.load(); });
+    }
+    return table() != nullptr;
 }
 
 void TurningPicture::drawContent(RenderBackend& be, double alpha) const {
@@ -161,7 +202,7 @@ void TurningPicture::drawContent(RenderBackend& be, double alpha) const {
     const Bounds dev = m.map(localBounds());
     const bool upright = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && dev.xMin > -1e5 &&
                          dev.yMin > -1e5 && dev.xMax < 1e5 && dev.yMax < 1e5;
-    if (upright && (table_ || !hasPicture()) &&
+    if (upright && (table() || !hasPicture()) &&
         be.drawPixels(
             [&](std::uint32_t* px, int stride, const Matrix& to,
                 const std::vector<PixelRect>& clip) { drawStraight(px, stride, to, clip, alpha); }))
@@ -244,7 +285,7 @@ const TurningPicture::Placed* TurningPicture::placedFor(const Matrix& to) const 
         // Device pixels to texels, about the picture's middle (the box's).
         const double cxDev = to.apply({(box.xMin + box.xMax) / 2, 0}).x,
                      cyDev = to.apply({0, (box.yMin + box.yMax) / 2}).y;
-        const double kx = texW_ / (pictureW_ * to.a), ky = texH_ / (pictureH_ * to.d);
+        const double kx = tab.texW / (pictureW_ * to.a), ky = tab.texH / (pictureH_ * to.d);
         const double reachDev = (tab.rows - 1) / std::min(kx, ky);
         p->cyDev = cyDev;
         for (int y = 0; y < h; ++y) {

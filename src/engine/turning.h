@@ -5,7 +5,10 @@
 // the blends of its row's sky.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +32,9 @@ class TurningPicture : public DisplayObject {
     double wobble = 0;
 
     bool hasPicture() const { return pictureW_ > 0; }
-    // Drawn from its table (a picture of one colour), not turned plainly.
-    bool fromTable() const { return table_ != nullptr; }
+    // Drawn from its table (a picture of one colour, once the table is made),
+    // not turned plainly; waits up to waitMs for the table.
+    bool fromTable(double waitMs = 0) const;
     const char* typeName() const override { return "turningPicture"; }
     void drawContent(RenderBackend& be, double alpha) const override;
     void digestLook(LookDigest& d) const override;
@@ -40,6 +44,16 @@ class TurningPicture : public DisplayObject {
   private:
     struct Table;
     struct Placed;
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::atomic<bool> done{false};
+        std::unique_ptr<Table> table;
+    };
+    // Null for a picture of more than one colour.
+    static std::unique_ptr<Table> makeTable(const std::vector<std::uint32_t>& pixels, int w,
+                                            int h);
+    const Table* table() const;
     bool drawStraight(std::uint32_t* px, int stride, const Matrix& to,
                       const std::vector<PixelRect>& clip, double alpha) const;
     void drawPlainly(RenderBackend& be, double alpha) const;
@@ -49,8 +63,8 @@ class TurningPicture : public DisplayObject {
     std::string path_;
     BaseDir base_;
     double pictureW_ = 0, pictureH_ = 0;
-    int texW_ = 0, texH_ = 0;
-    std::unique_ptr<Table> table_;            // null: the picture is drawn plainly
+    mutable std::unique_ptr<Table> table_;    // null: the picture is drawn plainly
+    mutable std::shared_ptr<Job> job_;        // the table being made
     mutable std::shared_ptr<Texture> plain_;  // for backends that take no straight drawing
     mutable std::unique_ptr<Placed> placed_;
 };

@@ -87,7 +87,7 @@ TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
     auto sky = newTurningPicture(turningGroup.get(), W, H, kTop, kBottom, "rays/rays.png",
                                  BaseDir::Documents);
     ASSERT_TRUE(sky->hasPicture());
-    ASSERT_TRUE(sky->fromTable());
+    ASSERT_TRUE(sky->fromTable(5000));
     sky->x = W / 2, sky->y = H / 2;
     // The ordinary way: the sky's gradient and the picture turned by its rotation.
     auto plain = display::newGroup();
@@ -132,6 +132,13 @@ TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
         EXPECT_LE(difference(cairos, drawn(r), r.pixelWidth()).most, 2) << "on cairo's path";
         setOwnCompositors(true);
     }
+    // A window of another size: the places are made again for it.
+    Renderer half(r.pixelWidth() / 2, r.pixelHeight() / 2);
+    sky->wobble = 0, pic->filter.reset();
+    turningGroup->isVisible = true, plain->isVisible = false;
+    const auto smaller = drawn(half);
+    turningGroup->isVisible = false, plain->isVisible = true;
+    EXPECT_LE(difference(smaller, drawn(half), half.pixelWidth(), 10).most, 8);
 }
 
 TEST(TurningPicture, WithoutItsPictureIsTheSkyAlone) {
