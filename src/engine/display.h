@@ -195,6 +195,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     // Rectangle drawContent may touch, in local units (the bounds, plus strokes
     // and moved corners).
     virtual Bounds inkBounds() const { return localBounds(); }
+    // True when drawContent, upright at full alpha, covers every whole pixel of
+    // its bounds with opaque ones: what lies behind need not be drawn there.
+    virtual bool opaqueInBounds() const { return false; }
     // Unique for the life of the process (the renderer's key for what it drew).
     std::uint64_t objectId() const { return objectId_; }
 

@@ -916,6 +916,7 @@ PixelRect Renderer::opaqueRect(const Node& n) {
         std::abs(n.m.b) > 1e-9 || std::abs(n.m.c) > 1e-9 ||
         n.bounds.area() * 16 < (long long)w_ * h_)
         return {};
+    if (n.obj->opaqueInBounds()) return deviceRect(n.m.map(n.obj->localBounds()), -1);
     if (const auto* rect = dynamic_cast<const Rect*>(n.obj); rect && typeid(*rect) == typeid(Rect))
         return opaqueBox(n, *rect);
     const auto* image = dynamic_cast<const Image*>(n.obj);

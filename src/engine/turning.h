@@ -38,6 +38,7 @@ class TurningPicture : public DisplayObject {
     const char* typeName() const override { return "turningPicture"; }
     void drawContent(RenderBackend& be, double alpha) const override;
     void digestLook(LookDigest& d) const override;
+    bool opaqueInBounds() const override { return top_.a >= 1 && bottom_.a >= 1; }
     std::optional<double> getProperty(std::string_view key) const override;
     bool setProperty(std::string_view key, double v) override;
 
@@ -51,8 +52,7 @@ class TurningPicture : public DisplayObject {
         std::unique_ptr<Table> table;
     };
     // Null for a picture of more than one colour.
-    static std::unique_ptr<Table> makeTable(const std::vector<std::uint32_t>& pixels, int w,
-                                            int h);
+    static std::unique_ptr<Table> makeTable(const std::vector<std::uint32_t>& pixels, int w, int h);
     const Table* table() const;
     bool drawStraight(std::uint32_t* px, int stride, const Matrix& to,
                       const std::vector<PixelRect>& clip, double alpha) const;
