@@ -36,8 +36,15 @@ std::uint32_t opaque(double r, double g, double b) {
 // power of two of them round the turn), and its one colour. Each row holds its
 // turn twice, so that a place shifted by less than a turn reads on without
 // wrapping; one row past the last stays empty: places outside the picture
-// point there.
+// point there. Rows go in bands of kBand, a column's kBand radii side by side:
+// neighbouring pixels, a little apart in radius and angle, read from the same
+// few cache lines (a row a turn long each put them thousands of bytes apart).
 struct TurningPicture::Table {
+    static constexpr int kBand = 8;
+    // Where radius r at column c lies (cols columns, held twice).
+    static size_t at(int r, int c, int cols) {
+        return size_t(r / kBand) * size_t(2 * cols * kBand) + size_t(c) * kBand + size_t(r % kBand);
+    }
     int rows = 0, logCols = 0;
     int texW = 0, texH = 0;    // the picture's texels
     std::uint32_t colour = 0;  // unpremultiplied, 0xRRGGBB
@@ -132,14 +139,14 @@ std::unique_ptr<TurningPicture::Table> TurningPicture::makeTable(
     while ((1 << logCols) < 2 * M_PI * tab->rows && logCols < 12) ++logCols;
     tab->logCols = logCols;
     const int cols = 1 << logCols;
-    tab->alpha.assign(size_t(tab->rows + 1) << (logCols + 1), 0);
+    tab->alpha.assign(Table::at((tab->rows + Table::kBand) / Table::kBand * Table::kBand, 0, cols),
+                      0);
     std::vector<double> cs(static_cast<size_t>(cols)), sn(static_cast<size_t>(cols));
     for (int c = 0; c < cols; ++c) {
         cs[size_t(c)] = std::cos(2 * M_PI * c / cols);
         sn[size_t(c)] = std::sin(2 * M_PI * c / cols);
     }
     for (int r = 0; r < tab->rows; ++r) {
-        std::uint8_t* row = tab->alpha.data() + (size_t(r) << (logCols + 1));
         for (int c = 0; c < cols; ++c) {
             // Bilinear between texel middles; past the border, the border's zeros.
             const double u = std::clamp(cx + r * cs[size_t(c)] + 0.5, 0.0, pw - 1.001),
@@ -148,7 +155,7 @@ std::unique_ptr<TurningPicture::Table> TurningPicture::makeTable(
             const float du = float(u - iu), dv = float(v - iv);
             const float* q = alpha.data() + size_t(iv) * pw + iu;
             const float top = q[0] + (q[1] - q[0]) * du, bottom = q[pw] + (q[pw + 1] - q[pw]) * du;
-            row[c] = row[c + cols] =
+            tab->alpha[Table::at(r, c, cols)] = tab->alpha[Table::at(r, c + cols, cols)] =
                 std::uint8_t(std::min(255.f, top + (bottom - top) * dv + 0.5f));
         }
     }
@@ -304,7 +311,7 @@ const TurningPicture::Placed* TurningPicture::placedFor(const Matrix& to) const 
                 int r = int(std::lround(std::hypot(u, v)));
                 if (r >= tab.rows) r = tab.rows;  // the empty row
                 int c = int(std::lround(std::atan2(v, u) / (2 * M_PI) * cols)) & (cols - 1);
-                p->places.push_back(std::uint32_t(r) << (tab.logCols + 1) | std::uint32_t(c));
+                p->places.push_back(std::uint32_t(Table::at(r, c, cols)));
             }
         }
     }
@@ -324,7 +331,8 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
     // The picture turned by angle shows at a device angle what it has at that
     // angle less the turn.
     const std::uint32_t shift = std::uint32_t(std::lround(angle / 360.0 * cols)) & mask;
-    const std::uint8_t* alphas = tab ? tab->alpha.data() + ((cols - shift) & mask) : nullptr;
+    const std::uint8_t* alphas =
+        tab ? tab->alpha.data() + ((cols - shift) & mask) * Table::kBand : nullptr;
     // The wobble counts rows from the top of the turned picture's box, as an
     // image's does from its layer's.
     int wobbleTop = 0;
