@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "engine/backend.h"
@@ -15,24 +14,13 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 #include "support/harness.h"
+#include "support/redrawn.h"
 
 namespace {
 
 using namespace engine;
 
 const Color kTop{0.44, 0.87, 1}, kBottom{0.73, 0.94, 1};
-
-std::vector<std::uint32_t> drawn(Renderer& r) {
-    r.invalidate();
-    r.render();
-    RenderBackend& be = r.backend();
-    be.finish();
-    std::vector<std::uint32_t> px(size_t(r.pixelWidth()) * r.pixelHeight());
-    for (int y = 0; y < r.pixelHeight(); ++y)
-        std::memcpy(px.data() + size_t(y) * r.pixelWidth(), be.pixels() + size_t(y) * be.stride(),
-                    size_t(r.pixelWidth()) * 4);
-    return px;
-}
 
 struct Difference {
     int most = 0;
@@ -110,9 +98,9 @@ TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
         else
             pic->filter.reset();
         turningGroup->isVisible = true, plain->isVisible = false;
-        const auto turned = drawn(r);
+        const auto turned = testsupport::redrawn(r);
         turningGroup->isVisible = false, plain->isVisible = true;
-        const auto reference = drawn(r);
+        const auto reference = testsupport::redrawn(r);
         const Difference d = difference(turned, reference, r.pixelWidth());
         EXPECT_LE(d.most, 40);
         EXPECT_LT(d.mean, 0.1);
@@ -127,18 +115,19 @@ TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
         // Where the frame takes no straight drawing it is drawn the ordinary way.
         setOwnCompositors(false);
         turningGroup->isVisible = true, plain->isVisible = false;
-        const auto cairos = drawn(r);
+        const auto cairos = testsupport::redrawn(r);
         turningGroup->isVisible = false, plain->isVisible = true;
-        EXPECT_LE(difference(cairos, drawn(r), r.pixelWidth()).most, 2) << "on cairo's path";
+        EXPECT_LE(difference(cairos, testsupport::redrawn(r), r.pixelWidth()).most, 2)
+            << "on cairo's path";
         setOwnCompositors(true);
     }
     // A window of another size: the places are made again for it.
     Renderer half(r.pixelWidth() / 2, r.pixelHeight() / 2);
     sky->wobble = 0, pic->filter.reset();
     turningGroup->isVisible = true, plain->isVisible = false;
-    const auto smaller = drawn(half);
+    const auto smaller = testsupport::redrawn(half);
     turningGroup->isVisible = false, plain->isVisible = true;
-    EXPECT_LE(difference(smaller, drawn(half), half.pixelWidth(), 10).most, 8);
+    EXPECT_LE(difference(smaller, testsupport::redrawn(half), half.pixelWidth(), 10).most, 8);
 }
 
 TEST(TurningPicture, WithoutItsPictureIsTheSkyAlone) {
@@ -156,9 +145,9 @@ TEST(TurningPicture, WithoutItsPictureIsTheSkyAlone) {
     bg->setFillGradient(kTop, kBottom, "down");
     Renderer r;
     bg->isVisible = false;
-    const auto alone = drawn(r);
+    const auto alone = testsupport::redrawn(r);
     bg->isVisible = true, group->isVisible = false;
-    const Difference d = difference(alone, drawn(r), r.pixelWidth());
+    const Difference d = difference(alone, testsupport::redrawn(r), r.pixelWidth());
     EXPECT_LE(d.most, 2) << "at " << d.at % size_t(r.pixelWidth()) << ", "
                          << d.at / size_t(r.pixelWidth()) << " of " << r.pixelWidth() << " x "
                          << r.pixelHeight();

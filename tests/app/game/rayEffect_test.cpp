@@ -7,28 +7,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "engine/backend.h"
 #include "engine/renderer.h"
 #include "support/harness.h"
+#include "support/redrawn.h"
 
 namespace {
 
 using namespace engine;
-
-std::vector<std::uint32_t> drawn(Renderer& r) {
-    r.invalidate();
-    r.render();
-    RenderBackend& be = r.backend();
-    be.finish();
-    std::vector<std::uint32_t> px(size_t(r.pixelWidth()) * r.pixelHeight());
-    for (int y = 0; y < r.pixelHeight(); ++y)
-        std::memcpy(px.data() + size_t(y) * r.pixelWidth(), be.pixels() + size_t(y) * be.stride(),
-                    size_t(r.pixelWidth()) * 4);
-    return px;
-}
 
 int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     int most = 0;
@@ -89,22 +77,22 @@ TEST(RayEffect, EachRayDrawsWhatItsBandsDrawnAsShapesDraw) {
                                         c.from, c.to, c.turn, 360);
         h.advance(c.ms);
         Renderer r;
-        const auto rays = drawn(r);
+        const auto rays = testsupport::redrawn(r);
         effect->isVisible = false;
         auto shapes = asShapes(*effect, c.length, c.width, c.from, c.to);
-        const auto reference = drawn(r);
+        const auto reference = testsupport::redrawn(r);
         shapes->isVisible = false;
-        EXPECT_GT(largestDifference(rays, drawn(r)), 100) << c.what << " shows";
+        EXPECT_GT(largestDifference(rays, testsupport::redrawn(r)), 100) << c.what << " shows";
         shapes->isVisible = true;
         EXPECT_LE(largestDifference(rays, reference), 1) << c.what;
         // Where the frame takes no straight drawing, the bands go as shapes.
         setOwnCompositors(false);
         shapes->isVisible = false;
         effect->isVisible = true;
-        const auto plainRays = drawn(r);
+        const auto plainRays = testsupport::redrawn(r);
         effect->isVisible = false;
         shapes->isVisible = true;
-        EXPECT_EQ(plainRays, drawn(r)) << c.what << ", on cairo's path";
+        EXPECT_EQ(plainRays, testsupport::redrawn(r)) << c.what << ", on cairo's path";
         setOwnCompositors(true);
         effect->removeSelf();
         shapes->removeSelf();
