@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 
 namespace engine {
 
@@ -55,11 +56,44 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride, in
         }
     }
     const int t = 1 << shift_;
+    classes_.assign(kinds_.size(), kMixedClass);
+    palette_.assign(256, 0);
+    {
+        std::unordered_map<std::uint32_t, std::uint8_t> index;
+        int nextSeeThrough = kEmptyClass + 1, nextOpaque = kOpaqueClass + 1;
+        for (size_t i = 0; i < kinds_.size(); ++i) {
+            std::uint8_t& c = classes_[i];
+            switch (kinds_[i]) {
+                case kEmpty:
+                    c = kEmptyClass;
+                    break;
+                case kOpaque:
+                    c = kOpaqueClass;
+                    break;
+                case kUniform: {
+                    const std::uint32_t colour = colours_[i];
+                    const bool opaque = (colour >> 24) == 255;
+                    auto it = index.find(colour);
+                    int& next = opaque ? nextOpaque : nextSeeThrough;
+                    if (it != index.end()) {
+                        c = it->second;
+                    } else if (next < (opaque ? 256 : kOpaqueClass)) {
+                        palette_[size_t(next)] = colour;
+                        c = std::uint8_t(next++);
+                        index.emplace(colour, c);
+                    } else {
+                        c = opaque ? kOpaqueClass : kMixedClass;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
     // Chebyshev distance (in tiles) to the nearest tile unlike each: 1 next to
     // one, then two passes carrying it across (exact for this distance).
-    auto alike = [&](size_t i, size_t j) {
-        return kinds_[i] == kinds_[j] && (kinds_[i] != kUniform || colours_[i] == colours_[j]);
-    };
+    auto alike = [&](size_t i, size_t j) { return classes_[i] == classes_[j]; };
     constexpr int kFar = 255;
     reach_.assign(size_t(cols_) * rows_, kFar);
     for (int ty = 0; ty < rows_; ++ty)
@@ -253,8 +287,8 @@ struct Span {
     __m128i k;  // the colour, twice, when scaled
     // The picture's tiles (or none), their columns, and the picture's offset in
     // the texture they map (16.16).
-    const std::uint8_t* kinds;
-    const std::uint32_t* colours;
+    const std::uint8_t* classes;
+    const std::uint32_t* palette;
     const std::uint8_t* reaches;
     int columns;
     std::uint32_t ox, oy;
@@ -372,53 +406,61 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
         if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
         return px;
     };
+    // A uniform class's colour as drawn: copied when opaque under a colour that
+    // keeps it so.
+    auto fill = [&](std::uint32_t* at, int count, std::uint8_t cls) {
+        const std::uint32_t c = s.palette[cls];
+        if (!Scaled && (c >> 24) == 255) {
+            const __m128i packed = _mm_set1_epi32(int(c));
+            for (; count > 0; count -= 4, at += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), packed);
+            return;
+        }
+        runOfColour(at, count, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
+    };
     while (n >= 4) {
-        // The tiles the four samples start in (the positions read, rounded,
-        // are what counts).
-        __m128i tile = zero;
         if (Tiles) {
+            // The tiles the four samples start in (the positions read, rounded,
+            // are what counts).
             __m128i tu = _mm_add_epi32(U, tileU), tv = _mm_add_epi32(V, tileV);
             __m128i at = _mm_or_si128(_mm_srli_epi32(tu, 16 + Shift),
                                       _mm_and_si128(_mm_srli_epi32(tv, Shift), high));
-            tile = _mm_madd_epi16(at, tileWords);
-        }
-        if (Tiles) {
-            const int ti = _mm_cvtsi128_si32(tile);
+            alignas(16) std::int32_t t[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm_madd_epi16(at, tileWords));
+            const int ti = t[0];
             // Tiles unlike their neighbours (most of a picture's edges) take
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
             int run = r >= s.runs.leastReach
                           ? runInSquare<Shift>(u + s.ox, v + s.oy, s.runs, r, n) & ~3
                           : 0;
+            const std::uint8_t cls = s.classes[ti];
             if (run >= kRunLeast) {
-                const std::uint8_t kind = s.kinds[ti];
-                if (kind == PictureTiles::kUniform || kind == PictureTiles::kEmpty) {
+                if (cls & PictureTiles::kFillMask) {
                     // Nothing or one colour: on through the squares of the tiles
                     // alike that follow, in one run.
-                    const std::uint32_t c = s.colours[ti];
                     for (;;) {
                         const std::uint32_t nu = u + std::uint32_t(run) * du + s.ox,
                                             nv = v + std::uint32_t(run) * dv + s.oy;
                         constexpr int kTileShift = 16 + Shift;
                         const size_t next =
                             size_t(nv >> kTileShift) * s.columns + size_t(nu >> kTileShift);
-                        if (n - run < 4 || s.kinds[next] != kind || s.colours[next] != c) break;
+                        if (n - run < 4 || s.classes[next] != cls) break;
                         const int r2 = s.reaches[next];
                         if (r2 < s.runs.leastReach) break;
                         const int more = runInSquare<Shift>(nu, nv, s.runs, r2, n - run) & ~3;
                         if (!more) break;
                         run += more;
                     }
-                    if (kind == PictureTiles::kUniform)
-                        runOfColour(d, run, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
-                } else if (kind == PictureTiles::kOpaque && s.copyOpaque) {
+                    if (cls != PictureTiles::kEmptyClass) fill(d, run, cls);
+                } else if (cls == PictureTiles::kOpaqueClass && s.copyOpaque) {
                     __m128i Ur = U, Vr = V;
                     for (int i = 0; i < run; i += 4) {
                         fetchAhead(Ur, Vr);
                         quadOver<Scaled, true>(d + i, Ur, Vr, base, stride, strideWords, s.k);
                         Ur = _mm_add_epi32(Ur, dU), Vr = _mm_add_epi32(Vr, dV);
                     }
-                } else if (kind != PictureTiles::kEmpty) {
+                } else {
                     __m128i Ur = U, Vr = V;
                     for (int i = 0; i < run; i += 4) {
                         fetchAhead(Ur, Vr);
@@ -432,42 +474,25 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                 V = _mm_add_epi32(V, _mm_set1_epi32(int(std::uint32_t(run) * dv)));
                 continue;
             }
-        }
-        fetchAhead(U, V);
-        bool opaque = false;
-        if (Tiles) {
-            // Samples on a line: when the first and the last start in one tile,
-            // the four do.
-            const int first = _mm_cvtsi128_si32(tile);
-            const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(tile, 0xff));
-            std::uint8_t kind = s.kinds[first];
-            std::uint32_t c = s.colours[first];
-            if (first != last && kind != PictureTiles::kMixed) {
-                // Across tiles (an edge of one, more often the larger the
-                // picture is shown): the four tiles of one kind, and of one
-                // colour when uniform, are as good as one.
-                alignas(16) std::int32_t t[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(t), tile);
-                const std::uint8_t k1 = s.kinds[t[1]], k2 = s.kinds[t[2]], k3 = s.kinds[last];
-                if (k1 != kind || k2 != kind || k3 != kind)
-                    kind = PictureTiles::kMixed;
-                else if (kind == PictureTiles::kUniform &&
-                         (s.colours[t[1]] != c || s.colours[t[2]] != c || s.colours[last] != c))
-                    kind = PictureTiles::kMixed;
+            // Four samples in tiles of one class (an edge of a tile, more often
+            // the larger the picture is shown) are as good as in one.
+            const std::uint8_t c1 = s.classes[t[1]], c2 = s.classes[t[2]], c3 = s.classes[t[3]];
+            const bool one = (cls == c1) & (cls == c2) & (cls == c3);
+            if (one && (cls & PictureTiles::kFillMask)) {
+                if (cls != PictureTiles::kEmptyClass) fill(d, 4, cls);
+            } else {
+                fetchAhead(U, V);
+                // Opaque tiles of any class (a coast inside an opaque disc) give
+                // opaque samples: copied.
+                if (s.copyOpaque && (cls & c1 & c2 & c3 & PictureTiles::kOpaqueClass))
+                    quadOver<Scaled, true>(d, U, V, base, stride, strideWords, s.k);
+                else
+                    quadOver<Scaled, false>(d, U, V, base, stride, strideWords, s.k);
             }
-            if (kind == PictureTiles::kUniform)
-                runOfColour(d, 4, colourOf(c), (c >> 24) == 255 && s.copyOpaque);
-            opaque = kind == PictureTiles::kOpaque && s.copyOpaque;
-            if (kind == PictureTiles::kEmpty || kind == PictureTiles::kUniform) {
-                U = _mm_add_epi32(U, dU), V = _mm_add_epi32(V, dV);
-                u += 4 * du, v += 4 * dv, d += 4, n -= 4;
-                continue;
-            }
-        }
-        if (opaque)
-            quadOver<Scaled, true>(d, U, V, base, stride, strideWords, s.k);
-        else
+        } else {
+            fetchAhead(U, V);
             quadOver<Scaled, false>(d, U, V, base, stride, strideWords, s.k);
+        }
         U = _mm_add_epi32(U, dU), V = _mm_add_epi32(V, dV);
         u += 4 * du, v += 4 * dv, d += 4, n -= 4;
     }
@@ -566,7 +591,6 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const std::int64_t du = std::llround(inv.a * 65536), dv = std::llround(inv.b * 65536);
     const PictureTiles* tiles = src.tiles;
     const std::uint8_t* kinds = tiles ? tiles->kinds() : nullptr;
-    const std::uint32_t* colours = tiles ? tiles->colours() : nullptr;
     const std::uint8_t* reaches = tiles ? tiles->reaches() : nullptr;
     const int cols = src.tiles ? src.tiles->columns() : 0;
     const std::int64_t ox = std::int64_t(src.rect.x0) << 16, oy = std::int64_t(src.rect.y0) << 16;
@@ -601,8 +625,8 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
             base,
             stride,
             kv,
-            kinds,
-            colours,
+            tiles ? tiles->classes() : nullptr,
+            tiles ? tiles->palette() : nullptr,
             reaches,
             cols,
             std::uint32_t(ox),

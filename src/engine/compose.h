@@ -44,10 +44,9 @@ class PictureTiles {
     std::uint32_t colour(int x, int y) const;  // of a kUniform tile
 
     // How far around the tile (x, y) the picture stays as it: r such that every
-    // tile at most r columns and r rows away is of its kind (and colour, when
-    // uniform), up to 254; outside the picture counts as alike. A sample line
-    // crosses such a square in one run (nothing to draw, one colour, or
-    // samples without a look at their tiles).
+    // tile at most r columns and r rows away is of its class (below), up to 254; outside the
+    // picture counts as alike. A sample line crosses such a square in one run (nothing to draw, one
+    // colour, or samples without a look at their tiles).
     int reach(int x, int y) const;
 
     // Of the whole picture: its outermost pixels all transparent (a sample that
@@ -66,6 +65,17 @@ class PictureTiles {
     const std::uint8_t* kinds() const { return kinds_.data(); }
     const std::uint32_t* colours() const { return colours_.data(); }
     const std::uint8_t* reaches() const { return reach_.data(); }
+    // Kind and colour in one byte per tile (what the compositor reads for
+    // every few samples: a quarter of the bytes, and one look): mixed, empty,
+    // a see-through uniform colour, opaque mixed, an opaque uniform colour
+    // (palette()[class]), so that a class is opaque when its top bit is set and
+    // one colour or nothing when its low bits are not 0. A uniform colour past
+    // the palette's room counts as opaque or mixed (drawn the same, only
+    // sampled). Reach is of the tiles' classes.
+    static constexpr std::uint8_t kMixedClass = 0, kEmptyClass = 1, kOpaqueClass = 128,
+                                  kFillMask = 127;
+    const std::uint8_t* classes() const { return classes_.data(); }
+    const std::uint32_t* palette() const { return palette_.data(); }
 
   private:
     void survey(const std::uint32_t* px, int w, int h, int stride);
@@ -75,6 +85,8 @@ class PictureTiles {
     std::vector<std::uint8_t> kinds_;
     std::vector<std::uint32_t> colours_;
     std::vector<std::uint8_t> reach_;
+    std::vector<std::uint8_t> classes_;
+    std::vector<std::uint32_t> palette_;
 };
 
 struct ComposeSource {
