@@ -190,6 +190,36 @@ TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
     }
 }
 
+// More flat colours than a tile's class has room for (see-through and opaque,
+// blocks of 6 x 6 pixels): those past it are sampled, the same pixels as ever.
+TEST(Compose, FlatColoursPastThePaletteMatchSamplingEachOne) {
+    const int sw = 180, sh = 144;
+    std::vector<std::uint32_t> src(size_t(sw) * sh, 0);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const std::uint32_t block = std::uint32_t((y / 6) * (sw / 6) + x / 6);  // 720
+            const std::uint32_t a = block % 3 ? 255 : 96;
+            const std::uint32_t r = (block * 7) % (a + 1), g = (block / 3) % (a + 1);
+            src[size_t(y) * sw + x] = (a << 24) | (r << 16) | (g << 8) | (block % 2 ? a : 0);
+        }
+    for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
+        const PictureTiles tiles(src.data(), sw, sh, sw, shift);
+        for (double angle : {11.0, 90.0, 233.0})
+            for (double scale : {0.6, 1.3}) {
+                Matrix m = Matrix::translation(kW / 2.0 + 0.23, kH / 2.0 - 0.41) *
+                           Matrix::rotationDeg(angle) * Matrix::scaling(scale, scale) *
+                           Matrix::translation(-sw / 2.0, -sh / 2.0);
+                auto plain = background(), tiled = background();
+                composeTransformed(plain.data(), kW, {src.data(), sw, {0, 0, sw, sh}, nullptr}, m,
+                                   {1, 1, 1, 1}, {{0, 0, kW, kH}});
+                composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
+                                   {1, 1, 1, 1}, {{0, 0, kW, kH}});
+                EXPECT_EQ(maxDifference(tiled, plain), 0)
+                    << "turned " << angle << ", at " << scale << ", tiles of " << (1 << shift);
+            }
+    }
+}
+
 // What each tile holds, one pixel to the right and below counted with it.
 TEST(Compose, TilesKnowWhatTheyHold) {
     for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
