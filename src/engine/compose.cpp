@@ -606,6 +606,15 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const double outerR = clearFrame ? tiles->outerRadius() + kShade : 0;
     const double innerR = clearFrame ? tiles->innerRadius() - kShade : 0;
     const double cu = (w - 1) / 2.0, cv = (h - 1) / 2.0;
+    if (clearFrame && !wobbles) {
+        // Nothing shows outside the outer disc: only the rows of the ellipse
+        // it maps to (a turned planet's square reaches far past it). Columns
+        // stay, as a row's positions are stepped from its first one inside.
+        const double c = m.b * (cu + 0.5) + m.d * (cv + 0.5) + m.ty;
+        const double e = outerR * std::hypot(m.b, m.d) + 2;
+        reach.y0 = std::max(reach.y0, int(std::floor(c - e)));
+        reach.y1 = std::min(reach.y1, int(std::ceil(c + e)));
+    }
     // The fast path's offsets are 16-bit products (every picture we load fits).
     const bool fast = stride < 32768 && w < 32768 && h < 32768;
     // Rows ahead: the texels four rows below, the target two below.
