@@ -30,6 +30,38 @@ std::uint32_t opaque(double r, double g, double b) {
     return 0xff000000u | q(r) << 16 | q(g) << 8 | q(b);
 }
 
+// The fewest columns, cols over a power of two, after which the alpha by
+// radius and angle comes round again: every sample within kRepeats levels (2 %)
+// of the mean of those a period apart, as a picture's pixels never repeat
+// exactly when turned (the start screens' rays: within 5 levels a quarter turn
+// on, 21 at their own 16th). kept receives the means, rows x period; cols for none.
+constexpr int kRepeats = 5;
+int periodOf(const std::vector<std::uint8_t>& polar, int rows, int cols,
+             std::vector<std::uint8_t>& kept) {
+    for (int n = 64; n >= 2; n /= 2) {
+        const int p = cols / n;
+        if (p * n != cols || p < 8) continue;
+        kept.assign(size_t(rows) * p, 0);
+        bool repeats = true;
+        for (int r = 0; r < rows && repeats; ++r) {
+            const std::uint8_t* row = polar.data() + size_t(r) * cols;
+            for (int c = 0; c < p && repeats; ++c) {
+                int sum = 0, lo = 255, hi = 0;
+                for (int k = 0; k < n; ++k) {
+                    const int a = row[c + k * p];
+                    sum += a, lo = std::min(lo, a), hi = std::max(hi, a);
+                }
+                const int mean = (sum + n / 2) / n;
+                repeats = mean - lo <= kRepeats && hi - mean <= kRepeats;
+                kept[size_t(r) * p + size_t(c)] = std::uint8_t(mean);
+            }
+        }
+        if (repeats) return p;
+    }
+    kept = polar;
+    return cols;
+}
+
 }  // namespace
 
 // The picture's alpha by radius (rows, a texel apart) and angle (columns, a
@@ -46,6 +78,11 @@ struct TurningPicture::Table {
         return size_t(r / kBand) * size_t(2 * cols * kBand) + size_t(c) * kBand + size_t(r % kBand);
     }
     int rows = 0, logCols = 0;
+    // Columns kept: a picture that repeats itself n times round its middle
+    // keeps one turn in n, a table n times smaller. Read all over every frame,
+    // the table is what such a frame waits for: at 4 MB it came from memory,
+    // at a quarter of that it stays in the cache (half the frame's time).
+    int period = 0;
     int texW = 0, texH = 0;    // the picture's texels
     std::uint32_t colour = 0;  // unpremultiplied, 0xRRGGBB
     std::vector<std::uint8_t> alpha;
@@ -139,13 +176,12 @@ std::unique_ptr<TurningPicture::Table> TurningPicture::makeTable(
     while ((1 << logCols) < 2 * M_PI * tab->rows && logCols < 12) ++logCols;
     tab->logCols = logCols;
     const int cols = 1 << logCols;
-    tab->alpha.assign(Table::at((tab->rows + Table::kBand) / Table::kBand * Table::kBand, 0, cols),
-                      0);
     std::vector<double> cs(static_cast<size_t>(cols)), sn(static_cast<size_t>(cols));
     for (int c = 0; c < cols; ++c) {
         cs[size_t(c)] = std::cos(2 * M_PI * c / cols);
         sn[size_t(c)] = std::sin(2 * M_PI * c / cols);
     }
+    std::vector<std::uint8_t> polar(size_t(tab->rows) * cols);
     for (int r = 0; r < tab->rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             // Bilinear between texel middles; past the border, the border's zeros.
@@ -155,10 +191,19 @@ std::unique_ptr<TurningPicture::Table> TurningPicture::makeTable(
             const float du = float(u - iu), dv = float(v - iv);
             const float* q = alpha.data() + size_t(iv) * pw + iu;
             const float top = q[0] + (q[1] - q[0]) * du, bottom = q[pw] + (q[pw + 1] - q[pw]) * du;
-            tab->alpha[Table::at(r, c, cols)] = tab->alpha[Table::at(r, c + cols, cols)] =
+            polar[size_t(r) * cols + size_t(c)] =
                 std::uint8_t(std::min(255.f, top + (bottom - top) * dv + 0.5f));
         }
     }
+    std::vector<std::uint8_t> kept;
+    tab->period = periodOf(polar, tab->rows, cols, kept);
+    const int period = tab->period;
+    tab->alpha.assign(
+        Table::at((tab->rows + Table::kBand) / Table::kBand * Table::kBand, 0, period), 0);
+    for (int r = 0; r < tab->rows; ++r)
+        for (int c = 0; c < period; ++c)
+            tab->alpha[Table::at(r, c, period)] = tab->alpha[Table::at(r, c + period, period)] =
+                kept[size_t(r) * period + size_t(c)];
     return tab;
 }
 
@@ -193,6 +238,11 @@ const TurningPicture::Table* TurningPicture::table() const {
         plain_.reset();
     }
     return table_.get();
+}
+
+int TurningPicture::repeats() const {
+    const Table* tab = table();
+    return tab ? (1 << tab->logCols) / tab->period : 1;
 }
 
 bool TurningPicture::fromTable(double waitMs) const {
@@ -311,7 +361,7 @@ const TurningPicture::Placed* TurningPicture::placedFor(const Matrix& to) const 
                 int r = int(std::lround(std::hypot(u, v)));
                 if (r >= tab.rows) r = tab.rows;  // the empty row
                 int c = int(std::lround(std::atan2(v, u) / (2 * M_PI) * cols)) & (cols - 1);
-                p->places.push_back(std::uint32_t(Table::at(r, c, cols)));
+                p->places.push_back(std::uint32_t(Table::at(r, c % tab.period, tab.period)));
             }
         }
     }
@@ -329,10 +379,11 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
     const int cols = tab ? 1 << tab->logCols : 1;
     const std::uint32_t mask = std::uint32_t(cols - 1);
     // The picture turned by angle shows at a device angle what it has at that
-    // angle less the turn.
-    const std::uint32_t shift = std::uint32_t(std::lround(angle / 360.0 * cols)) & mask;
+    // angle less the turn (within the period the table keeps).
+    const std::uint32_t period = tab ? std::uint32_t(tab->period) : 1;
+    const std::uint32_t shift = (std::uint32_t(std::lround(angle / 360.0 * cols)) & mask) % period;
     const std::uint8_t* alphas =
-        tab ? tab->alpha.data() + ((cols - shift) & mask) * Table::kBand : nullptr;
+        tab ? tab->alpha.data() + ((period - shift) % period) * Table::kBand : nullptr;
     // The wobble counts rows from the top of the turned picture's box, as an
     // image's does from its layer's.
     int wobbleTop = 0;

@@ -35,6 +35,9 @@ class TurningPicture : public DisplayObject {
     // Drawn from its table (a picture of one colour, once the table is made),
     // not turned plainly; waits up to waitMs for the table.
     bool fromTable(double waitMs = 0) const;
+    // How many times round its middle the picture repeats as its table keeps
+    // it (one turn in that many); 1 for none, or before the table is made.
+    int repeats() const;
     const char* typeName() const override { return "turningPicture"; }
     void drawContent(RenderBackend& be, double alpha) const override;
     void digestLook(LookDigest& d) const override;

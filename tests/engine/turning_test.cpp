@@ -48,14 +48,14 @@ Difference difference(const std::vector<std::uint32_t>& a, const std::vector<std
     return d;
 }
 
-// Soft cream rays of one colour, six of them, fading out towards the corners.
-void writeRays(const std::string& file, int size) {
+// Soft cream rays of one colour, fading out towards the corners.
+void writeRays(const std::string& file, int size, int rays = 6) {
     std::vector<std::uint32_t> px(size_t(size) * size);
     const double c = size / 2.0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const double u = x + 0.5 - c, v = y + 0.5 - c, r = std::hypot(u, v);
-            const double band = std::cos(std::atan2(v, u) * 6);
+            const double band = std::cos(std::atan2(v, u) * rays);
             double a = 0.8 * std::max(0.0, band) * std::max(0.0, 1 - r / c);
             a = std::clamp(a, 0.0, 1.0);
             const auto A = std::uint32_t(std::lround(a * 255));
@@ -66,16 +66,34 @@ void writeRays(const std::string& file, int size) {
     ASSERT_TRUE(textures::savePixels(px.data(), size, size, size * 4, file));
 }
 
+// Rays that repeat round the middle keep one turn in so many of the table and
+// turn past it as the whole does: 6 rays half a turn (a sixth is no power of
+// two), 8 a quarter (at an eighth their pixels differ by more than a few
+// levels); 5 rays keep the whole turn. Kept so, a picture comes out a level or
+// two further from itself turned plainly (the mean of its repeats).
+void showsAsTheOrdinaryDrawingDoes(int rays, int repeats);
+
 TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
+    struct Picture {
+        int rays, repeats;
+    } pictures[] = {{6, 2}, {8, 4}, {5, 1}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(testing::Message() << p.rays << " rays");
+        showsAsTheOrdinaryDrawingDoes(p.rays, p.repeats);
+    }
+}
+
+void showsAsTheOrdinaryDrawingDoes(int rays, int repeats) {
     testsupport::Harness h;
     ASSERT_TRUE(files::makeDir("rays", BaseDir::Documents));
-    writeRays(*files::path("rays/rays.png", BaseDir::Documents), 300);
+    writeRays(*files::path("rays/rays.png", BaseDir::Documents), 300, rays);
     const double W = display::contentWidth(), H = display::contentHeight();
     auto turningGroup = display::newGroup();
     auto sky = newTurningPicture(turningGroup.get(), W, H, kTop, kBottom, "rays/rays.png",
                                  BaseDir::Documents);
     ASSERT_TRUE(sky->hasPicture());
     ASSERT_TRUE(sky->fromTable(5000));
+    EXPECT_EQ(sky->repeats(), repeats);
     sky->x = W / 2, sky->y = H / 2;
     // The ordinary way: the sky's gradient and the picture turned by its rotation.
     auto plain = display::newGroup();
@@ -106,7 +124,7 @@ TEST(TurningPicture, ShowsThePictureTurnedOverTheSkyAsTheOrdinaryDrawingDoes) {
         EXPECT_LT(d.mean, 0.1);
         // Off the middle (which a wobble moves along its row), closer still.
         if (c.wobble == 0) {
-            EXPECT_LE(difference(turned, reference, r.pixelWidth(), 10).most, 6);
+            EXPECT_LE(difference(turned, reference, r.pixelWidth(), 10).most, repeats > 1 ? 8 : 6);
         }
         if (!before.empty()) {
             EXPECT_GT(difference(turned, before, r.pixelWidth()).most, 40) << "it turned";
