@@ -40,6 +40,8 @@ class SplashScreen : public engine::Scene {
             rays_->angle += 0.25;
             rays_->wobble = std::sin(frame_ / 250.0) * 50;
         });
+        snapHook_ = engine::runtime().addFrameHook(engine::FramePhase::Tweens, "splashSnap",
+                                                   [this](double) { snapBubbles(); });
     }
 
     void show(const engine::SceneEvent& e) override {
@@ -76,6 +78,9 @@ class SplashScreen : public engine::Scene {
         alive_ = std::make_shared<bool>(true);
         engine::runtime().removeListener(frameListener_);
         frameListener_ = 0;
+        engine::runtime().removeListener(snapHook_);
+        snapHook_ = 0;
+        bubbles_.clear();
         bar_.reset();
         rays_.reset();
         letters_.clear();
@@ -201,6 +206,7 @@ class SplashScreen : public engine::Scene {
                 double s = 0.7 + engine::runtime().random() * 0.6;
                 bubble->xScale = bubble->yScale = s;
             }
+            bubbles_.push_back(bubble);
             g->x = W / 2 - 312 + kOffsets[i - 1];
             g->y = H + 3 * h;
             engine::TweenParams rise;
@@ -232,7 +238,24 @@ class SplashScreen : public engine::Scene {
         }
     }
 
+    // The bubbles' pictures at whole pixels: drawn from their copies at the
+    // drawn size without resampling them (a rise by fractions of a pixel has
+    // every pixel of them resampled each frame).
+    void snapBubbles() {
+        const double s = engine::display::pixelsPerUnit();
+        for (size_t i = 0; i < bubbles_.size() && i < letters_.size(); ++i) {
+            auto& b = bubbles_[i];
+            auto& g = letters_[i];
+            if (!b || !g) continue;
+            const engine::Bounds at = b->contentBounds();
+            g->x += (std::round(at.xMin * s) - at.xMin * s) / s;
+            g->y += (std::round(at.yMin * s) - at.yMin * s) / s;
+        }
+    }
+
     Value params_, callback_;
+    std::vector<std::shared_ptr<engine::Sprite>> bubbles_;
+    engine::ListenerId snapHook_ = 0;
     std::shared_ptr<app::StatusBar> bar_;
     std::shared_ptr<engine::TurningPicture> rays_;
     std::vector<std::shared_ptr<engine::Group>> letters_;

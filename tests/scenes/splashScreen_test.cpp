@@ -142,6 +142,34 @@ TEST(SplashScreen, RegistersOnceShownAndPlaysTheLettersOncePerShowing) {
         EXPECT_FALSE(dynamic_cast<engine::Image*>(c.get())) << c->name;
 }
 
+// The bubbles rise at whole pixels (drawn so from their copies at their size,
+// not resampled every frame), each still on its way.
+TEST(SplashScreen, BubblesRiseAtWholePixels) {
+    ScreenProbe probe;
+    AppHarness h(testsupport::splashOptions(probe));
+    const double s = engine::display::pixelsPerUnit();
+    std::vector<double> lastY(8, 0);
+    for (double step : {1500.0, 600.0, 500.0, 600.0}) {
+        h.advance(step);
+        for (int i = 1; i <= 7; ++i) {
+            SCOPED_TRACE(testing::Message() << "letter" << i);
+            auto g = std::dynamic_pointer_cast<engine::Group>(h.find("letter" + std::to_string(i)));
+            ASSERT_TRUE(g);
+            std::shared_ptr<engine::Sprite> bubble;
+            for (const auto& c : g->children())
+                if (auto sp = std::dynamic_pointer_cast<engine::Sprite>(c)) bubble = sp;
+            ASSERT_TRUE(bubble);
+            const engine::Bounds b = bubble->contentBounds();
+            EXPECT_NEAR(b.xMin * s, std::round(b.xMin * s), 1e-6);
+            EXPECT_NEAR(b.yMin * s, std::round(b.yMin * s), 1e-6);
+            if (g->y < engine::display::contentHeight()) {
+                EXPECT_NE(g->y, lastY[size_t(i)]);
+            }
+            lastY[size_t(i)] = g->y;
+        }
+    }
+}
+
 TEST(SplashScreen, BarFillsByPctAndOffersTheSkipWhenFull) {
     ScreenProbe probe;
     AppHarness h(testsupport::splashOptions(probe));
