@@ -1,6 +1,9 @@
 #include "app/game/winAnimation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/core/ContentManager.h"
@@ -8,6 +11,7 @@
 #include "app/game/rayEffect.h"
 #include "app/gameConf/gameConf.h"
 #include "app/ui/stickerWinScreen.h"
+#include "engine/backend.h"
 #include "engine/easing.h"
 #include "engine/files.h"
 #include "engine/input.h"
@@ -52,6 +56,88 @@ StickerLauncher& launcher() {
     static StickerLauncher l;
     return l;
 }
+
+// The white veil over the whole screen. At half strength (all the celebration
+// long) white over a pixel is the pixel's average with white, channel by
+// channel, exactly the level pixman's source over gives: one instruction for
+// four pixels where cairo's fill spends about four a pixel. Its border pixels
+// (the content area's edge between pixels) take their share as a fill's do.
+// Fading, turned or stroked, it is a rectangle as any other.
+class Veil : public engine::Rect {
+  public:
+    using Rect::Rect;
+    void drawContent(engine::RenderBackend& be, double a) const override {
+        if (fill.kind != engine::Paint::Kind::Solid ||
+            (stroke.kind != engine::Paint::Kind::None && strokeWidth > 0) ||
+            engine::premultipliedSolid(fill.color, a) != 0x80808080u || !halfWhite(be))
+            Rect::drawContent(be, a);
+    }
+
+  private:
+    // x * k / 255 in each byte, rounded as pixman rounds.
+    static std::uint32_t times(std::uint32_t x, std::uint32_t k) {
+        std::uint32_t rb = (x & 0xff00ffu) * k + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+        std::uint32_t ag = ((x >> 8) & 0xff00ffu) * k + 0x800080u;
+        ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
+        return rb | ag;
+    }
+
+    bool halfWhite(engine::RenderBackend& be) const {
+        const engine::Matrix m = be.matrix();
+        if (m.b != 0 || m.c != 0) return false;
+        const engine::Bounds b = localBounds();
+        const engine::Point p = m.apply({b.xMin, b.yMin}), q = m.apply({b.xMax, b.yMax});
+        // On cairo's grid of 256ths.
+        auto grid = [](double v) { return std::round(v * 256) / 256; };
+        const double ex0 = grid(std::min(p.x, q.x)), ey0 = grid(std::min(p.y, q.y));
+        const double ex1 = grid(std::max(p.x, q.x)), ey1 = grid(std::max(p.y, q.y));
+        if (!(std::abs(ex0) < 1e6 && std::abs(ey0) < 1e6 && std::abs(ex1) < 1e6 &&
+              std::abs(ey1) < 1e6))
+            return false;
+        auto share = [](double lo, double hi, int at) {
+            return std::clamp(std::min(hi, at + 1.0) - std::max(lo, double(at)), 0.0, 1.0);
+        };
+        return be.drawPixels([&](std::uint32_t* px, int stride, const engine::Matrix&,
+                                 const std::vector<engine::PixelRect>& clip) {
+            const __m128i white = _mm_set1_epi8(char(0xff));
+            const int ax0 = int(std::floor(ex0)), ax1 = int(std::ceil(ex1));
+            const int ay0 = int(std::floor(ey0)), ay1 = int(std::ceil(ey1));
+            const int ix0 = int(std::ceil(ex0)), ix1 = int(std::floor(ex1));
+            for (const engine::PixelRect& c : clip) {
+                const int x0 = std::max(c.x0, ax0), x1 = std::min(c.x1, ax1);
+                const int y0 = std::max(c.y0, ay0), y1 = std::min(c.y1, ay1);
+                if (x0 >= x1) continue;
+                for (int y = y0; y < y1; ++y) {
+                    std::uint32_t* row = px + size_t(y) * size_t(stride);
+                    const double cy = share(ey0, ey1, y);
+                    int s0 = x1, s1 = x1;  // wholly covered
+                    if (cy >= 1) s0 = std::clamp(ix0, x0, x1), s1 = std::clamp(ix1, s0, x1);
+                    for (int x = x0; x < x1; ++x) {
+                        if (x == s0) {
+                            std::uint32_t* d = row + s0;
+                            int n = s1 - s0;
+                            for (; n >= 4; n -= 4, d += 4) {
+                                const __m128i v =
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                                 _mm_avg_epu8(v, white));
+                            }
+                            // (v + 256) / 2 in each byte, as the average rounds.
+                            for (; n > 0; --n, ++d) *d = (*d >> 1 & 0x7f7f7f7fu) + 0x80808080u;
+                            x = s1 - 1;
+                            continue;
+                        }
+                        const int k = int(cy * share(ex0, ex1, x) * 255 + 0.5);
+                        if (k <= 0) continue;
+                        const std::uint32_t s = times(0x80808080u, std::uint32_t(k));
+                        row[x] = s + times(row[x], 255 - (s >> 24));
+                    }
+                }
+            }
+        });
+    }
+};
 
 void forget(const Celebration* c) {
     auto& l = running();
@@ -195,7 +281,10 @@ void winEffect(const Options& options) {
     grow.easing = engine::easing::outBounce;
     c->growth = engine::tweenTo(c->pictureLayer, grow);
     // 6. The veil.
-    auto veil = display::newRect(c->veilLayer.get(), W() / 2, H() / 2, W(), H());
+    auto veil = std::make_shared<Veil>(W(), H());
+    veil->x = W() / 2;
+    veil->y = H() / 2;
+    c->veilLayer->insert(veil);
     veil->name = "winVeil";
     veil->setFillColor({1, 1, 1, 1});
     veil->alpha = 0;

@@ -12,8 +12,11 @@
 #include "app/gameConf/gameConf.h"
 #include "app/ui/stickerWinScreen.h"
 #include "corelib/coreapp.h"
+#include "engine/backend.h"
 #include "engine/files.h"
+#include "engine/renderer.h"
 #include "support/harness.h"
+#include "support/redrawn.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ int countNamed(const engine::Group& g, const std::string& name) {
             n += countNamed(*inner, name);
     }
     return n;
+}
+
+int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int s = 0; s < 32; s += 8)
+            most = std::max(most, std::abs(int((a[i] >> s) & 255) - int((b[i] >> s) & 255)));
+    return most;
 }
 
 class Celebration : public ::testing::Test {
@@ -181,6 +192,40 @@ TEST_F(Celebration, PicturesFallBackAndTheBannerMayStandAlone) {
         EXPECT_EQ(completed, 0);
         until(5550);
         EXPECT_EQ(completed, 1);
+    }
+}
+
+// The veil at half strength, blended straight into the pixels, shows what
+// cairo's fill of it shows, fading in, settled, and on screens whose content
+// area ends between pixels (its border pixels covered in part).
+TEST_F(Celebration, TheVeilShowsWhatCairosFillShows) {
+    conf(false, "None");
+    namespace display = engine::display;
+    const double w = display::contentWidth(), hh = display::contentHeight();
+    // Upright boxes of one colour under it: cairo's on either path.
+    const engine::Color colours[] = {
+        {0.9, 0.1, 0.2, 1}, {0.1, 0.6, 0.3, 1}, {0.2, 0.3, 0.9, 0.5}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+        display::newRect(parent.get(), w * (i + 0.5) / 4 + 0.3, hh / 2, w / 4, hh * 0.9)
+            ->setFillColor(colours[i]);
+    start();
+    h->find("winPictureLayer")->isVisible = false;
+    for (double ms : {500.0, 1100.0}) {
+        until(ms);
+        for (auto [pw, ph] : {std::pair{1200, 800}, {1200, 751}, {1023, 767}}) {
+            SCOPED_TRACE(std::to_string(ms) + " ms, " + std::to_string(pw) + "x" +
+                         std::to_string(ph));
+            engine::Renderer r(pw, ph);
+            const auto straight = testsupport::redrawn(r);
+            engine::setOwnCompositors(false);
+            const auto plain = testsupport::redrawn(r);
+            h->find("winVeil")->isVisible = false;
+            const auto bare = testsupport::redrawn(r);
+            h->find("winVeil")->isVisible = true;
+            engine::setOwnCompositors(true);
+            EXPECT_GT(largestDifference(straight, bare), 60);
+            EXPECT_LE(largestDifference(straight, plain), 1);
+        }
     }
 }
 
