@@ -813,6 +813,16 @@ inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
     if (s) *d = (s >> 24) == 255 ? s : overPixel(s, *d);
 }
 
+// floor and ceil of a value well within an int's range, without a call.
+inline int floorInt(double v) {
+    const int i = int(v);
+    return i - (v < i);
+}
+inline int ceilInt(double v) {
+    const int i = int(v);
+    return i + (v > i);
+}
+
 // Of an edge crossing a row from x = a at its top to b at its bottom: the part
 // of the row's height, on average, that lies left of u and right of the edge.
 inline double rightOfEdgeUpTo(double a, double b, double u) {
@@ -897,8 +907,7 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
     std::vector<double> acc;
     for (const PixelRect& c : clip) {
         chains[0].at = chains[1].at = 0;
-        const int y0 = std::max(c.y0, int(std::floor(ymin))),
-                  y1 = std::min(c.y1, int(std::ceil(ymax)));
+        const int y0 = std::max(c.y0, floorInt(ymin)), y1 = std::min(c.y1, ceilInt(ymax));
         for (int y = y0; y < y1; ++y) {
             std::uint32_t* row = target + size_t(y) * tstride;
             const size_t at0 = chains[0].at, at1 = chains[1].at;
@@ -913,26 +922,45 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
                 const bool aLeft = ta + ba <= tb + bb;
                 tl = aLeft ? ta : tb, bl = aLeft ? ba : bb;
                 tr = aLeft ? tb : ta, br = aLeft ? bb : ba;
-                // The pixels the edges pass take the area right of the left one
-                // and left of the right one, exactly; those between them are
-                // wholly inside.
+                // Each pixel takes the area right of the left edge less the area
+                // right of the right one (which lies right of the left one all
+                // across the row), exactly; the pixels between the two edges' runs
+                // are wholly inside. Each bound of a pixel is worked out once.
                 const double L0 = std::min(tl, bl), L1 = std::max(tl, bl);
                 const double R0 = std::min(tr, br), R1 = std::max(tr, br);
-                const int la = int(std::floor(L0)), lb = int(std::ceil(L1));
-                const int ra = int(std::floor(R0)), rb = int(std::ceil(R1));
+                const int la = floorInt(L0), lb = ceilInt(L1);
+                const int ra = floorInt(R0), rb = ceilInt(R1);
                 if (lb <= ra) {
-                    for (int x = std::max(la, c.x0); x < std::min(lb, c.x1); ++x)
-                        blendCovered(row + x,
-                                     rightOfEdgeUpTo(tl, bl, x + 1) - rightOfEdgeUpTo(tl, bl, x),
-                                     colour);
+                    int x = std::max(la, c.x0);
+                    const int xl = std::min(lb, c.x1);
+                    for (double f0 = rightOfEdgeUpTo(tl, bl, x); x < xl; ++x) {
+                        const double f1 = rightOfEdgeUpTo(tl, bl, x + 1);
+                        blendCovered(row + x, f1 - f0, colour);
+                        f0 = f1;
+                    }
                     const int i0 = std::max(lb, c.x0), i1 = std::min(ra, c.x1);
                     blendRun(row + i0, i1 - i0, colour);
-                    // Left of the right edge: 1 - (right of it), taken over [x, x + 1].
-                    for (int x = std::max(ra, c.x0); x < std::min(rb, c.x1); ++x)
-                        blendCovered(
-                            row + x,
-                            1 - (rightOfEdgeUpTo(tr, br, x + 1) - rightOfEdgeUpTo(tr, br, x)),
-                            colour);
+                    x = std::max(ra, c.x0);
+                    const int xr = std::min(rb, c.x1);
+                    for (double f0 = rightOfEdgeUpTo(tr, br, x); x < xr; ++x) {
+                        const double f1 = rightOfEdgeUpTo(tr, br, x + 1);
+                        blendCovered(row + x, 1 - (f1 - f0), colour);
+                        f0 = f1;
+                    }
+                    continue;
+                }
+                // The runs overlap (a thin sliver, nearly level): the same areas
+                // across both runs, as long as the edges do not cross in the row.
+                if (tl <= tr && bl <= br) {
+                    int x = std::max(la, c.x0);
+                    const int xe = std::min(rb, c.x1);
+                    double l0 = rightOfEdgeUpTo(tl, bl, x), r0 = rightOfEdgeUpTo(tr, br, x);
+                    for (; x < xe; ++x) {
+                        const double l1 = rightOfEdgeUpTo(tl, bl, x + 1);
+                        const double r1 = rightOfEdgeUpTo(tr, br, x + 1);
+                        blendCovered(row + x, (l1 - l0) - (r1 - r0), colour);
+                        l0 = l1, r0 = r1;
+                    }
                     continue;
                 }
             }
@@ -958,14 +986,13 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
                 ++lines;
             }
             if (!lines) continue;
-            const int A0 = int(std::floor(minL)), A1 = int(std::ceil(maxR));
+            const int A0 = floorInt(minL), A1 = ceilInt(maxR);
             int X0 = A1, X1 = A1;  // wholly covered by every line
-            if (all && std::ceil(maxL) < std::floor(minR))
-                X0 = int(std::ceil(maxL)), X1 = int(std::floor(minR));
+            if (all && ceilInt(maxL) < floorInt(minR)) X0 = ceilInt(maxL), X1 = floorInt(minR);
             acc.assign(size_t(A1 - A0), 0.0);
             for (int s = 0; s < kLines; ++s) {
                 if (!(l[s] < r[s])) continue;
-                const int il = int(std::floor(l[s])), ir = int(std::ceil(r[s])) - 1;
+                const int il = floorInt(l[s]), ir = ceilInt(r[s]) - 1;
                 if (il == ir) {
                     acc[size_t(il - A0)] += r[s] - l[s];
                     continue;
