@@ -847,6 +847,16 @@ bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in
     while (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
     const size_t n = p.size();
     if (n < 3) return true;  // no area
+    // Wholly outside the clip (the outer bands of rays grown past the screen):
+    // nothing to walk.
+    double x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
+    for (const Point& q : p)
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
+        y1 = std::max(y1, q.y);
+    if (std::none_of(clip.begin(), clip.end(), [&](const PixelRect& c) {
+            return x0 < c.x1 && x1 > c.x0 && y0 < c.y1 && y1 > c.y0;
+        }))
+        return true;
     // Once round, the outline goes down once and up once: every level line
     // crosses it twice at most (a convex outline, an L; not a U, not a star).
     int first = 0, last = 0, changes = 0;
