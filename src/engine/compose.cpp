@@ -181,6 +181,17 @@ inline std::uint32_t scale(std::uint32_t p, const std::uint32_t k[4]) {
 // position on or next to the picture, far inside the range.
 inline std::int64_t fixed(double v) { return std::int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 
+// floor and ceil of a value well within an int's range, without a call (or
+// the long sequence plain SSE2 takes): the compositor's rows, the convex fill.
+inline int floorInt(double v) {
+    const int i = int(v);
+    return i - (v < i);
+}
+inline int ceilInt(double v) {
+    const int i = int(v);
+    return i + (v > i);
+}
+
 // Narrows [lo, hi] to the x where lower < p0 + dp * x < upper.
 void narrow(double p0, double dp, double lower, double upper, double& lo, double& hi) {
     if (dp == 0) {
@@ -476,7 +487,11 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             }
             // Four samples in tiles of one class (an edge of a tile, more often
             // the larger the picture is shown) are as good as in one.
-            const std::uint8_t c1 = s.classes[t[1]], c2 = s.classes[t[2]], c3 = s.classes[t[3]];
+            // Large tiles often hold all four: samples on a line whose first and
+            // last start in one tile all do.
+            std::uint8_t c1 = cls, c2 = cls, c3 = cls;
+            if (Shift == PictureTiles::kFineShift || ti != t[3])
+                c1 = s.classes[t[1]], c2 = s.classes[t[2]], c3 = s.classes[t[3]];
             const bool one = (cls == c1) & (cls == c2) & (cls == c3);
             if (one && (cls & PictureTiles::kFillMask)) {
                 if (cls != PictureTiles::kEmptyClass) fill(d, 4, cls);
@@ -691,7 +706,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 narrow(s.u0, inv.a, -1, w, lo, hi);
                 narrow(s.v0, inv.b, -1, h, lo, hi);
                 if (!(lo <= hi)) continue;  // narrowed to nothing (far values stay uncast)
-                s.xa = std::max(whole.x0, int(std::floor(lo)));
+                s.xa = std::max(whole.x0, floorInt(lo));
                 s.xb = std::min(whole.x1 - 1, int(hi) + 1);
                 if (s.xa > s.xb) continue;
                 double ilo = s.xa, ihi = s.xb;
@@ -699,8 +714,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                 narrow(s.v0, inv.b, margin, h - 1 - margin, ilo, ihi);
                 s.ia = s.xb + 1, s.ib = s.xb;  // no inside part unless narrowed to one
                 if (ilo <= ihi)
-                    s.ia = std::max(s.xa, int(std::ceil(ilo))),
-                    s.ib = std::min(s.xb, int(std::floor(ihi)));
+                    s.ia = std::max(s.xa, ceilInt(ilo)), s.ib = std::min(s.xb, floorInt(ihi));
                 s.origin = s.ia;
                 if (clearFrame) {
                     // Samples at u < 0 or u > w - 1 read a transparent column,
@@ -717,13 +731,12 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                         s.xb = s.xa - 1;
                         continue;
                     }
-                    s.xa = std::max(s.xa, int(std::floor(lo)));
+                    s.xa = std::max(s.xa, floorInt(lo));
                     s.xb = std::min(s.xb, int(hi) + 1);
                     double h0 = 0, h1 = 0;
                     if (innerR > 0 && inDisc(s.u0, s.v0, inv.a, inv.b, cu, cv, innerR, h0, h1) &&
                         h0 > -1e6 && h1 < 1e6)
-                        s.ha = std::max(s.xa, int(std::ceil(h0))),
-                        s.hb = std::min(s.xb, int(std::floor(h1)));
+                        s.ha = std::max(s.xa, ceilInt(h0)), s.hb = std::min(s.xb, floorInt(h1));
                 }
                 bandLo = std::min(bandLo, s.xa);
                 bandHi = std::max(bandHi, s.xb);
@@ -811,16 +824,6 @@ inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
     if (k <= 0) return;
     const std::uint32_t s = k >= 255 ? c : timesCoverage(c, std::uint32_t(k));
     if (s) *d = (s >> 24) == 255 ? s : overPixel(s, *d);
-}
-
-// floor and ceil of a value well within an int's range, without a call.
-inline int floorInt(double v) {
-    const int i = int(v);
-    return i - (v < i);
-}
-inline int ceilInt(double v) {
-    const int i = int(v);
-    return i + (v > i);
 }
 
 // Of an edge crossing a row from x = a at its top to b at its bottom: the part
