@@ -271,7 +271,9 @@ struct RunSteps {
     double perRoomU = 0, perRoomV = 0;
     int leastReach = 0;
 };
-constexpr int kRunLeast = 8;  // samples; shorter runs take the four-sample way
+// Samples; shorter runs take the four-sample way (longer on large tiles, whose
+// squares hold longer runs).
+constexpr int runLeast(int shift) { return shift == PictureTiles::kFineShift ? 8 : 12; }
 RunSteps runSteps(std::int32_t du, std::int32_t dv, int shift) {
     RunSteps r;
     const double shade = 1 - 1.0 / (1 << 20);
@@ -282,9 +284,9 @@ RunSteps runSteps(std::int32_t du, std::int32_t dv, int shift) {
     axis(du, r.moveU, r.upU, r.perRoomU);
     axis(dv, r.moveV, r.upV, r.perRoomV);
     // From the middle of its tile, a run crosses about r + 1/2 tiles forward
-    // before it leaves the square; below this, kRunLeast samples never fit.
+    // before it leaves the square; below this, runLeast samples never fit.
     const double step = std::max(std::abs(double(du)), std::abs(double(dv))) / 65536;
-    const double tiles = (kRunLeast - 1) * step / (1 << shift);
+    const double tiles = (runLeast(shift) - 1) * step / (1 << shift);
     r.leastReach = std::max(1, int(std::floor(tiles)));
     return r;
 }
@@ -446,7 +448,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                           ? runInSquare<Shift>(u + s.ox, v + s.oy, s.runs, r, n) & ~3
                           : 0;
             const std::uint8_t cls = s.classes[ti];
-            if (run >= kRunLeast) {
+            if (run >= runLeast(Shift)) {
                 if (cls & PictureTiles::kFillMask) {
                     // Nothing or one colour: on through the squares of the tiles
                     // alike that follow, in one run.
