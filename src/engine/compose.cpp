@@ -623,6 +623,9 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
     const double outerR = clearFrame ? tiles->outerRadius() + kShade : 0;
     const double innerR = clearFrame ? tiles->innerRadius() - kShade : 0;
     const double cu = (w - 1) / 2.0, cv = (h - 1) / 2.0;
+    // An outer disc holding the whole picture (a square's corners are not
+    // empty) cuts no row.
+    const bool outerCuts = clearFrame && outerR < std::hypot(cu + 1.5, cv + 1.5);
     if (clearFrame && !wobbles) {
         // Nothing shows outside the outer disc: only the rows of the ellipse
         // it maps to (a turned planet's square reaches far past it). Columns
@@ -724,11 +727,13 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
                     narrow(s.u0, inv.a, -0.02, w - 1 + 0.02, lo, hi);
                     narrow(s.v0, inv.b, -0.02, h - 1 + 0.02, lo, hi);
                     double d0 = 0, d1 = 0;
-                    if (!inDisc(s.u0, s.v0, inv.a, inv.b, cu, cv, outerR, d0, d1)) {
-                        s.xb = s.xa - 1;
-                        continue;
+                    if (outerCuts) {
+                        if (!inDisc(s.u0, s.v0, inv.a, inv.b, cu, cv, outerR, d0, d1)) {
+                            s.xb = s.xa - 1;
+                            continue;
+                        }
+                        lo = std::max(lo, d0), hi = std::min(hi, d1);
                     }
-                    lo = std::max(lo, d0), hi = std::min(hi, d1);
                     if (!(lo <= hi)) {
                         s.xb = s.xa - 1;
                         continue;
