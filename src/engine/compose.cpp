@@ -395,7 +395,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
     const int stride = s.stride;
     const std::uint32_t* base = s.base;
     // Weights rounded to the nearest of their steps rather than cut down.
-    std::uint32_t u = s.u + (1u << (15 - kWeightBits)), v = s.v + (1u << (15 - kWeightBits));
+    const std::uint32_t u = s.u + (1u << (15 - kWeightBits)), v = s.v + (1u << (15 - kWeightBits));
     const std::uint32_t du = s.du, dv = s.dv;
     const __m128i strideWords = _mm_set1_epi32(1 | (stride << 16));
     const __m128i tileWords = _mm_set1_epi32(1 | (s.columns << 16));
@@ -414,6 +414,8 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
         prefetch(base, ahead * 4);
         prefetch(base, (ahead + stride) * 4);
     };
+    // The first sample's position (the lanes step from it).
+    auto at0 = [](__m128i P) { return std::uint32_t(_mm_cvtsi128_si32(P)); };
     auto colourOf = [&](std::uint32_t c) {
         __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
         if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
@@ -445,7 +447,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             // the four-sample way: a run there is too short to pay.
             const int r = s.reaches[ti];
             int run = r >= s.runs.leastReach
-                          ? runInSquare<Shift>(u + s.ox, v + s.oy, s.runs, r, n) & ~3
+                          ? runInSquare<Shift>(at0(U) + s.ox, at0(V) + s.oy, s.runs, r, n) & ~3
                           : 0;
             const std::uint8_t cls = s.classes[ti];
             if (run >= runLeast(Shift)) {
@@ -453,8 +455,8 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                     // Nothing or one colour: on through the squares of the tiles
                     // alike that follow, in one run.
                     for (;;) {
-                        const std::uint32_t nu = u + std::uint32_t(run) * du + s.ox,
-                                            nv = v + std::uint32_t(run) * dv + s.oy;
+                        const std::uint32_t nu = at0(U) + std::uint32_t(run) * du + s.ox,
+                                            nv = at0(V) + std::uint32_t(run) * dv + s.oy;
                         constexpr int kTileShift = 16 + Shift;
                         const size_t next =
                             size_t(nv >> kTileShift) * s.columns + size_t(nu >> kTileShift);
@@ -482,7 +484,6 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
                     }
                 }
                 d += run, n -= run;
-                u += std::uint32_t(run) * du, v += std::uint32_t(run) * dv;
                 U = _mm_add_epi32(U, _mm_set1_epi32(int(std::uint32_t(run) * du)));
                 V = _mm_add_epi32(V, _mm_set1_epi32(int(std::uint32_t(run) * dv)));
                 continue;
@@ -511,7 +512,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
             quadOver<Scaled, false>(d, U, V, base, stride, strideWords, s.k);
         }
         U = _mm_add_epi32(U, dU), V = _mm_add_epi32(V, dV);
-        u += 4 * du, v += 4 * dv, d += 4, n -= 4;
+        d += 4, n -= 4;
     }
     if (!n) return;
     Quad q = quadAt(U, V, strideWords);
