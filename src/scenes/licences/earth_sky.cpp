@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/timer.h"
 #include "scenes/licences/earth.h"
+#include "scenes/licences/turnedArt.h"
 #include "scenes/licences/wordScreens.h"
 
 namespace scenes::words {
@@ -199,7 +200,8 @@ void Earth::drawClouds() {
                 path = "Assets/home/cloud_" + std::to_string(n) + ".png";
             }
             SkyObject o;
-            o.obj = resourcePicture(layer, path, w, h, llog);
+            o.obj = planet ? resourcePicture(layer, path, w, h, llog)
+                           : turnedArtPicture(layer, path, w, h, llog);
             if (!o.obj) continue;
             o.registeredScale = hundredths(l.scaleMin, l.scaleMax);
             o.obj->xScale = o.obj->yScale = o.registeredScale;
