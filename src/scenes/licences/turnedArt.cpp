@@ -125,13 +125,32 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
     const __m128i k = _mm_set1_epi16(short(K));
     const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
     const __m128i round = _mm_set1_epi32(1 << 13);
-    auto over = [&](__m128i px, std::uint32_t* d) {
+    // Pixels of 16-bit channels (one or two) over unpacked target pixels.
+    auto over2 = [&](__m128i px, __m128i dd) {
         if (scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
-        const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
-        const __m128i a = _mm_shufflelo_epi16(px, 0xff);
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xff), 0xff);
         __m128i m = _mm_add_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(c255, a)), c128);
         m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
-        *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(px, m), zero)));
+        return _mm_add_epi16(px, m);
+    };
+    auto over = [&](__m128i px, std::uint32_t* d) {
+        const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
+        *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(px, dd), zero)));
+    };
+    // The bilinear sample at (U, V): blue, green, red, alpha as dwords.
+    auto sample = [&](std::int64_t U, std::int64_t V) {
+        const int iu = int(U >> 16), iv = int(V >> 16);
+        const std::uint32_t* p = &cells.texel[size_t(iv + 1) * size_t(pw) + size_t(iu + 1)];
+        const int fu = int(U >> 9) & 127, fv = int(V >> 9) & 127;
+        const int w00 = (128 - fu) * (128 - fv), w10 = fu * (128 - fv), w01 = (128 - fu) * fv,
+                  w11 = fu * fv;
+        const __m128i both =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pw)));
+        const __m128i sum = _mm_add_epi32(
+            _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), _mm_set1_epi32(w00 | (w01 << 16))),
+            _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), _mm_set1_epi32(w10 | (w11 << 16))));
+        return _mm_srli_epi32(_mm_add_epi32(sum, round), 14);
     };
     auto run = [&](std::uint32_t* d, int n, std::uint32_t c) {
         if (!scaled && (c >> 24) == 255) {
@@ -168,22 +187,20 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
                 const size_t ci = size_t(iv + 1) * size_t(cw) + size_t(iu + 1);
                 const int reach = cells.reach[ci];
                 if (reach == 0) {
-                    const std::uint32_t* p =
-                        &cells.texel[size_t(iv + 1) * size_t(pw) + size_t(iu + 1)];
-                    const int fu = int(U >> 9) & 127, fv = int(V >> 9) & 127;
-                    const int w00 = (128 - fu) * (128 - fv), w10 = fu * (128 - fv),
-                              w01 = (128 - fu) * fv, w11 = fu * fv;
-                    const __m128i both = _mm_unpacklo_epi8(
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pw)));
-                    const __m128i sum =
-                        _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, zero),
-                                                     _mm_set1_epi32(w00 | (w01 << 16))),
-                                      _mm_madd_epi16(_mm_unpackhi_epi8(both, zero),
-                                                     _mm_set1_epi32(w10 | (w11 << 16))));
-                    const __m128i px =
-                        _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), zero);
-                    over(px, row + t);
+                    // Mixed texels: four samples at a time where four fit.
+                    if (t + 3 <= t1) {
+                        std::uint32_t* d = row + t;
+                        const __m128i p01 = _mm_packs_epi32(sample(U, V), sample(U + du, V + dv));
+                        const __m128i p23 = _mm_packs_epi32(sample(U + 2 * du, V + 2 * dv),
+                                                            sample(U + 3 * du, V + 3 * dv));
+                        const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                         _mm_packus_epi16(over2(p01, _mm_unpacklo_epi8(dd, zero)),
+                                                          over2(p23, _mm_unpackhi_epi8(dd, zero))));
+                        t += 4, U += 4 * du, V += 4 * dv;
+                        continue;
+                    }
+                    over(_mm_packs_epi32(sample(U, V), zero), row + t);
                     ++t, U += du, V += dv;
                     continue;
                 }
