@@ -1,5 +1,7 @@
 #include "engine/turning.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,14 @@ inline std::uint32_t mix(std::uint32_t c, std::uint32_t d, std::uint32_t w) {
     const std::uint32_t rb = ((c & 0xff00ff) * w + (d & 0xff00ff) * v) >> 8 & 0xff00ff;
     const std::uint32_t ag = ((c >> 8 & 0xff00ff) * w + (d >> 8 & 0xff00ff) * v) & 0xff00ff00;
     return rb | ag;
+}
+
+// n pixels of one colour, four a store: the sky beyond the picture's reach
+// (std::fill stays scalar at -O2, several instructions a pixel).
+void fillRow(std::uint32_t* d, int n, std::uint32_t c) {
+    const __m128i v = _mm_set1_epi32(int(c));
+    for (; n >= 4; n -= 4, d += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+    for (; n > 0; --n) *d++ = c;
 }
 
 std::uint32_t opaque(double r, double g, double b) {
@@ -420,7 +430,7 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
                 }
                 continue;
             }
-            std::fill(row + cx0, row + s0, sky);
+            fillRow(row + cx0, s0 - cx0, sky);
             std::uint32_t* out = row + s0;
             const int n = s1 - s0;
             int i = 0;
@@ -430,7 +440,7 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
                 out[i] = lut[a0], out[i + 1] = lut[a1], out[i + 2] = lut[a2], out[i + 3] = lut[a3];
             }
             for (; i < n; ++i) out[i] = lut[alphas[places[i]]];
-            std::fill(row + s1, row + cx1, sky);
+            fillRow(row + s1, cx1 - s1, sky);
         }
     }
     return true;
