@@ -434,10 +434,16 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
             std::uint32_t* out = row + s0;
             const int n = s1 - s0;
             int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                const std::uint32_t a0 = alphas[places[i]], a1 = alphas[places[i + 1]],
-                                    a2 = alphas[places[i + 2]], a3 = alphas[places[i + 3]];
-                out[i] = lut[a0], out[i + 1] = lut[a1], out[i + 2] = lut[a2], out[i + 3] = lut[a3];
+            // Eight a step: the loop's own count and compare weigh a pixel's
+            // three reads and store less.
+            for (; i + 8 <= n; i += 8) {
+                const std::uint32_t* q = places + i;
+                std::uint32_t* o = out + i;
+                const std::uint32_t a0 = alphas[q[0]], a1 = alphas[q[1]], a2 = alphas[q[2]],
+                                    a3 = alphas[q[3]], a4 = alphas[q[4]], a5 = alphas[q[5]],
+                                    a6 = alphas[q[6]], a7 = alphas[q[7]];
+                o[0] = lut[a0], o[1] = lut[a1], o[2] = lut[a2], o[3] = lut[a3];
+                o[4] = lut[a4], o[5] = lut[a5], o[6] = lut[a6], o[7] = lut[a7];
             }
             for (; i < n; ++i) out[i] = lut[alphas[places[i]]];
             fillRow(row + s1, cx1 - s1, sky);
