@@ -154,6 +154,10 @@ class LoadingScreen : public engine::Scene {
             if (b.shade) {
                 b.shade->x = 20;
                 b.shade->y = 60;
+                // It lies wholly under the balloon's opaque body at every turn
+                // of the sway: turning it for nothing cost a tenth of a frame.
+                // Without a balloon it shows.
+                if (b.sprite) b.shade->alpha = 0;
             }
             setVisibleRect(b);
             double w = b.x1 - b.x0, h = b.y1 - b.y0;

@@ -7,8 +7,11 @@
 #include "app/constants.h"
 #include "engine/audio.h"
 #include "engine/files.h"
+#include "engine/renderer.h"
 #include "engine/scene.h"
+#include "engine/turning.h"
 #include "startup_fixture.h"
+#include "support/redrawn.h"
 
 using engine::Value;
 using testsupport::AppHarness;
@@ -165,6 +168,39 @@ TEST(LoadingScreen, BalloonsPopWithTheirSoundAndClimbBack) {
     EXPECT_NEAR(group->y, y0 - 6, 1e-6);
     a.h->advance(20000);
     EXPECT_NEAR(group->y, restY, 1e-6);
+}
+
+// The shades lie under the balloons' opaque bodies: left undrawn, the screen
+// is the same at every turn of the sway, at rest and climbing back.
+TEST(LoadingScreen, TheShadesHiddenUnderTheBalloonsAreNotDrawn) {
+    LoadingApp a;
+    std::vector<std::shared_ptr<engine::DisplayObject>> shades;
+    for (int i = 1; i <= 6; ++i) {
+        auto g = std::dynamic_pointer_cast<engine::Group>(a.h->find("balloon" + std::to_string(i)));
+        ASSERT_TRUE(g);
+        shades.push_back(g->children()[0]);
+        EXPECT_TRUE(shades.back()->isVisible);
+        EXPECT_EQ(shades.back()->alpha, 0);
+    }
+    // Balloon 2 climbs back from the bottom edge meanwhile.
+    auto second = std::dynamic_pointer_cast<engine::Group>(a.h->find("balloon2"));
+    a.h->tap(second->x, second->y);
+    a.h->advance(1100);
+    auto sky = std::dynamic_pointer_cast<engine::TurningPicture>(a.h->find("sky"));
+    ASSERT_TRUE(sky && sky->fromTable(5000));
+    engine::Renderer r;
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        a.h->frames(32);  // an eighth of a sway
+        // Between two redraws without them (a picture's copy at its size may
+        // come in at any redraw).
+        const auto before = testsupport::redrawn(r);
+        for (auto& s : shades) s->alpha = 1;
+        const auto with = testsupport::redrawn(r);
+        for (auto& s : shades) s->alpha = 0;
+        const auto after = testsupport::redrawn(r);
+        EXPECT_TRUE(with == before || with == after);
+    }
 }
 
 TEST(LoadingScreen, EveryBalloonIsOnTheScreenAndPopsWhereItShows) {
