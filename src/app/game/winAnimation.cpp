@@ -12,11 +12,13 @@
 #include "app/gameConf/gameConf.h"
 #include "app/ui/stickerWinScreen.h"
 #include "engine/backend.h"
+#include "engine/compose.h"
 #include "engine/easing.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/services.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
 
@@ -138,6 +140,135 @@ class Veil : public engine::Rect {
         });
     }
 };
+
+// The confetti of one party as one object: each piece falls, spins and sways
+// as its three transitions would move a rectangle of its own (the same
+// easings, from the same times), worked out once a frame after the
+// transitions, and each is blended straight into the frame as a turned
+// rectangle is. Hundreds of rectangles, each with three transitions, cost the
+// frame more in their bookkeeping than in their pixels.
+class Confetti : public engine::DisplayObject {
+  public:
+    struct Piece {
+        double x0, w, h;  // its place across, its size
+        engine::Color colour;
+        double alpha0;       // its opacity until it falls
+        double begin, fall;  // its fall: from begin, for fall ms
+        double spinTo, spinMs, swayBy, swayMs;
+        // As last worked out.
+        bool shown = false, gone = false;
+        double x = 0, y = -50, rotation = 0, alpha = 1;
+    };
+
+    Confetti() {
+        name = "confetti";
+        anchorX = anchorY = 0;
+    }
+    const char* typeName() const override { return "confetti"; }
+
+    void add(Piece p) { pieces_.push_back(p); }
+
+    // The places at time now (ms, the frame's), as the transitions set them.
+    void update(double now) {
+        constexpr double kEps = 1e-6;  // the transitions' own
+        const double bottom = H();
+        bool changed = false;
+        for (Piece& p : pieces_) {
+            if (p.gone) continue;
+            auto loop = [&](double ms) {
+                const double e = std::max(0.0, now - created_);
+                return ms <= 0 ? 0 : e - std::floor((e + kEps) / ms) * ms;
+            };
+            p.rotation = p.spinMs <= 0 ? p.spinTo
+                                       : engine::easing::continuousLoop(loop(p.spinMs), p.spinMs, 0,
+                                                                        p.spinTo);
+            p.x = p.swayMs <= 0
+                      ? p.x0 + p.swayBy
+                      : engine::easing::outElastic(loop(p.swayMs), p.swayMs, p.x0, p.swayBy);
+            if (now + kEps < p.begin) continue;
+            const double e = now - p.begin;
+            if (p.fall <= 0 || e + kEps >= p.fall) {
+                p.gone = true, p.shown = false, changed = true;
+                continue;
+            }
+            p.shown = true;
+            p.y = engine::easing::linear(e, p.fall, -50, bottom + 50);
+            p.alpha = engine::easing::linear(e, p.fall, p.alpha0, 1 - p.alpha0);
+            changed = true;
+        }
+        if (changed) ++version_;
+        pieces_.erase(
+            std::remove_if(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.gone; }),
+            pieces_.end());
+    }
+
+    engine::Bounds localBounds() const override {
+        engine::Bounds b{0, 0, 0, 0};
+        bool any = false;
+        for (const Piece& p : pieces_) {
+            if (!p.shown) continue;
+            const double r = std::hypot(p.w, p.h) / 2 + 1;
+            const engine::Bounds q{p.x - r, p.y - r, p.x + r, p.y + r};
+            b = any ? engine::Bounds{std::min(b.xMin, q.xMin), std::min(b.yMin, q.yMin),
+                                     std::max(b.xMax, q.xMax), std::max(b.yMax, q.yMax)}
+                    : q;
+            any = true;
+        }
+        return b;
+    }
+
+    void drawContent(engine::RenderBackend& be, double a) const override {
+        std::vector<engine::Point> pts(4);
+        auto corners = [&](const Piece& p) {
+            const double t = p.rotation * M_PI / 180, cs = std::cos(t), sn = std::sin(t);
+            const double hw = p.w / 2, hh = p.h / 2;
+            const engine::Point c[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+            for (int i = 0; i < 4; ++i)
+                pts[size_t(i)] = {p.x + cs * c[i].x - sn * c[i].y, p.y + sn * c[i].x + cs * c[i].y};
+        };
+        if (be.drawPixels([&](std::uint32_t* px, int stride, const engine::Matrix& to,
+                              const std::vector<engine::PixelRect>& clip) {
+                for (const Piece& p : pieces_) {
+                    if (!p.shown) continue;
+                    corners(p);
+                    for (engine::Point& q : pts) q = to.apply(q);
+                    engine::fillConvex(px, stride, pts,
+                                       engine::premultipliedSolid(p.colour, a * p.alpha), clip);
+                }
+            }))
+            return;
+        const engine::Bounds box = localBounds();
+        for (const Piece& p : pieces_) {
+            if (!p.shown) continue;
+            corners(p);
+            be.fillPath(engine::polyPath(pts, true), engine::Paint::solid(p.colour), box,
+                        a * p.alpha);
+        }
+    }
+
+    void digestLook(engine::LookDigest& d) const override {
+        DisplayObject::digestLook(d);
+        d.add(version_);
+    }
+    std::optional<double> getProperty(std::string_view key) const override {
+        if (key == "pieces") return double(pieces_.size());
+        if (key == "falling")
+            return double(std::count_if(pieces_.begin(), pieces_.end(),
+                                        [](const Piece& p) { return p.shown; }));
+        return DisplayObject::getProperty(key);
+    }
+
+  private:
+    std::vector<Piece> pieces_;
+    double created_ = engine::runtime().now();
+    std::uint64_t version_ = 0;
+};
+
+// The parties falling, worked out after the frame's transitions.
+std::vector<std::weak_ptr<Confetti>>& parties() {
+    static std::vector<std::weak_ptr<Confetti>> list;
+    return list;
+}
 
 void forget(const Celebration* c) {
     auto& l = running();
@@ -316,40 +447,41 @@ void confettiParty(int nbParticles, double minSpeed, double maxSpeed, double max
     };
     static const engine::Color colours[] = {
         {0.85, 0.45, 0.35, 1}, {0.5, 0.85, 0.35, 1}, {0.35, 0.76, 0.85, 1}};
+    auto party = std::make_shared<Confetti>();
+    const double now = rt.now();
+    // The draws in the order the pieces always took them.
+    auto piece = [](double x, double, double w, double h) {
+        Confetti::Piece p{};
+        p.x0 = p.x = x, p.w = w, p.h = h;
+        return p;
+    };
     for (int i = 0; i < nbParticles; ++i) {
-        auto r = display::newRect(nullptr, rnd(0, W()), -50, rnd(minWidth, maxwidth),
-                                  rnd(minHeight, maxHeight));
-        r->removeSelf();
-        r->setFillColor(colours[rt.random(0, 2)]);
-        r->alpha = 0.7 + rt.random() * 0.3;
-        std::weak_ptr<engine::DisplayObject> weak = r;
-        // Above the screen until its fall begins: nothing to draw meanwhile.
-        r->isVisible = false;
-        engine::TweenParams fall;
-        fall.onStart = [weak] {
-            if (auto o = weak.lock()) o->isVisible = true;
-        };
-        fall.props = {{"y", H()}, {"alpha", 1}};
-        fall.delay = rnd(0, maxDelay);
-        fall.time = rnd(minSpeed, maxSpeed);
-        fall.onComplete = [weak] {
-            if (auto o = weak.lock()) o->removeSelf();
-        };
-        engine::tweenTo(r, fall);
-        engine::TweenParams spin;
-        spin.props = {{"rotation", rnd(15, 180)}};
-        spin.time = rnd(2000, 4000);
-        spin.iterations = 0;
-        spin.easing = engine::easing::continuousLoop;
-        engine::tweenTo(r, spin);
-        engine::TweenParams sway;
-        sway.props = {engine::by("x", rnd(-6, 6))};
-        sway.time = rnd(3000, 4000);
-        sway.iterations = 0;
-        sway.easing = engine::easing::outElastic;
-        engine::tweenTo(r, sway);
-        layer->insert(r);
+        Confetti::Piece p =
+            piece(rnd(0, W()), -50, rnd(minWidth, maxwidth), rnd(minHeight, maxHeight));
+        p.colour = colours[rt.random(0, 2)];
+        p.alpha0 = p.alpha = 0.7 + rt.random() * 0.3;
+        p.begin = now + rnd(0, maxDelay);
+        p.fall = rnd(minSpeed, maxSpeed);
+        p.spinTo = rnd(15, 180);
+        p.spinMs = rnd(2000, 4000);
+        p.swayBy = rnd(-6, 6);
+        p.swayMs = rnd(3000, 4000);
+        party->add(p);
     }
+    layer->insert(party);
+    parties().push_back(party);
+    engine::ensureFrameHook("winAnimation.confetti", engine::FramePhase::Tweens, [](double) {
+        auto& l = parties();
+        const double t = engine::runtime().now();
+        l.erase(std::remove_if(l.begin(), l.end(),
+                               [t](const std::weak_ptr<Confetti>& w) {
+                                   auto c = w.lock();
+                                   if (!c || !c->isOnStage()) return true;
+                                   c->update(t);
+                                   return false;
+                               }),
+                l.end());
+    });
 }
 
 void setStickerWinLauncher(StickerLauncher l) { launcher() = std::move(l); }

@@ -111,10 +111,8 @@ TEST_F(Celebration, WithoutTouchItHandsOverAfter5500ms) {
     start();
     ASSERT_TRUE(h->find("winAnimation"));
     EXPECT_EQ(countNamed(*parent, "ray"), 14);
-    EXPECT_EQ(h->find("confettiLayer")
-                  ? static_cast<engine::Group&>(*h->find("confettiLayer")).numChildren()
-                  : 0u,
-              240u);
+    ASSERT_TRUE(h->find("confetti"));
+    EXPECT_EQ(h->find("confetti")->getProperty("pieces"), 240);
     until(1000);
     // Zoomed in: the picture is 275 wide, the veil half white.
     auto pic = h->find("winPicture");
@@ -193,6 +191,32 @@ TEST_F(Celebration, PicturesFallBackAndTheBannerMayStandAlone) {
         until(5550);
         EXPECT_EQ(completed, 1);
     }
+}
+
+// Confetti dropped into the running celebration fall from their delay for
+// their duration, each at its own place, and are gone at the end of the fall.
+TEST_F(Celebration, ConfettiFallFromTheirDelayAndGoAtTheEndOfTheirFall) {
+    start();
+    until(100);
+    auto& layer = static_cast<engine::Group&>(*h->find("confettiLayer"));
+    ASSERT_EQ(layer.numChildren(), 1u);  // the celebration's party
+    win::confettiParty(12, 400, 400, 0, 11, 24, 6, 10);
+    win::confettiParty(5, 300, 300, 200, 11, 24, 6, 10);
+    ASSERT_EQ(layer.numChildren(), 3u);
+    const auto early = layer.children()[1], late = layer.children()[2];
+    EXPECT_EQ(early->getProperty("pieces"), 12);
+    until(150);
+    EXPECT_EQ(early->getProperty("falling"), 12);
+    const engine::Bounds b = early->contentBounds();
+    EXPECT_GT(b.yMin, -80);
+    EXPECT_LT(b.yMax, engine::display::contentHeight() * 0.3);
+    until(320);  // every delay of the second party (up to 200 ms) has passed
+    EXPECT_EQ(late->getProperty("falling"), 5);
+    EXPECT_GT(early->contentBounds().yMin, b.yMin + 100);
+    until(520);
+    EXPECT_EQ(early->getProperty("pieces"), 0);
+    until(620);
+    EXPECT_EQ(late->getProperty("pieces"), 0);
 }
 
 // The veil at half strength, blended straight into the pixels, shows what
