@@ -815,13 +815,19 @@ void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
         for (; n > 0; --n) *d++ = c;
         return;
     }
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+    // over2's arithmetic with the colour's part worked out once: what lies
+    // under times 255 - alpha, then the colour added (saturating, as the
+    // packing saturates).
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    const __m128i ia = _mm_set1_epi16(short(255 - (c >> 24))), all = _mm_set1_epi32(int(c));
     for (; n >= 4; n -= 4, d += 4) {
-        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dd, zero), ia), c128);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dd, zero), ia), c128);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
-                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
+                         _mm_adds_epu8(_mm_packus_epi16(lo, hi), all));
     }
     for (; n > 0; --n, ++d) *d = overPixel(c, *d);
 }
