@@ -83,6 +83,7 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride, in
                         index.emplace(colour, c);
                     } else {
                         c = opaque ? kOpaqueClass : kMixedClass;
+                        kinds_[i] = opaque ? kOpaque : kMixed;
                     }
                     break;
                 }
@@ -91,6 +92,9 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride, in
             }
         }
     }
+    // The palette holds every uniform tile's colour now.
+    colours_.clear();
+    colours_.shrink_to_fit();
     // Chebyshev distance (in tiles) to the nearest tile unlike each: 1 next to
     // one, then two passes carrying it across (exact for this distance).
     auto alike = [&](size_t i, size_t j) { return classes_[i] == classes_[j]; };
@@ -159,7 +163,9 @@ PictureTiles::Kind PictureTiles::kind(int x, int y) const {
 }
 
 std::uint32_t PictureTiles::colour(int x, int y) const {
-    return kind(x, y) == kUniform ? colours_[size_t(y >> shift_) * cols_ + size_t(x >> shift_)] : 0;
+    return kind(x, y) == kUniform
+               ? palette_[classes_[size_t(y >> shift_) * cols_ + size_t(x >> shift_)]]
+               : 0;
 }
 
 namespace {

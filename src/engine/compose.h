@@ -63,15 +63,14 @@ class PictureTiles {
     int columns() const { return cols_; }
     // Per tile, row by row.
     const std::uint8_t* kinds() const { return kinds_.data(); }
-    const std::uint32_t* colours() const { return colours_.data(); }
     const std::uint8_t* reaches() const { return reach_.data(); }
     // Kind and colour in one byte per tile (what the compositor reads for
     // every few samples: a quarter of the bytes, and one look): mixed, empty,
     // a see-through uniform colour, opaque mixed, an opaque uniform colour
     // (palette()[class]), so that a class is opaque when its top bit is set and
     // one colour or nothing when its low bits are not 0. A uniform colour past
-    // the palette's room counts as opaque or mixed (drawn the same, only
-    // sampled). Reach is of the tiles' classes.
+    // the palette's room counts as opaque or mixed, kind() too (drawn the same,
+    // only sampled). Reach is of the tiles' classes.
     static constexpr std::uint8_t kMixedClass = 0, kEmptyClass = 1, kOpaqueClass = 128,
                                   kFillMask = 127;
     const std::uint8_t* classes() const { return classes_.data(); }
@@ -83,7 +82,7 @@ class PictureTiles {
     bool clearFrame_ = false;
     double innerRadius_ = 0, outerRadius_ = 0;
     std::vector<std::uint8_t> kinds_;
-    std::vector<std::uint32_t> colours_;
+    std::vector<std::uint32_t> colours_;  // of uniform tiles, while surveying
     std::vector<std::uint8_t> reach_;
     std::vector<std::uint8_t> classes_;
     std::vector<std::uint32_t> palette_;
