@@ -337,7 +337,7 @@ TEST(Compose, LongRunsOfAlikeTilesMatchSamplingEachOne) {
 // rows end on the discs' edges, under clips and when only part of it shows.
 TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
     const int sw = 301, sh = 262;  // odd and even: the middle falls between texels once
-    std::vector<std::uint32_t> ring(size_t(sw) * sh, 0), disc = ring;
+    std::vector<std::uint32_t> ring(size_t(sw) * sh, 0), disc = ring, square = ring;
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) {
             const double r = std::hypot(x - (sw - 1) / 2.0, y - (sh - 1) / 2.0);
@@ -345,13 +345,18 @@ TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
                 ring[size_t(y) * sw + x] = r < 100 ? 0x60301808 : 0xff208040;
             if (r < 110) disc[size_t(y) * sw + x] = r > 106 ? 0x80204080 : 0xff3a80e0;
             if (r < 40 && x % 9 == 0) disc[size_t(y) * sw + x] = 0xff40a040;
+            // Filled to its corners inside a clear frame: its outer disc cuts nothing.
+            if (x > 0 && y > 0 && x < sw - 1 && y < sh - 1)
+                square[size_t(y) * sw + x] = (x + y) % 23 ? 0xff804020 : 0x80402010;
         }
-    for (const auto* src : {&ring, &disc})
+    for (const auto* src : {&ring, &disc, &square})
         for (int shift : {PictureTiles::kFineShift, PictureTiles::kCoarseShift}) {
             const PictureTiles tiles(src->data(), sw, sh, sw, shift);
             ASSERT_TRUE(tiles.clearFrame());
-            EXPECT_GT(tiles.outerRadius(), 110);
-            EXPECT_LT(tiles.outerRadius(), 128);
+            if (src != &square) {
+                EXPECT_GT(tiles.outerRadius(), 110);
+                EXPECT_LT(tiles.outerRadius(), 128);
+            }
             if (src == &ring) {
                 EXPECT_GT(tiles.innerRadius(), 80);
             }
@@ -371,9 +376,11 @@ TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
                                            {src->data(), sw, {0, 0, sw, sh}, &tiles}, m,
                                            {0.9, 1, 1, 1}, clip);
                         EXPECT_EQ(maxDifference(cut, plain), 0)
-                            << (src == &ring ? "ring" : "disc") << " turned " << angle << ", at "
-                            << scale << ", " << clip.size() << " clip rectangles, tiles of "
-                            << (1 << shift);
+                            << (src == &ring   ? "ring"
+                                : src == &disc ? "disc"
+                                               : "square")
+                            << " turned " << angle << ", at " << scale << ", " << clip.size()
+                            << " clip rectangles, tiles of " << (1 << shift);
                     }
         }
     // A coloured frame: nothing is cut.
