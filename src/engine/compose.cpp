@@ -803,15 +803,6 @@ namespace engine {
 
 namespace {
 
-// c (premultiplied) times k / 255, rounded as pixman does.
-inline std::uint32_t timesCoverage(std::uint32_t c, std::uint32_t k) {
-    std::uint32_t rb = (c & 0xff00ff) * k + 0x800080;
-    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    std::uint32_t ag = ((c >> 8) & 0xff00ff) * k + 0x800080;
-    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
-    return rb | ag;
-}
-
 // n pixels under one premultiplied colour, source over.
 void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
     if (n <= 0 || !c) return;
@@ -842,8 +833,15 @@ void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
 inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
     const int k = int(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
     if (k <= 0) return;
-    const std::uint32_t s = k >= 255 ? c : timesCoverage(c, std::uint32_t(k));
-    if (s) *d = (s >> 24) == 255 ? s : overPixel(s, *d);
+    // The colour times k / 255, rounded as pixman does, then over2 on the one
+    // pixel: about half the steps of doing both on 32-bit words.
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    __m128i s = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero),
+                                              _mm_set1_epi16(short(k))),
+                              c128);
+    s = _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_epi16(s, 8)), 8);
+    const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
+    *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(s, dd), zero)));
 }
 
 // Of an edge crossing a row from x = a at its top to b at its bottom: the part
