@@ -826,7 +826,11 @@ void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
                          _mm_adds_epu8(_mm_packus_epi16(lo, hi), all));
     }
-    for (; n > 0; --n, ++d) *d = overPixel(c, *d);
+    const __m128i px = _mm_unpacklo_epi8(all, zero);
+    for (; n > 0; --n, ++d) {
+        const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
+        *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(px, dd), zero)));
+    }
 }
 
 // One pixel covered by a fraction (0..1) of it.
