@@ -8,7 +8,15 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/compose_lanes.h"
+
 namespace engine {
+
+using lanes::fixed;
+using lanes::kWeightBits;
+using lanes::kWeightOne;
+using lanes::over2;
+using lanes::sampleAt;
 
 void PictureTiles::survey(const std::uint32_t* px, int w, int h, int stride) {
     const int t = 1 << shift_;
@@ -113,18 +121,7 @@ PictureTiles::PictureTiles(const std::uint32_t* px, int w, int h, int stride, in
                     }
                 }
         }
-    auto relax = [&](int tx, int ty, int dx, int dy) {
-        const int nx = tx + dx, ny = ty + dy;
-        if (nx < 0 || ny < 0 || nx >= cols_ || ny >= rows_) return;
-        std::uint8_t& r = reach_[size_t(ty) * cols_ + tx];
-        r = std::uint8_t(std::min<int>(r, reach_[size_t(ny) * cols_ + nx] + 1));
-    };
-    for (int ty = 0; ty < rows_; ++ty)
-        for (int tx = 0; tx < cols_; ++tx)
-            relax(tx, ty, -1, 0), relax(tx, ty, -1, -1), relax(tx, ty, 0, -1), relax(tx, ty, 1, -1);
-    for (int ty = rows_ - 1; ty >= 0; --ty)
-        for (int tx = cols_ - 1; tx >= 0; --tx)
-            relax(tx, ty, 1, 0), relax(tx, ty, 1, 1), relax(tx, ty, 0, 1), relax(tx, ty, -1, 1);
+    lanes::chebyshevPasses(reach_.data(), cols_, rows_);
     // From the distance to the first unlike tile to the square's half side.
     for (auto& r : reach_) r = std::uint8_t(r - 1);
 
@@ -183,10 +180,6 @@ inline std::uint32_t scale(std::uint32_t p, const std::uint32_t k[4]) {
     return out;
 }
 
-// Rounded to the nearest, half away from zero (llround, inlined); v is a
-// position on or next to the picture, far inside the range.
-inline std::int64_t fixed(double v) { return std::int64_t(v < 0 ? v - 0.5 : v + 0.5); }
-
 // floor and ceil of a value well within an int's range, without a call (or
 // the long sequence plain SSE2 takes): the compositor's rows, the convex fill.
 inline int floorInt(double v) {
@@ -210,43 +203,11 @@ void narrow(double p0, double dp, double lower, double upper, double& lo, double
     hi = std::min(hi, b);
 }
 
-// The fast path below: bilinear weights of 7 bits, so that the four products of
-// a sample sum to 1 << 14 and each fits the signed 16-bit multiplies of
-// _mm_madd_epi16; positions are 16.16 in 32 bits (pictures are at most 8192
-// pixels on a side).
-constexpr int kWeightBits = 7;
-constexpr int kWeightOne = 1 << kWeightBits;
-
-// The bilinear sample whose top-left texel is p, with the weights of its left
-// column (top | bottom << 16) and right column, as four dwords (blue, green,
-// red, alpha) times 1 << 14.
-inline __m128i sampleAt(const std::uint32_t* p, int stride, __m128i wl, __m128i wr) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
-    // Each channel of a column next to the one below it.
-    __m128i both = _mm_unpacklo_epi8(top, bottom);
-    __m128i left = _mm_unpacklo_epi8(both, zero), right = _mm_unpackhi_epi8(both, zero);
-    return _mm_add_epi32(_mm_madd_epi16(left, wl), _mm_madd_epi16(right, wr));
-}
-
 // Two samples to 16-bit channels (times k when Scaled).
 template <bool Scaled>
 inline __m128i pack2(__m128i a, __m128i b, __m128i k) {
-    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
-    __m128i px = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(a, round), 2 * kWeightBits),
-                                 _mm_srli_epi32(_mm_add_epi32(b, round), 2 * kWeightBits));
-    if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
-    return px;
-}
-
-// Two premultiplied pixels of 16-bit channels over two unpacked target pixels.
-inline __m128i over2(__m128i px, __m128i d) {
-    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xff), 0xff);
-    __m128i m = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c255, a)), c128);
-    m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
-    return _mm_add_epi16(px, m);
+    const __m128i px = lanes::lanesOf(a, b);
+    return Scaled ? lanes::times(px, k) : px;
 }
 
 // Left and right column weights of four samples (dwords of top | bottom << 16)
@@ -332,7 +293,6 @@ template <bool Scaled, bool Copy>
 [[gnu::always_inline]] inline void quadOver(std::uint32_t* d, __m128i U, __m128i V,
                                             const std::uint32_t* base, int stride,
                                             __m128i strideWords, __m128i k) {
-    const __m128i zero = _mm_setzero_si128();
     alignas(16) std::int32_t off[4];
     Quad q = quadAt(U, V, strideWords);
     _mm_store_si128(reinterpret_cast<__m128i*>(off), q.offset);
@@ -344,30 +304,22 @@ template <bool Scaled, bool Copy>
                           _mm_shuffle_epi32(q.wr, 0xaa));
     __m128i s3 = sampleAt(base + off[3], stride, _mm_shuffle_epi32(q.wl, 0xff),
                           _mm_shuffle_epi32(q.wr, 0xff));
-    __m128i p01 = pack2<Scaled>(s0, s1, k), p23 = pack2<Scaled>(s2, s3, k);
-    if (!Copy) {
-        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        p01 = over2(p01, _mm_unpacklo_epi8(dd, zero));
-        p23 = over2(p23, _mm_unpackhi_epi8(dd, zero));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p01, p23));
+    const __m128i p01 = pack2<Scaled>(s0, s1, k), p23 = pack2<Scaled>(s2, s3, k);
+    if (Copy)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p01, p23));
+    else
+        lanes::over4(d, p01, p23);
 }
 
 // n pixels (a multiple of four) of one premultiplied colour (16-bit channels,
 // twice), source over, or copied when opaque.
 [[gnu::always_inline]] inline void runOfColour(std::uint32_t* d, int n, __m128i px, bool copy) {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i packed = _mm_packus_epi16(px, px);
     if (copy) {
         for (; n > 0; n -= 4, d += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packed);
         return;
     }
-    for (; n > 0; n -= 4, d += 4) {
-        __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_packus_epi16(over2(px, _mm_unpacklo_epi8(dd, zero)),
-                                          over2(px, _mm_unpackhi_epi8(dd, zero))));
-    }
+    for (; n > 0; n -= 4, d += 4) lanes::over4(d, px, px);
 }
 
 // Of samples from texture position (tu, tv) along steps rs, how many from this
@@ -424,8 +376,7 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
     auto at0 = [](__m128i P) { return std::uint32_t(_mm_cvtsi128_si32(P)); };
     auto colourOf = [&](std::uint32_t c) {
         __m128i px = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
-        if (Scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, s.k), 8);
-        return px;
+        return Scaled ? lanes::times(px, s.k) : px;
     };
     // A uniform class's colour as drawn: copied when opaque under a colour that
     // keeps it so.
@@ -526,13 +477,10 @@ void spanOver(std::uint32_t* d, int n, const Span& s) {
     alignas(16) std::int32_t wl[4], wr[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(wl), q.wl);
     _mm_store_si128(reinterpret_cast<__m128i*>(wr), q.wr);
-    for (int i = 0; i < n; ++i) {
-        __m128i px = pack2<Scaled>(
-            sampleAt(base + off[i], stride, _mm_set1_epi32(wl[i]), _mm_set1_epi32(wr[i])), zero,
-            s.k);
-        px = over2(px, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d[i])), zero));
-        d[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
-    }
+    for (int i = 0; i < n; ++i)
+        lanes::over1(d + i, pack2<Scaled>(sampleAt(base + off[i], stride, _mm_set1_epi32(wl[i]),
+                                                   _mm_set1_epi32(wr[i])),
+                                          zero, s.k));
 }
 
 using SpanFn = void (*)(std::uint32_t*, int, const Span&);

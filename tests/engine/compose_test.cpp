@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "support/redrawn.h"
+
 using namespace engine;
+using testsupport::largestDifference;
 
 namespace {
 
@@ -78,14 +81,6 @@ std::vector<std::uint32_t> flatPicture(int w, int h) {
     return px;
 }
 
-int maxDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int c = 0; c < 32; c += 8)
-            worst = std::max(worst, std::abs(int((a[i] >> c) & 255) - int((b[i] >> c) & 255)));
-    return worst;
-}
-
 }  // namespace
 
 TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
@@ -112,7 +107,7 @@ TEST(Compose, TurnedPicturesMatchAPlainBilinearDrawing) {
             auto got = background();
             composeTransformed(got.data(), kW, {src.data(), sw, c.rect, t}, m, {c.alpha, 1, 1, 1},
                                {{0, 0, kW, kH}});
-            EXPECT_LE(maxDifference(got, reference(src, sw, sh, c.rect, m, c.alpha)), 4)
+            EXPECT_LE(largestDifference(got, reference(src, sw, sh, c.rect, m, c.alpha)), 4)
                 << c.what << (t ? " (skipping empty tiles)" : "");
         }
     }
@@ -144,7 +139,7 @@ TEST(Compose, FlatPicturesMatchAPlainBilinearDrawing) {
         auto got = background();
         composeTransformed(got.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
                            {c.alpha, c.r, 1, 1}, {{0, 0, kW, kH}});
-        EXPECT_LE(maxDifference(got, reference(tinted, sw, sh, {0, 0, sw, sh}, m, c.alpha)), 4)
+        EXPECT_LE(largestDifference(got, reference(tinted, sw, sh, {0, 0, sw, sh}, m, c.alpha)), 4)
             << c.what;
     }
 }
@@ -177,13 +172,13 @@ TEST(Compose, SamplesAcrossTilesMatchSamplingEachOne) {
                                        m, {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
                     composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles},
                                        m, {alpha, 1, 1, 1}, {{0, 0, kW, kH}});
-                    EXPECT_EQ(maxDifference(tiled, plain), 0)
+                    EXPECT_EQ(largestDifference(tiled, plain), 0)
                         << "turned " << angle << ", at " << scale << ", alpha " << alpha
                         << ", tiles of " << (1 << shift);
                     if (scale > 0.4) {  // smaller, a plain bilinear drawing is mostly aliasing
-                        EXPECT_LE(
-                            maxDifference(tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)),
-                            4)
+                        EXPECT_LE(largestDifference(
+                                      tiled, reference(src, sw, sh, {0, 0, sw, sh}, m, alpha)),
+                                  4)
                             << "turned " << angle << ", at " << scale << ", alpha " << alpha;
                     }
                 }
@@ -214,7 +209,7 @@ TEST(Compose, FlatColoursPastThePaletteMatchSamplingEachOne) {
                                    {1, 1, 1, 1}, {{0, 0, kW, kH}});
                 composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
                                    {1, 1, 1, 1}, {{0, 0, kW, kH}});
-                EXPECT_EQ(maxDifference(tiled, plain), 0)
+                EXPECT_EQ(largestDifference(tiled, plain), 0)
                     << "turned " << angle << ", at " << scale << ", tiles of " << (1 << shift);
             }
     }
@@ -324,7 +319,7 @@ TEST(Compose, LongRunsOfAlikeTilesMatchSamplingEachOne) {
                                        m, colour, {{0, 0, kW, kH}});
                     composeTransformed(tiled.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles},
                                        m, colour, {{0, 0, kW, kH}});
-                    EXPECT_EQ(maxDifference(tiled, plain), 0)
+                    EXPECT_EQ(largestDifference(tiled, plain), 0)
                         << "turned " << angle << ", at " << scale << ", alpha " << colour.alpha
                         << ", red " << colour.r << ", tiles of " << (1 << shift);
                 }
@@ -375,7 +370,7 @@ TEST(Compose, RowsCutToTheDiscsOfAPictureMatchSamplingEachOne) {
                         composeTransformed(cut.data(), kW,
                                            {src->data(), sw, {0, 0, sw, sh}, &tiles}, m,
                                            {0.9, 1, 1, 1}, clip);
-                        EXPECT_EQ(maxDifference(cut, plain), 0)
+                        EXPECT_EQ(largestDifference(cut, plain), 0)
                             << (src == &ring   ? "ring"
                                 : src == &disc ? "disc"
                                                : "square")

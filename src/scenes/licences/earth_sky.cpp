@@ -12,7 +12,6 @@
 #include "engine/runtime.h"
 #include "engine/timer.h"
 #include "scenes/licences/earth.h"
-#include "scenes/licences/turnedArt.h"
 #include "scenes/licences/wordScreens.h"
 
 namespace scenes::words {

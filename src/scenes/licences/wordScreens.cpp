@@ -7,6 +7,7 @@
 #include "app/game/contentNumbers.h"
 #include "app/gameConf/gameConf.h"
 #include "engine/files.h"
+#include "engine/turned_art.h"
 
 namespace scenes::words {
 
@@ -51,6 +52,16 @@ DisplayObjectRef resourcePicture(Group* parent, const std::string& path, double 
     if (auto img = imageFrom(parent, path, BaseDir::Resources, w, h)) return img;
     log("missing picture " + path);
     return nullptr;
+}
+
+DisplayObjectRef turnedArtPicture(Group* parent, const std::string& path, double w, double h,
+                                  const engine::Logger& log) {
+    auto img = std::dynamic_pointer_cast<engine::Image>(resourcePicture(parent, path, w, h, log));
+    if (!img || !img->texture() || !parent) return img;
+    auto art = std::make_shared<engine::TurnedArt>(img->texture(), img->width(), img->height());
+    img->removeSelf();
+    parent->insert(art);
+    return art;
 }
 
 std::shared_ptr<Group> wordCard(Group* parent, const Value& word, double frameAlpha, bool heart,

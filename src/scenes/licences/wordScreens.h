@@ -34,6 +34,10 @@ DisplayObjectRef picture(Group* parent, const std::string& path, double w, doubl
 // The same from the resources only (the word folders).
 DisplayObjectRef resourcePicture(Group* parent, const std::string& path, double w, double h,
                                  const engine::Logger& log);
+// The same drawn as engine::TurnedArt (flat art that turns every frame: the
+// word planet's clouds).
+DisplayObjectRef turnedArtPicture(Group* parent, const std::string& path, double w, double h,
+                                  const engine::Logger& log);
 
 // The word card of the library and the dictionary (131 x 159): the frame
 // "Assets/library/picto_carte_contour_<framecolor>.png" at frameAlpha, the

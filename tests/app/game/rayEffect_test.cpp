@@ -17,14 +17,7 @@
 namespace {
 
 using namespace engine;
-
-int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    int most = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int s = 0; s < 32; s += 8)
-            most = std::max(most, std::abs(int((a[i] >> s) & 255) - int((b[i] >> s) & 255)));
-    return most;
-}
+using testsupport::largestDifference;
 
 // The rays' tree again with each band a polygon, as the effect once made it.
 std::shared_ptr<Group> asShapes(const Group& effect, double length, double width, Color from,

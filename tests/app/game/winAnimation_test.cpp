@@ -33,13 +33,7 @@ int countNamed(const engine::Group& g, const std::string& name) {
     return n;
 }
 
-int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    int most = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int s = 0; s < 32; s += 8)
-            most = std::max(most, std::abs(int((a[i] >> s) & 255) - int((b[i] >> s) & 255)));
-    return most;
-}
+using testsupport::largestDifference;
 
 class Celebration : public ::testing::Test {
   protected:

@@ -1,23 +1,22 @@
-// Flat art turned straight into the frame, run by run: the word planet's
-// clouds, which turn with their layers every frame. Such pictures are areas of
-// one colour with thin outlines; the compositor's tiles of 2 x 2 pixels and its
-// runs of at least eight samples leave most of a small turned picture to four
-// samples at a time (about 25 instructions a pixel). Here each cell (the 2 x 2
-// texels a bilinear sample reads) knows how far around it the cells stay of its
-// colour, so a sample line crosses an area of one colour, or of nothing, in one
-// step; only the cells of mixed texels are sampled, as the compositor samples.
+// Flat art turned straight into the frame, run by run (the word planet's
+// clouds, which turn with their layers every frame). Such pictures are areas of
+// one colour with thin outlines; the compositor's (engine/compose.h) tiles of
+// 2 x 2 pixels and its runs of at least eight samples leave most of a small
+// turned picture to four samples at a time (about 25 instructions a pixel).
+// Here each cell (the 2 x 2 texels a bilinear sample reads) knows how far
+// around it the cells stay of its colour, so a sample line crosses an area of
+// one colour, or of nothing, in one step; only the cells of mixed texels are
+// sampled, as the compositor samples.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/display.h"
-#include "engine/log.h"
 #include "engine/region.h"
 
-namespace scenes::words {
+namespace engine {
 
 // The cells of a picture's pixels, one texel beyond them on each side
 // (transparent there).
@@ -37,17 +36,16 @@ struct ArtCells {
 // turned-picture compositor draws (its pixels within a level), times alpha,
 // inside clip.
 void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
-                   const engine::Matrix& deviceFromTexel, double alpha,
-                   const std::vector<engine::PixelRect>& clip);
+                   const Matrix& deviceFromTexel, double alpha, const std::vector<PixelRect>& clip);
 
 // An image drawn as above whenever it is turned, plain and untinted, from the
 // pixels the backend would take (its own or its copy at the drawn size; their
 // cells are made once for all the images showing them); drawn as any image
 // otherwise.
-class TurnedArt : public engine::Image {
+class TurnedArt : public Image {
   public:
-    using engine::Image::Image;
-    void drawContent(engine::RenderBackend& be, double alpha) const override;
+    using Image::Image;
+    void drawContent(RenderBackend& be, double alpha) const override;
 
   private:
     mutable std::shared_ptr<const ArtCells> cells_;
@@ -55,8 +53,4 @@ class TurnedArt : public engine::Image {
     mutable std::uint64_t generation_ = 0;
 };
 
-// The resource picture (as resourcePicture gives it) drawn as TurnedArt.
-engine::DisplayObjectRef turnedArtPicture(engine::Group* parent, const std::string& path, double w,
-                                          double h, const engine::Logger& log);
-
-}  // namespace scenes::words
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "scenes/licences/turnedArt.h"
+#include "engine/turned_art.h"
 
 #include <emmintrin.h>
 
@@ -8,13 +8,10 @@
 
 #include "engine/backend.h"
 #include "engine/compose.h"
+#include "engine/compose_lanes.h"
 #include "engine/texture.h"
-#include "scenes/licences/wordScreens.h"
 
-namespace scenes::words {
-
-using engine::Matrix;
-using engine::PixelRect;
+namespace engine {
 
 ArtCells::ArtCells(const std::uint32_t* src, int width, int height) : w(width), h(height) {
     if (w <= 0 || h <= 0 || !src) {
@@ -59,28 +56,12 @@ ArtCells::ArtCells(const std::uint32_t* src, int width, int height) : w(width), 
                 }
             if (edge) d[i] = 0;
         }
-    auto relax = [&](size_t i, int x, int y) {
-        if (x >= 0 && y >= 0 && x < cw && y < ch)
-            d[i] = std::min(d[i], d[size_t(y) * size_t(cw) + size_t(x)] + 1);
-    };
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            const size_t i = size_t(y) * size_t(cw) + size_t(x);
-            relax(i, x - 1, y), relax(i, x - 1, y - 1), relax(i, x, y - 1), relax(i, x + 1, y - 1);
-        }
-    for (int y = ch - 1; y >= 0; --y)
-        for (int x = cw - 1; x >= 0; --x) {
-            const size_t i = size_t(y) * size_t(cw) + size_t(x);
-            relax(i, x + 1, y), relax(i, x + 1, y + 1), relax(i, x, y + 1), relax(i, x - 1, y + 1);
-        }
+    lanes::chebyshevPasses(d.data(), cw, ch);
     reach.assign(n, 0);
     for (size_t i = 0; i < n; ++i) reach[i] = mixed[i] ? 0 : std::uint8_t(std::min(255, d[i] + 1));
 }
 
 namespace {
-
-// Rounded to the nearest, half away from zero, as the compositor's positions.
-inline std::int64_t fixed(double v) { return std::int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Narrows [t0, t1] to the steps t where lo <= p + d t <= hi (16.16); false
 // for none.
@@ -108,7 +89,7 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
     if (K == 0) return;
     const bool scaled = K < 256;
     const Matrix inv = deviceFromTexel.inverse();
-    const engine::Bounds db = deviceFromTexel.map({-1, -1, double(w + 1), double(h + 1)});
+    const Bounds db = deviceFromTexel.map({-1, -1, double(w + 1), double(h + 1)});
     if (!(db.xMin > -1e7 && db.yMin > -1e7 && db.xMax < 1e7 && db.yMax < 1e7)) return;
     const PixelRect reachOf{int(std::floor(db.xMin)), int(std::floor(db.yMin)),
                             int(std::ceil(db.xMax)), int(std::ceil(db.yMax))};
@@ -123,34 +104,19 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
                             : 1 << 20;
     const __m128i zero = _mm_setzero_si128();
     const __m128i k = _mm_set1_epi16(short(K));
-    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-    const __m128i round = _mm_set1_epi32(1 << 13);
-    // Pixels of 16-bit channels (one or two) over unpacked target pixels.
-    auto over2 = [&](__m128i px, __m128i dd) {
-        if (scaled) px = _mm_srli_epi16(_mm_mullo_epi16(px, k), 8);
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xff), 0xff);
-        __m128i m = _mm_add_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(c255, a)), c128);
-        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
-        return _mm_add_epi16(px, m);
-    };
-    auto over = [&](__m128i px, std::uint32_t* d) {
-        const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
-        *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(px, dd), zero)));
-    };
+    constexpr int kFractionShift = 16 - lanes::kWeightBits;
+    constexpr int kFractionMask = lanes::kWeightOne - 1;
     // The bilinear sample at (U, V): blue, green, red, alpha as dwords.
     auto sample = [&](std::int64_t U, std::int64_t V) {
         const int iu = int(U >> 16), iv = int(V >> 16);
         const std::uint32_t* p = &cells.texel[size_t(iv + 1) * size_t(pw) + size_t(iu + 1)];
-        const int fu = int(U >> 9) & 127, fv = int(V >> 9) & 127;
-        const int w00 = (128 - fu) * (128 - fv), w10 = fu * (128 - fv), w01 = (128 - fu) * fv,
-                  w11 = fu * fv;
-        const __m128i both =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pw)));
-        const __m128i sum = _mm_add_epi32(
-            _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), _mm_set1_epi32(w00 | (w01 << 16))),
-            _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), _mm_set1_epi32(w10 | (w11 << 16))));
-        return _mm_srli_epi32(_mm_add_epi32(sum, round), 14);
+        return lanes::sampleAt(p, pw, int(U >> kFractionShift) & kFractionMask,
+                               int(V >> kFractionShift) & kFractionMask);
+    };
+    // Two samples as drawn: 16-bit channels, faded.
+    auto drawn = [&](__m128i a, __m128i b) {
+        const __m128i px = lanes::lanesOf(a, b);
+        return scaled ? lanes::times(px, k) : px;
     };
     auto run = [&](std::uint32_t* d, int n, std::uint32_t c) {
         if (!scaled && (c >> 24) == 255) {
@@ -158,11 +124,11 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
             return;
         }
         if (!scaled) {
-            for (int i = 0; i < n; ++i) d[i] = engine::overPixel(c, d[i]);
+            for (int i = 0; i < n; ++i) d[i] = overPixel(c, d[i]);
             return;
         }
-        const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero);
-        for (int i = 0; i < n; ++i) over(px, d + i);
+        const __m128i px = lanes::times(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), k);
+        for (int i = 0; i < n; ++i) lanes::over1(d + i, px);
     };
     for (const PixelRect& c : clip) {
         const PixelRect r = c.intersected(reachOf);
@@ -173,7 +139,8 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
             const double u0 = inv.a * (r.x0 + 0.5) + inv.c * (y + 0.5) + inv.tx - 0.5;
             const double v0 = inv.b * (r.x0 + 0.5) + inv.d * (y + 0.5) + inv.ty - 0.5;
             // Weights rounded to the nearest of their 128 steps, as the compositor's.
-            const std::int64_t U0 = fixed(u0 * 65536) + 256, V0 = fixed(v0 * 65536) + 256;
+            const std::int64_t U0 = lanes::fixed(u0 * 65536) + 256,
+                               V0 = lanes::fixed(v0 * 65536) + 256;
             // Only samples whose cell lies on the picture or its clear frame
             // (further off, all four texels are nothing).
             int t0 = 0, t1 = n - 1;
@@ -189,18 +156,13 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
                 if (reach == 0) {
                     // Mixed texels: four samples at a time where four fit.
                     if (t + 3 <= t1) {
-                        std::uint32_t* d = row + t;
-                        const __m128i p01 = _mm_packs_epi32(sample(U, V), sample(U + du, V + dv));
-                        const __m128i p23 = _mm_packs_epi32(sample(U + 2 * du, V + 2 * dv),
-                                                            sample(U + 3 * du, V + 3 * dv));
-                        const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                                         _mm_packus_epi16(over2(p01, _mm_unpacklo_epi8(dd, zero)),
-                                                          over2(p23, _mm_unpackhi_epi8(dd, zero))));
+                        lanes::over4(
+                            row + t, drawn(sample(U, V), sample(U + du, V + dv)),
+                            drawn(sample(U + 2 * du, V + 2 * dv), sample(U + 3 * du, V + 3 * dv)));
                         t += 4, U += 4 * du, V += 4 * dv;
                         continue;
                     }
-                    over(_mm_packs_epi32(sample(U, V), zero), row + t);
+                    lanes::over1(row + t, drawn(sample(U, V), zero));
                     ++t, U += du, V += dv;
                     continue;
                 }
@@ -215,8 +177,7 @@ void drawTurnedArt(std::uint32_t* target, int stride, const ArtCells& cells,
 namespace {
 
 // Cells made once for every image drawn from the same pixels.
-std::shared_ptr<const ArtCells> cellsOf(const engine::Texture& t,
-                                        const engine::textures::DrawSource& ds) {
+std::shared_ptr<const ArtCells> cellsOf(const Texture& t, const textures::DrawSource& ds) {
     struct Made {
         std::uint64_t id, generation;
         const std::uint32_t* pixels;
@@ -238,25 +199,24 @@ std::shared_ptr<const ArtCells> cellsOf(const engine::Texture& t,
 
 }  // namespace
 
-void TurnedArt::drawContent(engine::RenderBackend& be, double alpha) const {
+void TurnedArt::drawContent(RenderBackend& be, double alpha) const {
     const Matrix m = be.matrix();
-    const engine::Color tn = tint();
+    const Color tn = tint();
     const bool turned = std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9;
     // Upright, the backend's copies at the drawn size do better; the rest is the
     // image's own drawing.
-    const engine::Texture* tex = texture().get();
+    const Texture* tex = texture().get();
     if (!tex || !turned || fill || path.any() || sheet() || mask || filter ||
-        blendMode != engine::BlendMode::Normal || tn.r < 1 || tn.g < 1 || tn.b < 1 || tn.a < 1 ||
+        blendMode != BlendMode::Normal || tn.r < 1 || tn.g < 1 || tn.b < 1 || tn.a < 1 ||
         tex->width() <= 0 || tex->height() <= 0) {
         Image::drawContent(be, alpha);
         return;
     }
-    const engine::Bounds b = localBounds();
+    const Bounds b = localBounds();
     // The pixels the backend draws a turned picture from.
     const double scale = std::max(std::hypot(m.a, m.b) * b.width() / tex->width(),
                                   std::hypot(m.c, m.d) * b.height() / tex->height());
-    const engine::textures::DrawSource ds =
-        engine::textures::drawSource(*tex, std::min(scale, 1.0));
+    const textures::DrawSource ds = textures::drawSource(*tex, std::min(scale, 1.0));
     if (!ds.pixels || ds.width <= 0 || ds.height <= 0) {
         Image::drawContent(be, alpha);
         return;
@@ -276,14 +236,4 @@ void TurnedArt::drawContent(engine::RenderBackend& be, double alpha) const {
     Image::drawContent(be, alpha);
 }
 
-engine::DisplayObjectRef turnedArtPicture(engine::Group* parent, const std::string& path, double w,
-                                          double h, const engine::Logger& log) {
-    auto img = std::dynamic_pointer_cast<engine::Image>(resourcePicture(parent, path, w, h, log));
-    if (!img || !img->texture() || !parent) return img;
-    auto art = std::make_shared<TurnedArt>(img->texture(), img->width(), img->height());
-    img->removeSelf();
-    parent->insert(art);
-    return art;
-}
-
-}  // namespace scenes::words
+}  // namespace engine

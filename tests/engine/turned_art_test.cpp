@@ -1,5 +1,5 @@
 // Turned flat art drawn run by run gives the turned-picture compositor's pixels.
-#include "scenes/licences/turnedArt.h"
+#include "engine/turned_art.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/compose.h"
+#include "support/redrawn.h"
 
 using namespace engine;
-using scenes::words::ArtCells;
-using scenes::words::drawTurnedArt;
+using testsupport::largestDifference;
 
 namespace {
 
@@ -48,14 +48,6 @@ std::vector<std::uint32_t> sky() {
     return px;
 }
 
-int maxDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int c = 0; c < 32; c += 8)
-            worst = std::max(worst, std::abs(int((a[i] >> c) & 255) - int((b[i] >> c) & 255)));
-    return worst;
-}
-
 }  // namespace
 
 // Turned by a small step or by much, smaller (a far cloud) and larger (a front
@@ -87,7 +79,7 @@ TEST(TurnedArt, DrawsWhatTheCompositorDraws) {
         composeTransformed(want.data(), kW, {src.data(), sw, {0, 0, sw, sh}, &tiles}, m,
                            {c.alpha, 1, 1, 1}, c.clip);
         drawTurnedArt(got.data(), kW, cells, m, c.alpha, c.clip);
-        EXPECT_LE(maxDifference(got, want), 2) << c.what;
+        EXPECT_LE(largestDifference(got, want), 2) << c.what;
         EXPECT_NE(got, sky()) << c.what;
     }
 }
