@@ -775,10 +775,7 @@ void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
                          _mm_adds_epu8(_mm_packus_epi16(lo, hi), all));
     }
     const __m128i px = _mm_unpacklo_epi8(all, zero);
-    for (; n > 0; --n, ++d) {
-        const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
-        *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(px, dd), zero)));
-    }
+    for (; n > 0; --n, ++d) lanes::over1(d, px);
 }
 
 // One pixel covered by a fraction (0..1) of it.
@@ -792,8 +789,7 @@ inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
                                               _mm_set1_epi16(short(k))),
                               c128);
     s = _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_epi16(s, 8)), 8);
-    const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero);
-    *d = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(over2(s, dd), zero)));
+    lanes::over1(d, s);
 }
 
 // Of an edge crossing a row from x = a at its top to b at its bottom: the part
