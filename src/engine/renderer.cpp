@@ -353,6 +353,20 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         }
         n.bounds = b;
         n.digest = inScroll_ ? mixed(d.value(), place(scrollX_, scrollY_)) : d.value();
+        if (!n.isLayer && !clip) {
+            // A plain group draws nothing of its own (its children carry the
+            // damage), but a kept picture must see it turn or move.
+            auto [it, fresh] = records_.try_emplace(obj.objectId());
+            Record& r = it->second;
+            if (fresh || r.digest != n.digest) {
+                addDamage(r.bounds);  // what it covered as a layer or clip, if it was one
+                r.bounds = {};
+                r.since = frame_;
+            }
+            r.digest = n.digest;
+            r.frame = frame_;
+            n.since = r.since;
+        }
     } else {
         Bounds lb = obj.localBounds();
         d.add(lb.xMin), d.add(lb.yMin), d.add(lb.xMax), d.add(lb.yMax);

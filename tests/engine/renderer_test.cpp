@@ -737,6 +737,44 @@ TEST_F(RendererTest, AKeptGroupDrawsEachNewObjectOnceAndAgainOnlyWhenWhatItHolds
     EXPECT_EQ(r.keptPictures(), 0u);
 }
 
+// A kept group whose child group turns every frame (rays over a still frame):
+// the still objects before it stay in the picture, which is not drawn again
+// for the turn, and the screen shows what a full redraw does every frame.
+TEST_F(RendererTest, AKeptGroupKeepsWhatLiesUnderAChildGroupThatTurnsEveryFrame) {
+    auto g = display::newGroup();
+    g->keepsPixels = true;
+    for (int i = 0; i < 30; ++i) {
+        auto c = display::newCircle(g.get(), 200 + (i % 10) * 60, 200 + (i / 10) * 60, 25);
+        c->fill = stripes();
+    }
+    auto turning = display::newGroup(g.get());
+    turning->x = 530, turning->y = 400;
+    auto ray = display::newPolygon(turning.get(), 0, 0, {{0, 0}, {300, -30}, {300, 30}});
+    ray->setFillColor({1, 1, 0.5, 0.7});
+    auto inner = display::newGroup(turning.get());  // still in the turning group's units
+    display::newRect(inner.get(), 150, 0, 40, 40)->setFillColor({0.2, 0.2, 0.9, 1});
+    auto top = display::newCircle(g.get(), 530, 400, 40);  // still, over the rays
+    top->setFillColor({0.9, 0.1, 0.1, 1});
+    Renderer r(400, 300);
+    r.render();
+    r.render();
+    EXPECT_EQ(r.stats().kept, 35);  // all of it while nothing turns
+    // The first turn drops the picture once, which then holds what lies under the rays.
+    turning->rotation += 7;
+    r.render();
+    EXPECT_EQ(r.stats().keptDropped, 1);
+    EXPECT_EQ(r.stats().kept, 35 + 30);
+    const long long keptBefore = r.stats().kept;
+    for (int i = 0; i < 12; ++i) {
+        turning->rotation += 7;
+        EXPECT_TRUE(r.render());
+        const Apart d = fromPlain(r);
+        EXPECT_EQ(d.pixels, 0) << "frame " << i << " (by up to " << d.most << ")";
+    }
+    EXPECT_EQ(r.stats().keptDropped, 1);
+    EXPECT_EQ(r.stats().kept, keptBefore);
+}
+
 TEST_F(RendererTest, APictureScaledAlikeKeepsItsOwnTintBesideAnUntintedCopy) {
     // A large white picture drawn twice at one scaled size, once tinted red: the
     // copy kept for that size must not serve both.
