@@ -241,6 +241,7 @@ struct TexData {
     // opaque (then drawn through an opaque view of the same pixels, a plain
     // copy) and the box of its pixels that are not transparent (all that is drawn).
     std::optional<Drawn> whole;
+    int edgeAlpha = -1;  // the most opaque texel along the picture's edges, once looked at
     void dropScaled() {
         for (auto& [k, d] : scaled) cairo_surface_destroy(d.surface);
         scaled.clear();
@@ -384,6 +385,22 @@ const Drawn& wholeTexture(TexData& d) {
         d.whole = w;
     }
     return *d.whole;
+}
+
+// Whether the picture's edge texels are (nearly) clear: our compositor fades an
+// edge into what lies outside where cairo repeats it, which only shows where the
+// edge is opaque (a plate filled to its border).
+bool clearEdges(TexData& d) {
+    if (d.edgeAlpha < 0) {
+        int most = 0;
+        auto at = [&](int x, int y) {
+            most = std::max(most, int(d.pixels[size_t(y) * d.width + x] >> 24));
+        };
+        for (int x = 0; x < d.width; ++x) at(x, 0), at(x, d.height - 1);
+        for (int y = 0; y < d.height; ++y) at(0, y), at(d.width - 1, y);
+        d.edgeAlpha = most;
+    }
+    return d.edgeAlpha <= 4;
 }
 
 // The source scaled to w x h, made once one backend has asked for that size in
@@ -911,6 +928,16 @@ class CairoBackend : public RenderBackend {
             cairo_restore(cr_);
             return;
         }
+        // Enlarged upright at a size no copy is kept for (a picture pulsing): our
+        // compositor samples it as cairo's bilinear path does, at less cost
+        // (shrunk, cairo's is cheaper: the album dragged, the race's cards). Only
+        // where the picture's edge texels are clear: it fades an edge into what
+        // lies outside, where cairo repeats the edge.
+        if (!exact && m.b == 0 && m.c == 0 && s == base && m.a > 1.05 && m.d > 1.05 &&
+            clearEdges(d) && composeTurned(d, src, {a, tint.r, tint.g, tint.b}, true)) {
+            cairo_restore(cr_);
+            return;
+        }
         if (exact) setMatrix({1, 0, 0, 1, std::round(m.tx), std::round(m.ty)});
         if (s && s != base && !exact) s = frameCopy(d, src);
         cairo_pattern_t* pat;
@@ -1387,10 +1414,11 @@ class CairoBackend : public RenderBackend {
 
     // Premultiplied pixels (rect of them) drawn turned by our compositor with
     // userFromSource (from the rectangle's corner); false leaves it to cairo.
-    bool composeTurned(const ComposeSource& cs, const Matrix& userFromSource, ComposeColor color) {
+    bool composeTurned(const ComposeSource& cs, const Matrix& userFromSource, ComposeColor color,
+                       bool upright = false) {
         Matrix cm = matrix();
         const bool wobbles = wobble_.amplitude != 0;
-        if (cm.b == 0 && cm.c == 0 && !wobbles) return false;
+        if (!upright && cm.b == 0 && cm.c == 0 && !wobbles) return false;
         PixelTarget t;
         if (!pixelTarget(t)) return false;
         if (t.clip.empty()) return true;  // nothing of it shows
@@ -1408,10 +1436,11 @@ class CairoBackend : public RenderBackend {
 
     // A turned copy of a texture's rectangle src (the current matrix maps its
     // pixels, from the texture's corner, to user units).
-    bool composeTurned(TexData& d, const Bounds& src, ComposeColor color) {
+    // upright: also a picture drawn without a turn.
+    bool composeTurned(TexData& d, const Bounds& src, ComposeColor color, bool upright = false) {
         cairo_surface_t* base = d.surface;
         Matrix cm = matrix();
-        if (cm.b == 0 && cm.c == 0 && wobble_.amplitude == 0) return false;
+        if (!upright && cm.b == 0 && cm.c == 0 && wobble_.amplitude == 0) return false;
         // The same whole-pixel rectangle the sub-surfaces use.
         int x = int(std::lround(src.xMin)), y = int(std::lround(src.yMin));
         PixelRect rect{x, y, x + int(std::lround(src.width())), y + int(std::lround(src.height()))};
@@ -1426,8 +1455,8 @@ class CairoBackend : public RenderBackend {
         cs.stridePixels = cairo_image_surface_get_stride(base) / 4;
         cs.rect = rect;
         cs.tiles = d.tiles.get();
-        return composeTurned(cs, Matrix::translation(rect.x0 - src.xMin, rect.y0 - src.yMin),
-                             color);
+        return composeTurned(cs, Matrix::translation(rect.x0 - src.xMin, rect.y0 - src.yMin), color,
+                             upright);
     }
 
     // A shape filled or stroked with a picture, turned: drawn once without the

@@ -240,6 +240,41 @@ TEST(BackendUpright, PictureFilledShapesKeptInPlaceMatchCairo) {
     }
 }
 
+// A picture pulsing: upright, drawn at a new size every frame (no copy is kept
+// for any), larger than its pixels (our compositor) or smaller (cairo), at
+// fractions of a pixel, faded, tinted and cut by a clip, shows what cairo draws;
+// so does one whose edges are not clear (cairo: it repeats an edge our
+// compositor would fade).
+TEST(BackendUpright, PicturesScaledAnewEachFrameMatchCairo) {
+    auto framed = picture(96, 72);
+    auto sticker = picture(96, 72);  // art on clear pixels
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (x < 2 || y < 2 || x >= 94 || y >= 70) sticker->data()[size_t(y) * 96 + x] = 0;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> pic;
+        double scale, x, y, alpha;
+        Color tint;
+        double clipLeft = -1;
+    } cases[] = {
+        {"enlarged", sticker, 1.37, 12.3, 8.6, 1, {1, 1, 1, 1}},
+        {"shrunk", sticker, 0.61, 40.7, 30.2, 1, {1, 1, 1, 1}},
+        {"enlarged, faded", sticker, 1.52, -20.4, 3.1, 0.55, {1, 1, 1, 1}},
+        {"tinted", sticker, 1.12, 30.5, 20.5, 1, {1, 0.5, 0.2, 1}},
+        {"cut by a clip", sticker, 1.23, 20.1, 15.7, 1, {1, 1, 1, 1}, 63.5},
+        {"its edges not clear", framed, 1.37, 12.3, 8.6, 1, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        auto b = both([&](RenderBackend& be) {
+            if (c.clipLeft >= 0) be.clip(rectPath({c.clipLeft, 0, double(kW), double(kH)}));
+            be.setMatrix(Matrix::translation(c.x, c.y) * Matrix::scaling(c.scale, c.scale));
+            be.drawImage(*c.pic, {0, 0, 96, 72}, {0, 0, 96, 72}, c.alpha, c.tint);
+        });
+        expectClose(b, 2, 3, c.what);  // a tint rounds before or after sampling
+    }
+}
+
 // The live camera: a screen-sized rectangle turned a quarter, filled with a
 // small picture drawn unsmoothed, its edges between pixels.
 TEST(BackendTurned, UnsmoothedQuarterTurnedFillMatchesCairo) {
