@@ -332,11 +332,13 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
             scroll_ = {obj.objectId(), frame_, cm.a, cm.b, cm.c, cm.d, scrollX_, scrollY_};
             inScroll_ = true;
         }
+        keptDepth_ += n.group->keepsPixels;
         for (const auto& child : n.group->children()) {
             size_t at = nodes_.size();
             survey(*child, cm, n.alpha, pass);
             if (nodes_.size() > at) b = b.united(nodes_[at].bounds);
         }
+        keptDepth_ -= n.group->keepsPixels;
         if (scrolls) inScroll_ = false;
         if (n.group->halfResolution) --halfDepth_;
         std::optional<Bounds> clip = n.group->clipRect();
@@ -353,7 +355,7 @@ void Renderer::survey(const DisplayObject& obj, const Matrix& parent, double par
         }
         n.bounds = b;
         n.digest = inScroll_ ? mixed(d.value(), place(scrollX_, scrollY_)) : d.value();
-        if (!n.isLayer && !clip) {
+        if (!n.isLayer && !clip && keptDepth_ > 0) {
             // A plain group draws nothing of its own (its children carry the
             // damage), but a kept picture must see it turn or move.
             auto [it, fresh] = records_.try_emplace(obj.objectId());

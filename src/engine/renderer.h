@@ -122,6 +122,7 @@ class Renderer {
     };
     std::unique_ptr<Half> half_;
     int halfDepth_ = 0;  // halfResolution groups the survey is inside
+    int keptDepth_ = 0;  // keepsPixels groups the survey is inside
     int w_, h_;
     Matrix root_;
     double lastMs_ = 0;
