@@ -167,12 +167,6 @@ std::uint32_t PictureTiles::colour(int x, int y) const {
 
 namespace {
 
-inline std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
-    std::uint32_t rb = (((p & 0xff00ff) * (256 - w) + (q & 0xff00ff) * w) >> 8) & 0xff00ff;
-    std::uint32_t ag = (((p >> 8) & 0xff00ff) * (256 - w) + ((q >> 8) & 0xff00ff) * w) & 0xff00ff00;
-    return rb | ag;
-}
-
 // Channels times k[0..3] (blue, green, red, alpha; each 0..256).
 inline std::uint32_t scale(std::uint32_t p, const std::uint32_t k[4]) {
     std::uint32_t out = 0;
@@ -556,7 +550,7 @@ void composeTransformed(std::uint32_t* target, int tstride, const ComposeSource&
         std::uint32_t p01 = texel(iu, iv + 1), p11 = texel(iu + 1, iv + 1);
         if ((p00 | p10 | p01 | p11) == 0) return;
         std::uint32_t fu = std::uint32_t(U >> 8) & 255, fv = std::uint32_t(V >> 8) & 255;
-        std::uint32_t p = lerp(lerp(p00, p10, fu), lerp(p01, p11, fu), fv);
+        std::uint32_t p = lerpPixel(lerpPixel(p00, p10, fu), lerpPixel(p01, p11, fu), fv);
         if (scaled) p = scale(p, K);
         if (p) *d = (p >> 24) == 255 ? p : overPixel(p, *d);
     };
@@ -751,6 +745,20 @@ namespace engine {
 
 namespace {
 
+// One pixel covered by a fraction (0..1) of it.
+inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
+    const int k = int(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
+    if (k <= 0) return;
+    // The colour times k / 255, rounded as pixman does, then over2 on the one
+    // pixel: about half the steps of doing both on 32-bit words.
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    __m128i s = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero),
+                                              _mm_set1_epi16(short(k))),
+                              c128);
+    s = _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_epi16(s, 8)), 8);
+    lanes::over1(d, s);
+}
+
 // n pixels under one premultiplied colour, source over.
 void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
     if (n <= 0 || !c) return;
@@ -778,20 +786,6 @@ void blendRun(std::uint32_t* d, int n, std::uint32_t c) {
     for (; n > 0; --n, ++d) lanes::over1(d, px);
 }
 
-// One pixel covered by a fraction (0..1) of it.
-inline void blendCovered(std::uint32_t* d, double cover, std::uint32_t c) {
-    const int k = int(std::clamp(cover, 0.0, 1.0) * 255 + 0.5);
-    if (k <= 0) return;
-    // The colour times k / 255, rounded as pixman does, then over2 on the one
-    // pixel: about half the steps of doing both on 32-bit words.
-    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
-    __m128i s = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero),
-                                              _mm_set1_epi16(short(k))),
-                              c128);
-    s = _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_epi16(s, 8)), 8);
-    lanes::over1(d, s);
-}
-
 // Of an edge crossing a row from x = a at its top to b at its bottom: the part
 // of the row's height, on average, that lies left of u and right of the edge.
 inline double rightOfEdgeUpTo(double a, double b, double u) {
@@ -802,6 +796,8 @@ inline double rightOfEdgeUpTo(double a, double b, double u) {
 }
 
 }  // namespace
+
+void coverPixel(std::uint32_t* d, double cover, std::uint32_t c) { blendCovered(d, cover, c); }
 
 bool fillConvex(std::uint32_t* target, int tstride, const std::vector<Point>& in,
                 std::uint32_t colour, const std::vector<PixelRect>& clip) {

@@ -24,6 +24,17 @@ inline std::uint32_t overPixel(std::uint32_t s, std::uint32_t d) {
     return s + (rb | ag);
 }
 
+// p weighted 256 - w and q weighted w (w of 256), channel by channel.
+inline std::uint32_t lerpPixel(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+    std::uint32_t rb = (((p & 0xff00ff) * (256 - w) + (q & 0xff00ff) * w) >> 8) & 0xff00ff;
+    std::uint32_t ag = (((p >> 8) & 0xff00ff) * (256 - w) + ((q >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
+// One pixel covered by a fraction (0..1) of it with the premultiplied colour
+// c, source over: c times the cover, rounded as pixman does, over *d.
+void coverPixel(std::uint32_t* d, double cover, std::uint32_t c);
+
 // What each tile of a picture (2 x 2 or 4 x 4 pixels) holds, one pixel to the
 // right and below included (what a bilinear sample starting in the tile reads):
 // nothing, one colour throughout, opaque pixels only, or a mix. A sample in a

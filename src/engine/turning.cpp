@@ -19,14 +19,6 @@ namespace {
 
 Logger llog("TURNING");
 
-// Premultiplied (c over an opaque d) weighted w of 256: c * w + d * (256 - w).
-inline std::uint32_t mix(std::uint32_t c, std::uint32_t d, std::uint32_t w) {
-    const std::uint32_t v = 256 - w;
-    const std::uint32_t rb = ((c & 0xff00ff) * w + (d & 0xff00ff) * v) >> 8 & 0xff00ff;
-    const std::uint32_t ag = ((c >> 8 & 0xff00ff) * w + (d >> 8 & 0xff00ff) * v) & 0xff00ff00;
-    return rb | ag;
-}
-
 // n pixels of one colour, four a store: the sky beyond the picture's reach
 // (std::fill stays scalar at -O2, several instructions a pixel).
 void fillRow(std::uint32_t* d, int n, std::uint32_t c) {
@@ -426,7 +418,7 @@ bool TurningPicture::drawStraight(std::uint32_t* px, int stride, const Matrix& t
                 for (int x = cx0; x < cx1; ++x) {
                     const std::uint32_t colour =
                         x >= s0 && x < s1 ? lut[alphas[places[x - s0]]] : sky;
-                    row[x] = mix(colour, row[x], a256);
+                    row[x] = lerpPixel(row[x], colour, a256);
                 }
                 continue;
             }

@@ -76,15 +76,6 @@ class Veil : public engine::Rect {
     }
 
   private:
-    // x * k / 255 in each byte, rounded as pixman rounds.
-    static std::uint32_t times(std::uint32_t x, std::uint32_t k) {
-        std::uint32_t rb = (x & 0xff00ffu) * k + 0x800080u;
-        rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
-        std::uint32_t ag = ((x >> 8) & 0xff00ffu) * k + 0x800080u;
-        ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
-        return rb | ag;
-    }
-
     bool halfWhite(engine::RenderBackend& be) const {
         const engine::Matrix m = be.matrix();
         if (m.b != 0 || m.c != 0) return false;
@@ -130,10 +121,7 @@ class Veil : public engine::Rect {
                             x = s1 - 1;
                             continue;
                         }
-                        const int k = int(cy * share(ex0, ex1, x) * 255 + 0.5);
-                        if (k <= 0) continue;
-                        const std::uint32_t s = times(0x80808080u, std::uint32_t(k));
-                        row[x] = s + times(row[x], 255 - (s >> 24));
+                        engine::coverPixel(row + x, cy * share(ex0, ex1, x), 0x80808080u);
                     }
                 }
             }
